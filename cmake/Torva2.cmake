@@ -1,0 +1,50 @@
+# Shared compile settings and the helpers every folder uses.
+
+add_compile_options(-Wall -Wextra)
+# The maths must round as written: no fast-math anywhere.
+add_compile_options(-fno-fast-math)
+
+if(TORVA2_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(TORVA2_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TORVA2_FUZZ needs clang: configure with CXX=clang++ CC=clang")
+  endif()
+  # Every library is instrumented for coverage so libFuzzer can steer into it.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# The environment every test runs in: headless video, silent audio, no blocking boxes.
+set(TORVA2_TEST_ENVIRONMENT
+  SDL_VIDEODRIVER=offscreen
+  SDL_AUDIODRIVER=dummy
+  ALSOFT_DRIVERS=null
+  TORVA2_NO_MESSAGEBOX=1)
+
+# torva2_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# One static library per folder; its folder's parent chain is the include root.
+function(torva2_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
+endfunction()
+
+# torva2_test(<name> LABEL <unit|script|gl|e2e> SOURCES ... [DEPS ...])
+# A GoogleTest executable whose tests are discovered when ctest runs.
+function(torva2_test name)
+  if(NOT TORVA2_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${TORVA2_TEST_ENVIRONMENT}")
+endfunction()

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/base/FilePath.h"
+
 namespace {
 
 bool EqualsIgnoringASCIICase(const std::string& left, const std::string& right) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return left.size() == right.size() &&
-           std::equal(left.begin(), left.end(), right.begin(), [&](char a, char b) { return lower(a) == lower(b); });
+    return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) {
+               return ToLowerASCII(a) == ToLowerASCII(b);
+           });
 }
 
 bool IsAccepted(const std::string& extension, const std::string& filter) {
@@ -21,8 +23,7 @@ bool IsAccepted(const std::string& extension, const std::string& filter) {
 
 bool CDir::Create(const char* filter, const char* path, bool checkExtension) {
     Destroy();
-    std::string folder = path ? path : "";
-    std::replace(folder.begin(), folder.end(), '\\', '/');
+    std::string folder = GetLocalFilePath(path ? path : "");
     if (!folder.empty() && folder.back() != '/') folder += '/';
     const std::string accepted = filter ? filter : "";
 

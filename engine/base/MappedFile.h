@@ -39,8 +39,8 @@ public:
     void BindLZObject(std::unique_ptr<LZObject> object);
     // Takes an object whose buffer a decoder filled; the data is the whole buffer.
     void BindLZObjectWithBufferedSize(std::unique_ptr<LZObject> object);
-    // Makes an owned copy of the data followed by the bytes the data; answers the copy (null
-    // when it cannot be made). What held the old data stays owned until Destroy.
+    // Makes an owned copy of the data followed by the bytes, and makes that copy the data;
+    // answers it (null when it cannot be made). What held the old data stays owned until Destroy.
     uint8_t* AppendDataBlock(const void* bytes, uint32_t count);
 
     // Copies count bytes and advances; false, with nothing copied and the position kept, when

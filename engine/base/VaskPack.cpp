@@ -170,19 +170,23 @@ void CVaskPack::Register(TPackEntryMap& entryMap) {
     }
 }
 
-const SPackIndexEntry* CVaskPack::GetEntry(std::string_view name) const {
+std::string CVaskPack::MakeEntryName(std::string_view name) {
     std::string normalName;
     NormalizePathCopy(name.substr(0, kMaxEntryNameLength), normalName);
+    return normalName;
+}
+
+const SPackIndexEntry* CVaskPack::FindEntry(const std::string& normalName) const {
     const auto found = m_entryMap.find(GetCRC32(normalName.data(), normalName.size()));
     return found == m_entryMap.end() ? nullptr : found->second;
 }
 
+const SPackIndexEntry* CVaskPack::GetEntry(std::string_view name) const { return FindEntry(MakeEntryName(name)); }
+
 bool CVaskPack::Get(CMappedFile& file, std::string_view name, const void** data) {
-    const SPackIndexEntry* entry = GetEntry(name);
-    if (!entry) return false;
-    std::string normalName;
-    NormalizePathCopy(name.substr(0, kMaxEntryNameLength), normalName);
-    return GetByEntry(file, normalName, entry, data);
+    const std::string normalName = MakeEntryName(name);
+    const SPackIndexEntry* entry = FindEntry(normalName);
+    return entry && GetByEntry(file, normalName, entry, data);
 }
 
 bool CVaskPack::GetByEntry(CMappedFile& file, std::string_view name, const SPackIndexEntry* entry,

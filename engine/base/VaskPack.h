@@ -127,9 +127,10 @@ public:
     bool IsKeyUnmasked() const { return m_keyUnmasked; }
 
 private:
+    // The name cut to 259 characters, in normal form.
+    static std::string MakeEntryName(std::string_view name);
+    const SPackIndexEntry* FindEntry(const std::string& normalName) const;
     bool LoadIndex(TPackEntryMap& entryMap);
-    bool ReadIndexEntries(const uint8_t* index, uint32_t indexSize, uint64_t fileSize,
-                          std::vector<SPackIndexEntry>& entries) const;
     void Register(TPackEntryMap& entryMap);
 
     std::string m_packName;

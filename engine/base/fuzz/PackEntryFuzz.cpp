@@ -9,7 +9,6 @@
 //   the rest: the entry's stored bytes.
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,22 +16,13 @@
 #include "engine/base/ByteReader.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/Hash.h"
-#include "engine/base/LZObject.h"
-#include "engine/base/Log.h"
 #include "engine/base/MappedFile.h"
 #include "engine/base/VaskPack.h"
+#include "tests/support/FuzzSupport.h"
 #include "tests/support/MemoryInstallationFiles.h"
 #include "tools/pack/PackBuilder.h"
 
 namespace {
-
-// See LZObjectFuzz: real sizes above 1 MiB are folded below it so runs stay fast.
-void FoldLargeRealSize(std::vector<uint8_t>& block) {
-    if (block.size() < LZObject::kHeaderSize || std::memcmp(block.data(), "TCOZ", 4) != 0) return;
-    const uint32_t realSize = LoadLE32(block.data() + 12);
-    if (realSize <= (1u << 20) || realSize > LZObject::kMaxSize) return;
-    StoreLE32(block.data() + 12, realSize & ((1u << 20) - 1));
-}
 
 bool TakeCounted(CByteReader& reader, std::vector<uint8_t>& bytes, size_t limit) {
     uint8_t count = 0;
@@ -44,12 +34,7 @@ bool TakeCounted(CByteReader& reader, std::vector<uint8_t>& bytes, size_t limit)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FILE* quiet = [] {
-        FILE* sink = std::fopen("/dev/null", "w");
-        SetErrorStream(sink);
-        return sink;
-    }();
-    (void)quiet;
+    testsupport::SilenceErrorLog();
     CByteReader reader(data, size);
     uint8_t choice = 0;
     std::vector<uint8_t> keyBlock, supplementaryRecord, nameBytes;
@@ -62,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NormalizePath(name);
     if (name.empty()) name = "x.bin";
     std::vector<uint8_t> stored(reader.Current(), reader.Current() + reader.Remaining());
-    FoldLargeRealSize(stored);
+    testsupport::FoldLZObjectRealSize(stored.data(), stored.size());
 
     packtool::SIndexRecord record;
     std::memcpy(record.name.data(), name.data(), name.size());

@@ -11,7 +11,6 @@
 namespace {
 
 bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Cuts trailing white space of a name or value in place.
 void TrimRight(std::string& text) { text.resize(LocaleString_TrimRight(text.data(), text.size())); }
@@ -121,7 +120,7 @@ bool CEventScriptParser::ParseArguments(const char* text, size_t length, TArgume
                 continue;
             }
             if (IsLineBreak(c)) continue;
-            if (!valueMode && name.empty() && IsSpace(c)) continue;
+            if (!valueMode && name.empty() && LocaleString_IsSpace(c)) continue;
         }
         if (valueMode) {
             if (value.size() + step > MAX_ARGUMENT_VALUE_LENGTH) {

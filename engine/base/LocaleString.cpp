@@ -10,9 +10,6 @@
 
 namespace {
 
-// The C locale's white space, whatever locale the process runs in.
-bool IsSingleByteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // The text up to length or its first zero byte, whichever comes first.
 std::string_view Bounded(const char* text, size_t length) { return std::string_view(text, strnlen(text, length)); }
 
@@ -42,7 +39,7 @@ size_t LocaleString_TrimRight(char* text, size_t length) {
     size_t remaining = view.size();
     while (!starts.empty()) {
         const size_t start = starts.back();
-        if (remaining - start != 1 || !IsSingleByteSpace(text[start])) break;
+        if (remaining - start != 1 || !LocaleString_IsSpace(text[start])) break;
         text[start] = '\0';
         remaining = start;
         starts.pop_back();
@@ -55,7 +52,7 @@ const char* LocaleString_Skip(uint32_t /*codePage*/, const char* text) {
     // White space bytes are below every lead byte and every UTF-8 sequence byte, so each one
     // passed is a whole character and the first other byte starts the character returned.
     const char* position = text;
-    for (size_t steps = 0; IsSingleByteSpace(*position); ++steps) {
+    for (size_t steps = 0; LocaleString_IsSpace(*position); ++steps) {
         if (steps == LOCALE_STRING_SKIP_LIMIT) {
             TraceError("Infinite loop in LocaleString_Skip [%s]", text);
             break;

@@ -2,21 +2,15 @@
 // walked in; the rest is the script, also fed to the argument parser and the string helpers.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "engine/base/EventScriptParser.h"
 #include "engine/base/Locale.h"
 #include "engine/base/LocaleString.h"
-#include "engine/base/Log.h"
+#include "engine/base/fuzz/QuietLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FILE* const quiet = [] {
-        FILE* sink = std::fopen("/dev/null", "w");
-        SetErrorStream(sink);
-        return sink;
-    }();
-    (void)quiet;
+    QuietLog();
     if (size == 0) return 0;
 
     static const uint32_t kCodePages[] = {0, 949, 932, 936, 950, 1252, 65001};

@@ -1,19 +1,13 @@
 // Formulas from the skill tables: parse, set every variable, evaluate in each random mode.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
-#include "engine/base/Log.h"
+#include "engine/base/fuzz/QuietLog.h"
 #include "engine/base/Poly.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FILE* const quiet = [] {
-        FILE* sink = std::fopen("/dev/null", "w");
-        SetErrorStream(sink);
-        return sink;
-    }();
-    (void)quiet;
+    QuietLog();
 
     const std::string formula(reinterpret_cast<const char*>(data), size);
     for (int32_t mode = CPoly::RANDOM_MODE_RANDOM; mode <= CPoly::RANDOM_MODE_UPPER_BOUND; ++mode) {

@@ -7,9 +7,13 @@
 
 #include "engine/base/Locale.h"
 #include "engine/base/LocaleString.h"
-#include "engine/base/tests/ErrorCapture.h"
+#include "tests/support/ErrorStreamCapture.h"
 
 namespace {
+
+bool Contains(const testsupport::ErrorStreamCapture& errors, const std::string& text) {
+    return errors.Text().find(text) != std::string::npos;
+}
 
 using SCommand = CEventScriptParser::SCommand;
 using Commands = std::vector<SCommand>;
@@ -34,12 +38,12 @@ struct Case {
 
 void Check(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
-        testsupport::ErrorCapture errors;
+        testsupport::ErrorStreamCapture errors;
         CEventScriptParser parser;
         EXPECT_EQ(parser.Create(c.script), c.succeeds) << c.script;
         EXPECT_EQ(Drain(parser), c.commands) << c.script;
         if (!c.logged.empty()) {
-            EXPECT_TRUE(errors.Contains(c.logged)) << c.script << "\n" << errors.Text();
+            EXPECT_TRUE(Contains(errors, c.logged)) << c.script << "\n" << errors.Text();
         }
         if (c.succeeds) {
             EXPECT_EQ(errors.Text(), "") << c.script;
@@ -178,10 +182,10 @@ TEST(LocaleString, Skip) {
     EXPECT_EQ(LocaleString_Skip(949, text), text + 4);
     EXPECT_EQ(*LocaleString_Skip(0, "   "), '\0');
 
-    testsupport::ErrorCapture errors;
+    testsupport::ErrorStreamCapture errors;
     const std::string blanks(LOCALE_STRING_SKIP_LIMIT + 10, ' ');
     EXPECT_EQ(LocaleString_Skip(0, blanks.c_str()), blanks.c_str() + LOCALE_STRING_SKIP_LIMIT);
-    EXPECT_TRUE(errors.Contains("Infinite loop in LocaleString_Skip ["));
+    EXPECT_TRUE(Contains(errors, "Infinite loop in LocaleString_Skip ["));
 }
 
 }  // namespace

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "engine/base/Random.h"
-#include "engine/base/tests/ErrorCapture.h"
+#include "tests/support/ErrorStreamCapture.h"
 
 namespace {
+
+bool Contains(const testsupport::ErrorStreamCapture& errors, const std::string& text) {
+    return errors.Text().find(text) != std::string::npos;
+}
 
 std::string Repeat(const std::string& part, int count) {
     std::string text;
@@ -18,7 +22,7 @@ std::string Repeat(const std::string& part, int count) {
 }
 
 TEST(Poly, FormulaTable) {
-    testsupport::ErrorCapture errors;
+    testsupport::ErrorStreamCapture errors;
     struct Case {
         std::string formula;
         bool parses;
@@ -117,10 +121,10 @@ TEST(Poly, VariablesInOrderOfFirstAppearance) {
     EXPECT_FALSE(poly.SetVariable("level", 1.0));
     EXPECT_FALSE(poly.SetVariable("K", 1.0));
 
-    testsupport::ErrorCapture errors;
+    testsupport::ErrorStreamCapture errors;
     EXPECT_EQ(poly.GetVarName(2), "");
     EXPECT_EQ(poly.GetVarName(-1), "");
-    EXPECT_TRUE(errors.Contains("CPoly::GetVarName"));
+    EXPECT_TRUE(Contains(errors, "CPoly::GetVarName"));
 }
 
 TEST(Poly, ConstantsCanBeSet) {
@@ -145,19 +149,19 @@ TEST(Poly, StackHoldsAHundredValues) {
     ASSERT_TRUE(fits.Analyze(nested(99)));
     EXPECT_EQ(fits.Eval(), 100.0f);
 
-    testsupport::ErrorCapture errors;
+    testsupport::ErrorStreamCapture errors;
     CPoly overflows;
     ASSERT_TRUE(overflows.Analyze(nested(100)));
     EXPECT_EQ(overflows.Eval(), 0.0f);
-    EXPECT_TRUE(errors.Contains("CPoly::Eval: stack overflow"));
+    EXPECT_TRUE(Contains(errors, "CPoly::Eval: stack overflow"));
 }
 
 TEST(Poly, MissingOperandIsLoggedNotPoppedFromNothing) {
-    testsupport::ErrorCapture errors;
+    testsupport::ErrorStreamCapture errors;
     CPoly poly;
     ASSERT_TRUE(poly.Analyze("1+"));
     EXPECT_EQ(poly.Eval(), 0.0f);
-    EXPECT_TRUE(errors.Contains("CPoly::Eval: missing operand [1+]"));
+    EXPECT_TRUE(Contains(errors, "CPoly::Eval: missing operand [1+]"));
 }
 
 TEST(Poly, NestingIsBounded) {

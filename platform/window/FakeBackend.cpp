@@ -29,9 +29,14 @@ void FakeBackend::SetDisplay(DisplayMode desktop, std::vector<DisplayMode> modes
 
 const FakeBackend::Window* FakeBackend::Find(HWND window) const {
     for (const auto& entry : m_windows) {
-        if (entry.get() == window) return entry.get();
+        if (entry.get() == window && !entry->destroyed) return entry.get();
     }
     return nullptr;
+}
+
+size_t FakeBackend::WindowCount() const {
+    return static_cast<size_t>(
+        std::count_if(m_windows.begin(), m_windows.end(), [](const auto& entry) { return !entry->destroyed; }));
 }
 
 FakeBackend::Window* FakeBackend::FindMutable(HWND window) { return const_cast<Window*>(Find(window)); }
@@ -50,7 +55,7 @@ HWND FakeBackend::CreateWindow(const std::string& titleUtf8, DWORD style) {
 }
 
 void FakeBackend::DestroyWindow(HWND window) {
-    std::erase_if(m_windows, [window](const auto& entry) { return entry.get() == window; });
+    if (Window* record = FindMutable(window)) record->destroyed = true;
     std::erase_if(m_events, [window](const InputEvent& event) { return event.window == window; });
 }
 

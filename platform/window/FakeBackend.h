@@ -1,6 +1,7 @@
 #pragma once
 // A window backend for tests: windows are records, events are what the test pushes, keys
 // and the cursor are what it sets. Like SDL, resizing and showing report their own events.
+// Handles are never reused.
 #include <deque>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@ public:
         int x = 0;
         int y = 0;
         bool shown = false;
+        bool destroyed = false;  // kept, so no later window gets the same handle
     };
 
     FakeBackend();
@@ -34,7 +36,8 @@ public:
     // The next CreateWindow fails with this reason.
     void FailNextCreate(std::string why) { m_createFailure = std::move(why); }
     const Window* Find(HWND window) const;
-    size_t WindowCount() const { return m_windows.size(); }
+    // Windows not destroyed.
+    size_t WindowCount() const;
 
     // Backend
     HWND CreateWindow(const std::string& titleUtf8, DWORD style) override;

@@ -24,6 +24,10 @@ set(TORVA2_TEST_ENVIRONMENT
   SDL_AUDIODRIVER=dummy
   ALSOFT_DRIVERS=null
   TORVA2_NO_MESSAGEBOX=1)
+if(TORVA2_SANITIZE)
+  # The embedded interpreter's own allocations left at its end (see the file).
+  list(APPEND TORVA2_TEST_ENVIRONMENT LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizer/lsan.supp)
+endif()
 
 # torva2_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per folder; its folder's parent chain is the include root.
@@ -46,5 +50,14 @@ function(torva2_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${TORVA2_TEST_ENVIRONMENT}")
+    TEST_LIST ${name}_TESTS
+    PROPERTIES LABELS ${T_LABEL})
+  # The environment is a list, which the discovery's own properties would split into separate
+  # values; a file included after the discovered tests sets it whole.
+  set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${environment_file}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${TORVA2_TEST_ENVIRONMENT}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()

@@ -41,6 +41,14 @@ void AppendLineBreak(char* buffer, size_t capacity) {
     }
 }
 
+// Up to 1024 formatted characters and a line break, in one write.
+void WriteGeneralLine(const char* format, va_list args) {
+    char buffer[1025 + 1];
+    FormatInto(buffer, 1025, format, args);
+    AppendLineBreak(buffer, sizeof(buffer));
+    g_logFile.Write(buffer);
+}
+
 }  // namespace
 
 void OpenLogFiles(bool openGeneralLog) {
@@ -90,13 +98,10 @@ void TraceFormat(const char* format, ...) {
 
 void TracenFormat(const char* format, ...) {
     if (!g_generalLogEnabled) return;
-    char buffer[1025 + 1];
     va_list args;
     va_start(args, format);
-    FormatInto(buffer, 1025, format, args);
+    WriteGeneralLine(format, args);
     va_end(args);
-    AppendLineBreak(buffer, sizeof(buffer));
-    g_logFile.Write(buffer);
 }
 
 void TraceLevel(uint32_t level, const char* text) {
@@ -105,13 +110,10 @@ void TraceLevel(uint32_t level, const char* text) {
 
 void TraceLevelFormat(uint32_t level, const char* format, ...) {
     if (level < g_logLevel || !g_generalLogEnabled) return;
-    char buffer[1025 + 1];
     va_list args;
     va_start(args, format);
-    FormatInto(buffer, 1025, format, args);
+    WriteGeneralLine(format, args);
     va_end(args);
-    AppendLineBreak(buffer, sizeof(buffer));
-    g_logFile.Write(buffer);
 }
 
 void WriteLogFile(const char* text) { g_logFile.Write(text); }

@@ -4,16 +4,22 @@
 // construction silently takes the place of the first (the client never makes two).
 #include <cstdint>
 
+namespace singleton_detail {
+// The address of the Derived object that holds the Base part at `base`. An upcast of a dummy
+// address gives the offset without touching the half-built object (a downcast during the base
+// constructor would).
+template <typename Derived, typename Base>
+Derived* Outer(Base* base) {
+    const uintptr_t dummy = 0x1000;
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(static_cast<Base*>(reinterpret_cast<Derived*>(dummy))) - dummy;
+    return reinterpret_cast<Derived*>(reinterpret_cast<uintptr_t>(base) - offset);
+}
+}  // namespace singleton_detail
+
 template <typename T>
 class CSingleton {
 public:
-    CSingleton() {
-        // The T part of this object starts at a fixed offset from its CSingleton part; an
-        // upcast of a dummy address finds it without touching the half-built object.
-        const uintptr_t dummy = 0x1000;
-        const uintptr_t base = reinterpret_cast<uintptr_t>(static_cast<CSingleton<T>*>(reinterpret_cast<T*>(dummy)));
-        ms_singleton = reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(this) - (base - dummy));
-    }
+    CSingleton() { ms_singleton = singleton_detail::Outer<T>(this); }
     virtual ~CSingleton() { ms_singleton = nullptr; }
     CSingleton(const CSingleton&) = delete;
     CSingleton& operator=(const CSingleton&) = delete;
@@ -31,12 +37,7 @@ private:
 template <typename I>
 class TAbstractSingleton {
 public:
-    TAbstractSingleton() {
-        const uintptr_t dummy = 0x1000;
-        const uintptr_t base =
-            reinterpret_cast<uintptr_t>(static_cast<TAbstractSingleton<I>*>(reinterpret_cast<I*>(dummy)));
-        ms_singleton = reinterpret_cast<I*>(reinterpret_cast<uintptr_t>(this) - (base - dummy));
-    }
+    TAbstractSingleton() { ms_singleton = singleton_detail::Outer<I>(this); }
     virtual ~TAbstractSingleton() { ms_singleton = nullptr; }
     TAbstractSingleton(const TAbstractSingleton&) = delete;
     TAbstractSingleton& operator=(const TAbstractSingleton&) = delete;

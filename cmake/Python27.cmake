@@ -1,0 +1,26 @@
+# The embedded Python 2.7: headers and library of Debian's libpython2.7 (through pkg-config, so
+# a Python of another origin on PATH is never picked up), and "python27.zip", the standard
+# library the interpreter imports from, generated from the same system's library.
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PYTHON27 REQUIRED IMPORTED_TARGET python-2.7)
+find_program(TORVA2_PYTHON27_EXECUTABLE python2.7 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+
+# Linked by engine_script, and so by every library that defines script modules. Python 2.7's
+# object headers cast between unrelated structs, so its users compile without strict aliasing.
+add_library(torva2_python INTERFACE)
+target_include_directories(torva2_python SYSTEM INTERFACE ${PYTHON27_INCLUDE_DIRS})
+target_link_libraries(torva2_python INTERFACE PkgConfig::PYTHON27)
+target_compile_options(torva2_python INTERFACE -fno-strict-aliasing)
+
+# The interpreter's home in tests: a folder holding only python27.zip.
+set(TORVA2_PYTHON_HOME ${CMAKE_BINARY_DIR}/python)
+add_custom_command(
+  OUTPUT ${TORVA2_PYTHON_HOME}/python27.zip
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TORVA2_PYTHON_HOME}
+  COMMAND ${TORVA2_PYTHON27_EXECUTABLE} -E -S ${PROJECT_SOURCE_DIR}/tools/make_python27_zip.py
+          ${TORVA2_PYTHON_HOME}/python27.zip
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_python27_zip.py
+  COMMENT "Building python27.zip from the system's Python 2.7 library"
+  VERBATIM)
+add_custom_target(python27_zip ALL DEPENDS ${TORVA2_PYTHON_HOME}/python27.zip)

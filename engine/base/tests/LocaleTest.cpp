@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/base/Constants.h"
+#include "engine/base/Locale.h"
+#include "platform/os/CodePage.h"
+#include "platform/os/FontQuery.h"
+
+namespace {
+
+// The writing side of the "-cs" token: scramble with the position, then standard Base64.
+std::string Scramble(const std::string& text) {
+    std::string scrambled;
+    for (size_t j = 0; j < text.size(); ++j) {
+        scrambled += static_cast<char>(static_cast<uint8_t>(text[j]) ^
+                                       static_cast<uint8_t>(j + constants::kCommandLineTokenXorOffset));
+    }
+    return scrambled;
+}
+
+std::string Base64(const std::string& bytes) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t left = bytes.size() - i;
+        uint32_t block = static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << 16;
+        if (left > 1) block |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1])) << 8;
+        if (left > 2) block |= static_cast<uint8_t>(bytes[i + 2]);
+        out += alphabet[(block >> 18) & 63];
+        out += alphabet[(block >> 12) & 63];
+        out += left > 1 ? alphabet[(block >> 6) & 63] : '=';
+        out += left > 2 ? alphabet[block & 63] : '=';
+    }
+    return out;
+}
+
+std::string EncodeToken(const std::string& text) {
+    const std::string scrambled = Scramble(text);
+    EXPECT_EQ(scrambled.find('\0'), std::string::npos) << "the decoder drops zero bytes; choose another text";
+    return Base64(scrambled);
+}
+
+class LocaleTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        os::SetFontQuery(nullptr);
+        SetDefaultFontFace("");
+        SetDefaultCodePage(0);
+        SetDefaultFontFace("");
+    }
+};
+
+TEST_F(LocaleTest, CharsetsByCodePage) {
+    struct Case {
+        uint32_t codePage;
+        uint8_t charset;
+    };
+    for (const Case& c :
+         {Case{874, 222}, Case{932, 128}, Case{936, 134}, Case{949, 129}, Case{950, 136}, Case{1250, 238},
+          Case{1251, 204}, Case{1252, 1}, Case{1253, 161}, Case{1254, 162}, Case{1255, 177}, Case{1256, 178},
+          Case{1257, 186}, Case{1258, 163}, Case{65001, 1}, Case{0, 1}, Case{0x10000 + 949, 129}}) {
+        EXPECT_EQ(GetCharsetFromCodePage(c.codePage), c.charset) << c.codePage;
+    }
+}
+
+TEST_F(LocaleTest, FaceNamesReadInTheirOwnCodePage) {
+    struct Case {
+        uint32_t codePage;
+        std::string preferredUtf8;
+        std::string fallback;
+    };
+    for (const Case& c :
+         {Case{932, "\xef\xbc\xad\xef\xbc\xb3 \xef\xbc\xb0\xe3\x82\xb4\xe3\x82\xb7\xe3\x83\x83\xe3\x82\xaf",
+               "MS PGothic"},
+          Case{936, "\xe5\xae\x8b\xe4\xbd\x93", "SimSun"},
+          Case{949, "\xea\xb5\xb4\xeb\xa6\xbc\xec\xb2\xb4", "GulimChe"},
+          Case{950, "\xe7\xb4\xb0\xe6\x98\x8e\xe9\xab\x94", "MingLiU"}, Case{874, "Tahoma", "Tahoma"},
+          Case{1256, "Tahoma", "Tahoma"}, Case{1258, "Tahoma", "Tahoma"}, Case{1252, "Arial", "Arial"},
+          Case{1251, "Arial", "Arial"}}) {
+        EXPECT_EQ(os::MultiByteToUtf8(c.codePage, GetPreferredFontFace(c.codePage)), c.preferredUtf8) << c.codePage;
+        EXPECT_EQ(GetFallbackFontFace(c.codePage), c.fallback) << c.codePage;
+    }
+}
+
+TEST_F(LocaleTest, DefaultFaceFollowsWhatIsInstalled) {
+    // The default table knows the Latin names only.
+    EXPECT_TRUE(SetDefaultCodePage(1252));
+    EXPECT_EQ(GetDefaultCodePage(), 1252u);
+    EXPECT_EQ(GetDefaultFontFace(), "Arial");
+    EXPECT_TRUE(SetDefaultCodePage(949));
+    EXPECT_EQ(GetDefaultFontFace(), "GulimChe");
+
+    const os::TableFontQuery korean({"\xea\xb5\xb4\xeb\xa6\xbc\xec\xb2\xb4"});
+    os::SetFontQuery(&korean);
+    EXPECT_EQ(FindDefaultFontFace(949), GetPreferredFontFace(949));
+    EXPECT_TRUE(SetDefaultCodePage(949));
+    EXPECT_EQ(GetDefaultFontFace(), "\xb1\xbc\xb8\xb2\xc3\xbc");
+
+    // Nothing installed: the stored face is kept, and with none stored the code page fails.
+    const os::TableFontQuery none({});
+    os::SetFontQuery(&none);
+    EXPECT_EQ(FindDefaultFontFace(1252), "\xb1\xbc\xb8\xb2\xc3\xbc");
+    SetDefaultFontFace("");
+    EXPECT_FALSE(SetDefaultCodePage(1251));
+    EXPECT_EQ(GetDefaultCodePage(), 1251u);
+    EXPECT_EQ(GetDefaultFontFace(), "");
+}
+
+TEST_F(LocaleTest, Base64Alphabet) {
+    EXPECT_EQ(Base64CharValue('A'), 0);
+    EXPECT_EQ(Base64CharValue('z'), 51);
+    EXPECT_EQ(Base64CharValue('0'), 52);
+    EXPECT_EQ(Base64CharValue('+'), 62);
+    EXPECT_EQ(Base64CharValue('/'), 63);
+    EXPECT_EQ(Base64CharValue('='), BASE64_PADDING);
+    EXPECT_EQ(Base64CharValue(' '), BASE64_SKIP);
+    EXPECT_EQ(Base64CharValue('-'), BASE64_SKIP);
+    std::string text = "a";
+    AppendCharToText(text, 0);
+    AppendCharToText(text, 'b');
+    EXPECT_EQ(text, "ab");
+}
+
+TEST_F(LocaleTest, TokenRoundTrips) {
+    for (const std::string text : {"x", "ab", "abc", "abcd", "--channel=3 --login=player", "\xb1\xbc\xb8\xb2"}) {
+        EXPECT_EQ(DecodeCommandLineToken(EncodeToken(text)), text) << text;
+    }
+    EXPECT_EQ(DecodeCommandLineToken(""), "");
+}
+
+TEST_F(LocaleTest, TokenSkipsStrayCharacters) {
+    const std::string token = EncodeToken("stray characters");
+    std::string spaced;
+    for (size_t i = 0; i < token.size(); ++i) spaced += token.substr(i, 1) + ((i % 3 == 0) ? " \n" : "");
+    EXPECT_EQ(DecodeCommandLineToken(spaced), "stray characters");
+    EXPECT_EQ(DecodeCommandLineToken(token + "\n"), "stray characters");
+    // An incomplete group at the end is dropped.
+    EXPECT_EQ(DecodeCommandLineToken(EncodeToken("abc") + "QU"), "abc");
+}
+
+TEST_F(LocaleTest, TokenEndsAtAZeroByte) {
+    // Every scrambled byte is non-zero, but the third unscrambles to zero.
+    EXPECT_EQ(DecodeCommandLineToken(Base64(Scramble(std::string("ok\0tail", 7)))), "ok");
+    // A decoded zero byte is dropped before unscrambling, as if it had never been there.
+    const std::string withZero = Scramble("ab") + std::string(1, '\0') + Scramble("abcd").substr(2);
+    EXPECT_EQ(DecodeCommandLineToken(Base64(withZero)), "abcd");
+}
+
+TEST_F(LocaleTest, TokenIsBoundedTo255Bytes) {
+    std::string text;
+    for (size_t j = 0; j < 400; ++j) {
+        char c = static_cast<char>('a' + j % 26);
+        if (static_cast<uint8_t>(c) == static_cast<uint8_t>(j + constants::kCommandLineTokenXorOffset)) c = '#';
+        text += c;
+    }
+    const std::string decoded = DecodeCommandLineToken(EncodeToken(text));
+    EXPECT_EQ(decoded.size(), COMMAND_LINE_TOKEN_MAX_LENGTH);
+    EXPECT_EQ(decoded, text.substr(0, COMMAND_LINE_TOKEN_MAX_LENGTH));
+}
+
+}  // namespace

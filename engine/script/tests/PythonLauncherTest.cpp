@@ -1,0 +1,135 @@
+#include "engine/script/PythonLauncher.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/ErrorStreamCapture.h"
+#include "tests/support/ScriptHost.h"
+#include "tests/support/TempFolder.h"
+
+using testsupport::ErrorStreamCapture;
+using testsupport::ScriptHost;
+
+namespace {
+
+TEST(PythonLauncherTest, ImportsTheLibraryFromTheArchiveOnly) {
+    ScriptHost host;
+    ASSERT_TRUE(host.IsReady());
+    EXPECT_EQ(host.Eval("sys.path"), "['" + testsupport::PythonHome() + "/python27.zip']");
+    // The codecs of the archive are there before any script imports them.
+    EXPECT_EQ(host.Eval("'4142'.decode('hex') + u'\\xe9'.encode('cp1252').encode('hex')"), "ABe9");
+    // What the client's self-test imports.
+    ASSERT_TRUE(host.Run("import os, encodings, codecs, json, imp, math, random, struct, traceback\n"
+                         "assert len(sys.path) == 1 and sys.path[0].endswith('/python27.zip')\n"
+                         "assert 'python27.zip' in os.__file__\n"
+                         "assert 'python27.zip' in json.__file__\n"));
+    EXPECT_EQ(host.Eval("sorted(n for n, m in sys.modules.items()"
+                        " if m is not None and 'python27.zip' not in getattr(m, '__file__', 'python27.zip'))"),
+              "[]");
+}
+
+TEST(PythonLauncherTest, KeepsTheHomeFolderAsItIsSpelled) {
+    testsupport::TempFolder folder;
+    const std::string home = folder / "Game Folder:One";
+    std::filesystem::create_directories(home);
+    std::filesystem::copy_file(testsupport::PythonHome() + "/python27.zip", home + "/python27.zip");
+
+    CPythonLauncher launcher(home);
+    ASSERT_TRUE(launcher.Create("vask.python"));
+    const std::string check = "import os\n"
+                              "assert sys.path == ['" + home + "/python27.zip']\n"
+                              "assert os.__file__.startswith(sys.path[0])\n";
+    EXPECT_TRUE(launcher.RunLine(check.c_str()));
+}
+
+TEST(PythonLauncherTest, TrueAndFalseArePlainIntegers) {
+    ScriptHost host;
+    EXPECT_EQ(host.Eval("(True, False, TRUE, FALSE, true, false)"), "(1, 0, 1, 0, 1, 0)");
+    EXPECT_EQ(host.Eval("type(True).__name__"), "int");
+}
+
+TEST(PythonLauncherTest, ScriptFileEscapesAreReadOnceAsTheyAlwaysWere) {
+    ScriptHost host;
+    // Bytes of the file: a backslash pair becomes one backslash, \x41 becomes A, a backslash
+    // at a line end joins the lines, CR LF ends read as LF, and ''' is just text.
+    const std::string script =
+        "a = len('\\\\n')\r\n"
+        "b = '\\x41'\r\n"
+        "c = '''tri''' + \"'''\"\n"
+        "d = 1 + \\\n"
+        "  2\n";
+    ASSERT_TRUE(host.Run(script, "escapes.py"));
+    EXPECT_EQ(host.Eval("a"), "1");
+    EXPECT_EQ(host.Eval("b"), "A");
+    EXPECT_EQ(host.Eval("c"), "tri'''");
+    EXPECT_EQ(host.Eval("d"), "3");
+}
+
+TEST(PythonLauncherTest, ScriptWhoseEscapesMakeANullByteIsRefused) {
+    ScriptHost host;
+    ErrorStreamCapture errors;
+    EXPECT_FALSE(host.Run("x = '\\0'\n", "null.py"));
+    EXPECT_NE(errors.Text().find("null bytes"), std::string::npos) << errors.Text();
+    EXPECT_FALSE(host.Run(std::string("x = 1\0\n", 7), "raw.py"));
+    EXPECT_EQ(host.Eval("'x' in globals()"), "False");
+}
+
+TEST(PythonLauncherTest, SyntaxErrorShowsTheBoxAndTheHostGoesOn) {
+    ScriptHost host;
+    ErrorStreamCapture errors;
+    EXPECT_FALSE(host.Run("x = 1\ny = (\n", "broken.py"));
+    const std::string text = errors.Text();
+    // Headless, the box goes to the error stream.
+    EXPECT_NE(text.find("[LOG] Traceback:\n\nSyntaxError: "), std::string::npos) << text;
+    EXPECT_NE(text.find("broken.py"), std::string::npos) << text;
+    EXPECT_EQ(host.Eval("'x' in globals()"), "False");
+
+    EXPECT_TRUE(host.Run("z = 5\n"));
+    EXPECT_EQ(host.Eval("z"), "5");
+}
+
+TEST(PythonLauncherTest, RaisingScriptReportsItsTracebackAndTheHostGoesOn) {
+    ScriptHost host;
+    ErrorStreamCapture errors;
+    EXPECT_FALSE(host.Run("def f():\n    raise ValueError('broken thing')\nbefore = 1\nf()\nafter = 1\n", "raise.py"));
+    const std::string text = errors.Text();
+    EXPECT_NE(text.find("[LOG] Traceback:\n\nValueError: broken thing"), std::string::npos) << text;
+    EXPECT_NE(text.find("File \"raise.py\", line 2, in f"), std::string::npos) << text;
+    EXPECT_EQ(host.Eval("(before, 'after' in globals())"), "(1, False)");
+    EXPECT_TRUE(host.Run("after = 2\n"));
+}
+
+TEST(PythonLauncherTest, ErrorWithATextValueShowsItAfterError) {
+    ScriptHost host;
+    ErrorStreamCapture errors;
+    EXPECT_FALSE(host.Launcher().RunLine("import nosuchmodule"));
+    EXPECT_NE(errors.Text().find("Traceback:\n\nError: No module named nosuchmodule"), std::string::npos)
+        << errors.Text();
+    EXPECT_TRUE(host.Launcher().RunLine("ok = 1"));
+}
+
+TEST(PythonLauncherTest, RunsScriptsOfItsFolderByName) {
+    ScriptHost host;
+    ASSERT_TRUE(host.AddScript("ui/first.py", "value = 40 + 2\n"));
+    EXPECT_TRUE(host.RunScript("ui/first.py"));
+    EXPECT_EQ(host.Eval("value"), "42");
+    EXPECT_FALSE(host.RunScript("ui/missing.py"));
+}
+
+TEST(PythonLauncherTest, MainStringIsSetAsAValueNotAsSource) {
+    ScriptHost host;
+    const char* line = "-cs \"a\" ' ''' \\n\n__import__('os')";
+    ASSERT_TRUE(host.Launcher().SetMainString("__COMMAND_LINE__", line));
+    EXPECT_EQ(host.Eval("__COMMAND_LINE__"), line);
+}
+
+TEST(PythonLauncherTest, NothingRunsBeforeCreate) {
+    CPythonLauncher launcher(testsupport::PythonHome());
+    ErrorStreamCapture errors;
+    EXPECT_FALSE(launcher.RunLine("x = 1"));
+    EXPECT_FALSE(launcher.RunMemoryTextFile("a.py", 5, "x = 1"));
+    EXPECT_NE(errors.Text().find("not created"), std::string::npos);
+}
+
+}  // namespace

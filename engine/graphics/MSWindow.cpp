@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/base/Locale.h"
 #include "engine/base/Log.h"
 #include "platform/os/CodePage.h"
 
@@ -50,6 +51,8 @@ bool CMSWindow::Create(const char* windowName, int brush, DWORD classStyle, DWOR
     Destroy();
 
     const char* className = RegisterWindowClass(classStyle, brush, &CMSWindow::MSWindowProcedure, icon, cursorResource);
+    // Titles, characters and compositions are in the locale's code page.
+    window::SetInputCodePage(GetDefaultCodePage());
     const std::string title = os::MultiByteToUtf8(window::GetInputCodePage(), windowName ? windowName : "");
     m_hWnd = window::CreateWindow(className, title, windowStyle);
     if (!m_hWnd) {

@@ -19,8 +19,9 @@ public:
     // Leaves the window to the owner's Destroy; only stops its messages reaching this object.
     virtual ~CMSWindow();
 
-    // windowName is in the locale's code page. brush and classStyle only name the class; the
-    // icon and the cursor resource have no counterpart (the desktop's own are used).
+    // windowName is in the locale's code page, which the window layer takes for its titles and
+    // characters from here on. brush and classStyle only name the class; the icon and the
+    // cursor resource have no counterpart (the desktop's own are used).
     bool Create(const char* windowName, int brush, DWORD classStyle, DWORD windowStyle, HICON icon, int cursorResource);
     // The class name, owned by the set of registered names; "" when registration failed.
     const char* RegisterWindowClass(DWORD classStyle, int brush, window::WNDPROC procedure, HICON icon = nullptr,

@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "engine/base/Locale.h"
 #include "platform/window/FakeBackend.h"
 
 namespace {
@@ -16,7 +17,7 @@ protected:
         auto fake = std::make_unique<window::FakeBackend>();
         m_fake = fake.get();
         window::SetBackend(std::move(fake));
-        window::SetInputCodePage(1252);
+        SetDefaultCodePage(1252);
     }
     void TearDown() override { window::Shutdown(); }
 
@@ -90,13 +91,17 @@ TEST_F(MSWindowTest, ShowingThroughThePumpMakesTheWindowActive) {
     shell.Destroy();
 }
 
-TEST_F(MSWindowTest, TitlesAreConvertedFromTheCodePage) {
+TEST_F(MSWindowTest, TitlesAreConvertedFromTheLocaleCodePage) {
     CMSWindow shell;
     ASSERT_TRUE(shell.Create("Caf\xE9", BLACK_BRUSH, 0, kWindowed, nullptr, 102));
     EXPECT_EQ(m_fake->Find(shell.GetWindowHandle())->title, "Caf\xC3\xA9");
-    window::SetInputCodePage(949);
-    shell.SetText("\xC7\xD1");  // one Korean syllable
+
+    SetDefaultCodePage(949);
+    ASSERT_TRUE(shell.Create("\xC7\xD1", BLACK_BRUSH, 0, kWindowed, nullptr, 102));  // one Korean syllable
     EXPECT_EQ(m_fake->Find(shell.GetWindowHandle())->title, "\xED\x95\x9C");
+    EXPECT_EQ(window::GetInputCodePage(), 949u);  // characters come in it too
+    shell.SetText("\xB0\xA1");
+    EXPECT_EQ(m_fake->Find(shell.GetWindowHandle())->title, "\xEA\xB0\x80");
     shell.Destroy();
 }
 

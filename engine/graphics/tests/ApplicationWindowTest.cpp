@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/graphics/MSApplication.h"
+#include "tests/support/LoadedLibraries.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ TEST(ApplicationWindowTest, OpensResizesAndCloses) {
     CMSApplication app;
     ASSERT_TRUE(app.Create("Torva2", BLACK_BRUSH, 0, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, nullptr, 102))
         << window::GetLastError();
+    testsupport::KeepLoadedLibraries();
     HWND handle = app.GetWindowHandle();
 
     app.SetSize(800, 600);

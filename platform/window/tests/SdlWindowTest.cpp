@@ -8,6 +8,7 @@
 #include "platform/window/KeyCodes.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/Window.h"
+#include "tests/support/LoadedLibraries.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ protected:
         ASSERT_NE(m_window, nullptr) << window::GetLastError();
         m_sdl = window::GetSdlWindow(m_window);
         ASSERT_NE(m_sdl, nullptr);
+        testsupport::KeepLoadedLibraries();
     }
     void TearDown() override { window::Shutdown(); }
 

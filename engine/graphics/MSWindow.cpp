@@ -89,10 +89,11 @@ void CMSWindow::Show(bool show) {
 }
 
 void CMSWindow::GetClientRect(RECT* rect) const {
-    if (!window::GetClientRect(m_hWnd, rect)) *rect = RECT{0, 0, 0, 0};
+    if (rect && !window::GetClientRect(m_hWnd, rect)) *rect = RECT{0, 0, 0, 0};
 }
 
 bool CMSWindow::GetMousePosition(POINT* point) const {
+    if (!point) return false;
     if (window::GetCursorClientPosition(m_hWnd, point)) return true;
     *point = POINT{0, 0};
     return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/window/KeyCodes.h"
+#include "platform/window/Window.h"
 
 namespace window {
 
@@ -110,6 +111,13 @@ bool FakeBackend::PollEvent(InputEvent* event) {
     *event = std::move(m_events.front());
     m_events.pop_front();
     return true;
+}
+
+FakeBackend& UseFakeBackend() {
+    auto fake = std::make_unique<FakeBackend>();
+    FakeBackend& installed = *fake;
+    SetBackend(std::move(fake));
+    return installed;
 }
 
 }  // namespace window

@@ -69,4 +69,7 @@ private:
     std::string m_createFailure;
 };
 
+// Installs a new fake backend in place of the current one (see SetBackend) and returns it.
+FakeBackend& UseFakeBackend();
+
 }  // namespace window

@@ -61,7 +61,8 @@ const std::string& GetLastError();
 bool RegisterClass(const std::string& name, WNDPROC procedure);
 
 // Windows. Created hidden with a 1x1 client area; null when the class is unknown or the
-// backend fails.
+// backend fails. A handle of the SDL backend is the SDL window itself, so it serves as the
+// owner of a message box (os::ShowMessageBox).
 HWND CreateWindow(const std::string& className, const std::string& titleUtf8, DWORD style);
 // Sends WM_DESTROY to the window's procedure, then destroys it and drops its queued messages.
 void DestroyWindow(HWND window);
@@ -87,6 +88,8 @@ int GetMessage(MSG* message);
 bool TranslateMessage(const MSG& message);
 // Calls the procedure of the message's window; 0 when it has none.
 LRESULT DispatchMessage(const MSG& message);
+// The default handling: WM_CLOSE destroys the window, as on the original desktop; every
+// message answers 0.
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues WM_QUIT with the exit code after everything the window system reported so far.
 void PostQuitMessage(int exitCode);

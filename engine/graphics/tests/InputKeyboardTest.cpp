@@ -28,9 +28,7 @@ protected:
 class InputKeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto fake = std::make_unique<window::FakeBackend>();
-        m_fake = fake.get();
-        window::SetBackend(std::move(fake));
+        m_fake = &window::UseFakeBackend();
         ASSERT_TRUE(m_window.Create("keys", BLACK_BRUSH, 0, WS_CAPTION, nullptr, 102));
         m_window.Show(true);
         ASSERT_TRUE(m_keyboard.InitializeKeyboard(m_window.GetWindowHandle()));
@@ -115,7 +113,7 @@ TEST_F(InputKeyboardTest, SetUpOnceAndResetClearsTheTable) {
 }
 
 TEST(InputKeyboardSetUpTest, AnUnknownWindowHasNoKeyboard) {
-    window::SetBackend(std::make_unique<window::FakeBackend>());
+    window::UseFakeBackend();
     RecordingKeyboard keyboard;
     int notAWindow = 0;
     EXPECT_FALSE(keyboard.InitializeKeyboard(&notAWindow));

@@ -21,9 +21,7 @@ public:
 class MSApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto fake = std::make_unique<window::FakeBackend>();
-        m_fake = fake.get();
-        window::SetBackend(std::move(fake));
+        m_fake = &window::UseFakeBackend();
         ASSERT_TRUE(m_app.Create("app", BLACK_BRUSH, 0, WS_CAPTION, nullptr, 102));
         m_app.Show(true);
     }

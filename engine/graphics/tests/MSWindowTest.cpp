@@ -14,9 +14,7 @@ constexpr DWORD kWindowed = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 class MSWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto fake = std::make_unique<window::FakeBackend>();
-        m_fake = fake.get();
-        window::SetBackend(std::move(fake));
+        m_fake = &window::UseFakeBackend();
         SetDefaultCodePage(1252);
     }
     void TearDown() override { window::Shutdown(); }

@@ -24,9 +24,7 @@ inline std::ostream& operator<<(std::ostream& out, const Seen& seen) {
 class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto fake = std::make_unique<window::FakeBackend>();
-        m_fake = fake.get();
-        window::SetBackend(std::move(fake));
+        m_fake = &window::UseFakeBackend();
         window::SetInputCodePage(1252);
         static const bool registered = window::RegisterClass("window-layer-test", &Record);
         ASSERT_TRUE(registered);

@@ -88,8 +88,7 @@ TEST_F(WindowTest, ShutdownForgetsWindowsButKeepsClasses) {
     window::Shutdown();
     EXPECT_FALSE(window::IsWindow(m_window));
     EXPECT_TRUE(Dispatched().empty());  // no procedure hears of it
-    auto fake = std::make_unique<window::FakeBackend>();
-    window::SetBackend(std::move(fake));
+    window::UseFakeBackend();
     EXPECT_NE(window::CreateWindow("window-layer-test", "again", 0), nullptr);
 }
 

@@ -1,0 +1,148 @@
+#include "platform/os/File.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace os {
+
+namespace {
+
+// Names from the data were written for a system whose separator is "\".
+std::string ToSystemPath(const std::string& path) {
+    std::string converted = path;
+    std::replace(converted.begin(), converted.end(), '\\', '/');
+    return converted;
+}
+
+char LowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool ComesBefore(const FolderEntry& left, const FolderEntry& right) {
+    const auto lowered = [](const std::string& name) {
+        std::string result = name;
+        std::transform(result.begin(), result.end(), result.begin(), LowerASCII);
+        return result;
+    };
+    const std::string a = lowered(left.name), b = lowered(right.name);
+    if (a != b) return a < b;
+    return left.name < right.name;
+}
+
+}  // namespace
+
+File::~File() { Close(); }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_descriptor = other.Release();
+    }
+    return *this;
+}
+
+bool File::Open(const std::string& path, FileAccess access, FileCreation creation) {
+    Close();
+    int flags = O_CLOEXEC | O_NONBLOCK;  // non-blocking only so a FIFO cannot hang the open
+    flags |= access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY;
+    if (creation == FileCreation::OpenAlways) flags |= O_CREAT;
+    int descriptor;
+    do {
+        descriptor = open(ToSystemPath(path).c_str(), flags, 0644);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) return false;
+
+    int error = 0;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0) {
+        error = errno;
+    } else if (!S_ISREG(status.st_mode)) {
+        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    } else {
+        const int current = fcntl(descriptor, F_GETFL);
+        if (current < 0 || fcntl(descriptor, F_SETFL, current & ~O_NONBLOCK) != 0) error = errno;
+    }
+    if (error != 0) {
+        close(descriptor);
+        errno = error;
+        return false;
+    }
+    m_descriptor = descriptor;
+    return true;
+}
+
+void File::Close() {
+    if (m_descriptor >= 0) close(m_descriptor);
+    m_descriptor = -1;
+}
+
+int File::Release() {
+    const int descriptor = m_descriptor;
+    m_descriptor = -1;
+    return descriptor;
+}
+
+bool File::GetSize(uint64_t& size) const {
+    struct stat status;
+    if (m_descriptor < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (fstat(m_descriptor, &status) != 0) return false;
+    size = static_cast<uint64_t>(status.st_size);
+    return true;
+}
+
+bool File::ReadAt(void* bytes, size_t count, uint64_t offset) const {
+    auto* cursor = static_cast<uint8_t*>(bytes);
+    while (count > 0) {
+        const ssize_t done = pread(m_descriptor, cursor, count, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0) return false;
+        if (done == 0) {
+            errno = EIO;  // the file ended first
+            return false;
+        }
+        cursor += done;
+        count -= static_cast<size_t>(done);
+        offset += static_cast<uint64_t>(done);
+    }
+    return true;
+}
+
+bool File::Write(const void* bytes, size_t count) {
+    const auto* cursor = static_cast<const uint8_t*>(bytes);
+    while (count > 0) {
+        const ssize_t done = write(m_descriptor, cursor, count);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        cursor += done;
+        count -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries) {
+    entries.clear();
+    DIR* folder = opendir(ToSystemPath(path.empty() ? "." : path).c_str());
+    if (!folder) return false;
+    const int folderDescriptor = dirfd(folder);
+    for (const dirent* entry; (entry = readdir(folder)) != nullptr;) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat status;
+            if (fstatat(folderDescriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == DT_DIR || type == DT_REG) entries.push_back({name, type == DT_DIR});
+    }
+    closedir(folder);
+    std::sort(entries.begin(), entries.end(), ComesBefore);
+    return true;
+}
+
+}  // namespace os

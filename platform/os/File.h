@@ -1,0 +1,92 @@
+#pragma once
+// Files, read-only mapped views of file ranges and folder listings, in place of the system's
+// file handles, file-mapping objects and folder searches.
+// Keeps: open-existing and open-always, writes at the current position, sizes taken at open,
+// views that start exactly at the requested offset (the mapping itself starts at the offset
+// rounded down to the granularity), one entry name and a folder flag per listed entry.
+// Does not keep: share modes (Linux has no share locks), the file-mapping object as a separate
+// handle, or the listing order of the disk (entries come sorted by name so walks repeat).
+// "\" in a path is read as "/". Only regular files open; an empty range never maps.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace os {
+
+enum class FileAccess { Read, ReadWrite };
+enum class FileCreation { OpenExisting, OpenAlways };
+
+// One open file; owns its descriptor, closes it when destroyed. Moves, never copies.
+// Failures answer false and leave errno set by the system call that failed.
+class File {
+public:
+    File() = default;
+    // Takes ownership of an open descriptor (e.g. one a verifier kept open).
+    explicit File(int descriptor) : m_descriptor(descriptor) {}
+    ~File();
+    File(File&& other) noexcept : m_descriptor(other.Release()) {}
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Closes what was open, then opens a regular file; new files get mode 0644 less the umask.
+    bool Open(const std::string& path, FileAccess access, FileCreation creation);
+    void Close();
+    bool IsOpen() const { return m_descriptor >= 0; }
+    int Descriptor() const { return m_descriptor; }
+    // Gives up ownership: answers the descriptor and leaves this object closed.
+    int Release();
+
+    bool GetSize(uint64_t& size) const;
+    // Reads exactly count bytes at offset, without moving the file position.
+    bool ReadAt(void* bytes, size_t count, uint64_t offset) const;
+    // Writes all count bytes at the current position.
+    bool Write(const void* bytes, size_t count);
+
+private:
+    int m_descriptor = -1;
+};
+
+// A read-only view of [offset, offset + size) of an open file. The view stays valid after
+// the file is closed; it ends with Unmap or with the object.
+class FileView {
+public:
+    // What mapped views are aligned to (the page size).
+    static size_t GetGranularity();
+
+    FileView() = default;
+    ~FileView();
+    FileView(FileView&& other) noexcept;
+    FileView& operator=(FileView&& other) noexcept;
+    FileView(const FileView&) = delete;
+    FileView& operator=(const FileView&) = delete;
+
+    // Unmaps what was mapped, then maps the range. Refuses an empty range and a range that
+    // reaches past the end of the file (errno EINVAL), so reads never fault.
+    bool Map(const File& file, uint64_t offset, size_t size);
+    // False when the system refused to unmap; the view is forgotten either way.
+    bool Unmap();
+    bool IsMapped() const { return m_base != nullptr; }
+    // The byte at the requested offset, and the requested size.
+    const uint8_t* Data() const { return m_data; }
+    size_t Size() const { return m_size; }
+
+private:
+    void* m_base = nullptr;  // the start of the mapping, aligned down
+    size_t m_length = 0;     // the length of the mapping from m_base
+    const uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+};
+
+struct FolderEntry {
+    std::string name;
+    bool isFolder;
+};
+
+// The folders and regular files directly inside a folder, without "." and "..", sorted by
+// the name with A-Z lowered, then by the name as it is. Symbolic links and special files
+// are not listed. False (and no entries) when the folder cannot be read.
+bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries);
+
+}  // namespace os

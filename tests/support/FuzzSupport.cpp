@@ -1,22 +1,11 @@
 #include "tests/support/FuzzSupport.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "engine/base/ByteReader.h"
 #include "engine/base/LZObject.h"
-#include "engine/base/Log.h"
 
 namespace testsupport {
-
-void SilenceErrorLog() {
-    static FILE* sink = [] {
-        FILE* file = std::fopen("/dev/null", "w");
-        SetErrorStream(file);
-        return file;
-    }();
-    (void)sink;
-}
 
 void FoldLZObjectRealSize(uint8_t* block, size_t length) {
     constexpr size_t kRealSizeAt = 12;

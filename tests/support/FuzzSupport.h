@@ -5,9 +5,6 @@
 
 namespace testsupport {
 
-// Sends the error log to /dev/null from the first call on: targets refuse most inputs, each
-// with a log line.
-void SilenceErrorLog();
 // A "TCOZ" block may name any real size up to 256 MiB, which is legal but makes each run slow;
 // a real size above 1 MiB is folded below it, keeping the rest of the block as it came.
 void FoldLZObjectRealSize(uint8_t* block, size_t length);

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "engine/base/LZObject.h"
+#include "engine/base/fuzz/QuietLog.h"
 #include "tests/support/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    testsupport::SilenceErrorLog();
+    QuietLog();
     if (size < 1) return 0;
     const uint8_t choice = data[0];
     ++data;

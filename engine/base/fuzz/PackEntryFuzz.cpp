@@ -18,6 +18,7 @@
 #include "engine/base/Hash.h"
 #include "engine/base/MappedFile.h"
 #include "engine/base/VaskPack.h"
+#include "engine/base/fuzz/QuietLog.h"
 #include "tests/support/FuzzSupport.h"
 #include "tests/support/MemoryInstallationFiles.h"
 #include "tools/pack/PackBuilder.h"
@@ -34,7 +35,7 @@ bool TakeCounted(CByteReader& reader, std::vector<uint8_t>& bytes, size_t limit)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    testsupport::SilenceErrorLog();
+    QuietLog();
     CByteReader reader(data, size);
     uint8_t choice = 0;
     std::vector<uint8_t> keyBlock, supplementaryRecord, nameBytes;

@@ -6,11 +6,12 @@
 
 #include "engine/base/MappedFile.h"
 #include "engine/base/VaskPack.h"
+#include "engine/base/fuzz/QuietLog.h"
 #include "tests/support/FuzzSupport.h"
 #include "tests/support/MemoryInstallationFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    testsupport::SilenceErrorLog();
+    QuietLog();
     std::vector<uint8_t> file(data, data + size);
     // A packed index's real size is folded so runs stay fast.
     if (file.size() > packformat::kHeaderSize) {

@@ -315,7 +315,7 @@ TEST(VerifierStateTest, FailureAndResetLeaveNothingHeldOrAllowed) {
 
 TEST(VerifierStateTest, AStateWithdrawsItsRegistration) {
     {
-        VerifierState state(GetTestManifestKey().publicKeyBlob);
+        VerifierState state(std::vector<uint8_t>{});
         SetInstallationFiles(&state);
     }
     EXPECT_EQ(GetInstallationFiles(), nullptr);

@@ -11,28 +11,18 @@ bool ManifestCursor::Read(void* out, size_t count) {
     return true;
 }
 
-bool ManifestCursor::ReadU16(uint16_t& value) {
-    uint8_t bytes[2];
+template <typename T>
+bool ManifestCursor::ReadLittleEndian(T& value) {
+    uint8_t bytes[sizeof(T)];
     if (!Read(bytes, sizeof(bytes))) return false;
-    value = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+    value = 0;
+    for (size_t i = sizeof(T); i-- > 0;) value = static_cast<T>((value << 8) | bytes[i]);
     return true;
 }
 
-bool ManifestCursor::ReadU32(uint32_t& value) {
-    uint8_t bytes[4];
-    if (!Read(bytes, sizeof(bytes))) return false;
-    value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[i];
-    return true;
-}
-
-bool ManifestCursor::ReadU64(uint64_t& value) {
-    uint8_t bytes[8];
-    if (!Read(bytes, sizeof(bytes))) return false;
-    value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
-    return true;
-}
+bool ManifestCursor::ReadU16(uint16_t& value) { return ReadLittleEndian(value); }
+bool ManifestCursor::ReadU32(uint32_t& value) { return ReadLittleEndian(value); }
+bool ManifestCursor::ReadU64(uint64_t& value) { return ReadLittleEndian(value); }
 
 namespace {
 

@@ -39,6 +39,9 @@ public:
     bool AtEnd() const { return m_position == m_bytes.size(); }
 
 private:
+    template <typename T>
+    bool ReadLittleEndian(T& value);
+
     std::span<const uint8_t> m_bytes;
     size_t m_position = 0;
 };

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include "tools/manifest/ManifestTool.h"

@@ -29,6 +29,23 @@ PyObject* EmptyArgs() {
     return manager ? manager->GetEmptyTuple() : BuildEmptyArgs();
 }
 
+// Calls the handler's method with the arguments build makes (made only when there is a handler).
+template <class Build>
+bool RunMethod(PyObject* handler, const char* method, Build build) {
+    if (!handler) return false;
+    CScriptCallScope scope;
+    return RunObjectMethod(handler, method, build());
+}
+
+// The same, true only when the method answers a nonzero number.
+template <class Build>
+bool AskMethod(PyObject* handler, const char* method, Build build) {
+    if (!handler) return false;
+    CScriptCallScope scope;
+    int answer = 0;
+    return RunObjectMethodInt(handler, method, build(), answer) && answer != 0;
+}
+
 }  // namespace
 
 CScriptCallScope::CScriptCallScope() { ++g_scriptCallDepth; }
@@ -299,41 +316,20 @@ bool CWindow::RunIMETabEvent() {
     return false;
 }
 
-bool CWindow::CallHandler(const char* method) {
-    PyObject* handler = m_handler.Get();
-    if (!handler) return false;
-    CScriptCallScope scope;
-    return RunObjectMethod(handler, method, EmptyArgs());
-}
+bool CWindow::CallHandler(const char* method) { return RunMethod(m_handler.Get(), method, EmptyArgs); }
 
 bool CWindow::CallHandler(const char* method, int a) {
-    PyObject* handler = m_handler.Get();
-    if (!handler) return false;
-    CScriptCallScope scope;
-    return RunObjectMethod(handler, method, BuildIntArgs(a));
+    return RunMethod(m_handler.Get(), method, [a] { return BuildIntArgs(a); });
 }
 
 bool CWindow::CallHandler(const char* method, int a, int b) {
-    PyObject* handler = m_handler.Get();
-    if (!handler) return false;
-    CScriptCallScope scope;
-    return RunObjectMethod(handler, method, BuildIntArgs(a, b));
+    return RunMethod(m_handler.Get(), method, [a, b] { return BuildIntArgs(a, b); });
 }
 
-bool CWindow::AskHandler(const char* method) {
-    PyObject* handler = m_handler.Get();
-    if (!handler) return false;
-    CScriptCallScope scope;
-    int answer = 0;
-    return RunObjectMethodInt(handler, method, EmptyArgs(), answer) && answer != 0;
-}
+bool CWindow::AskHandler(const char* method) { return AskMethod(m_handler.Get(), method, EmptyArgs); }
 
 bool CWindow::AskHandler(const char* method, int a) {
-    PyObject* handler = m_handler.Get();
-    if (!handler) return false;
-    CScriptCallScope scope;
-    int answer = 0;
-    return RunObjectMethodInt(handler, method, BuildIntArgs(a), answer) && answer != 0;
+    return AskMethod(m_handler.Get(), method, [a] { return BuildIntArgs(a); });
 }
 
 void CWindow::OnRender() {
@@ -342,14 +338,14 @@ void CWindow::OnRender() {
 
 void CWindow::OnUpdate() {
     if (!m_shown) return;
-    PyObject* handler = m_handler.Get();
-    if (!handler) return;
     CWindowManager* manager = CWindowManager::InstancePtr();
     PyObject* name = manager ? manager->GetUpdateMethodName() : nullptr;
     if (!name) {
         CallHandler("OnUpdate");
         return;
     }
+    PyObject* handler = m_handler.Get();
+    if (!handler) return;
     CScriptCallScope scope;
     RunObjectMethodByNameObject(handler, name, EmptyArgs());
 }

@@ -179,9 +179,6 @@ protected:
 private:
     friend class CWindowManager;
 
-    bool RunHandler(const char* method, PyObject* args);
-    bool AnswerHandler(const char* method, PyObject* args);
-
     std::string m_name;
     int m_horizontalAlign = HORIZONTAL_ALIGN_LEFT;
     int m_verticalAlign = VERTICAL_ALIGN_TOP;

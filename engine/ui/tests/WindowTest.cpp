@@ -264,8 +264,8 @@ protected:
         Events();
     }
     void TearDown() override {
-        for (Probe* window : {a, b, c})
-            if (!window->IsDestroyed()) manager->DestroyWindow(window);
+        for (ScriptHandle handle : handles)
+            if (CWindow* window = CScriptHandleTable::Get<CWindow>(handle)) manager->DestroyWindow(window);
         manager.reset();
         EXPECT_EQ(CScriptHandleTable::Count(), 0u);
     }
@@ -273,8 +273,10 @@ protected:
         Probe* window = manager->RegisterWindowOf<Probe>(nullptr, "UI");
         window->SetName(name);
         window->Show();
+        handles.push_back(window->GetHandle());
         return window;
     }
+    std::vector<ScriptHandle> handles;
     std::unique_ptr<UI::CWindowManager> manager;
     CWindow* layer = nullptr;
     Probe* a = nullptr;
@@ -321,9 +323,6 @@ TEST_F(WindowWalkTest, WindowDestroyingItsParentMidWalkEndsTheWalkQuietly) {
     EXPECT_EQ(a->GetChildCount(), 0u);
     EXPECT_EQ(child->GetParent(), nullptr);
     EXPECT_FALSE(second->IsShow());
-    manager->DestroyWindow(child);
-    manager->DestroyWindow(second);
-    manager->Update();
 }
 
 // Handler methods by name, with their arguments and answers.

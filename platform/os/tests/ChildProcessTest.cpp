@@ -16,16 +16,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool OpenShell(os::File& shell) {
-    return shell.Open(fs::canonical("/bin/sh"), os::FileAccess::Read, os::FileCreation::OpenExisting);
-}
+// The system's shell, opened as a file, and a fresh folder held open.
+class ChildProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(shell.Open(fs::canonical("/bin/sh"), os::FileAccess::Read, os::FileCreation::OpenExisting));
+        ASSERT_TRUE(held.Open(folder.Path()));
+    }
 
-TEST(ChildProcessTest, StartsTheOpenFileInTheHeldFolderAndWaits) {
     testsupport::TempFolder folder;
     os::File shell;
-    ASSERT_TRUE(OpenShell(shell));
     os::HeldFolder held;
-    ASSERT_TRUE(held.Open(folder.Path()));
+};
+
+TEST_F(ChildProcessTest, StartsTheOpenFileInTheHeldFolderAndWaits) {
     // A descriptor the caller did not mark close-on-exec still does not reach the program.
     const int inheritable = open("/dev/null", O_RDONLY);
     ASSERT_GE(inheritable, 3);
@@ -43,12 +47,7 @@ TEST(ChildProcessTest, StartsTheOpenFileInTheHeldFolderAndWaits) {
     EXPECT_FALSE(os::WaitForProgram(child, exitCode));  // already collected
 }
 
-TEST(ChildProcessTest, ASignalEndingTheProgramIsReported) {
-    testsupport::TempFolder folder;
-    os::File shell;
-    ASSERT_TRUE(OpenShell(shell));
-    os::HeldFolder held;
-    ASSERT_TRUE(held.Open(folder.Path()));
+TEST_F(ChildProcessTest, ASignalEndingTheProgramIsReported) {
     const int child = os::StartProgram(shell, {"sh", "-c", "kill -TERM $$"}, held);
     ASSERT_GT(child, 0);
     int exitCode = -1;
@@ -56,12 +55,9 @@ TEST(ChildProcessTest, ASignalEndingTheProgramIsReported) {
     EXPECT_EQ(exitCode, 128 + SIGTERM);
 }
 
-TEST(ChildProcessTest, AProgramThatCannotRunIsReportedAndLeavesNoProcess) {
-    testsupport::TempFolder folder;
+TEST_F(ChildProcessTest, AProgramThatCannotRunIsReportedAndLeavesNoProcess) {
     ASSERT_TRUE(folder.Write("plain", "\x7f" "ELF but not executable", 0644));
     ASSERT_TRUE(folder.Write("garbage", "neither ELF nor a script", 0755));
-    os::HeldFolder held;
-    ASSERT_TRUE(held.Open(folder.Path()));
     struct Case {
         const char* name;
         int error;
@@ -73,8 +69,7 @@ TEST(ChildProcessTest, AProgramThatCannotRunIsReportedAndLeavesNoProcess) {
         EXPECT_EQ(os::StartProgram(program, {c.name}, held), -1) << c.name;
         EXPECT_EQ(errno, c.error) << c.name;
     }
-    os::File shell, closed;
-    ASSERT_TRUE(OpenShell(shell));
+    os::File closed;
     os::HeldFolder closedFolder;
     EXPECT_EQ(os::StartProgram(closed, {"x"}, held), -1);
     EXPECT_EQ(os::StartProgram(shell, {"x"}, closedFolder), -1);
@@ -84,18 +79,15 @@ TEST(ChildProcessTest, AProgramThatCannotRunIsReportedAndLeavesNoProcess) {
     EXPECT_EQ(errno, ECHILD);
 }
 
-TEST(ChildProcessTest, AFolderThatCannotBeEnteredIsReported) {
-    testsupport::TempFolder folder;
+TEST_F(ChildProcessTest, AFolderThatCannotBeEnteredIsReported) {
+    if (geteuid() == 0) GTEST_SKIP() << "root enters any folder";
     ASSERT_TRUE(folder.Write("locked/x", "x"));
     os::HeldFolder locked;
     ASSERT_TRUE(locked.Open(folder / "locked"));
     ASSERT_EQ(chmod((folder / "locked").c_str(), 0), 0);
-    os::File shell;
-    ASSERT_TRUE(OpenShell(shell));
     errno = 0;
     const int child = os::StartProgram(shell, {"sh", "-c", "exit 0"}, locked);
     chmod((folder / "locked").c_str(), 0755);
-    if (geteuid() == 0) GTEST_SKIP() << "root enters any folder";
     EXPECT_EQ(child, -1);
     EXPECT_EQ(errno, EACCES);
 }

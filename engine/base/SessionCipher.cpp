@@ -126,7 +126,7 @@ public:
     }
     std::unique_ptr<CryptoPP::SymmetricCipher> CreateDecoder(const uint8_t* key, size_t keyLength,
                                                              const uint8_t* iv) const override {
-        return std::make_unique<typename CryptoPP::CTR_Mode<T>::Encryption>(key, keyLength, iv);
+        return CreateEncoder(key, keyLength, iv);
     }
 };
 

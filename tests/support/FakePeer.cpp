@@ -20,6 +20,26 @@ bool WaitUntil(const std::function<bool()>& done, const FakePeer::Step& step, in
     }
 }
 
+// Moves count bytes in turns of transfer (one receive or send from position done); false
+// when a transfer fails or the time is up first.
+bool MoveAll(size_t count, const std::function<os::SocketResult(size_t done, size_t& moved)>& transfer,
+             const FakePeer::Step& step, int timeoutMilliseconds) {
+    size_t done = 0;
+    bool failed = false;
+    const bool finished = WaitUntil(
+        [&] {
+            if (done < count && !failed) {
+                size_t moved = 0;
+                const os::SocketResult result = transfer(done, moved);
+                if (result == os::SocketResult::Done) done += moved;
+                failed = result == os::SocketResult::Failed || result == os::SocketResult::Closed;
+            }
+            return done == count || failed;
+        },
+        step, timeoutMilliseconds);
+    return finished && !failed;
+}
+
 }  // namespace
 
 FakePeer::FakePeer() { m_listener.Listen(kLoopback, 0, 16); }
@@ -42,24 +62,15 @@ void FakePeer::CloseConnection() {
 
 bool FakePeer::ReadFrame(size_t count, std::vector<uint8_t>& bytes, const Step& step, int timeoutMilliseconds) {
     bytes.assign(count, 0);
-    size_t done = 0;
-    bool failed = false;
-    const bool complete = WaitUntil(
-        [&] {
-            if (done == count || failed) return true;
+    return MoveAll(
+        count,
+        [&](size_t done, size_t& moved) {
             m_connection.WaitReadable(kTurnMilliseconds);
-            size_t moved = 0;
             const os::SocketResult result = m_connection.Receive(bytes.data() + done, count - done, moved);
-            if (result == os::SocketResult::Done) {
-                if (m_cipher.IsActivated()) m_cipher.Decrypt(bytes.data() + done, moved);
-                done += moved;
-            } else if (result != os::SocketResult::WouldBlock) {
-                failed = true;
-            }
-            return done == count || failed;
+            if (result == os::SocketResult::Done && m_cipher.IsActivated()) m_cipher.Decrypt(bytes.data() + done, moved);
+            return result;
         },
         step, timeoutMilliseconds);
-    return complete && !failed;
 }
 
 bool FakePeer::ReadAvailable(std::vector<uint8_t>& bytes) {
@@ -78,23 +89,13 @@ bool FakePeer::ReadAvailable(std::vector<uint8_t>& bytes) {
 bool FakePeer::Write(const void* bytes, size_t count, const Step& step, int timeoutMilliseconds) {
     std::vector<uint8_t> out(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + count);
     if (m_cipher.IsActivated()) m_cipher.Encrypt(out.data(), out.size());
-    size_t done = 0;
-    bool failed = false;
-    const bool complete = WaitUntil(
-        [&] {
-            if (done == count || failed) return true;
+    return MoveAll(
+        count,
+        [&](size_t done, size_t& moved) {
             m_connection.WaitWritable(kTurnMilliseconds);
-            size_t moved = 0;
-            const os::SocketResult result = m_connection.Send(out.data() + done, count - done, moved);
-            if (result == os::SocketResult::Done) {
-                done += moved;
-            } else if (result != os::SocketResult::WouldBlock) {
-                failed = true;
-            }
-            return done == count || failed;
+            return m_connection.Send(out.data() + done, count - done, moved);
         },
         step, timeoutMilliseconds);
-    return complete && !failed;
 }
 
 bool FakePeer::BeginKeyAgreement(std::vector<uint8_t>& publicData) {

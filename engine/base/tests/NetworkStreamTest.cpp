@@ -62,17 +62,17 @@ protected:
         if (!m_peer.Accept()) return false;
         return ProcessUntil([&] { return m_stream.IsOnline(); });
     }
-    // Runs both sides' key agreement through the stream's hooks, then switches both ciphers on.
-    bool AgreeAndActivate() {
+    // Runs both sides' key agreement, the stream's through its hooks; the ciphers stay off.
+    bool Agree() {
         Bytes serverData;
         if (!m_peer.BeginKeyAgreement(serverData)) return false;
         Bytes clientData(256);
         size_t length = clientData.size();
         if (m_stream.BeginKeyAgreement(clientData.data(), length) != 256 || length != 256) return false;
         if (!m_stream.CompleteKeyAgreement(256, serverData.data(), serverData.size())) return false;
-        if (!m_peer.CompleteKeyAgreement(clientData.data(), clientData.size())) return false;
-        return m_stream.ActivateCipher() && m_peer.ActivateCipher();
+        return m_peer.CompleteKeyAgreement(clientData.data(), clientData.size());
     }
+    bool AgreeAndActivate() { return Agree() && m_stream.ActivateCipher() && m_peer.ActivateCipher(); }
     // What the peer receives of the stream's next count bytes, stepping the stream meanwhile.
     Bytes PeerReads(size_t count) {
         Bytes bytes;
@@ -321,13 +321,7 @@ TEST_F(NetworkStreamTest, CipheredBytesCrossBothWays) {
 // one read; the handler switches the cipher on after reading the packet.
 TEST_F(NetworkStreamTest, BytesThatArriveWithTheCipherSwitchAreDeciphered) {
     ASSERT_TRUE(Connect());
-    Bytes serverData;
-    ASSERT_TRUE(m_peer.BeginKeyAgreement(serverData));
-    Bytes clientData(256);
-    size_t length = clientData.size();
-    ASSERT_EQ(m_stream.BeginKeyAgreement(clientData.data(), length), 256u);
-    ASSERT_TRUE(m_stream.CompleteKeyAgreement(256, serverData.data(), serverData.size()));
-    ASSERT_TRUE(m_peer.CompleteKeyAgreement(clientData.data(), clientData.size()));
+    ASSERT_TRUE(Agree());
 
     const Bytes switchPacket = {0xFA, 0, 0, 0};
     const Bytes after = Pattern(64, 4);
@@ -395,13 +389,7 @@ TEST_F(NetworkStreamTest, QueuedBytesTakeTheirFormAtTheirFirstSend) {
     ASSERT_TRUE(m_stream.Send(plain.size(), plain.data()));
     EXPECT_EQ(PeerReads(plain.size()), plain);
 
-    Bytes serverData;
-    ASSERT_TRUE(m_peer.BeginKeyAgreement(serverData));
-    Bytes clientData(256);
-    size_t length = clientData.size();
-    ASSERT_EQ(m_stream.BeginKeyAgreement(clientData.data(), length), 256u);
-    ASSERT_TRUE(m_stream.CompleteKeyAgreement(256, serverData.data(), serverData.size()));
-    ASSERT_TRUE(m_peer.CompleteKeyAgreement(clientData.data(), clientData.size()));
+    ASSERT_TRUE(Agree());
     const Bytes queued = Pattern(20, 2);
     ASSERT_TRUE(m_stream.Send(queued.size(), queued.data()));
     ASSERT_TRUE(m_stream.ActivateCipher());

@@ -1,31 +1,16 @@
 #include "engine/base/NetworkStream.h"
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/Constants.h"
 #include "engine/base/Log.h"
 #include "platform/os/Clock.h"
 
 namespace {
 
-constexpr uint32_t kSequenceTableSize = 32768;
-
 // The one place the stream takes the sequence table it shares with the servers.
-// PROVISIONAL: a stand-in table until the constants unit carries the shared one; only this
-// function changes then.
-uint8_t SequenceTableByte(uint32_t index) {
-    static const auto table = [] {
-        std::array<uint8_t, kSequenceTableSize> bytes{};
-        uint32_t state = 0x2545F491u;
-        for (uint8_t& byte : bytes) {
-            state = state * 1664525u + 1013904223u;
-            byte = static_cast<uint8_t>(state >> 24);
-        }
-        return bytes;
-    }();
-    return table[index % kSequenceTableSize];
-}
+uint8_t SequenceTableByte(uint32_t index) { return constants::GetSequenceTable()[index]; }
 
 }  // namespace
 
@@ -159,7 +144,7 @@ bool CNetworkStream::Send(size_t count, const void* bytes) {
 bool CNetworkStream::SendSequence() {
     if (!m_isSequenceEnabled) return true;
     const uint8_t value = SequenceTableByte(m_sequenceIndex);
-    m_sequenceIndex = (m_sequenceIndex + 1) % kSequenceTableSize;
+    m_sequenceIndex = (m_sequenceIndex + 1) % constants::kSequenceTableSize;
     return Send(1, &value);
 }
 

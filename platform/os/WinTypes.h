@@ -37,6 +37,22 @@ struct RECT {
     LONG bottom;
 };
 
+// A 64-bit value also read as its two 32-bit halves (driver versions).
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    };
+    int64_t QuadPart;
+};
+
+struct GUID {
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+};
+
 struct POINT {
     LONG x;
     LONG y;

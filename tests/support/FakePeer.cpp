@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "engine/base/Constants.h"
+
 namespace testsupport {
 namespace {
 
@@ -47,6 +49,7 @@ FakePeer::FakePeer() { m_listener.Listen(kLoopback, 0, 16); }
 bool FakePeer::Accept(const Step& step, int timeoutMilliseconds) {
     if (!m_listener.IsOpen()) return false;
     m_cipher.Reset();
+    m_sequenceIndex = 0;
     return WaitUntil(
         [&] {
             m_listener.WaitReadable(kTurnMilliseconds);
@@ -71,6 +74,14 @@ bool FakePeer::ReadFrame(size_t count, std::vector<uint8_t>& bytes, const Step& 
             return result;
         },
         step, timeoutMilliseconds);
+}
+
+bool FakePeer::ReadSequenceByte(const Step& step, int timeoutMilliseconds) {
+    std::vector<uint8_t> byte;
+    if (!ReadFrame(1, byte, step, timeoutMilliseconds)) return false;
+    const uint8_t expected = constants::GetSequenceTable()[m_sequenceIndex];
+    m_sequenceIndex = (m_sequenceIndex + 1) % constants::kSequenceTableSize;
+    return byte[0] == expected;
 }
 
 bool FakePeer::ReadAvailable(std::vector<uint8_t>& bytes) {

@@ -36,6 +36,9 @@ public:
     // Reads exactly count bytes, deciphered when the cipher is on (a frame of known length).
     bool ReadFrame(size_t count, std::vector<uint8_t>& bytes, const Step& step = {},
                    int timeoutMilliseconds = kTimeoutMilliseconds);
+    // Reads one byte and checks it is the next byte of the shared sequence table (the peer
+    // counts from the table's start on each new connection).
+    bool ReadSequenceByte(const Step& step = {}, int timeoutMilliseconds = kTimeoutMilliseconds);
     // What has arrived by now, deciphered when the cipher is on; false when the client closed
     // the connection or it failed.
     bool ReadAvailable(std::vector<uint8_t>& bytes);
@@ -56,6 +59,7 @@ private:
     os::Socket m_listener;
     os::Socket m_connection;
     SessionCipher m_cipher;
+    uint32_t m_sequenceIndex = 0;
 };
 
 // A listener whose queue of waiting connections is full, so a further connect to its port

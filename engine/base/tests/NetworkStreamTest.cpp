@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/Constants.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Socket.h"
 #include "tests/support/ErrorStreamCapture.h"
@@ -260,23 +261,24 @@ Bytes SequenceBytes(TestStream& stream, FakePeer& peer, size_t count) {
 }
 
 TEST_F(NetworkStreamTest, SequenceRunsThroughTheTableWrapsAndRestartsOnClear) {
-    constexpr size_t kTableSize = 32768;
-    m_stream.SetSendBufferSize(kTableSize + 16);
+    const auto& table = constants::GetSequenceTable();
+    m_stream.SetSendBufferSize(table.size() + 16);
     ASSERT_TRUE(Connect());
     ASSERT_TRUE(m_stream.SendSequence());
     EXPECT_EQ(m_stream.GetSendPendingSize(), 0);  // off after construction
 
     m_stream.EnableSequence(true);
-    const Bytes table = SequenceBytes(m_stream, m_peer, kTableSize);
-    EXPECT_NE(table, Bytes(kTableSize, table[0]));
-    EXPECT_EQ(SequenceBytes(m_stream, m_peer, 2), Bytes({table[0], table[1]}));
+    EXPECT_EQ(SequenceBytes(m_stream, m_peer, table.size()), Bytes(table.begin(), table.end()));
+    EXPECT_EQ(SequenceBytes(m_stream, m_peer, 2), Bytes(table.begin(), table.begin() + 2));
 
     m_stream.Disconnect();
     ASSERT_TRUE(Connect());
-    EXPECT_EQ(SequenceBytes(m_stream, m_peer, 3), Bytes({table[0], table[1], table[2]}));
+    EXPECT_EQ(SequenceBytes(m_stream, m_peer, 3), Bytes(table.begin(), table.begin() + 3));
 }
 
 TEST_F(NetworkStreamTest, SequenceAdvancesEvenWhenItsByteDoesNotFit) {
+    const auto& table = constants::GetSequenceTable();
+    ASSERT_NE(table[1], table[2]);
     TestStream stream;
     stream.SetSendBufferSize(2);
     stream.EnableSequence(true);
@@ -284,17 +286,11 @@ TEST_F(NetworkStreamTest, SequenceAdvancesEvenWhenItsByteDoesNotFit) {
     ASSERT_TRUE(m_peer.Accept());
     EXPECT_TRUE(stream.SendSequence());
     EXPECT_FALSE(stream.SendSequence());  // table[1] is skipped
-    Bytes first;
-    ASSERT_TRUE(m_peer.ReadFrame(1, first, [&] { stream.Process(); }));
+    EXPECT_TRUE(m_peer.ReadSequenceByte([&] { stream.Process(); }));
     EXPECT_TRUE(stream.SendSequence());
     Bytes third;
     ASSERT_TRUE(m_peer.ReadFrame(1, third, [&] { stream.Process(); }));
-
-    m_stream.EnableSequence(true);
-    ASSERT_TRUE(Connect());
-    const Bytes reference = SequenceBytes(m_stream, m_peer, 3);
-    EXPECT_EQ(first[0], reference[0]);
-    EXPECT_EQ(third[0], reference[2]);
+    EXPECT_EQ(third[0], table[2]);
 }
 
 TEST_F(NetworkStreamTest, CipheredBytesCrossBothWays) {

@@ -1,0 +1,75 @@
+#pragma once
+// A window backend for tests: windows are records, events are what the test pushes, keys
+// and the cursor are what it sets. Like SDL, resizing and showing report their own events.
+// Handles are never reused.
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window/Backend.h"
+
+namespace window {
+
+class FakeBackend final : public Backend {
+public:
+    struct Window {
+        std::string title;
+        DWORD style = 0;
+        int width = 1;
+        int height = 1;
+        int x = 0;
+        int y = 0;
+        bool shown = false;
+        bool destroyed = false;  // kept, so no later window gets the same handle
+    };
+
+    FakeBackend();
+
+    // Test controls
+    void Push(InputEvent event);
+    void SetKey(int scancode, bool down);
+    // Presses the key that reads as this DirectInput scan code.
+    void SetDikKey(uint8_t dik, bool down);
+    void SetCursor(POINT position, bool readable = true);
+    void SetDisplay(DisplayMode desktop, std::vector<DisplayMode> modes, RECT usable);
+    // The next CreateWindow fails with this reason.
+    void FailNextCreate(std::string why) { m_createFailure = std::move(why); }
+    const Window* Find(HWND window) const;
+    // Windows not destroyed.
+    size_t WindowCount() const;
+
+    // Backend
+    HWND CreateWindow(const std::string& titleUtf8, DWORD style) override;
+    void DestroyWindow(HWND window) override;
+    void SetTitle(HWND window, const std::string& titleUtf8) override;
+    void SetClientSize(HWND window, int width, int height) override;
+    void SetPosition(HWND window, int x, int y) override;
+    void Show(HWND window, bool show) override;
+    SIZE GetClientSize(HWND window) override;
+    bool GetCursorPosition(HWND window, POINT* position) override;
+    bool PollEvent(InputEvent* event) override;
+    bool WaitEvent(InputEvent* event) override { return PollEvent(event); }
+    const uint8_t* GetKeyState() override { return m_keys.data(); }
+    DisplayMode GetDesktopMode() override { return m_desktop; }
+    std::vector<DisplayMode> GetDisplayModes() override { return m_modes; }
+    RECT GetUsableArea() override { return m_usable; }
+
+private:
+    Window* FindMutable(HWND window);
+
+    std::vector<std::unique_ptr<Window>> m_windows;
+    std::deque<InputEvent> m_events;
+    std::vector<uint8_t> m_keys;
+    POINT m_cursor{0, 0};
+    bool m_cursorReadable = true;
+    DisplayMode m_desktop{1024, 768, 32, 60};
+    std::vector<DisplayMode> m_modes{{1024, 768, 32, 60}};
+    RECT m_usable{0, 0, 1024, 768};
+    std::string m_createFailure;
+};
+
+// Installs a new fake backend in place of the current one (see SetBackend) and returns it.
+FakeBackend& UseFakeBackend();
+
+}  // namespace window

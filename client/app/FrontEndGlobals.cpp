@@ -39,7 +39,9 @@ bool IsDefaultFontNameChanged() { return FrontEnd().fontNameChanged; }
 // released) clears the changed flag; forgetting and releasing the held default font at the
 // application's creation and destruction go with them.
 
-void SetGuildSymbolPath(const char* name) { FrontEnd().guildSymbolPath = std::string("mark/") + (name ? name : "") + "/"; }
+void SetGuildSymbolPath(const char* name) {
+    FrontEnd().guildSymbolPath = std::string("mark/") + (name ? name : "") + "/";
+}
 
 const std::string& GetGuildSymbolPath() { return FrontEnd().guildSymbolPath; }
 

@@ -31,13 +31,6 @@ SLocale& Locale() {
     return locale;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ToLowerASCII(a[i]) != ToLowerASCII(b[i])) return false;
-    return true;
-}
-
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void SkipSpaces(std::string_view& text) {
@@ -52,7 +45,8 @@ bool ScanInt(std::string_view& text, int32_t& value) {
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
     if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
     uint32_t magnitude = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) magnitude = magnitude * 10 + static_cast<uint32_t>(text[i] - '0');
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        magnitude = magnitude * 10 + static_cast<uint32_t>(text[i] - '0');
     value = static_cast<int32_t>(negative ? 0 - magnitude : magnitude);
     text.remove_prefix(i);
     return true;
@@ -69,19 +63,19 @@ bool ScanWord(std::string_view& text, std::string& word) {
     return true;
 }
 
-// The built-in texts.
-const char* GetResourceString(uint32_t id) {
-    switch (id) {
-        case 1: return "Torva 2";
-        case 2: return "'s";
-        case 3: return "IDS_WARN_BAD_DRIVER";
-        case 4: return "IDS_WARN_NO_TNL";
-        case 5: return "Cannot read %s file";
-        case 6: return "File '%s' is not latest version. Please launch patcher.";
-        case 7: return "Please run patcher.";
-        default: return "";
-    }
-}
+// The built-in texts by id (0 has none).
+constexpr const char* kResourceStrings[] = {
+    "",
+    "Torva 2",
+    "'s",
+    "IDS_WARN_BAD_DRIVER",
+    "IDS_WARN_NO_TNL",
+    "Cannot read %s file",
+    "File '%s' is not latest version. Please launch patcher.",
+    "Please run patcher.",
+};
+
+const char* GetResourceString(uint32_t id) { return id < std::size(kResourceStrings) ? kResourceStrings[id] : ""; }
 
 // Texts handed out live until the program ends; an equal text is kept once.
 const char* KeepText(const std::string& text) {
@@ -94,18 +88,18 @@ constexpr uint32_t kGuildExperienceDorn[] = {
     1000000, 1500000, 2100000, 2800000, 3600000, 4500000, 6500000, 8000000, 10000000, 42000000,
 };
 constexpr uint32_t kGuildExperienceOther[] = {
-    0,      6000,   18000,   36000,   64000,   94000,   130000,  172000,  220000,  274000,  334000,
+    0,      6000,   18000,  36000,   64000,   94000,   130000,  172000,  220000,  274000,   334000,
     400000, 600000, 840000, 1120000, 1440000, 1800000, 2600000, 3200000, 4000000, 16800000,
 };
 static_assert(std::size(kGuildExperienceDorn) == 21 && std::size(kGuildExperienceOther) == 21);
 
 // Levels 42 to 49 give 0.
 constexpr int kSkillPowerDorn[50] = {
-    0,  5,  7,  9,  11, 13, 15, 17, 19, 20, 22, 24, 26, 28, 30,  32,  34,  36,  38,  40,  50,
+    0,  5,  7,  9,  11, 13, 15, 17, 19, 20, 22, 24, 26, 28, 30, 32,  34,  36,  38,  40,  50,
     52, 55, 58, 61, 63, 66, 69, 72, 75, 80, 82, 84, 87, 90, 95, 100, 110, 120, 130, 150, 150,
 };
 constexpr int kSkillPowerOther[50] = {
-    0,  5,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30,  32,  34,  36,  38,  40,  50,
+    0,  5,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32,  34,  36,  38,  40,  50,
     52, 54, 56, 58, 60, 63, 66, 69, 72, 82, 85, 88, 91, 94, 98, 102, 106, 110, 115, 125, 125,
 };
 
@@ -139,9 +133,9 @@ void LocaleService_ForceSetLocale(const char* name, const char* path) {
 
 void LocaleService_SetKALUMEN(bool on) { Locale().kalumen = on; }
 
-bool IsDornLocale() { return EqualNoCase(kServiceName, "DORN") || EqualNoCase(Locale().name, "dorn"); }
+bool IsDornLocale() { return EqualNoCaseASCII(kServiceName, "DORN") || EqualNoCaseASCII(Locale().name, "dorn"); }
 bool IsKALUMENMode() { return IsDornLocale(); }
-bool IsEuropeLocale() { return EqualNoCase(kServiceName, "EUROPE"); }
+bool IsEuropeLocale() { return EqualNoCaseASCII(kServiceName, "EUROPE"); }
 
 uint32_t LocaleService_GetGuildLevelExperience(int level) {
     if (level < 0 || level >= static_cast<int>(std::size(kGuildExperienceDorn))) return 0;
@@ -157,12 +151,13 @@ std::string GetLocalizedString(uint32_t id, const char* key) {
     const std::string_view keyText = key ? key : "";
     std::string_view section = Locale().path;
     if (section.size() >= sizeof(kLocaleFolderPrefix) - 1 &&
-        EqualNoCase(section.substr(0, sizeof(kLocaleFolderPrefix) - 1), kLocaleFolderPrefix))
+        EqualNoCaseASCII(section.substr(0, sizeof(kLocaleFolderPrefix) - 1), kLocaleFolderPrefix))
         section.remove_prefix(sizeof(kLocaleFolderPrefix) - 1);
 
     std::string text = os::GetPrivateProfileString(section, keyText, kLocalizedTextFileName, kMaxLocalizedTextLength);
     if (text.empty()) text = GetResourceString(id);
-    if (text.empty()) text = os::GetPrivateProfileString("en", keyText, kLocalizedTextFileName, kMaxLocalizedTextLength);
+    if (text.empty())
+        text = os::GetPrivateProfileString("en", keyText, kLocalizedTextFileName, kMaxLocalizedTextLength);
     if (text.empty()) text = keyText;
     return text;
 }

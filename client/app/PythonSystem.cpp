@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
+#include "engine/base/FilePath.h"
 #include "engine/base/Log.h"
 #include "engine/script/PythonCall.h"
 #include "platform/os/File.h"
@@ -21,13 +23,6 @@ constexpr size_t kMaxConfigFileSize = 1 << 20;
 // Lines are read in pieces of at most this many characters; the rest of a longer line is
 // read as a line of its own.
 constexpr size_t kMaxConfigLineLength = 255;
-
-char LowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerASCII(x) == LowerASCII(y); });
-}
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -83,43 +78,45 @@ void AppendFormat(std::string& text, const char* format, int value) {
 // "%.3f" with "." as the decimal mark whatever the process locale.
 std::string FormatFraction(float value) {
     char digits[64];
-    const auto result = std::to_chars(digits, digits + sizeof(digits), static_cast<double>(value),
-                                      std::chars_format::fixed, 3);
+    const auto result =
+        std::to_chars(digits, digits + sizeof(digits), static_cast<double>(value), std::chars_format::fixed, 3);
     return result.ec == std::errc() ? std::string(digits, result.ptr) : std::string("0.000");
 }
 
+// clang-format off
 void StoreKey(CPythonSystem::SConfig& config, int& preLoadingDelayTime, std::string_view key, std::string_view value) {
     const int64_t number = ParseInt64(value);
     const auto toInt = [number] { return static_cast<int32_t>(static_cast<uint32_t>(number)); };
-    if (EqualNoCase(key, "WIDTH")) config.width = static_cast<uint32_t>(number);
-    else if (EqualNoCase(key, "HEIGHT")) config.height = static_cast<uint32_t>(number);
-    else if (EqualNoCase(key, "BPP")) config.bitsPerPixel = static_cast<uint32_t>(number);
-    else if (EqualNoCase(key, "FREQUENCY")) config.refreshRate = static_cast<uint32_t>(number);
-    else if (EqualNoCase(key, "SOFTWARE_CURSOR")) config.softwareCursor = number != 0;
-    else if (EqualNoCase(key, "OBJECT_CULLING")) config.objectCulling = number != 0;
-    else if (EqualNoCase(key, "VISIBILITY")) config.visibility = toInt();
-    else if (EqualNoCase(key, "SHADOW_LEVEL")) config.shadowLevel = toInt();
-    else if (EqualNoCase(key, "MUSIC_VOLUME")) config.musicVolume = ParseLevel(value);
-    else if (EqualNoCase(key, "VOICE_VOLUME")) config.voiceVolume = toInt();
-    else if (EqualNoCase(key, "GAMMA")) config.gamma = toInt();
-    else if (EqualNoCase(key, "IS_SAVE_ID")) config.saveIdFlag = toInt();
-    else if (EqualNoCase(key, "SAVE_ID")) config.saveId = value.substr(0, CPythonSystem::kMaxSaveIdLength);
-    else if (EqualNoCase(key, "PRE_LOADING_DELAY_TIME")) preLoadingDelayTime = toInt();
-    else if (EqualNoCase(key, "WINDOWED")) config.windowed = number == 1;
-    else if (EqualNoCase(key, "DECOMPRESSED_TEXTURE")) config.decompressedTexture = number == 1;
-    else if (EqualNoCase(key, "NO_SOUND_CARD")) config.noSoundCard = number == 1;
-    else if (EqualNoCase(key, "USE_DEFAULT_IME")) config.useDefaultIme = number == 1;
-    else if (EqualNoCase(key, "SOFTWARE_TILING")) config.softwareTiling = static_cast<uint8_t>(number);
-    else if (EqualNoCase(key, "VIEW_CHAT")) config.viewChat = number == 1;
-    else if (EqualNoCase(key, "ALWAYS_VIEW_NAME")) config.alwaysViewName = number == 1;
-    else if (EqualNoCase(key, "SHOW_DAMAGE")) config.showDamage = number == 1;
-    else if (EqualNoCase(key, "SHOW_SALESTEXT")) config.showSalesText = number == 1;
-    else if (EqualNoCase(key, "FOG_MODE_ON")) config.fogMode = number == 1;
-    else if (EqualNoCase(key, "SHOW_MOBLEVEL")) config.showMobLevel = number == 1;
-    else if (EqualNoCase(key, "SHOW_MOBAIFLAG")) config.showMobAiFlag = number == 1;
-    else if (EqualNoCase(key, "SHOPNAMES_RANGE")) config.shopNamesRange = ParseLevel(value);
-    else if (EqualNoCase(key, "SHOW_HIGHLIGHT")) config.showHighlight = number == 1;
+    if (EqualNoCaseASCII(key, "WIDTH")) config.width = static_cast<uint32_t>(number);
+    else if (EqualNoCaseASCII(key, "HEIGHT")) config.height = static_cast<uint32_t>(number);
+    else if (EqualNoCaseASCII(key, "BPP")) config.bitsPerPixel = static_cast<uint32_t>(number);
+    else if (EqualNoCaseASCII(key, "FREQUENCY")) config.refreshRate = static_cast<uint32_t>(number);
+    else if (EqualNoCaseASCII(key, "SOFTWARE_CURSOR")) config.softwareCursor = number != 0;
+    else if (EqualNoCaseASCII(key, "OBJECT_CULLING")) config.objectCulling = number != 0;
+    else if (EqualNoCaseASCII(key, "VISIBILITY")) config.visibility = toInt();
+    else if (EqualNoCaseASCII(key, "SHADOW_LEVEL")) config.shadowLevel = toInt();
+    else if (EqualNoCaseASCII(key, "MUSIC_VOLUME")) config.musicVolume = ParseLevel(value);
+    else if (EqualNoCaseASCII(key, "VOICE_VOLUME")) config.voiceVolume = toInt();
+    else if (EqualNoCaseASCII(key, "GAMMA")) config.gamma = toInt();
+    else if (EqualNoCaseASCII(key, "IS_SAVE_ID")) config.saveIdFlag = toInt();
+    else if (EqualNoCaseASCII(key, "SAVE_ID")) config.saveId = value.substr(0, CPythonSystem::kMaxSaveIdLength);
+    else if (EqualNoCaseASCII(key, "PRE_LOADING_DELAY_TIME")) preLoadingDelayTime = toInt();
+    else if (EqualNoCaseASCII(key, "WINDOWED")) config.windowed = number == 1;
+    else if (EqualNoCaseASCII(key, "DECOMPRESSED_TEXTURE")) config.decompressedTexture = number == 1;
+    else if (EqualNoCaseASCII(key, "NO_SOUND_CARD")) config.noSoundCard = number == 1;
+    else if (EqualNoCaseASCII(key, "USE_DEFAULT_IME")) config.useDefaultIme = number == 1;
+    else if (EqualNoCaseASCII(key, "SOFTWARE_TILING")) config.softwareTiling = static_cast<uint8_t>(number);
+    else if (EqualNoCaseASCII(key, "VIEW_CHAT")) config.viewChat = number == 1;
+    else if (EqualNoCaseASCII(key, "ALWAYS_VIEW_NAME")) config.alwaysViewName = number == 1;
+    else if (EqualNoCaseASCII(key, "SHOW_DAMAGE")) config.showDamage = number == 1;
+    else if (EqualNoCaseASCII(key, "SHOW_SALESTEXT")) config.showSalesText = number == 1;
+    else if (EqualNoCaseASCII(key, "FOG_MODE_ON")) config.fogMode = number == 1;
+    else if (EqualNoCaseASCII(key, "SHOW_MOBLEVEL")) config.showMobLevel = number == 1;
+    else if (EqualNoCaseASCII(key, "SHOW_MOBAIFLAG")) config.showMobAiFlag = number == 1;
+    else if (EqualNoCaseASCII(key, "SHOPNAMES_RANGE")) config.shopNamesRange = ParseLevel(value);
+    else if (EqualNoCaseASCII(key, "SHOW_HIGHLIGHT")) config.showHighlight = number == 1;
 }
+// clang-format on
 
 int32_t ReadInt32LE(const char* bytes) {
     uint32_t value = 0;
@@ -154,7 +151,7 @@ void CPythonSystem::ReadConfigText(std::string_view text, SConfig& config, int& 
         // A key written without a value (SAVE_ID when no name is saved) has an empty value:
         // the name becomes empty, numbers and flags stay.
         const std::string_view value = NextWord(line);
-        if (!value.empty() || EqualNoCase(key, "SAVE_ID")) StoreKey(config, preLoadingDelayTime, key, value);
+        if (!value.empty() || EqualNoCaseASCII(key, "SAVE_ID")) StoreKey(config, preLoadingDelayTime, key, value);
     }
 }
 
@@ -221,13 +218,9 @@ bool CPythonSystem::SaveConfig() {
 }
 
 float CPythonSystem::GetGammaFactor(int gamma) {
-    switch (gamma) {
-        case 0: return 0.4f;
-        case 1: return 0.7f;
-        case 3: return 1.2f;
-        case 4: return 1.4f;
-        default: return 1.0f;
-    }
+    // Gamma 2 and any value outside 0..4 leave the screen as it is.
+    constexpr float kFactors[] = {0.4f, 0.7f, 1.0f, 1.2f, 1.4f};
+    return gamma >= 0 && gamma < static_cast<int>(std::size(kFactors)) ? kFactors[gamma] : 1.0f;
 }
 
 void CPythonSystem::ApplyConfig() {

@@ -75,7 +75,7 @@ public:
     struct SResolution {
         uint32_t width = 0;
         uint32_t height = 0;
-        uint32_t bitsPerPixel = 0;  // 16 or 32
+        uint32_t bitsPerPixel = 0;           // 16 or 32
         std::vector<uint32_t> refreshRates;  // at most kMaxFrequencies
     };
 

@@ -319,11 +319,11 @@ void initsystemSetting() {
         const char* name;
         long value;
     } kConstants[] = {
-        {"WINDOW_STATUS", CPythonSystem::WINDOW_STATUS},     {"WINDOW_INVENTORY", CPythonSystem::WINDOW_INVENTORY},
-        {"WINDOW_ABILITY", CPythonSystem::WINDOW_ABILITY},   {"WINDOW_SOCIETY", CPythonSystem::WINDOW_SOCIETY},
-        {"WINDOW_JOURNAL", CPythonSystem::WINDOW_JOURNAL},   {"WINDOW_COMMAND", CPythonSystem::WINDOW_COMMAND},
-        {"WINDOW_QUICK", CPythonSystem::WINDOW_QUICK},       {"WINDOW_GAUGE", CPythonSystem::WINDOW_GAUGE},
-        {"WINDOW_MINIMAP", CPythonSystem::WINDOW_MINIMAP},   {"WINDOW_CHAT", CPythonSystem::WINDOW_CHAT},
+        {"WINDOW_STATUS", CPythonSystem::WINDOW_STATUS},   {"WINDOW_INVENTORY", CPythonSystem::WINDOW_INVENTORY},
+        {"WINDOW_ABILITY", CPythonSystem::WINDOW_ABILITY}, {"WINDOW_SOCIETY", CPythonSystem::WINDOW_SOCIETY},
+        {"WINDOW_JOURNAL", CPythonSystem::WINDOW_JOURNAL}, {"WINDOW_COMMAND", CPythonSystem::WINDOW_COMMAND},
+        {"WINDOW_QUICK", CPythonSystem::WINDOW_QUICK},     {"WINDOW_GAUGE", CPythonSystem::WINDOW_GAUGE},
+        {"WINDOW_MINIMAP", CPythonSystem::WINDOW_MINIMAP}, {"WINDOW_CHAT", CPythonSystem::WINDOW_CHAT},
     };
     for (const auto& constant : kConstants) PyModule_AddIntConstant(module, constant.name, constant.value);
 }

@@ -1,6 +1,6 @@
-#include "client/app/FrontEndGlobals.h"
-
 #include <gtest/gtest.h>
+
+#include "client/app/FrontEndGlobals.h"
 
 namespace {
 

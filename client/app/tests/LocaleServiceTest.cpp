@@ -1,9 +1,8 @@
-#include "client/app/LocaleService.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "client/app/LocaleService.h"
 #include "tests/support/TempFolder.h"
 
 using testsupport::ScopedCurrentFolder;
@@ -47,9 +46,9 @@ TEST_F(LocaleServiceTest, FirstLineGivesCodePageNameAndPath) {
         {"10000 1252 dorn\n", 1252, "dorn", true},
         {"10002 1250 DORN", 1250, "DORN", true},
         {"  1\t949\t de \r\nignored 1 xx\n", 949, "de", false},
-        {"10000 1256\n", 1256, "de", false},        // no name: the one before stays
-        {"bad 1252 fr\n", 1256, "de", false},        // nothing read
-        {"\n10000 1252 fr\n", 1256, "de", false},    // only the first line counts
+        {"10000 1256\n", 1256, "de", false},       // no name: the one before stays
+        {"bad 1252 fr\n", 1256, "de", false},      // nothing read
+        {"\n10000 1252 fr\n", 1256, "de", false},  // only the first line counts
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(folder.Write("locale.cfg", c.text));
@@ -91,7 +90,7 @@ TEST_F(LocaleServiceTest, LocalizedTextsAreLookedUpInOrder) {
     ASSERT_TRUE(folder.Write("torva2client.dat",
                              "[de]\nAPP_NAME=Torva Zwei\nGREETING=Hallo\n"
                              "[en]\nGREETING=Hello\nFAREWELL=Bye\nWARN_NO_TNL=No T&L\n"));
-    LocaleService_ForceSetLocale("de", "LOCALE/de");  // the prefix goes without regard to case
+    LocaleService_ForceSetLocale("de", "LOCALE/de");                     // the prefix goes without regard to case
     EXPECT_EQ(GetLocalizedString(1, "APP_NAME"), "Torva Zwei");          // the locale's section
     EXPECT_EQ(GetLocalizedString(4, "WARN_NO_TNL"), "IDS_WARN_NO_TNL");  // then the built-in text
     EXPECT_EQ(GetLocalizedString(0, "FAREWELL"), "Bye");                 // then section "en"

@@ -1,10 +1,9 @@
-#include "client/app/PythonSystem.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "client/app/PythonSystem.h"
 #include "platform/window/FakeBackend.h"
 #include "platform/window/Window.h"
 #include "tests/support/ScriptHost.h"
@@ -65,9 +64,9 @@ TEST_F(SystemSettingModuleTest, SetConfigStoresOnlyWithValidIndexes) {
     EXPECT_EQ(system->GetFrequency(), 75u);
     EXPECT_NE(system->GetAppliedConfig(), system->GetConfig());  // stored, not applied
 
-    EXPECT_EQ(Run("s.SetConfig(2, 0, 0, 0, 1, 0, 0, 0, 0, 0)\ns.SetConfig(1, 1, 0, 0, 1, 0, 0, 0, 0, 0)\n",
-                  "s.GetConfig()"),
-              "(0, 1, 1, 0, 1.0, 4, 4, 2, -1.0)");
+    EXPECT_EQ(
+        Run("s.SetConfig(2, 0, 0, 0, 1, 0, 0, 0, 0, 0)\ns.SetConfig(1, 1, 0, 0, 1, 0, 0, 0, 0, 0)\n", "s.GetConfig()"),
+        "(0, 1, 1, 0, 1.0, 4, 4, 2, -1.0)");
     EXPECT_EQ(Run("s.SetConfig(1, 0, 0, 0, 1, 0, 5, 3, 3, 0)\ns.ApplyConfig()\n", "s.GetConfig()"),
               "(1, 0, 0, 1, 0.0, 5, 3, 3, 0.0)");
     EXPECT_EQ(system->GetAppliedConfig(), system->GetConfig());
@@ -108,8 +107,7 @@ TEST_F(SystemSettingModuleTest, BadArgumentsAnswerNoneAndChangeNothing) {
               "(None, None, None, None, None, None, None, None)");
     EXPECT_EQ(host.Eval("(s.SaveWindowStatus(10, 1, 2, 3, 4, 5), s.GetWindowStatus(10), s.GetWindowStatus(-1))"),
               "(None, None, None)");
-    EXPECT_EQ(host.Eval("(s.GetConfig(), s.GetSaveID(), s.IsViewChat())"),
-              "((0, 0, 0, 1, 1.0, 5, 3, 3, 0.0), '', 1)");
+    EXPECT_EQ(host.Eval("(s.GetConfig(), s.GetSaveID(), s.IsViewChat())"), "((0, 0, 0, 1, 1.0, 5, 3, 3, 0.0), '', 1)");
 }
 
 TEST_F(SystemSettingModuleTest, SaveConfigWritesTheFile) {

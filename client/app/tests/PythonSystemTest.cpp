@@ -1,5 +1,3 @@
-#include "client/app/PythonSystem.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/app/PythonSystem.h"
 #include "platform/window/FakeBackend.h"
 #include "platform/window/Window.h"
 #include "tests/support/ErrorStreamCapture.h"
@@ -196,7 +195,8 @@ TEST_F(PythonSystemTest, WindowedSizeIsLimitedToTheDesktopArea) {
 
 TEST_F(PythonSystemTest, WindowsLineEndsReadAsLines) {
     // 254 characters and CR LF: one piece of a line, as the CR LF counts as one character.
-    ASSERT_TRUE(folder.Write("torva2.cfg", "WIDTH 800\r\nGAMMA " + std::string(247, ' ') + "1\r\nBPP 16\r\n\r\nHEIGHT 600\r\n"));
+    ASSERT_TRUE(folder.Write("torva2.cfg",
+                             "WIDTH 800\r\nGAMMA " + std::string(247, ' ') + "1\r\nBPP 16\r\n\r\nHEIGHT 600\r\n"));
     CPythonSystem system;
     EXPECT_EQ(system.GetWidth(), 800u);
     EXPECT_EQ(system.GetConfig().gamma, 1);
@@ -246,9 +246,9 @@ TEST_F(PythonSystemTest, InterfaceStatusIsNotWrittenWithoutAHandler) {
 TEST_F(PythonSystemTest, DisplayModesAreFilteredAndGroupedByResolution) {
     CPythonSystem system;
     std::vector<window::DisplayMode> modes = {
-        {640, 480, 32, 60},   {800, 599, 32, 60},   {1024, 768, 24, 60},   // too small, too small, 24 bits
-        {1024, 768, 32, 60},  {1024, 768, 32, 75},  {1024, 768, 32, 60},   // a rate once
-        {1024, 768, 16, 60},  {800, 600, 32, 0},
+        {640, 480, 32, 60},  {800, 599, 32, 60},  {1024, 768, 24, 60},  // too small, too small, 24 bits
+        {1024, 768, 32, 60}, {1024, 768, 32, 75}, {1024, 768, 32, 60},  // a rate once
+        {1024, 768, 16, 60}, {800, 600, 32, 0},
     };
     system.EnumerateDisplayModes(modes);
     ASSERT_EQ(system.GetResolutionCount(), 3u);

@@ -18,10 +18,11 @@ PyObject* MainObject(const char* name) {
 
 TEST(ScriptObjectTest, KeepsTheObjectAliveUntilReset) {
     ScriptHost host;
-    ASSERT_TRUE(host.Run("import weakref\n"
-                         "class Handler: pass\n"
-                         "handler = Handler()\n"
-                         "probe = weakref.ref(handler)\n"));
+    ASSERT_TRUE(
+        host.Run("import weakref\n"
+                 "class Handler: pass\n"
+                 "handler = Handler()\n"
+                 "probe = weakref.ref(handler)\n"));
     CScriptObject held;
     held.Set(MainObject("handler"));
     ASSERT_TRUE(host.Run("del handler\n"));

@@ -37,7 +37,7 @@ protected:
     TempFolder folder;
     ScopedCurrentFolder current{folder.Path()};
     std::unique_ptr<CPythonSystem> system;
-    ScriptHost host{{initsystemSetting}};
+    ScriptHost host{initsystemSetting};
 };
 
 TEST_F(SystemSettingModuleTest, ConstantsAndCurrentResolution) {

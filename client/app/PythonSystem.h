@@ -98,6 +98,7 @@ public:
     // Only while an interface handler is set: lets it store its windows' positions
     // ("OnSaveInterfaceStatus"), then writes "interface.cfg".
     void SaveInterfaceStatus();
+    // None or null sets no handler.
     void SetInterfaceHandler(PyObject* handler);
     void DestroyInterfaceHandler();
     bool HasInterfaceHandler() const { return m_interfaceHandler.Get() != nullptr; }
@@ -157,7 +158,8 @@ private:
     SConfig m_applied;
     int m_preLoadingDelayTime = kDefaultPreLoadingDelayTime;
 
-    CScriptObject m_interfaceHandler;
+    // Does not keep the scripts' interface object alive: once they drop it, nothing is saved.
+    CScriptHandlerObject m_interfaceHandler;
     std::array<TWindowStatus, WINDOW_MAX_NUM> m_windowStatus{};
     bool m_isInterfaceConfig = false;
 

@@ -129,8 +129,8 @@ const char kInterfaceScript[] =
 TEST_F(SystemSettingModuleTest, InterfaceStatusIsSavedThroughTheHandlerAndReadBack) {
     EXPECT_EQ(host.Eval("s.isInterfaceConfig()"), "0");
     ASSERT_TRUE(host.Run(kInterfaceScript));
-    ASSERT_TRUE(host.Run("del interface\n"));  // the settings keep the handler alive
     system->SaveInterfaceStatus();
+    EXPECT_EQ(host.Eval("interface.saved"), "1");
     EXPECT_EQ(folder.Read("interface.cfg").size(), CPythonSystem::kInterfaceStatusSize);
 
     system.reset();
@@ -140,12 +140,15 @@ TEST_F(SystemSettingModuleTest, InterfaceStatusIsSavedThroughTheHandlerAndReadBa
               "(1, (10, 20, 30, 40, 1), (-1, -2, -3, -4, 0), (0, 0, 0, 0, 0))");
 }
 
-TEST_F(SystemSettingModuleTest, NoInterfaceFileOnceTheHandlerIsDropped) {
-    ASSERT_TRUE(host.Run(kInterfaceScript));
-    ASSERT_TRUE(host.Run("s.DestroyInterfaceHandler()\n"));
-    system->SaveInterfaceStatus();
-    EXPECT_FALSE(folder.Exists("interface.cfg"));
-    EXPECT_EQ(host.Eval("interface.saved"), "0");
+TEST_F(SystemSettingModuleTest, NoInterfaceFileWithoutALiveHandler) {
+    // The last one: the settings do not keep the scripts' interface object alive.
+    for (const char* drop : {"s.DestroyInterfaceHandler()\n", "s.SetInterfaceHandler(None)\n", "del interface\n"}) {
+        ASSERT_TRUE(host.Run(kInterfaceScript));
+        ASSERT_TRUE(host.Run(drop));
+        system->SaveInterfaceStatus();
+        EXPECT_FALSE(folder.Exists("interface.cfg")) << drop;
+        EXPECT_FALSE(system->HasInterfaceHandler()) << drop;
+    }
 }
 
 TEST_F(SystemSettingModuleTest, MethodsAnswerNoneWithoutSettings) {

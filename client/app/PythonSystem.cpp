@@ -10,6 +10,7 @@
 
 #include "engine/base/FilePath.h"
 #include "engine/base/Log.h"
+#include "engine/graphics/Screen.h"
 #include "engine/script/PythonCall.h"
 #include "platform/os/File.h"
 #include "platform/window/Window.h"
@@ -224,8 +225,8 @@ float CPythonSystem::GetGammaFactor(int gamma) {
 }
 
 void CPythonSystem::ApplyConfig() {
-    // A changed gamma sets the screen's gamma factor (GetGammaFactor) here, and a changed
-    // software-cursor flag switches the application's cursor mode.
+    if (m_config.gamma != m_applied.gamma) CScreen::SetGamma(GetGammaFactor(m_config.gamma));
+    // A changed software-cursor flag switches the application's cursor mode here.
     m_applied = m_config;
     // The music volume and the voice volume grade go to the sound manager here.
 }

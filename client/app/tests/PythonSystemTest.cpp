@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "client/app/PythonSystem.h"
+#include "engine/graphics/GraphicBase.h"
+#include "platform/d3d8/RecordingDevice.h"
 #include "platform/window/FakeBackend.h"
 #include "platform/window/Window.h"
 #include "tests/support/ErrorStreamCapture.h"
@@ -304,12 +306,27 @@ TEST_F(PythonSystemTest, ShadowLevelTilingAndGamma) {
     EXPECT_EQ(CPythonSystem::GetGammaFactor(-1), 1.0f);
 }
 
-TEST_F(PythonSystemTest, ApplyConfigRecordsTheAppliedSettings) {
+TEST_F(PythonSystemTest, ApplyConfigSetsAChangedGammaAndRecordsTheAppliedSettings) {
+    RecordingDevice* device = RecordingDevice::Create();
+    const D3DCAPS8 caps = CGraphicBase::DeviceCaps;
+    CGraphicBase::Device = device;
+    CGraphicBase::DeviceCaps.Caps2 |= D3DCAPS2_FULLSCREENGAMMA;
+
     CPythonSystem system;
-    system.GetConfig().gamma = 1;
+    system.ApplyConfig();  // gamma 3 was applied at start
+    EXPECT_EQ(device->Count(D3DCall::SetGammaRamp), 0u);
+    system.GetConfig().gamma = 0;
     EXPECT_NE(system.GetAppliedConfig(), system.GetConfig());
     system.ApplyConfig();
     EXPECT_EQ(system.GetAppliedConfig(), system.GetConfig());
+    ASSERT_EQ(device->Count(D3DCall::SetGammaRamp), 1u);
+    EXPECT_EQ(device->GammaRamp().red[255], 26010);  // 255 x 0.4 x 255
+    system.ApplyConfig();
+    EXPECT_EQ(device->Count(D3DCall::SetGammaRamp), 1u);
+
+    CGraphicBase::Device = nullptr;
+    CGraphicBase::DeviceCaps = caps;
+    device->Release();
 }
 
 TEST_F(PythonSystemTest, AnUnwritableSettingsFileIsReported) {

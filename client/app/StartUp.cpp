@@ -92,6 +92,19 @@ void RegisterScriptModules(CPythonLauncher& launcher) {
 
 }  // namespace
 
+bool ReadPackList(const void* text, size_t length, std::vector<SPackListEntry>& packs) {
+    packs.clear();
+    CMemoryTextFileLoader lines;
+    lines.Bind(length, text);
+    if (lines.GetLineCount() == 0) return false;
+    const std::string& first = lines.GetLineString(0);
+    if (first != "FILE" && first != "PACK") return false;
+    for (size_t i = 1; i + 1 < lines.GetLineCount(); i += 2) {
+        packs.push_back({lines.GetLineString(i), std::string(kPackFolder) + "/" + lines.GetLineString(i + 1)});
+    }
+    return true;
+}
+
 bool PackInitialize() {
     if (!IsFolder(kPackFolder)) {
         TraceError("PackInitialize: there is no folder %s", kPackFolder);
@@ -106,26 +119,21 @@ bool PackInitialize() {
         TraceError("FATAL ERROR! File not exist: %s", kPackListFile);
         return false;
     }
-    CMemoryTextFileLoader lines;
-    lines.Bind(listFile.Size(), data);
-    if (lines.GetLineCount() == 0 || (lines.GetLineString(0) != "FILE" && lines.GetLineString(0) != "PACK")) {
+    std::vector<SPackListEntry> packList;
+    if (!ReadPackList(data, listFile.Size(), packList)) {
         TraceError("Pack/Index has invalid syntax. First line must be 'PACK' or 'FILE'");
         return false;
     }
 
     CVaskPackManager& packs = CVaskPackManager::Instance();
-    // The group text-file loader reads through the packs too once it exists (its pack flag is
-    // set here), and so does the sound layer (its pack mode is set here).
+    // The group text-file loader's pack flag and the sound layer's pack mode are set here too,
+    // once those layers exist.
     packs.SetPackMode();
     packs.SetSearchMode(1);
-
-    // Pairs of a mount path and a pack name; a last line without its partner is ignored. A
-    // pack that does not open is the pack layer's to report.
-    for (size_t i = 1; i + 1 < lines.GetLineCount(); i += 2) {
-        const std::string& mountPath = lines.GetLineString(i);
-        const std::string packName = std::string(kPackFolder) + "/" + lines.GetLineString(i + 1);
-        packs.RegisterPack(packName, mountPath.c_str(), nullptr);
-        packs.RegisterPack(packName + kTexCacheSuffix, mountPath.c_str(), nullptr);
+    // A pack that does not open is the pack layer's to report.
+    for (const SPackListEntry& pack : packList) {
+        packs.RegisterPack(pack.packName, pack.mountPath.c_str(), nullptr);
+        packs.RegisterPack(pack.packName + kTexCacheSuffix, pack.mountPath.c_str(), nullptr);
     }
     packs.RegisterRootPack(kRootPack);
     return true;

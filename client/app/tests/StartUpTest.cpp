@@ -12,6 +12,7 @@
 #include "client/app/CommandLine.h"
 #include "client/app/LocaleService.h"
 #include "client/app/SelfTest.h"
+#include "client/app/StartUp.h"
 #include "client/app/tests/ClientInstallation.h"
 #include "engine/base/FolderInstallationFiles.h"
 #include "engine/base/InstallationFiles.h"
@@ -90,6 +91,32 @@ constexpr char kRecordingScript[] =
     "f.write(repr((__DEBUG__, __COMMAND_LINE__, missing, pack.Get('ui/loader.py'), pack.Exist('ui/tex.txt'))))\n"
     "f.close()\n";
 
+TEST(PackListTest, PairsFollowAFirstLineOfPackOrFile) {
+    struct Case {
+        std::string text;
+        bool read;
+        std::vector<std::string> packs;  // "mount|name"
+    };
+    const Case cases[] = {
+        {"PACK\n*\nui\n", true, {"*|pack/ui"}},
+        {"FILE\r\n*\r\nui\r\nd:/dorn work/\r\nmodels\r\n", true, {"*|pack/ui", "d:/dorn work/|pack/models"}},
+        {"PACK\n*\nui\nstray", true, {"*|pack/ui"}},
+        {"PACK\n\n*\n\nui", true, {"*|pack/ui"}},
+        {"PACK", true, {}},
+        {"pack\n*\nui\n", false, {}},
+        {"PACK \n*\nui\n", false, {}},
+        {"\nPACK\n*\nui\n", false, {}},
+        {"", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<SPackListEntry> packs{{"old", "old"}};
+        EXPECT_EQ(ReadPackList(c.text.data(), c.text.size(), packs), c.read) << c.text;
+        std::vector<std::string> read;
+        for (const SPackListEntry& pack : packs) read.push_back(pack.mountPath + "|" + pack.packName);
+        EXPECT_EQ(read, c.packs) << c.text;
+    }
+}
+
 TEST(StartUpTest, SystemScriptRunsWithTheModulesItHasAndTheCommandLineAsAValue) {
     ClientInstallation installation(kRecordingScript);
     ASSERT_TRUE(installation.WritePack("ui_texcache", {{"ui/tex.txt", "texture cache"}}));
@@ -116,7 +143,7 @@ TEST(StartUpTest, ArgumentsWithBlanksAndLineBreaksReachTheScriptsAsJoined) {
 
 TEST(StartUpTest, PackListFileFormIsReadLikePackFormAndALastOddLineIsIgnored) {
     ClientInstallation installation(kRecordingScript);
-    ASSERT_TRUE(installation.WritePackList("FILE\r\n*\r\nui\r\nstray\r\n"));
+    ASSERT_TRUE(installation.WritePackList("FILE\r\n*\r\nui\r\nstray"));
     ASSERT_TRUE(installation.Sign());
     const SRun run = RunProgram(installation, "");
     EXPECT_EQ(run.exitCode, kClientExitDone) << run.errors << run.log;

@@ -262,6 +262,20 @@ HRESULT DeviceState::GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertex
     return D3D_OK;
 }
 
+HRESULT DeviceState::GetRenderTarget(IDirect3DSurface8** surface) const {
+    if (!surface) return D3DERR_INVALIDCALL;
+    *surface = renderTarget;
+    if (*surface) (*surface)->AddRef();
+    return *surface ? D3D_OK : D3DERR_NOTFOUND;
+}
+
+HRESULT DeviceState::GetDepthStencilSurface(IDirect3DSurface8** surface) const {
+    if (!surface) return D3DERR_INVALIDCALL;
+    *surface = depthStencil;
+    if (*surface) (*surface)->AddRef();
+    return *surface ? D3D_OK : D3DERR_NOTFOUND;
+}
+
 void DeviceState::ReleaseBindings() {
     for (IDirect3DBaseTexture8*& texture : textures) Rebind(texture, static_cast<IDirect3DBaseTexture8*>(nullptr));
     for (Stream& stream : streams) {

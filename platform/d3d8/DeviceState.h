@@ -68,6 +68,9 @@ struct DeviceState {
     HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) const;
     HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) const;
     HRESULT GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex) const;
+    // D3DERR_NOTFOUND when none is set.
+    HRESULT GetRenderTarget(IDirect3DSurface8** surface) const;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface8** surface) const;
     // Drops the references a device holds on bound textures, buffers and surfaces.
     void ReleaseBindings();
 };

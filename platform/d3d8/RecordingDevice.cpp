@@ -725,17 +725,11 @@ HRESULT RecordingDevice::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirec
 }
 
 HRESULT RecordingDevice::GetRenderTarget(IDirect3DSurface8** renderTarget) {
-    if (!renderTarget) return D3DERR_INVALIDCALL;
-    *renderTarget = m_state.renderTarget;
-    if (*renderTarget) (*renderTarget)->AddRef();
-    return *renderTarget ? D3D_OK : D3DERR_NOTFOUND;
+    return m_state.GetRenderTarget(renderTarget);
 }
 
 HRESULT RecordingDevice::GetDepthStencilSurface(IDirect3DSurface8** depthStencil) {
-    if (!depthStencil) return D3DERR_INVALIDCALL;
-    *depthStencil = m_state.depthStencil;
-    if (*depthStencil) (*depthStencil)->AddRef();
-    return *depthStencil ? D3D_OK : D3DERR_NOTFOUND;
+    return m_state.GetDepthStencilSurface(depthStencil);
 }
 
 // ---------------------------------------------------------------------------------------------

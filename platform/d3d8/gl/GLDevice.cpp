@@ -574,17 +574,11 @@ HRESULT GLDevice::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurf
 }
 
 HRESULT GLDevice::GetRenderTarget(IDirect3DSurface8** renderTarget) {
-    if (!renderTarget) return D3DERR_INVALIDCALL;
-    *renderTarget = m_state.renderTarget;
-    if (*renderTarget) (*renderTarget)->AddRef();
-    return *renderTarget ? D3D_OK : D3DERR_NOTFOUND;
+    return m_state.GetRenderTarget(renderTarget);
 }
 
 HRESULT GLDevice::GetDepthStencilSurface(IDirect3DSurface8** depthStencil) {
-    if (!depthStencil) return D3DERR_INVALIDCALL;
-    *depthStencil = m_state.depthStencil;
-    if (*depthStencil) (*depthStencil)->AddRef();
-    return *depthStencil ? D3D_OK : D3DERR_NOTFOUND;
+    return m_state.GetDepthStencilSurface(depthStencil);
 }
 
 // ---------------------------------------------------------------------------------------------

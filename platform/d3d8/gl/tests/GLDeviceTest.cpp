@@ -10,6 +10,7 @@
 
 #include "platform/d3d8/D3DX8Math.h"
 #include "platform/d3d8/D3DX8Mesh.h"
+#include "platform/d3d8/RecordingDevice.h"
 #include "platform/d3d8/gl/GLDirect3D.h"
 #include "platform/window/Window.h"
 #include "tests/support/LoadedLibraries.h"
@@ -97,16 +98,11 @@ protected:
     }
 
     D3DPRESENT_PARAMETERS Parameters(UINT width, UINT height) const {
-        D3DPRESENT_PARAMETERS parameters{};
+        // Windowed, X8R8G8B8 with D16 depth.
+        D3DPRESENT_PARAMETERS parameters = DefaultRecordingPresentParameters();
         parameters.BackBufferWidth = width;
         parameters.BackBufferHeight = height;
-        parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-        parameters.BackBufferCount = 1;
-        parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
         parameters.hDeviceWindow = m_window;
-        parameters.Windowed = TRUE;
-        parameters.EnableAutoDepthStencil = TRUE;
-        parameters.AutoDepthStencilFormat = D3DFMT_D16;
         parameters.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
         return parameters;
     }
@@ -171,6 +167,37 @@ protected:
         const D3DXVECTOR3 eye(0.f, 0.f, 0.f), at(0.f, 0.f, -1.f), up(0.f, 1.f, 0.f);
         D3DXMatrixLookAtRH(&view, &eye, &at, &up);
         D3DXMatrixOrthoRH(&projection, static_cast<float>(kSize), static_cast<float>(kSize), 0.1f, 100.f);
+        m_device->SetTransform(D3DTS_VIEW, &view);
+        m_device->SetTransform(D3DTS_PROJECTION, &projection);
+    }
+
+    // A D3DX sphere and its buffers, drawn as the engine draws it.
+    struct Sphere {
+        D3DPtr<ID3DXMesh> mesh;
+        D3DPtr<IDirect3DVertexBuffer8> vertices;
+        D3DPtr<IDirect3DIndexBuffer8> indices;
+    };
+    Sphere MakeSphere(float radius, UINT slices) {
+        Sphere sphere;
+        EXPECT_EQ(D3DXCreateSphere(m_device.Get(), radius, slices, slices, sphere.mesh.Receive(), nullptr), D3D_OK);
+        if (!sphere.mesh) return sphere;
+        sphere.mesh->GetVertexBuffer(sphere.vertices.Receive());
+        sphere.mesh->GetIndexBuffer(sphere.indices.Receive());
+        return sphere;
+    }
+    HRESULT DrawSphere(const Sphere& sphere) {
+        m_device->SetVertexShader(sphere.mesh->GetFVF());
+        m_device->SetStreamSource(0, sphere.vertices.Get(), 24);
+        m_device->SetIndices(sphere.indices.Get(), 0);
+        return m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, sphere.mesh->GetNumVertices(), 0,
+                                              sphere.mesh->GetNumFaces());
+    }
+    // A right-handed orthographic view from (0, 0, 5) towards the origin, `extent` units across.
+    void SetSphereCamera(float extent) {
+        D3DXMATRIX view, projection;
+        const D3DXVECTOR3 eye(0.f, 0.f, 5.f), at(0.f, 0.f, 0.f), up(0.f, 1.f, 0.f);
+        D3DXMatrixLookAtRH(&view, &eye, &at, &up);
+        D3DXMatrixOrthoRH(&projection, extent, extent, 0.1f, 10.f);
         m_device->SetTransform(D3DTS_VIEW, &view);
         m_device->SetTransform(D3DTS_PROJECTION, &projection);
     }
@@ -414,20 +441,12 @@ TEST_F(GLDeviceTest, CullModesFollowTheWindingOnScreen) {
 }
 
 TEST_F(GLDeviceTest, LitSphereMatchesHandComputedColours) {
-    // Orthographic view of a unit sphere from +z, 2.5 units across the 64 pixels.
+    // A unit sphere from +z, 2.5 units across the 64 pixels.
     const float extent = 2.5f;
-    D3DXMATRIX view, projection;
-    const D3DXVECTOR3 eye(0.f, 0.f, 5.f), at(0.f, 0.f, 0.f), up(0.f, 1.f, 0.f);
-    D3DXMatrixLookAtRH(&view, &eye, &at, &up);
-    D3DXMatrixOrthoRH(&projection, extent, extent, 0.1f, 10.f);
-    m_device->SetTransform(D3DTS_VIEW, &view);
-    m_device->SetTransform(D3DTS_PROJECTION, &projection);
-    D3DPtr<ID3DXMesh> sphere;
-    ASSERT_EQ(D3DXCreateSphere(m_device.Get(), 1.f, 96, 96, sphere.Receive(), nullptr), D3D_OK);
-    D3DPtr<IDirect3DVertexBuffer8> vertices;
-    D3DPtr<IDirect3DIndexBuffer8> indices;
-    sphere->GetVertexBuffer(vertices.Receive());
-    sphere->GetIndexBuffer(indices.Receive());
+    const D3DXVECTOR3 eye(0.f, 0.f, 5.f);
+    SetSphereCamera(extent);
+    const Sphere sphere = MakeSphere(1.f, 96);
+    ASSERT_TRUE(sphere.mesh);
 
     const D3DXCOLOR diffuse(0.8f, 0.6f, 0.4f, 1.f), ambient(0.5f, 0.5f, 1.f, 1.f), specular(0.5f, 0.5f, 0.5f, 1.f);
     D3DMATERIAL8 material{};
@@ -447,10 +466,7 @@ TEST_F(GLDeviceTest, LitSphereMatchesHandComputedColours) {
 
     auto draw = [&] {
         m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.f, 0);
-        m_device->SetVertexShader(sphere->GetFVF());
-        m_device->SetStreamSource(0, vertices.Get(), 24);
-        m_device->SetIndices(indices.Get(), 0);
-        return m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, sphere->GetNumVertices(), 0, sphere->GetNumFaces());
+        return DrawSphere(sphere);
     };
     // The sphere's front point under the centre of pixel (px, py) and its normal.
     auto surface = [&](int px, int py) {
@@ -642,6 +658,40 @@ TEST_F(GLDeviceTest, TextureCoordinatesTranslateThroughTheThirdRowAndComeFromCam
     for (UINT py = 34; py < 64; py += 8)
         for (UINT px = 2; px < 64; px += 12)
             EXPECT_EQ(pixels[py * kSize + px] | 0xFF000000, PatternTexel(px / 4 % 4, py / 4 % 4)) << px << ", " << py;
+}
+
+TEST_F(GLDeviceTest, SphereMapAndCameraSpaceNormalsFollowTheSurface) {
+    // A unit sphere seen from +z through a right-handed view; a 2x2 texture of four colours.
+    SetSphereCamera(2.5f);
+    const Sphere sphere = MakeSphere(1.f, 48);
+    ASSERT_TRUE(sphere.mesh);
+    const DWORD quadrants[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+    const auto texture = MakeTexture(2, 2, {quadrants[0], quadrants[1], quadrants[2], quadrants[3]});
+    m_device->SetTexture(0, texture.Get());
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    m_device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+
+    // Camera-space normals through a matrix that maps (nx, ny) to (0.5 + nx / 2, 0.5 - ny / 2).
+    D3DXMATRIX fromNormal;
+    D3DXMatrixScaling(&fromNormal, 0.5f, -0.5f, 0.f);
+    fromNormal._41 = 0.5f;
+    fromNormal._42 = 0.5f;
+    const std::pair<DWORD, bool> generators[] = {{D3DTSS_TCI_CAMERASPACENORMAL, true}, {D3DTSS_TCI_SPHEREMAP, false}};
+    for (const auto& [generator, transformed] : generators) {
+        m_device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, generator);
+        m_device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, transformed ? D3DTTFF_COUNT2 : D3DTTFF_DISABLE);
+        m_device->SetTransform(D3DTS_TEXTURE0, &fromNormal);
+        m_device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.f, 0);
+        ASSERT_EQ(DrawSphere(sphere), D3D_OK);
+        // A surface turned up and left reads the top-left texel, and so on round the sphere.
+        const std::vector<DWORD> pixels = ReadBack();
+        EXPECT_EQ(pixels[20 * kSize + 20], quadrants[0]) << generator;
+        EXPECT_EQ(pixels[20 * kSize + 44], quadrants[1]) << generator;
+        EXPECT_EQ(pixels[44 * kSize + 20], quadrants[2]) << generator;
+        EXPECT_EQ(pixels[44 * kSize + 44], quadrants[3]) << generator;
+    }
 }
 
 TEST_F(GLDeviceTest, StageCascadeOperationsArgumentsAndModifiers) {
@@ -1006,12 +1056,8 @@ TEST_F(GLDeviceTest, CompositeFrameIsSavedForInspection) {
     m_device->SetTransform(D3DTS_VIEW, &view);
     m_device->SetTransform(D3DTS_PROJECTION, &projection);
     m_device->SetTransform(D3DTS_WORLD, &world);
-    D3DPtr<ID3DXMesh> sphere;
-    ASSERT_EQ(D3DXCreateSphere(m_device.Get(), 1.2f, 32, 32, sphere.Receive(), nullptr), D3D_OK);
-    D3DPtr<IDirect3DVertexBuffer8> vertices;
-    D3DPtr<IDirect3DIndexBuffer8> indices;
-    sphere->GetVertexBuffer(vertices.Receive());
-    sphere->GetIndexBuffer(indices.Receive());
+    const Sphere sphere = MakeSphere(1.2f, 32);
+    ASSERT_TRUE(sphere.mesh);
     D3DMATERIAL8 material{};
     material.Diffuse = {1.f, 0.8f, 0.3f, 1.f};
     material.Ambient = {1.f, 1.f, 1.f, 1.f};
@@ -1034,11 +1080,7 @@ TEST_F(GLDeviceTest, CompositeFrameIsSavedForInspection) {
     std::memcpy(&bits, &density, sizeof bits);
     m_device->SetRenderState(D3DRS_FOGDENSITY, bits);
     m_device->SetTexture(0, nullptr);
-    m_device->SetVertexShader(sphere->GetFVF());
-    m_device->SetStreamSource(0, vertices.Get(), 24);
-    m_device->SetIndices(indices.Get(), 0);
-    ASSERT_EQ(m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, sphere->GetNumVertices(), 0, sphere->GetNumFaces()),
-              D3D_OK);
+    ASSERT_EQ(DrawSphere(sphere), D3D_OK);
 
     // Translucent bars over everything.
     m_device->SetRenderState(D3DRS_FOGENABLE, FALSE);

@@ -12,7 +12,7 @@ public:
     virtual ~IInstallationFiles() = default;
     // Path relative to the current folder, or absolute. Changes nothing, logs nothing.
     virtual bool IsLooseFileAllowed(const char* path) const = 0;
-    // Lower case, "/" separators, no trailing "/".
+    // The program folder as the system spells it (its case kept), no trailing "/".
     virtual std::string GetVerifiedClientFolder() const = 0;
     // A readable file for an allowed path; a closed File when it is not allowed or won't open.
     virtual os::File OpenInstallationFile(const char* path) const = 0;

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/base/ByteReader.h"
 #include "engine/base/Log.h"
 #include "engine/base/XTEA.h"
 
@@ -53,11 +54,6 @@ void GiveBuffer(uint8_t* buffer, uint32_t size) {
     } else {
         delete[] buffer;
     }
-}
-
-uint32_t LoadLE32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
 }
 
 struct Header {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/base/ByteReader.h"
 #include "engine/base/Log.h"
 
 namespace {
@@ -9,18 +10,6 @@ namespace {
 constexpr uint32_t kDelta = 0x9E3779B9;
 constexpr uint32_t kCycles = 32;
 constexpr uint32_t kBlockSize = 8;
-
-uint32_t LoadLE32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-
-void StoreLE32(uint8_t* bytes, uint32_t value) {
-    bytes[0] = static_cast<uint8_t>(value);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-    bytes[2] = static_cast<uint8_t>(value >> 16);
-    bytes[3] = static_cast<uint8_t>(value >> 24);
-}
 
 using BlockFunction = void (*)(uint32_t, uint32_t, const uint32_t[4], uint32_t[2]);
 

@@ -53,7 +53,11 @@ bool File::Open(const std::string& path, FileAccess access, FileCreation creatio
         descriptor = open(ToSystemPath(path).c_str(), flags, 0644);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) return false;
+    return AdoptRegularFile(descriptor);
+}
 
+bool File::AdoptRegularFile(int descriptor) {
+    Close();
     int error = 0;
     struct stat status;
     if (fstat(descriptor, &status) != 0) {
@@ -70,6 +74,18 @@ bool File::Open(const std::string& path, FileAccess access, FileCreation creatio
         return false;
     }
     m_descriptor = descriptor;
+    return true;
+}
+
+bool File::Duplicate(File& copy) const {
+    copy.Close();
+    if (m_descriptor < 0) {
+        errno = EBADF;
+        return false;
+    }
+    const int descriptor = fcntl(m_descriptor, F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0) return false;
+    copy.m_descriptor = descriptor;
     return true;
 }
 
@@ -110,6 +126,21 @@ bool File::ReadAt(void* bytes, size_t count, uint64_t offset) const {
         offset += static_cast<uint64_t>(done);
     }
     return true;
+}
+
+bool File::ReadSome(void* bytes, size_t count, uint64_t offset, size_t& done) const {
+    done = 0;
+    ssize_t result;
+    do {
+        result = pread(m_descriptor, bytes, count, static_cast<off_t>(offset));
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) return false;
+    done = static_cast<size_t>(result);
+    return true;
+}
+
+void File::AdviseSequential() const {
+    if (m_descriptor >= 0) posix_fadvise(m_descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 bool File::Write(const void* bytes, size_t count) {

@@ -32,6 +32,12 @@ public:
 
     // Closes what was open, then opens a regular file; new files get mode 0644 less the umask.
     bool Open(const std::string& path, FileAccess access, FileCreation creation);
+    // Closes what was open, then takes an open descriptor when it names a regular file (and
+    // makes it blocking); any other descriptor is closed and the answer is false.
+    bool AdoptRegularFile(int descriptor);
+    // A second descriptor of the same open file (close-on-exec); reads through either see the
+    // same file, whatever happens to its name later.
+    bool Duplicate(File& copy) const;
     void Close();
     bool IsOpen() const { return m_descriptor >= 0; }
     int Descriptor() const { return m_descriptor; }
@@ -41,6 +47,10 @@ public:
     bool GetSize(uint64_t& size) const;
     // Reads exactly count bytes at offset, without moving the file position.
     bool ReadAt(void* bytes, size_t count, uint64_t offset) const;
+    // One read of up to count bytes at offset; done is 0 at the end of the file.
+    bool ReadSome(void* bytes, size_t count, uint64_t offset, size_t& done) const;
+    // Tells the system the file will be read once from start to end.
+    void AdviseSequential() const;
     // Writes all count bytes at the current position.
     bool Write(const void* bytes, size_t count);
 

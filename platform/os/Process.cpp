@@ -1,6 +1,7 @@
 #include "platform/os/Process.h"
 
 #include <climits>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace os {
@@ -18,6 +19,22 @@ std::string GetProgramFolder() {
     if (slash == std::string::npos) return std::string();
     path.resize(slash == 0 ? 1 : slash);
     return path;
+}
+
+std::string GetCurrentFolder() {
+    char path[PATH_MAX];
+    if (!getcwd(path, sizeof(path))) return std::string();
+    return path;
+}
+
+bool SetCurrentFolder(const std::string& path) { return chdir(path.c_str()) == 0; }
+
+bool RaiseOpenFileLimit() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    if (limit.rlim_cur == limit.rlim_max) return true;
+    limit.rlim_cur = limit.rlim_max;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 }  // namespace os

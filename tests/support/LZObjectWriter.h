@@ -1,5 +1,6 @@
 #pragma once
-// Writes "TCOZ" blocks (LZO1X-999 stream, optionally XTEA-enciphered) for fixtures.
+// Writes "TCOZ" blocks (LZO1X-999 stream, optionally XTEA-enciphered) for fixtures, with the
+// pack builder's writer.
 #include <cstdint>
 #include <span>
 #include <vector>

@@ -2,35 +2,15 @@
 // The first byte chooses the path and whether a key is given; with a key, the next 16 bytes
 // are the key. The rest is the block, in a buffer of exactly its length.
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "engine/base/LZObject.h"
-#include "engine/base/Log.h"
-
-namespace {
-
-// Real sizes up to the 256 MiB limit are legal but make each run slow; large ones are folded
-// below 1 MiB, keeping everything else of the header as it came.
-void FoldLargeRealSize(std::vector<uint8_t>& block) {
-    if (block.size() < LZObject::kHeaderSize) return;
-    uint32_t realSize = 0;
-    for (int i = 0; i < 4; ++i) realSize |= static_cast<uint32_t>(block[12 + i]) << (8 * i);
-    if (realSize <= (1u << 20) || realSize > LZObject::kMaxSize) return;
-    realSize &= (1u << 20) - 1;
-    for (int i = 0; i < 4; ++i) block[12 + i] = static_cast<uint8_t>(realSize >> (8 * i));
-}
-
-}  // namespace
+#include "engine/base/fuzz/QuietLog.h"
+#include "tests/support/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FILE* quiet = [] {
-        FILE* sink = std::fopen("/dev/null", "w");
-        SetErrorStream(sink);
-        return sink;
-    }();
-    (void)quiet;
+    QuietLog();
     if (size < 1) return 0;
     const uint8_t choice = data[0];
     ++data;
@@ -44,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size -= sizeof(key);
     }
     std::vector<uint8_t> block(data, data + size);
-    FoldLargeRealSize(block);
+    // Real sizes up to the 256 MiB limit are legal but make each run slow.
+    testsupport::FoldLZObjectRealSize(block.data(), block.size());
 
     LZObject object;
     const auto length = static_cast<uint32_t>(block.size());

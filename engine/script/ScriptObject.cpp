@@ -1,0 +1,68 @@
+#include <Python.h>
+
+#include "engine/script/ScriptObject.h"
+
+#include <utility>
+
+namespace {
+
+void Release(PyObject*& object) {
+    if (object && Py_IsInitialized()) Py_DECREF(object);
+    object = nullptr;
+}
+
+}  // namespace
+
+CScriptObject::~CScriptObject() { Reset(); }
+
+CScriptObject::CScriptObject(CScriptObject&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
+
+CScriptObject& CScriptObject::operator=(CScriptObject&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        m_object = std::exchange(other.m_object, nullptr);
+    }
+    return *this;
+}
+
+PyObject* CScriptObject::NewReference() const {
+    Py_XINCREF(m_object);
+    return m_object;
+}
+
+void CScriptObject::Reset() { Release(m_object); }
+
+void CScriptHandlerObject::Set(PyObject* object) {
+    Reset();
+    if (!object || object == Py_None) return;
+    m_reference = PyWeakref_NewRef(object, nullptr);
+    if (m_reference) return;
+    // Not weakly referable (a list, a number, ...): such objects have no finaliser that could
+    // rely on being dropped, so holding them is harmless.
+    PyErr_Clear();
+    Py_INCREF(object);
+    m_reference = object;
+    m_owned = true;
+}
+
+PyObject* CScriptHandlerObject::Get() const {
+    if (!m_reference) return nullptr;
+    if (m_owned) return m_reference;
+    PyObject* object = PyWeakref_GET_OBJECT(m_reference);
+    return object == Py_None ? nullptr : object;
+}
+
+void CScriptHandlerObject::Reset() {
+    Release(m_reference);
+    m_owned = false;
+}
+
+PyObject* BuildEmptyArgs() { return Py_IsInitialized() ? PyTuple_New(0) : nullptr; }
+
+PyObject* BuildIntArgs(int a) { return Py_IsInitialized() ? Py_BuildValue("(i)", a) : nullptr; }
+
+PyObject* BuildIntArgs(int a, int b) { return Py_IsInitialized() ? Py_BuildValue("(ii)", a, b) : nullptr; }
+
+PyObject* BuildInternedName(const char* name) {
+    return Py_IsInitialized() ? PyString_InternFromString(name) : nullptr;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// References to script objects for engine code that must not see the interpreter's headers,
+// and the small argument tuples the engine hands to script handlers.
+//
+// Every release is skipped once the interpreter has been finalised: objects that outlive it
+// (managers of the application object) then simply forget their references.
+#include "engine/script/PythonFwd.h"
+
+// Owns one reference.
+class CScriptObject {
+public:
+    CScriptObject() = default;
+    // Takes over a new reference (null allowed).
+    explicit CScriptObject(PyObject* newReference) : m_object(newReference) {}
+    ~CScriptObject();
+    CScriptObject(CScriptObject&& other) noexcept;
+    CScriptObject& operator=(CScriptObject&& other) noexcept;
+    CScriptObject(const CScriptObject&) = delete;
+    CScriptObject& operator=(const CScriptObject&) = delete;
+
+    // Borrowed; null when empty.
+    PyObject* Get() const { return m_object; }
+    // One more reference for the caller, for calls that consume their argument; null when empty.
+    PyObject* NewReference() const;
+    void Reset();
+
+private:
+    PyObject* m_object = nullptr;
+};
+
+// The script object that handles an engine object's events. It does not keep the object alive:
+// when the scripts drop it, Get answers null and the events go nowhere, instead of reaching
+// freed memory. Objects that cannot be weakly referenced are held by an owned reference.
+// None and null mean "no handler".
+class CScriptHandlerObject {
+public:
+    CScriptHandlerObject() = default;
+    explicit CScriptHandlerObject(PyObject* object) { Set(object); }
+    ~CScriptHandlerObject() { Reset(); }
+    CScriptHandlerObject(const CScriptHandlerObject&) = delete;
+    CScriptHandlerObject& operator=(const CScriptHandlerObject&) = delete;
+
+    void Set(PyObject* object);
+    // Borrowed; null without a handler or once the object is gone.
+    PyObject* Get() const;
+    void Reset();
+
+private:
+    PyObject* m_reference = nullptr;  // a weak reference, or the object itself when m_owned
+    bool m_owned = false;
+};
+
+// New argument tuples, null when the interpreter is not running.
+PyObject* BuildEmptyArgs();
+PyObject* BuildIntArgs(int a);
+PyObject* BuildIntArgs(int a, int b);
+// A new reference to the interned string (for names called every frame).
+PyObject* BuildInternedName(const char* name);

@@ -1,0 +1,88 @@
+#include <Python.h>
+
+#include "engine/script/ScriptObject.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/ScriptHost.h"
+
+using testsupport::ScriptHost;
+
+namespace {
+
+class ScriptObjectTest : public ::testing::Test {
+protected:
+    PyObject* Main(const char* name) {
+        return PyDict_GetItemString(PyModule_GetDict(PyImport_AddModule("__main__")), name);
+    }
+    ScriptHost host;
+};
+
+TEST_F(ScriptObjectTest, HandlerDoesNotKeepItsObjectAlive) {
+    ASSERT_TRUE(host.Run("class Old:\n    pass\n"
+                         "class New(object):\n    pass\n"
+                         "old = Old()\nnew = New()\n"));
+    for (const char* name : {"old", "new"}) {
+        PyObject* object = Main(name);
+        ASSERT_TRUE(object);
+        const Py_ssize_t references = Py_REFCNT(object);
+        CScriptHandlerObject handler(object);
+        EXPECT_EQ(handler.Get(), object) << name;
+        EXPECT_EQ(Py_REFCNT(object), references) << name;
+        ASSERT_TRUE(host.Run(std::string("del ") + name + "\n"));
+        EXPECT_EQ(handler.Get(), nullptr) << name << " was dropped by the scripts";
+    }
+}
+
+TEST_F(ScriptObjectTest, HandlerHoldsWhatCannotBeWeaklyReferenced) {
+    ASSERT_TRUE(host.Run("items = [1]\n"));
+    PyObject* items = Main("items");
+    const Py_ssize_t references = Py_REFCNT(items);
+    {
+        CScriptHandlerObject handler(items);
+        EXPECT_EQ(handler.Get(), items);
+        EXPECT_EQ(Py_REFCNT(items), references + 1);
+        EXPECT_FALSE(PyErr_Occurred());
+    }
+    EXPECT_EQ(Py_REFCNT(items), references);
+}
+
+TEST_F(ScriptObjectTest, NoneAndNullAreNoHandler) {
+    EXPECT_EQ(CScriptHandlerObject(Py_None).Get(), nullptr);
+    EXPECT_EQ(CScriptHandlerObject(nullptr).Get(), nullptr);
+}
+
+TEST_F(ScriptObjectTest, OwnedReferenceIsReleasedOnce) {
+    PyObject* text = PyString_FromString("kept");
+    Py_INCREF(text);  // the test's own
+    {
+        CScriptObject owned(text);
+        PyObject* extra = owned.NewReference();
+        EXPECT_EQ(Py_REFCNT(text), 3);
+        Py_DECREF(extra);
+        CScriptObject moved(std::move(owned));
+        EXPECT_EQ(owned.Get(), nullptr);
+        EXPECT_EQ(moved.Get(), text);
+    }
+    EXPECT_EQ(Py_REFCNT(text), 1);
+    Py_DECREF(text);
+}
+
+TEST_F(ScriptObjectTest, ArgumentTuples) {
+    PyObject* empty = BuildEmptyArgs();
+    PyObject* one = BuildIntArgs(-3);
+    PyObject* two = BuildIntArgs(4, 5);
+    EXPECT_EQ(PyTuple_Size(empty), 0);
+    EXPECT_EQ(PyInt_AsLong(PyTuple_GetItem(one, 0)), -3);
+    EXPECT_EQ(PyInt_AsLong(PyTuple_GetItem(two, 1)), 5);
+    Py_DECREF(empty);
+    Py_DECREF(one);
+    Py_DECREF(two);
+    PyObject* name = BuildInternedName("OnUpdate");
+    PyObject* again = PyString_InternFromString("OnUpdate");
+    EXPECT_EQ(name, again);
+    Py_DECREF(name);
+    Py_DECREF(again);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// How fast the installation check runs against the machine's own SHA-256 tool: the same
+// installation (64 MiB of packs by default; TORVA2_BENCH_MIB sets the size) is verified whole,
+// hashed with the verifier's digest routine alone, and hashed by `sha256sum`. Files are in the
+// page cache after the first round, so all three measure hashing, not the disk.
+// Run: build/verifier/verifier_benchmark
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include "tools/manifest/ManifestTool.h"
+#include "verifier/FileDigest.h"
+#include "verifier/VerifierState.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Installation {
+    fs::path folder;
+    std::vector<std::string> files;  // relative paths
+    uint64_t bytes = 0;
+    std::vector<uint8_t> publicKeyBlob;
+
+    Installation() {
+        const char* mib = std::getenv("TORVA2_BENCH_MIB");
+        const uint64_t total = (mib ? std::strtoull(mib, nullptr, 10) : 64) << 20;
+        folder = fs::temp_directory_path() / ("torva2-bench-" + std::to_string(getpid()));
+        fs::create_directories(folder / "pack");
+        Write("torva2", 1 << 20);
+        Write("python27.zip", 4 << 20);
+        Write("pack/index", 64);
+        Write("pack/root.velmarix", 1 << 20);
+        for (int i = 0; bytes < total; ++i) Write("pack/data" + std::to_string(i) + ".velmarix", 16 << 20);
+        std::vector<uint8_t> privateKey;
+        std::string error;
+        if (!MakeManifestKeyPair(privateKey, publicKeyBlob) ||
+            !WriteSignedManifest(folder, privateKey, kMinManifestStamp, error)) {
+            std::fprintf(stderr, "cannot make the installation: %s\n", error.c_str());
+            std::exit(1);
+        }
+    }
+    ~Installation() { fs::remove_all(folder); }
+
+    void Write(const std::string& path, size_t size) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+        std::ofstream(folder / path, std::ios::binary) << bytes;
+        files.push_back(path);
+        this->bytes += size;
+    }
+};
+
+const Installation& GetInstallation() {
+    static const Installation installation;
+    return installation;
+}
+
+void BM_VerifyClientFolder(benchmark::State& state) {
+    const Installation& installation = GetInstallation();
+    VerifierState verifier(installation.publicKeyBlob);
+    std::string error;
+    for (auto _ : state) {
+        if (!verifier.VerifyClientFolder(installation.folder, error)) state.SkipWithError(error.c_str());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * installation.bytes));
+}
+
+void BM_DigestFile(benchmark::State& state) {
+    const Installation& installation = GetInstallation();
+    std::vector<uint8_t> buffer;
+    for (auto _ : state) {
+        for (const std::string& path : installation.files) {
+            os::File file;
+            FileDigest digest;
+            uint64_t size = 0;
+            file.Open(installation.folder / path, os::FileAccess::Read, os::FileCreation::OpenExisting);
+            DigestFile(file, UINT64_MAX, buffer, digest, size);
+            benchmark::DoNotOptimize(digest);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * installation.bytes));
+}
+
+void BM_Sha256sum(benchmark::State& state) {
+    const Installation& installation = GetInstallation();
+    std::vector<std::string> arguments = {"sha256sum"};
+    for (const std::string& path : installation.files) arguments.push_back(installation.folder / path);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t child = 0;
+        int status = 0;
+        if (posix_spawnp(&child, "sha256sum", &actions, nullptr, argv.data(), environ) != 0 ||
+            waitpid(child, &status, 0) != child || status != 0)
+            state.SkipWithError("sha256sum failed");
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * installation.bytes));
+}
+
+BENCHMARK(BM_VerifyClientFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DigestFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

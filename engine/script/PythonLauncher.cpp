@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/base/Log.h"
+#include "engine/base/MappedFile.h"
+#include "engine/base/VaskPackManager.h"
 
 namespace {
 
@@ -132,9 +134,16 @@ bool CPythonLauncher::RunLine(const char* source) {
 }
 
 bool CPythonLauncher::RunFile(const char* fileName) {
+    CVaskPackManager* packs = CVaskPackManager::InstancePtr();
+    if (!fileName || !packs) return false;
     std::string bytes;
-    // Read the file from the packs here: CVaskPackManager::Get(fileName) into bytes; a missing
-    // file leaves them empty. It comes with the pack manager.
+    {
+        // The entry is copied and released: the start-up script runs as long as the program.
+        CMappedFile file;
+        const void* data = nullptr;
+        if (!packs->Get(file, fileName, &data)) return false;
+        bytes.assign(static_cast<const char*>(data), file.Size());
+    }
     if (bytes.empty()) return false;
     return RunMemoryTextFile(fileName, bytes.size(), bytes.data());
 }

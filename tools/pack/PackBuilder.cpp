@@ -117,6 +117,31 @@ std::vector<uint8_t> MakeSupplementaryRecord(std::string_view entryName, std::sp
     return record;
 }
 
+namespace {
+uint32_t ServerPackHash(const std::string& packName) { return PackNameHash(GetFileNameFromPath(packName)); }
+}  // namespace
+
+std::vector<uint8_t> MakeServerPackKeys(const std::vector<SServerPackRecord>& records) {
+    std::vector<uint8_t> payload;
+    AppendLE32(payload, static_cast<uint32_t>(records.size()));
+    for (const SServerPackRecord& record : records) {
+        AppendLE32(payload, static_cast<uint32_t>(4 + record.bytes.size()));
+        AppendLE32(payload, ServerPackHash(record.packName));
+        payload.insert(payload.end(), record.bytes.begin(), record.bytes.end());
+    }
+    return payload;
+}
+
+std::vector<uint8_t> MakeServerSupplementaryData(const std::vector<SServerPackRecord>& records) {
+    std::vector<uint8_t> payload;
+    AppendLE32(payload, static_cast<uint32_t>(records.size()));
+    for (const SServerPackRecord& record : records) {
+        AppendLE32(payload, ServerPackHash(record.packName));
+        payload.insert(payload.end(), record.bytes.begin(), record.bytes.end());
+    }
+    return payload;
+}
+
 void CPackBuilder::SetExtensionKey(std::string_view extension, const TBlockKey& key, const TBlockKey& iv) {
     std::string lowerExtension(extension);
     ToLowerString(lowerExtension);

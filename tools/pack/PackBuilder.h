@@ -59,6 +59,19 @@ TPackKey MaskPackKey(const TPackKey& key, uint32_t seed);
 // length byte and the bytes (at most 255).
 std::vector<uint8_t> MakeSupplementaryRecord(std::string_view entryName, std::span<const uint8_t> bytes);
 
+// One record of a server payload: the registered pack name it is meant for ("pack/abc" is
+// sent as the PackNameHash of "abc") and the bytes that follow that hash.
+struct SServerPackRecord {
+    std::string packName;
+    std::vector<uint8_t> bytes;
+};
+// The pack-key payload: the record count, then per record its length (4 + the key block's),
+// the pack's hash and its key block (CPackBuilder::MakeExtensionKeyBlock).
+std::vector<uint8_t> MakeServerPackKeys(const std::vector<SServerPackRecord>& records);
+// The supplementary payload: the record count, then per record the pack's hash and one
+// supplementary record (MakeSupplementaryRecord).
+std::vector<uint8_t> MakeServerSupplementaryData(const std::vector<SServerPackRecord>& records);
+
 class CPackBuilder {
 public:
     // The unmasked pack key: the Panama IV of storage type 3.

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
+
+#include "engine/base/FolderInstallationFiles.h"
+#include "engine/base/VaskPackManager.h"
+#include "tests/support/MemoryInstallationFiles.h"
+#include "tools/pack/PackBuilder.h"
 
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/ScriptHost.h"
@@ -115,6 +121,50 @@ TEST(PythonLauncherTest, RunsScriptsOfItsFolderByName) {
     EXPECT_TRUE(host.RunScript("ui/first.py"));
     EXPECT_EQ(host.Eval("value"), "42");
     EXPECT_FALSE(host.RunScript("ui/missing.py"));
+}
+
+TEST(PythonLauncherTest, RunsScriptFilesFromThePacksAndAllowedLooseFiles) {
+    ScriptHost host;
+    EXPECT_FALSE(host.Launcher().RunFile("system.py"));  // no pack manager yet
+
+    testsupport::TempFolder folder;
+    testsupport::ScopedCurrentFolder current(folder.Path());
+    CAllowListInstallationFiles files(folder.Path());
+    testsupport::ScopedInstallationFiles registered(files);
+    std::filesystem::create_directories(folder / "pack");
+    const auto writePack = [&](const std::string& name, const std::string& entry, const std::string& source) {
+        packtool::CPackBuilder builder;
+        ASSERT_TRUE(builder.Add(entry, std::vector<uint8_t>(source.begin(), source.end()), PACK_STORAGE_LZO));
+        ASSERT_TRUE(builder.Write(folder / ("pack/" + name + ".velmarix")));
+        files.Allow("pack/" + name + ".velmarix");
+    };
+    writePack("root", "system.py", "started = 'system'\r\n");
+    writePack("ui", "ui/loader.py", "def f():\n    raise ValueError('from the pack')\nloaded = 7\n");
+    ASSERT_TRUE(folder.Write("loose.py", "loose = 1\n"));
+    ASSERT_TRUE(folder.Write("allowed.py", "allowed = 1\n"));
+    files.Allow("allowed.py");
+    ASSERT_TRUE(folder.Write("empty.py", ""));
+    files.Allow("empty.py");
+
+    CVaskPackManager packs;
+    ASSERT_TRUE(packs.RegisterPack("pack/ui", "*", nullptr));
+    ASSERT_TRUE(packs.RegisterRootPack("pack/root"));
+    EXPECT_TRUE(host.Launcher().RunFile("system.py"));
+    EXPECT_EQ(host.Eval("started"), "system");
+    EXPECT_TRUE(host.Launcher().RunFile("UI\\Loader.py"));
+    EXPECT_EQ(host.Eval("loaded"), "7");
+    EXPECT_TRUE(host.Launcher().RunFile("allowed.py"));
+    EXPECT_EQ(host.Eval("allowed"), "1");
+
+    ErrorStreamCapture errors;
+    EXPECT_FALSE(host.Launcher().RunFile("missing.py"));
+    EXPECT_FALSE(host.Launcher().RunFile("loose.py"));  // on disk, but not allowed
+    EXPECT_FALSE(host.Launcher().RunFile("empty.py"));
+    EXPECT_EQ(errors.Text(), "");
+    EXPECT_EQ(host.Eval("'loose' in globals()"), "False");
+    // Tracebacks name the file as it was asked for.
+    EXPECT_FALSE(host.Launcher().RunLine("f()"));
+    EXPECT_NE(errors.Text().find("File \"UI\\Loader.py\", line 2, in f"), std::string::npos) << errors.Text();
 }
 
 TEST(PythonLauncherTest, MainStringIsSetAsAValueNotAsSource) {

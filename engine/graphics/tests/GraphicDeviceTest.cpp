@@ -12,7 +12,7 @@
 #include "engine/graphics/GraphicIndexBuffer.h"
 #include "engine/graphics/GraphicVertexBuffer.h"
 #include "engine/graphics/StateManager.h"
-#include "engine/graphics/tests/GraphicTestFixture.h"
+#include "tests/support/GraphicDeviceFixture.h"
 #include "platform/os/MessageBox.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/graphics/tests/GraphicTestFixture.h"
+#include "tests/support/GraphicDeviceFixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/base/Timer.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/StateManager.h"
-#include "engine/graphics/tests/GraphicTestFixture.h"
+#include "tests/support/GraphicDeviceFixture.h"
 
 namespace {
 

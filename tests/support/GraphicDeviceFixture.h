@@ -1,7 +1,7 @@
 #pragma once
-// A graphics device made over recording Direct3D objects, for the tests of the device, the
-// screen and the lights. The test describes the adapters before Create and may change the
-// recording device as soon as it is made (before Create goes on with it).
+// A graphics device made over recording Direct3D objects, for tests that draw without pixels
+// (the device, the screen, the lights, the windows). The test describes the adapters before
+// Create and may change the recording device as soon as it is made (before Create goes on).
 #include <gtest/gtest.h>
 
 #include <cstdio>

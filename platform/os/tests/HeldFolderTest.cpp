@@ -145,7 +145,9 @@ TEST(HeldFolderTest, EntryKindsAreTakenWithoutFollowingLinks) {
     for (const Case& c : cases) {
         os::EntryKind kind = os::EntryKind::Other;
         EXPECT_EQ(root.GetEntryKind(c.path, kind), c.found) << c.path;
-        if (c.found) EXPECT_EQ(kind, c.kind) << c.path;
+        if (c.found) {
+            EXPECT_EQ(kind, c.kind) << c.path;
+        }
     }
 }
 

@@ -240,33 +240,18 @@ bool CTextFileLoader::ReadKeyString(std::string_view key, std::string& value) co
     return true;
 }
 
-bool CTextFileLoader::ReadKeyDWORD(std::string_view key, uint32_t& value) const {
+template <typename TInteger>
+bool CTextFileLoader::ReadKeyInteger(std::string_view key, TInteger& value) const {
     const CTokenVector* values = FindValues(key);
     if (!values || values->empty()) return false;
-    value = static_cast<uint32_t>(StringToInt64(values->front()));
+    value = static_cast<TInteger>(StringToInt64(values->front()));
     return true;
 }
 
-bool CTextFileLoader::ReadKeyInt(std::string_view key, int32_t& value) const {
-    uint32_t bits = 0;
-    if (!ReadKeyDWORD(key, bits)) return false;
-    value = static_cast<int32_t>(bits);
-    return true;
-}
-
-bool CTextFileLoader::ReadKeyWord(std::string_view key, uint16_t& value) const {
-    uint32_t bits = 0;
-    if (!ReadKeyDWORD(key, bits)) return false;
-    value = static_cast<uint16_t>(bits);
-    return true;
-}
-
-bool CTextFileLoader::ReadKeyByte(std::string_view key, uint8_t& value) const {
-    uint32_t bits = 0;
-    if (!ReadKeyDWORD(key, bits)) return false;
-    value = static_cast<uint8_t>(bits);
-    return true;
-}
+bool CTextFileLoader::ReadKeyDWORD(std::string_view key, uint32_t& value) const { return ReadKeyInteger(key, value); }
+bool CTextFileLoader::ReadKeyInt(std::string_view key, int32_t& value) const { return ReadKeyInteger(key, value); }
+bool CTextFileLoader::ReadKeyWord(std::string_view key, uint16_t& value) const { return ReadKeyInteger(key, value); }
+bool CTextFileLoader::ReadKeyByte(std::string_view key, uint8_t& value) const { return ReadKeyInteger(key, value); }
 
 bool CTextFileLoader::ReadKeyFloat(std::string_view key, float& value) const {
     const CTokenVector* values = FindValues(key);
@@ -275,10 +260,11 @@ bool CTextFileLoader::ReadKeyFloat(std::string_view key, float& value) const {
     return true;
 }
 
-bool CTextFileLoader::ReadKeyFloats(std::string_view key, float* values, size_t count) const {
-    const CTokenVector* found = FindValues(key);
-    if (!found || found->empty() || found->size() != count) return false;
-    for (size_t i = 0; i < count; ++i) values[i] = static_cast<float>(StringToDouble((*found)[i]));
+bool CTextFileLoader::ReadKeyFloatsInto(std::string_view key, std::initializer_list<float*> outputs) const {
+    const CTokenVector* values = FindValues(key);
+    if (!values || values->size() != outputs.size()) return false;
+    size_t i = 0;
+    for (float* output : outputs) *output = static_cast<float>(StringToDouble((*values)[i++]));
     return true;
 }
 

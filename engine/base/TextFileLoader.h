@@ -8,6 +8,7 @@
 // writer used for settings and motion text.
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -78,26 +79,17 @@ public:
     bool ReadKeyWord(std::string_view key, uint16_t& value) const;
     bool ReadKeyByte(std::string_view key, uint8_t& value) const;
     bool ReadKeyFloat(std::string_view key, float& value) const;
-    // Exactly count values, each as a float.
-    bool ReadKeyFloats(std::string_view key, float* values, size_t count) const;
+    // Exactly as many values as outputs, each as a float.
+    bool ReadKeyFloatsInto(std::string_view key, std::initializer_list<float*> outputs) const;
 
     // Any type with float members x, y (and z); colours with r, g, b, a.
     template <typename TVector2>
     bool ReadKeyVector2(std::string_view key, TVector2& value) const {
-        float v[2];
-        if (!ReadKeyFloats(key, v, 2)) return false;
-        value.x = v[0];
-        value.y = v[1];
-        return true;
+        return ReadKeyFloatsInto(key, {&value.x, &value.y});
     }
     template <typename TVector3>
     bool ReadKeyVector3(std::string_view key, TVector3& value) const {
-        float v[3];
-        if (!ReadKeyFloats(key, v, 3)) return false;
-        value.x = v[0];
-        value.y = v[1];
-        value.z = v[2];
-        return true;
+        return ReadKeyFloatsInto(key, {&value.x, &value.y, &value.z});
     }
     template <typename TVector3>
     bool ReadKeyPosition(std::string_view key, TVector3& value) const {
@@ -105,13 +97,7 @@ public:
     }
     template <typename TColor>
     bool ReadKeyColor(std::string_view key, TColor& value) const {
-        float v[4];
-        if (!ReadKeyFloats(key, v, 4)) return false;
-        value.r = v[0];
-        value.g = v[1];
-        value.b = v[2];
-        value.a = v[3];
-        return true;
+        return ReadKeyFloatsInto(key, {&value.r, &value.g, &value.b, &value.a});
     }
 
 private:
@@ -119,6 +105,9 @@ private:
     bool LoadGroup(SGroupNode* groupNode, uint32_t nesting);
     // The value list of the key in the current node, or null.
     const CTokenVector* FindValues(std::string_view key) const;
+    // The first value's integer, cut to the output's width.
+    template <typename TInteger>
+    bool ReadKeyInteger(std::string_view key, TInteger& value) const;
 
     std::string m_fileName;
     std::vector<uint8_t> m_fileBytes;  // grows to the largest file read, never shrinks

@@ -4,6 +4,7 @@
 
 #include "engine/base/Hash.h"
 #include "engine/base/Log.h"
+#include "engine/graphics/Screen.h"
 #include "engine/script/PythonCall.h"
 #include "engine/ui/WindowManager.h"
 
@@ -251,9 +252,9 @@ void CWindow::Render() {
     if (!m_shown) return;
     OnRender();
     if (g_outlineFlag) {
-        // The outline box goes here: diffuse colour (1, 1, 1, 1) and an outlined 2D box over
-        // the global rectangle, drawn by the screen's 2D calls, which the graphics layer does
-        // not offer yet.
+        CScreen::SetDiffuseColor(1.0f, 1.0f, 1.0f, 1.0f);
+        CScreen::RenderBox2d(static_cast<float>(m_rect.left), static_cast<float>(m_rect.top),
+                             static_cast<float>(m_rect.right), static_cast<float>(m_rect.bottom));
     }
     const std::vector<CWindow*> children = m_children;
     for (CWindow* child : children) child->Render();

@@ -10,8 +10,10 @@
 
 #include "engine/base/Hash.h"
 #include "engine/ui/WindowManager.h"
+#include "engine/graphics/Screen.h"
 #include "engine/ui/tests/ScriptedWindows.h"
 #include "tests/support/ErrorStreamCapture.h"
+#include "tests/support/GraphicDeviceFixture.h"
 
 using testsupport::ErrorStreamCapture;
 using UI::CWindow;
@@ -420,6 +422,38 @@ TEST_F(WindowHandlerTest, AnAnswerNeedsANonzeroNumber) {
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->OnKeyDown(1));
     plain->OnSetFocus();
+}
+
+}  // namespace
+
+namespace {
+
+class WindowOutlineTest : public graphicstest::GraphicDeviceFixture {};
+
+TEST_F(WindowOutlineTest, OutlineSwitchDrawsAWhiteBoxOverEachShownWindow) {
+    ASSERT_EQ(Create(), CGraphicDevice::CREATE_OK);
+    Probe root("root", nullptr, 10, 20, 30, 40);
+    Probe hidden("hidden", &root, 0, 0, 5, 5);
+    hidden.Hide();
+
+    CScreen::Begin();
+    Device().ClearCalls();
+    root.Render();
+    EXPECT_EQ(Device().Count(D3DCall::DrawPrimitive), 0u);
+
+    CWindow::SetOutlineFlag(true);
+    root.Render();
+    CWindow::SetOutlineFlag(false);
+    CScreen::End();
+
+    ASSERT_EQ(Device().Count(D3DCall::DrawPrimitive), 1u);
+    const std::vector<SPDTVertex> box = Device().Last(D3DCall::DrawPrimitive)->Vertices<SPDTVertex>();
+    ASSERT_EQ(box.size(), 8u);
+    EXPECT_EQ(box[0].position.x, 10.0f);
+    EXPECT_EQ(box[0].position.y, 20.0f);
+    EXPECT_EQ(box[5].position.x, 40.0f);
+    EXPECT_EQ(box[5].position.y, 60.0f);
+    for (const SPDTVertex& v : box) EXPECT_EQ(v.diffuse, 0xFFFFFFFFu);
 }
 
 }  // namespace

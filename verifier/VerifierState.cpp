@@ -1,6 +1,7 @@
 #include "verifier/VerifierState.h"
 
 #include <set>
+#include <string_view>
 
 #include "platform/os/Process.h"
 #include "verifier/FileDigest.h"
@@ -12,6 +13,10 @@
 namespace {
 
 constexpr size_t kMaxFullPathLength = 32767;
+constexpr std::string_view kMarkFolder = "mark/";
+constexpr std::string_view kMarkImageExtension = ".tga";
+// "mark/" and ".tga" around a name of at least one byte.
+constexpr size_t kMinMarkImagePathLength = 10;
 
 }  // namespace
 
@@ -160,10 +165,19 @@ bool VerifierState::GetInstallationPath(const char* name, std::string& path) con
 bool VerifierState::IsLooseFileAllowed(const char* name) const {
     std::string path;
     if (!m_verified || !GetInstallationPath(name, path)) return false;
-    if (m_listed.count(path) != 0) return true;
-    // Guild-mark images directly inside "mark" are allowed too; that test belongs to the
-    // loose-file permission of the guild marks and is not part of this check yet.
-    return false;
+    return m_listed.count(path) != 0 || IsMarkImage(path);
+}
+
+bool VerifierState::IsMarkImage(const std::string& path) const {
+    const std::string_view view = path;
+    if (view.size() < kMinMarkImagePathLength || !view.starts_with(kMarkFolder) ||
+        view.find('/', kMarkFolder.size()) != std::string_view::npos || !view.ends_with(kMarkImageExtension)) {
+        return false;
+    }
+    // The walk beneath the held folder refuses a "mark" that is a link; the image itself must
+    // be a regular file, not a link.
+    os::EntryKind kind;
+    return m_clientFolderHeld.GetEntryKind(path, kind) && kind == os::EntryKind::File;
 }
 
 std::string VerifierState::GetVerifiedClientFolder() const { return m_verified ? m_clientFolder : std::string(); }
@@ -173,6 +187,10 @@ os::File VerifierState::OpenInstallationFile(const char* name) const {
     std::string path;
     if (!m_verified || !GetInstallationPath(name, path)) return file;
     const auto listed = m_listed.find(path);
-    if (listed != m_listed.end()) listed->second.Duplicate(file);
+    if (listed != m_listed.end()) {
+        listed->second.Duplicate(file);
+    } else if (IsMarkImage(path)) {
+        m_clientFolderHeld.OpenFile(path, file);
+    }
     return file;
 }

@@ -32,11 +32,16 @@ public:
     bool IsVerified() const { return m_verified; }
 
     // Names relative to the current folder or absolute, in any case, with either separator.
+    // Allowed are the listed files, and the guild-mark images: "mark/<name>.tga", a regular
+    // file directly inside a real folder "mark" of the program folder.
     bool IsLooseFileAllowed(const char* name) const override;
     // The program folder exactly as the system spells it; "" unless verified.
     std::string GetVerifiedClientFolder() const override;
-    // A second descriptor of the held file that was verified under that name.
+    // A second descriptor of the held file that was verified under that name; a mark image
+    // is opened beneath the held program folder, through no symbolic link.
     os::File OpenInstallationFile(const char* name) const override;
+    // The program folder held since the check (closed unless verified).
+    const os::HeldFolder& GetHeldClientFolder() const { return m_clientFolderHeld; }
 
 private:
     bool VerifyManifest(const std::string& folder, std::string& error);
@@ -45,6 +50,7 @@ private:
     bool HashListedFiles(const std::vector<ManifestEntry>& entries, std::string& error);
     // The path of a name inside the program folder, in normal form; false outside it.
     bool GetInstallationPath(const char* name, std::string& path) const;
+    bool IsMarkImage(const std::string& path) const;
 
     std::vector<uint8_t> m_keyBlob;
     std::string m_clientFolder;

@@ -74,6 +74,13 @@ void ToLowerString(std::string& text) {
     for (char& c : text) c = ToLowerASCII(c);
 }
 
+bool EqualNoCaseASCII(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ToLowerASCII(a[i]) != ToLowerASCII(b[i])) return false;
+    return true;
+}
+
 bool IsFileExist(const char* path) {
     if (!path || !*path) return false;
     std::error_code error;

@@ -30,6 +30,8 @@ std::string GetLocalFilePath(std::string_view name);
 // A-Z become a-z; every other byte is kept.
 char ToLowerASCII(char c);
 void ToLowerString(std::string& text);
+// Equal texts when A-Z and a-z count as the same.
+bool EqualNoCaseASCII(std::string_view a, std::string_view b);
 
 // True when something exists at the path.
 bool IsFileExist(const char* path);

@@ -49,6 +49,13 @@ void WriteGeneralLine(const char* format, va_list args) {
     g_logFile.Write(buffer);
 }
 
+void ShowLogBox(const char* text, const char* caption, void* ownerWindow, os::MessageBoxIcon icon) {
+    if (!text) text = "";
+    const char* shownCaption = caption ? caption : "LOG";
+    if (!os::ShowMessageBox(text, shownCaption, ownerWindow, icon)) TraceError("[%s] %s", shownCaption, text);
+    Tracen(text);
+}
+
 }  // namespace
 
 void OpenLogFiles(bool openGeneralLog) {
@@ -119,10 +126,11 @@ void TraceLevelFormat(uint32_t level, const char* format, ...) {
 void WriteLogFile(const char* text) { g_logFile.Write(text); }
 
 void LogBox(const char* text, const char* caption, void* ownerWindow) {
-    if (!text) text = "";
-    const char* shownCaption = caption ? caption : "LOG";
-    if (!os::ShowMessageBox(text, shownCaption, ownerWindow)) TraceError("[%s] %s", shownCaption, text);
-    Tracen(text);
+    ShowLogBox(text, caption, ownerWindow, os::MessageBoxIcon::Information);
+}
+
+void LogErrorBox(const char* text, const char* caption) {
+    ShowLogBox(text, caption, nullptr, os::MessageBoxIcon::Error);
 }
 
 void LogBoxFormat(const char* format, ...) {

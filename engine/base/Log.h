@@ -28,6 +28,8 @@ void WriteLogFile(const char* text);
 // Where no box can be shown (headless, or TORVA2_NO_MESSAGEBOX=1) the text goes to the
 // error stream instead.
 void LogBox(const char* text, const char* caption = nullptr, void* ownerWindow = nullptr);
+// The same with the error icon and no owner window.
+void LogErrorBox(const char* text, const char* caption);
 void LogBoxFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Writes "ErrorLog.txt" in the current folder when the program faults, then starts the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -174,6 +176,57 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries) {
     closedir(folder);
     std::sort(entries.begin(), entries.end(), ComesBefore);
     return true;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& bytes, size_t maxBytes) {
+    bytes.clear();
+    File file;
+    uint64_t size = 0;
+    if (!file.Open(path, FileAccess::Read, FileCreation::OpenExisting) || !file.GetSize(size)) return false;
+    const size_t count = size < maxBytes ? static_cast<size_t>(size) : maxBytes;
+    std::string read(count, '\0');
+    if (count > 0 && !file.ReadAt(read.data(), count, 0)) return false;
+    bytes = std::move(read);
+    return true;
+}
+
+namespace {
+
+// Opens a new temporary file beside the target. A file left by an earlier run that died with
+// the same process id is removed first; a link in its place is never followed.
+int CreateTemporaryBeside(const std::string& target, std::string& temporary) {
+    temporary = target + "." + std::to_string(getpid()) + ".tmp";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int descriptor;
+        do {
+            descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        } while (descriptor < 0 && errno == EINTR);
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
+        if (unlink(temporary.c_str()) != 0) return -1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const void* bytes, size_t count) {
+    const std::string target = ToSystemPath(path);
+    std::string temporary;
+    File file(CreateTemporaryBeside(target, temporary));
+    if (!file.IsOpen()) return false;
+
+    bool written = file.Write(bytes, count);
+    struct stat previous;
+    if (written && stat(target.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
+        written = fchmod(file.Descriptor(), previous.st_mode & 07777) == 0;
+    written = written && fsync(file.Descriptor()) == 0;
+    file.Close();
+    if (written && rename(temporary.c_str(), target.c_str()) == 0) return true;
+
+    const int error = errno;
+    unlink(temporary.c_str());
+    errno = error;
+    return false;
 }
 
 }  // namespace os

@@ -7,6 +7,8 @@
 // Does not keep: share modes (Linux has no share locks), the file-mapping object as a separate
 // handle, or the listing order of the disk (entries come sorted by name so walks repeat).
 // "\" in a path is read as "/". Only regular files open; an empty range never maps.
+// Whole files are replaced through a temporary file and a rename, so a reader (or a crash)
+// sees the old contents or the new ones, never a half-written file.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -98,5 +100,15 @@ struct FolderEntry {
 // the name with A-Z lowered, then by the name as it is. Symbolic links and special files
 // are not listed. False (and no entries) when the folder cannot be read.
 bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries);
+
+// The first maxBytes bytes of a regular file (all of it when it is shorter). False, with bytes
+// empty, when the file cannot be opened or read.
+bool ReadFileBytes(const std::string& path, std::string& bytes, size_t maxBytes = SIZE_MAX);
+
+// Replaces the file with the bytes: they go to a new file beside it, are flushed to the disk,
+// and that file is renamed over the path (a link at the path is replaced, not followed). The
+// old file's permission bits are kept; a new file gets 0644 less the umask. False, with the
+// old file untouched and no temporary file left, when any step fails.
+bool WriteFileAtomically(const std::string& path, const void* bytes, size_t count);
 
 }  // namespace os

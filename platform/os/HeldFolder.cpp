@@ -115,6 +115,19 @@ bool HeldFolder::OpenFile(const std::string& relative, File& file) const {
     return file.AdoptRegularFile(descriptor);
 }
 
+bool HeldFolder::GetEntryKind(const std::string& relative, EntryKind& kind) const {
+    std::string last;
+    const int parent = WalkToParent(m_descriptor, relative, last);
+    if (parent < 0) return false;
+    struct stat status;
+    const bool found = fstatat(parent, last.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    const int error = errno;
+    close(parent);
+    errno = error;
+    if (found) kind = KindOf(status.st_mode);
+    return found;
+}
+
 ListResult HeldFolder::List(std::vector<HeldFolderEntry>& entries) const {
     entries.clear();
     // A listing of its own, so the held descriptor's position is never moved.

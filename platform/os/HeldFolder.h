@@ -52,6 +52,9 @@ public:
     // Opens a regular file beneath this folder for reading, by a relative path as for
     // OpenBeneath. A FIFO or device fails without blocking.
     bool OpenFile(const std::string& relative, File& file) const;
+    // What a relative path (as for OpenBeneath) names, the last component as it is itself (a
+    // link is a link); false when it cannot be reached without following a link, or is missing.
+    bool GetEntryKind(const std::string& relative, EntryKind& kind) const;
     // The entries directly inside, without "." and "..", each as it is itself (a link is
     // listed as a link, never followed).
     ListResult List(std::vector<HeldFolderEntry>& entries) const;

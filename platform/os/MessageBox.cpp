@@ -24,10 +24,11 @@ bool BoxesSuppressed() {
 
 }  // namespace
 
-bool ShowMessageBox(const char* text, const char* caption, void* ownerWindow) {
+bool ShowMessageBox(const char* text, const char* caption, void* ownerWindow, MessageBoxIcon icon) {
     if (Hook()) return Hook()(text, caption, ownerWindow);
     if (BoxesSuppressed()) return false;
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption ? caption : "", text ? text : "",
+    const Uint32 flags = icon == MessageBoxIcon::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    return SDL_ShowSimpleMessageBox(flags, caption ? caption : "", text ? text : "",
                                     static_cast<SDL_Window*>(ownerWindow)) == 0;
 }
 

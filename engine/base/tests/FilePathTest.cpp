@@ -51,6 +51,9 @@ TEST(FilePath, NormalisingAndCase) {
     EXPECT_EQ(ToLowerASCII('@'), '@');
     EXPECT_EQ(ToLowerASCII('['), '[');
     EXPECT_EQ(ToLowerASCII('Q'), 'q');
+    EXPECT_TRUE(EqualNoCaseASCII("Save_Id", "SAVE_ID"));
+    EXPECT_FALSE(EqualNoCaseASCII("SAVE_ID", "SAVE_I"));
+    EXPECT_FALSE(EqualNoCaseASCII("\xc4", "\xe4"));  // only ASCII letters fold
     EXPECT_TRUE(IsAbsoluteFileName("d:/ymir work/a.mse"));
     EXPECT_FALSE(IsAbsoluteFileName("effect/a.mse"));
 }

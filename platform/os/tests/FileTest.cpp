@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/support/TempFolder.h"
 
@@ -148,6 +149,58 @@ TEST(ListFolderTest, UnreadableFolderGivesNothing) {
     std::vector<os::FolderEntry> entries{{"stale", false}};
     EXPECT_FALSE(os::ListFolder(folder / "missing", entries));
     EXPECT_TRUE(entries.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadFileBytesTest, ReadsTheWholeFileOrItsStart) {
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.Write("a.txt", "0123456789"));
+    std::string bytes = "stale";
+    EXPECT_FALSE(os::ReadFileBytes(folder / "missing", bytes));
+    EXPECT_EQ(bytes, "");
+    ASSERT_TRUE(os::ReadFileBytes(folder / "a.txt", bytes));
+    EXPECT_EQ(bytes, "0123456789");
+    ASSERT_TRUE(os::ReadFileBytes(folder / "a.txt", bytes, 4));
+    EXPECT_EQ(bytes, "0123");
+    ASSERT_TRUE(folder.Write("empty", ""));
+    EXPECT_TRUE(os::ReadFileBytes(folder / "empty", bytes));
+    EXPECT_EQ(bytes, "");
+}
+
+TEST(WriteFileAtomicallyTest, ReplacesTheFileKeepingItsModeAndLeavesNoTemporaryFile) {
+    testsupport::TempFolder folder;
+    const std::string path = folder / "settings.cfg";
+    ASSERT_TRUE(os::WriteFileAtomically(path, "first", 5));
+    EXPECT_EQ(folder.Read("settings.cfg"), "first");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    // A file left by a run that died with this process id is not in the way.
+    ASSERT_TRUE(folder.Write("settings.cfg." + std::to_string(getpid()) + ".tmp", "left over"));
+
+    ASSERT_TRUE(os::WriteFileAtomically(path, "second", 6));
+    EXPECT_EQ(folder.Read("settings.cfg"), "second");
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    std::vector<os::FolderEntry> entries;
+    ASSERT_TRUE(os::ListFolder(folder.Path(), entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "settings.cfg");
+}
+
+TEST(WriteFileAtomicallyTest, AFailedReplaceLeavesNoTemporaryFile) {
+    testsupport::TempFolder folder;
+    // The target is a folder: the rename fails after the new contents were written.
+    ASSERT_TRUE(folder.Write("target/inside", "x"));
+    EXPECT_FALSE(os::WriteFileAtomically(folder / "target", "new", 3));
+    EXPECT_FALSE(os::WriteFileAtomically(folder / "no-such-folder/settings.cfg", "new", 3));
+    std::vector<os::FolderEntry> entries;
+    ASSERT_TRUE(os::ListFolder(folder.Path(), entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "target");
+    EXPECT_EQ(folder.Read("target/inside"), "x");
 }
 
 }  // namespace

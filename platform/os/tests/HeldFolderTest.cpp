@@ -124,6 +124,33 @@ TEST(HeldFolderTest, ListsEveryEntryAsItIsSortedByName) {
     EXPECT_TRUE(entries.empty());
 }
 
+TEST(HeldFolderTest, EntryKindsAreTakenWithoutFollowingLinks) {
+    testsupport::TempFolder folder;
+    folder.Write("a/b.txt", "b");
+    fs::create_symlink(folder / "a/b.txt", folder / "a/link");
+    fs::create_directory_symlink(folder / "a", folder / "alink");
+    os::HeldFolder root;
+    ASSERT_TRUE(root.Open(folder.Path()));
+    struct Case {
+        const char* path;
+        bool found;
+        os::EntryKind kind;
+    };
+    const Case cases[] = {
+        {"a", true, os::EntryKind::Folder},      {"a/b.txt", true, os::EntryKind::File},
+        {"a/link", true, os::EntryKind::Link},   {"alink", true, os::EntryKind::Link},
+        {"alink/b.txt", false, {}},              {"a/missing", false, {}},
+        {"a/../a/b.txt", false, {}},             {"", false, {}},
+    };
+    for (const Case& c : cases) {
+        os::EntryKind kind = os::EntryKind::Other;
+        EXPECT_EQ(root.GetEntryKind(c.path, kind), c.found) << c.path;
+        if (c.found) {
+            EXPECT_EQ(kind, c.kind) << c.path;
+        }
+    }
+}
+
 TEST(HeldFolderTest, DuplicatesAndPartialReadsOfFiles) {
     testsupport::TempFolder folder;
     folder.Write("a", "abcdef");

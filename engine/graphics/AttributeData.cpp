@@ -66,9 +66,16 @@ bool ReadRecord(CByteReader& reader, SCollisionShapeData& record) {
 
 }  // namespace
 
-CAttributeData::CAttributeData(const char* fileName) : m_fileName(fileName ? fileName : "") {}
+CAttributeData::CAttributeData(const char* fileName) : CResource(fileName) {}
 
 CAttributeData::~CAttributeData() = default;
+
+CResource::TType CAttributeData::Type() {
+    static const TType type = StringToType("CAttributeData");
+    return type;
+}
+
+bool CAttributeData::OnIsType(TType type) const { return type == Type() || CResource::OnIsType(type); }
 
 size_t CAttributeData::AddCollisionData(const SCollisionShapeData& data) {
     m_collisionData.push_back(data);
@@ -81,7 +88,7 @@ bool CAttributeData::GetHeightDataPointer(uint32_t index, const SHeightMesh** me
     return true;
 }
 
-void CAttributeData::OnSelfDestruct() { OnClear(); }
+void CAttributeData::OnSelfDestruct() { Clear(); }
 
 void CAttributeData::OnClear() {
     m_collisionData.clear();
@@ -98,7 +105,7 @@ bool CAttributeData::OnLoad(uint32_t size, const void* data) {
     CByteReader reader(data, size);
     char magic[kMagicLength];
     if (!reader.ReadBytes(magic, kMagicLength) || std::memcmp(magic, kMagic, kMagicLength) != 0) {
-        TraceError("CAttributeData::OnLoad: not attribute data [%s]", m_fileName.c_str());
+        TraceError("CAttributeData::OnLoad: not attribute data [%s]", GetFileName());
         return false;
     }
     uint32_t recordCount = 0;
@@ -106,13 +113,13 @@ bool CAttributeData::OnLoad(uint32_t size, const void* data) {
     if (!reader.ReadU32(recordCount) || !reader.ReadU32(meshCount) ||
         recordCount * kMinimumRecordSize + meshCount * kMinimumMeshSize > reader.Remaining()) {
         TraceError("CAttributeData::OnLoad: %u records and %u height meshes run past the end [%s]", recordCount,
-                   meshCount, m_fileName.c_str());
+                   meshCount, GetFileName());
         return false;
     }
 
     const float radius = m_radius;
     const auto refuse = [&](const char* what, uint32_t index) {
-        TraceError("CAttributeData::OnLoad: %s %u runs past the end [%s]", what, index, m_fileName.c_str());
+        TraceError("CAttributeData::OnLoad: %s %u runs past the end [%s]", what, index, GetFileName());
         m_collisionData.clear();
         m_heightData.clear();
         m_radius = radius;

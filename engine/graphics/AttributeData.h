@@ -1,12 +1,13 @@
 #pragma once
 // The attribute data of a placeable model (".mdatr" beside it): its static collision records
 // and its height meshes, triangle lists characters can stand on (roofs, bridges, stairs).
-// Shared by every placement of the model; each placement holds a CAttributeInstance.
+// A resource of the resource manager, shared by every placement of the model; each placement
+// holds a CAttributeInstance. The manager's factory for "mdatr" names is registered by the
+// script resource registry with the other resource kinds.
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "engine/base/ReferenceObject.h"
+#include "engine/base/Resource.h"
 #include "engine/graphics/BaseCollisionInstance.h"
 
 struct SHeightMesh {
@@ -17,13 +18,13 @@ struct SHeightMesh {
     std::vector<D3DXVECTOR3> positions;
 };
 
-class CAttributeData : public CReferenceObject {
+class CAttributeData : public CResource {
 public:
-    explicit CAttributeData(const char* fileName = "");
+    explicit CAttributeData(const char* fileName);
     ~CAttributeData() override;
 
-    const char* GetFileName() const { return m_fileName.c_str(); }
-    bool IsEmpty() const { return OnIsEmpty(); }
+    // GetStringCRC32 of "CAttributeData".
+    static TType Type();
 
     // Appends a record (map objects build theirs at run time); the new record count.
     size_t AddCollisionData(const SCollisionShapeData& data);
@@ -35,18 +36,19 @@ public:
     float GetMaximizeRadius() const { return m_radius; }
 
 protected:
-    // The contents go at once when the last reference is released.
+    // The contents go at once when the last reference is released, not after the manager's
+    // unloading delay.
     void OnSelfDestruct() override;
 
     // The file's bytes; (0, null) for a missing file, which loads as empty data. A file that
     // is not attribute data, or whose counts run past its end, loads nothing and fails.
-    bool OnLoad(uint32_t size, const void* data);
+    bool OnLoad(uint32_t size, const void* data) override;
     // Empties both lists; the radius stays.
-    void OnClear();
-    bool OnIsEmpty() const;
+    void OnClear() override;
+    bool OnIsEmpty() const override;
+    bool OnIsType(TType type) const override;
 
 private:
-    std::string m_fileName;
     float m_radius = 0.0f;
     TCollisionShapeDataVector m_collisionData;
     std::vector<SHeightMesh> m_heightData;

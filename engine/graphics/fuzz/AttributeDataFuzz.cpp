@@ -10,6 +10,7 @@ namespace {
 
 class FuzzedAttributeData : public CAttributeData {
 public:
+    FuzzedAttributeData() : CAttributeData("fuzz.mdatr") {}
     bool Load(const uint8_t* data, size_t size) { return OnLoad(static_cast<uint32_t>(size), data); }
 };
 
@@ -18,7 +19,12 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietLog();
     FuzzedAttributeData attributes;
-    if (!attributes.Load(data, size)) return 0;
+    // The first reference loads the file (here none, so empty data); the input comes after.
+    attributes.AddReference();
+    if (!attributes.Load(data, size)) {
+        attributes.Release();
+        return 0;
+    }
 
     CAttributeInstance instance;
     instance.SetAttributeData(&attributes);
@@ -30,5 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     float x = 0.0f, y = 0.0f;
     instance.GetPickingPoint(D3DXVECTOR3(100.0f, 200.0f, 1000.0f), D3DXVECTOR3(0.1f, 0.0f, -1.0f), &x, &y);
     instance.Clear();
+    attributes.Release();
     return 0;
 }

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Hash.h"
+#include "engine/base/ResourceManager.h"
 #include "engine/graphics/tests/AttributeFileWriter.h"
 #include "tests/support/ErrorStreamCapture.h"
+#include "tests/support/PackedFiles.h"
 
 namespace {
 
@@ -16,6 +19,7 @@ using graphicstest::AttributeFileWriter;
 // Reaches the reader the resource manager calls.
 class LoadableAttributeData : public CAttributeData {
 public:
+    LoadableAttributeData() : CAttributeData("test.mdatr") {}
     bool Load(const std::vector<uint8_t>& bytes) {
         return OnLoad(static_cast<uint32_t>(bytes.size()), bytes.empty() ? nullptr : bytes.data());
     }
@@ -141,16 +145,46 @@ TEST(AttributeDataTest, NamesFillingTheFieldAreCutToStayTerminated) {
     EXPECT_EQ(std::string(mesh->name), full.substr(0, 31));
 }
 
-TEST(AttributeDataTest, RecordsAddedAtRunTimeAndTheLastRelease) {
-    LoadableAttributeData data;
-    ASSERT_TRUE(data.Load(SampleFile().Bytes()));
-    EXPECT_EQ(data.AddCollisionData(SCollisionShapeData()), 8u);
+std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-    data.AddReference();
-    data.Release();
-    // The contents go at once; the object and its radius stay.
-    EXPECT_TRUE(data.IsEmpty());
-    EXPECT_FLOAT_EQ(data.GetMaximizeRadius(), 170.0f);
+TEST(AttributeDataTest, AResourceOfTheResourceManager) {
+    testsupport::ErrorStreamCapture errors;
+    testsupport::PackedFiles files({
+        {"data/house.mdatr", Text(SampleFile().Bytes())},
+        {"data/bad.mdatr", "not attribute data"},
+    });
+    ASSERT_TRUE(files.IsReady());
+    CResourceManager manager;
+    manager.RegisterResourceFactory("mdatr", [](const char* name) { return new CAttributeData(name); });
+
+    CResource* resource = manager.GetResourcePointer("Data/House.MDATR");
+    ASSERT_NE(resource, nullptr);
+    EXPECT_TRUE(resource->IsType(CAttributeData::Type()));
+    EXPECT_TRUE(resource->IsType(CResource::Type()));
+    EXPECT_EQ(CAttributeData::Type(), GetStringCRC32("CAttributeData"));
+    auto* data = static_cast<CAttributeData*>(resource);
+    {
+        CReferencePointer<CAttributeData> held(data);
+        EXPECT_EQ(data->GetState(), CResource::STATE_EXIST);
+        EXPECT_EQ(data->GetCollisionData().size(), 7u);
+        EXPECT_EQ(data->AddCollisionData(SCollisionShapeData()), 8u) << "map objects add their own";
+    }
+    // The last release clears it at once instead of scheduling it; the next reference reloads.
+    EXPECT_EQ(data->GetState(), CResource::STATE_EMPTY);
+    EXPECT_TRUE(data->IsEmpty());
+    EXPECT_EQ(manager.GetDeletingCount(), 0u);
+    EXPECT_FLOAT_EQ(data->GetMaximizeRadius(), 170.0f) << "the radius stays";
+    {
+        CReferencePointer<CAttributeData> again(data);
+        EXPECT_EQ(data->GetCollisionData().size(), 7u);
+    }
+
+    CReferencePointer<CResource> missing(manager.GetResourcePointer("data/none.mdatr"));
+    EXPECT_EQ(missing->GetState(), CResource::STATE_EXIST);
+    EXPECT_TRUE(missing->IsEmpty());
+    CReferencePointer<CResource> bad(manager.GetResourcePointer("data/bad.mdatr"));
+    EXPECT_EQ(bad->GetState(), CResource::STATE_ERROR);
+    EXPECT_TRUE(bad->IsEmpty());
 }
 
 }  // namespace

@@ -4,32 +4,34 @@
 
 #include <vector>
 
+#include "engine/base/ResourceManager.h"
 #include "engine/graphics/tests/AttributeFileWriter.h"
+#include "tests/support/PackedFiles.h"
 
 namespace {
 
 using graphicstest::AttributeFileWriter;
 
-class LoadableAttributeData : public CAttributeData {
-public:
-    bool Load(const std::vector<uint8_t>& bytes) { return OnLoad(static_cast<uint32_t>(bytes.size()), bytes.data()); }
-};
-
 // A 100 x 100 floor at z 0 (two triangles), a roof triangle at z 50 over its lower-left half
 // and a ramp rising along x from z 0 to 100 beside it (x 200..300).
-std::vector<uint8_t> HouseFile() {
-    return AttributeFileWriter()
+std::string HouseFile() {
+    const std::vector<uint8_t> bytes = AttributeFileWriter()
         .Mesh("floor", {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}})
         .Mesh("roof", {{0, 0, 50}, {100, 0, 50}, {0, 100, 50}})
         .Mesh("ramp", {{200, 0, 0}, {300, 0, 100}, {200, 100, 0}})
         .Bytes();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 class AttributeInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_data.Load(HouseFile()));
-        m_instance.SetAttributeData(&m_data);
+        ASSERT_TRUE(m_files.IsReady());
+        m_manager.RegisterResourceFactory("mdatr", [](const char* name) { return new CAttributeData(name); });
+        m_data = static_cast<CAttributeData*>(m_manager.GetResourcePointer("data/house.mdatr"));
+        ASSERT_NE(m_data, nullptr);
+        m_instance.SetAttributeData(m_data);
+        ASSERT_EQ(m_data->GetHeightDataCount(), 3u);
     }
     void TearDown() override {
         m_instance.Clear();
@@ -42,7 +44,9 @@ protected:
         m_instance.TransformHeightData(matrix);
     }
 
-    LoadableAttributeData m_data;
+    testsupport::PackedFiles m_files{{{"data/house.mdatr", HouseFile()}}};
+    CResourceManager m_manager;
+    CAttributeData* m_data = nullptr;
     CAttributeInstance m_instance;
 };
 
@@ -111,12 +115,12 @@ TEST_F(AttributeInstanceTest, PickingFindsTheHitNearestTheOriginInTheGroundPlane
 TEST_F(AttributeInstanceTest, ClearAndDataHandling) {
     Place(5, 5, 5);
     ASSERT_EQ(m_instance.GetHeightData().size(), 3u);
-    EXPECT_EQ(m_data.GetReferenceCount(), 1);
+    EXPECT_EQ(m_data->GetReferenceCount(), 1);
 
     // Setting the data it holds keeps the data loaded.
-    m_instance.SetAttributeData(&m_data);
-    EXPECT_EQ(m_data.GetReferenceCount(), 1);
-    EXPECT_EQ(m_data.GetHeightDataCount(), 3u);
+    m_instance.SetAttributeData(m_data);
+    EXPECT_EQ(m_data->GetReferenceCount(), 1);
+    EXPECT_EQ(m_data->GetHeightDataCount(), 3u);
     EXPECT_TRUE(m_instance.GetHeightData().empty()) << "cleared until transformed again";
 
     m_instance.Clear();
@@ -125,17 +129,17 @@ TEST_F(AttributeInstanceTest, ClearAndDataHandling) {
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     EXPECT_EQ(m_instance.GetMatrix(), identity);
-    EXPECT_EQ(m_data.GetHeightDataCount(), 0u) << "the last reference went";
+    EXPECT_EQ(m_data->GetHeightDataCount(), 0u) << "the last reference went";
     float height = 0;
     EXPECT_FALSE(m_instance.GetHeight(5, -5, &height));
 }
 
 TEST_F(AttributeInstanceTest, PooledInstancesAreClearedWhenGivenBack) {
     CAttributeInstance* first = CAttributeInstance::New();
-    first->SetAttributeData(&m_data);
-    EXPECT_EQ(m_data.GetReferenceCount(), 2);
+    first->SetAttributeData(m_data);
+    EXPECT_EQ(m_data->GetReferenceCount(), 2);
     CAttributeInstance::Delete(first);
-    EXPECT_EQ(m_data.GetReferenceCount(), 1);
+    EXPECT_EQ(m_data->GetReferenceCount(), 1);
     CAttributeInstance* second = CAttributeInstance::New();
     EXPECT_EQ(second, first);
     EXPECT_EQ(second->GetAttributeData(), nullptr);

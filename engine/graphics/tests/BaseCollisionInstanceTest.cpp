@@ -6,26 +6,19 @@
 
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
+#include "engine/graphics/tests/ShapeTestSupport.h"
 #include "tests/support/GraphicDeviceFixture.h"
 
 namespace {
 
-constexpr float kTolerance = 1e-4f;
+using graphicstest::ExpectNear;
+using graphicstest::MovingSphere;
 
-void ExpectNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected, const std::string& what) {
-    EXPECT_NEAR(actual.x, expected.x, kTolerance) << what;
-    EXPECT_NEAR(actual.y, expected.y, kTolerance) << what;
-    EXPECT_NEAR(actual.z, expected.z, kTolerance) << what;
-}
+constexpr float kTolerance = 1e-4f;
 
 SCollisionShapeData Record(uint32_t type, D3DXVECTOR3 position, D3DXVECTOR3 dimensions,
                            D3DXQUATERNION rotation = D3DXQUATERNION(0, 0, 0, 1)) {
-    SCollisionShapeData data;
-    data.type = type;
-    data.position = position;
-    data.dimensions = dimensions;
-    data.rotation = rotation;
-    return data;
+    return graphicstest::ShapeRecord(type, position, dimensions, rotation);
 }
 
 D3DXMATRIX Identity() {
@@ -51,14 +44,6 @@ D3DXMATRIX RotationZDegrees(float degrees) {
     D3DXMATRIX m;
     D3DXMatrixRotationZ(&m, D3DXToRadian(degrees));
     return m;
-}
-
-SMovingSphere Moving(D3DXVECTOR3 last, D3DXVECTOR3 current, float radius) {
-    SMovingSphere sphere;
-    sphere.lastPosition = last;
-    sphere.position = current;
-    sphere.radius = radius;
-    return sphere;
 }
 
 // Builds one shape and hands it back to its pool at the end of the scope.
@@ -163,16 +148,16 @@ TEST_F(CollisionShapeTest, Sphere) {
     Built<CSphereCollisionInstance> sphere(Record(2, {0, 0, 0}, {10, 0, 0}));
     CheckCases(*sphere.shape,
                {
-                   {"moving in", Moving({20, 0, 0}, {5, 0, 0}, 1), true, true, kZero},
-                   {"moving out (its path passes through)", Moving({5, 0, 0}, {20, 0, 0}, 1), true, false, kZero},
-                   {"passing by", Moving({30, 20, 0}, {20, 20, 0}, 1), false, false, kZero},
-                   {"touching exactly is not below", Moving({11, 0, 0}, {11, 0, 0}, 1), false, false, kZero},
+                   {"moving in", MovingSphere({20, 0, 0}, {5, 0, 0}, 1), true, true, kZero},
+                   {"moving out (its path passes through)", MovingSphere({5, 0, 0}, {20, 0, 0}, 1), true, false, kZero},
+                   {"passing by", MovingSphere({30, 20, 0}, {20, 20, 0}, 1), false, false, kZero},
+                   {"touching exactly is not below", MovingSphere({11, 0, 0}, {11, 0, 0}, 1), false, false, kZero},
                    // Standing still: the move has no side direction, so nothing pushes.
-                   {"standing inside", Moving({5, 0, 0}, {5, 0, 0}, 1), true, false, kZero},
+                   {"standing inside", MovingSphere({5, 0, 0}, {5, 0, 0}, 1), true, false, kZero},
                    // Side (10,0,0), k 50, D 2116: roots 48 and 2, the smaller moves it by 2/2 x side.
-                   {"sliding along y", Moving({5, -10, 0}, {5, 0, 0}, 1), true, true, {10, 0, 0}},
+                   {"sliding along y", MovingSphere({5, -10, 0}, {5, 0, 0}, 1), true, true, {10, 0, 0}},
                    // Far above: the same push is measured in three dimensions for a sphere.
-                   {"far above", Moving({4, -3, 50}, {4, 0, 50}, 1), false, false, kZero},
+                   {"far above", MovingSphere({4, -3, 50}, {4, 0, 50}, 1), false, false, kZero},
                });
 }
 
@@ -180,33 +165,33 @@ TEST_F(CollisionShapeTest, Cylinder) {
     Built<CCylinderCollisionInstance> cylinder(Record(3, {0, 0, 0}, {5, 20, 0}));
     CheckCases(*cylinder.shape,
                {
-                   {"moving in", Moving({10, 0, 10}, {3, 0, 10}, 1), true, true, kZero},
-                   {"at reach", Moving({6, 0, 10}, {6, 0, 10}, 1), true, false, kZero},
-                   {"just beyond reach", Moving({7, 0, 10}, {7, 0, 10}, 1), false, false, kZero},
-                   {"above the top", Moving({0, 0, 40}, {0, 0, 30}, 1), false, false, kZero},
-                   {"below the base", Moving({0, 0, -3}, {0, 0, -5}, 1), false, false, kZero},
+                   {"moving in", MovingSphere({10, 0, 10}, {3, 0, 10}, 1), true, true, kZero},
+                   {"at reach", MovingSphere({6, 0, 10}, {6, 0, 10}, 1), true, false, kZero},
+                   {"just beyond reach", MovingSphere({7, 0, 10}, {7, 0, 10}, 1), false, false, kZero},
+                   {"above the top", MovingSphere({0, 0, 40}, {0, 0, 30}, 1), false, false, kZero},
+                   {"below the base", MovingSphere({0, 0, -3}, {0, 0, -5}, 1), false, false, kZero},
                    // Ground-plane distances only: k 12, D 64, roots 10 and 2, push 2/2 x side (3,0,0).
-                   {"sliding along y above", Moving({4, -3, 50}, {4, 0, 50}, 1), false, false, {3, 0, 0}},
+                   {"sliding along y above", MovingSphere({4, -3, 50}, {4, 0, 50}, 1), false, false, {3, 0, 0}},
                });
 }
 
 TEST_F(CollisionShapeTest, ACylinderCatchesASphereFallingThroughItInOneFrame) {
     Built<CCylinderCollisionInstance> cylinder(Record(3, {0, 0, 0}, {5, 20, 0}));
     // The current position is below the base, so only the steps along the path find it.
-    const SMovingSphere falling = Moving({0, 0, 100}, {0, 0, -100}, 1);
+    const SMovingSphere falling = MovingSphere({0, 0, 100}, {0, 0, -100}, 1);
     EXPECT_FALSE(cylinder->CollisionDynamicSphere(falling));
     EXPECT_TRUE(cylinder->MovementCollisionDynamicSphere(falling));
     // Short moves are not stepped.
-    EXPECT_FALSE(cylinder->MovementCollisionDynamicSphere(Moving({0, 0, 22}, {0, 0, 23}, 1)));
-    EXPECT_FALSE(cylinder->MovementCollisionDynamicSphere(Moving({0, 0, 40}, {0, 0, -40}, 1e-5f)));
+    EXPECT_FALSE(cylinder->MovementCollisionDynamicSphere(MovingSphere({0, 0, 22}, {0, 0, 23}, 1)));
+    EXPECT_FALSE(cylinder->MovementCollisionDynamicSphere(MovingSphere({0, 0, 40}, {0, 0, -40}, 1e-5f)));
 }
 
 TEST_F(CollisionShapeTest, ALongJumpOfATinySphereTakesBoundedSteps) {
     Built<CCylinderCollisionInstance> cylinder(Record(3, {0, 0, 0}, {5, 20, 0}));
     // Two billion steps of half its radius; checked in a bounded number instead.
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(cylinder->MovementCollisionDynamicSphere(Moving({100, 0, 1e6f}, {100, 0, -1e6f}, 1e-3f)));
-    EXPECT_TRUE(cylinder->MovementCollisionDynamicSphere(Moving({0, 0, 1e6f}, {0, 0, -1e6f}, 1e-3f)));
+    EXPECT_FALSE(cylinder->MovementCollisionDynamicSphere(MovingSphere({100, 0, 1e6f}, {100, 0, -1e6f}, 1e-3f)));
+    EXPECT_TRUE(cylinder->MovementCollisionDynamicSphere(MovingSphere({0, 0, 1e6f}, {0, 0, -1e6f}, 1e-3f)));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
@@ -216,15 +201,15 @@ TEST_F(CollisionShapeTest, Plane) {
     CheckCases(*plane.shape,
                {
                    // b -2.5, u 0.2: back along the move to the surface, then out by the radius.
-                   {"landing", Moving({0, 0, 3}, {0, 0, 0.5f}, 1), true, true, {0, 0, 0.5f}},
-                   {"leaving", Moving({0, 0, 0.5f}, {0, 0, 3}, 1), false, false, {0, 0, -4}},
-                   {"near, moving away", Moving({0, 0, 0.2f}, {0, 0, 0.8f}, 1), true, false, {0, 0, -1.8f}},
-                   {"jumped through", Moving({0, 0, 6}, {0, 0, -5}, 1), true, true, {0, 0, 6}},
-                   {"jumped through, no nearer", Moving({0, 0, 5}, {0, 0, -5}, 1), true, false, {0, 0, 6}},
-                   {"past an edge", Moving({6.5f, 0, 3}, {6.5f, 0, 0.5f}, 1), false, false, {0, 0, 0.5f}},
-                   {"within the radius of an edge", Moving({5.5f, 0, 3}, {5.5f, 0, 0.5f}, 1), true, true,
+                   {"landing", MovingSphere({0, 0, 3}, {0, 0, 0.5f}, 1), true, true, {0, 0, 0.5f}},
+                   {"leaving", MovingSphere({0, 0, 0.5f}, {0, 0, 3}, 1), false, false, {0, 0, -4}},
+                   {"near, moving away", MovingSphere({0, 0, 0.2f}, {0, 0, 0.8f}, 1), true, false, {0, 0, -1.8f}},
+                   {"jumped through", MovingSphere({0, 0, 6}, {0, 0, -5}, 1), true, true, {0, 0, 6}},
+                   {"jumped through, no nearer", MovingSphere({0, 0, 5}, {0, 0, -5}, 1), true, false, {0, 0, 6}},
+                   {"past an edge", MovingSphere({6.5f, 0, 3}, {6.5f, 0, 0.5f}, 1), false, false, {0, 0, 0.5f}},
+                   {"within the radius of an edge", MovingSphere({5.5f, 0, 3}, {5.5f, 0, 0.5f}, 1), true, true,
                     {0, 0, 0.5f}},
-                   {"sliding along it", Moving({-1, 0, 0.5f}, {1, 0, 0.5f}, 1), true, false, kZero},
+                   {"sliding along it", MovingSphere({-1, 0, 0.5f}, {1, 0, 0.5f}, 1), true, false, kZero},
                });
 }
 
@@ -232,11 +217,11 @@ TEST_F(CollisionShapeTest, AxisAlignedBoxTestsOnlyTheGroundPlaneDistance) {
     Built<CAABBCollisionInstance> box(Record(4, {0, 0, 5}, {5, 5, 5}));
     CheckCases(*box.shape,
                {
-                   {"inside", Moving({0, 0, 5}, {0, 0, 5}, 1), true, true, kZero},
-                   {"far above the footprint", Moving({0, 0, 500}, {0, 0, 500}, 1), true, true, kZero},
-                   {"beside it", Moving({6.5f, 0, 5}, {6.5f, 0, 5}, 1), false, false, kZero},
-                   {"came from beside it", Moving({5.5f, 0, 5}, {6.5f, 0, 5}, 1), true, true, kZero},
-                   {"off a corner", Moving({5.8f, 5.8f, 5}, {5.8f, 5.8f, 5}, 1), false, false, kZero},
+                   {"inside", MovingSphere({0, 0, 5}, {0, 0, 5}, 1), true, true, kZero},
+                   {"far above the footprint", MovingSphere({0, 0, 500}, {0, 0, 500}, 1), true, true, kZero},
+                   {"beside it", MovingSphere({6.5f, 0, 5}, {6.5f, 0, 5}, 1), false, false, kZero},
+                   {"came from beside it", MovingSphere({5.5f, 0, 5}, {6.5f, 0, 5}, 1), true, true, kZero},
+                   {"off a corner", MovingSphere({5.8f, 5.8f, 5}, {5.8f, 5.8f, 5}, 1), false, false, kZero},
                });
 }
 
@@ -246,11 +231,11 @@ TEST_F(CollisionShapeTest, OrientedBoxIgnoresHeight) {
     Built<COBBCollisionInstance> box(Record(5, {0, 0, 0}, {4, 1, 2}), RotationZDegrees(90) * Translation(100, 0, 0));
     CheckCases(*box.shape,
                {
-                   {"inside", Moving({100, 3.5f, 0}, {100, 3.5f, 0}, 1), true, true, kZero},
-                   {"within the radius of a side", Moving({101.5f, 0, 0}, {101.5f, 0, 0}, 1), true, true, kZero},
-                   {"beyond it", Moving({102.5f, 0, 0}, {102.5f, 0, 0}, 1), false, false, kZero},
-                   {"came from inside", Moving({100, 0, 0}, {102.5f, 0, 0}, 1), true, true, kZero},
-                   {"high above", Moving({100, 0, 1000}, {100, 0, 1000}, 1), true, true, kZero},
+                   {"inside", MovingSphere({100, 3.5f, 0}, {100, 3.5f, 0}, 1), true, true, kZero},
+                   {"within the radius of a side", MovingSphere({101.5f, 0, 0}, {101.5f, 0, 0}, 1), true, true, kZero},
+                   {"beyond it", MovingSphere({102.5f, 0, 0}, {102.5f, 0, 0}, 1), false, false, kZero},
+                   {"came from inside", MovingSphere({100, 0, 0}, {102.5f, 0, 0}, 1), true, true, kZero},
+                   {"high above", MovingSphere({100, 0, 1000}, {100, 0, 1000}, 1), true, true, kZero},
                });
 }
 

@@ -8,24 +8,19 @@
 
 #include "engine/graphics/AttributeInstance.h"
 #include "engine/graphics/CullingManager.h"
+#include "engine/graphics/tests/ShapeTestSupport.h"
 #include "engine/graphics/tests/TestObjectInstance.h"
 
 namespace {
 
+using graphicstest::ExpectNear;
+using graphicstest::ShapeRecord;
 using graphicstest::TestObjectInstance;
-
-constexpr float kTolerance = 1e-4f;
 
 D3DXVECTOR3 Apply(const D3DXMATRIX& matrix, const D3DXVECTOR3& point) {
     D3DXVECTOR3 out;
     D3DXVec3TransformCoord(&out, &point, &matrix);
     return out;
-}
-
-void ExpectNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected, const std::string& what) {
-    EXPECT_NEAR(actual.x, expected.x, kTolerance) << what;
-    EXPECT_NEAR(actual.y, expected.y, kTolerance) << what;
-    EXPECT_NEAR(actual.z, expected.z, kTolerance) << what;
 }
 
 bool IsIdentity(const D3DXMATRIX& matrix) {
@@ -180,22 +175,14 @@ TEST_F(GraphicObjectInstanceTest, ClearKeepsTheRotationMatrixInitializeDoesNot) 
     EXPECT_TRUE(IsIdentity(object.GetTransform()));
 }
 
-SCollisionShapeData Shape(uint32_t type, D3DXVECTOR3 position, D3DXVECTOR3 dimensions) {
-    SCollisionShapeData data;
-    data.type = type;
-    data.position = position;
-    data.dimensions = dimensions;
-    return data;
-}
-
 TEST_F(GraphicObjectInstanceTest, CollisionShapesAreBuiltFromTheListAndAnswerTogether) {
     TestObjectInstance& object = *m_object;
     object.SetPosition(100, 0, 0);
     object.Transform();
     const TCollisionShapeDataVector shapes = {
-        Shape(SCollisionShapeData::TYPE_SPHERE, {0, 0, 0}, {10, 0, 0}),
-        Shape(SCollisionShapeData::TYPE_BOX, {0, 0, 0}, {1, 1, 1}),
-        Shape(SCollisionShapeData::TYPE_SPHERE, {50, 0, 0}, {10, 0, 0}),
+        ShapeRecord(SCollisionShapeData::TYPE_SPHERE, {0, 0, 0}, {10, 0, 0}),
+        ShapeRecord(SCollisionShapeData::TYPE_BOX, {0, 0, 0}, {1, 1, 1}),
+        ShapeRecord(SCollisionShapeData::TYPE_SPHERE, {50, 0, 0}, {10, 0, 0}),
     };
     object.UpdateCollisionData(&shapes);
     EXPECT_EQ(object.lastCollisionData, &shapes);
@@ -205,10 +192,7 @@ TEST_F(GraphicObjectInstanceTest, CollisionShapesAreBuiltFromTheListAndAnswerTog
     ASSERT_NE(second, nullptr);
     ExpectNear(second->GetAttribute().centre, {150, 0, 0}, "placed by the world matrix");
 
-    SMovingSphere moving;
-    moving.radius = 1;
-    moving.lastPosition = D3DXVECTOR3(155, -20, 0);
-    moving.position = D3DXVECTOR3(155, -5, 0);
+    SMovingSphere moving = graphicstest::MovingSphere({155, -20, 0}, {155, -5, 0}, 1);
     EXPECT_TRUE(object.CollisionDynamicSphere(moving));
     EXPECT_TRUE(object.IsCollisionWithDynamicSphere(moving));
     EXPECT_TRUE(object.MovementCollisionDynamicSphere(moving));
@@ -225,14 +209,14 @@ TEST_F(GraphicObjectInstanceTest, CollisionShapesAreBuiltFromTheListAndAnswerTog
     CBaseCollisionInstance* last = object.GetCollisionInstance(1);
     object.UpdateCollisionData(nullptr);
     EXPECT_EQ(object.GetCollisionInstanceCount(), 0u);
-    const SCollisionShapeData record = Shape(SCollisionShapeData::TYPE_SPHERE, {0, 0, 0}, {1, 0, 0});
+    const SCollisionShapeData record = ShapeRecord(SCollisionShapeData::TYPE_SPHERE, {0, 0, 0}, {1, 0, 0});
     CBaseCollisionInstance* reused = CBaseCollisionInstance::BuildCollisionInstance(&record, object.GetTransform());
     EXPECT_EQ(reused, last);
     reused->Destroy();
 }
 
 TEST_F(GraphicObjectInstanceTest, AnObjectOutlivingTheShapePoolsDoesNotTouchThem) {
-    const TCollisionShapeDataVector shapes = {Shape(SCollisionShapeData::TYPE_SPHERE, {0, 0, 0}, {10, 0, 0})};
+    const TCollisionShapeDataVector shapes = {ShapeRecord(SCollisionShapeData::TYPE_SPHERE, {0, 0, 0}, {10, 0, 0})};
     m_object->UpdateCollisionData(&shapes);
     ASSERT_EQ(m_object->GetCollisionInstanceCount(), 1u);
     CBaseCollisionInstance::DestroySystem();

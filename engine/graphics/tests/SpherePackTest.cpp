@@ -10,6 +10,7 @@
 
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/CullingManager.h"
+#include "engine/graphics/tests/ShapeTestSupport.h"
 #include "engine/graphics/tests/TestObjectInstance.h"
 #include "tests/support/ErrorStreamCapture.h"
 
@@ -18,9 +19,7 @@ namespace {
 constexpr float kTolerance = 1e-2f;
 
 void ExpectNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected, const std::string& what) {
-    EXPECT_NEAR(actual.x, expected.x, kTolerance) << what;
-    EXPECT_NEAR(actual.y, expected.y, kTolerance) << what;
-    EXPECT_NEAR(actual.z, expected.z, kTolerance) << what;
+    graphicstest::ExpectNear(actual, expected, what, kTolerance);
 }
 
 struct Report {

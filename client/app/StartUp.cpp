@@ -22,6 +22,7 @@
 #include "engine/base/MappedFile.h"
 #include "engine/base/MemoryTextFileLoader.h"
 #include "engine/base/Random.h"
+#include "engine/base/TextFileLoader.h"
 #include "engine/base/VaskPackManager.h"
 #include "engine/script/DebugModule.h"
 #include "engine/script/PythonLauncher.h"
@@ -126,10 +127,10 @@ bool PackInitialize() {
     }
 
     CVaskPackManager& packs = CVaskPackManager::Instance();
-    // The group text-file loader's pack flag and the sound layer's pack mode are set here too,
-    // once those layers exist.
+    CTextFileLoader::SetPackMode();
     packs.SetPackMode();
     packs.SetSearchMode(1);
+    // The sound layer is told here to read its files through the packs, once it exists.
     // A pack that does not open is the pack layer's to report.
     for (const SPackListEntry& pack : packList) {
         packs.RegisterPack(pack.packName, pack.mountPath.c_str(), nullptr);
@@ -209,7 +210,7 @@ int RunClient(const std::string& commandLine) {
         SetExceptionSender(nullptr);
     }
 
-    // The application object is destroyed here (CPythonApplication::Destroy, then its members
-    // in reverse order of construction).
+    // The application object is destroyed here (CPythonApplication::Destroy, which also frees
+    // the cached group text files, then its members in reverse order of construction).
     return ran ? kClientExitDone : kClientExitStartUpFailed;
 }

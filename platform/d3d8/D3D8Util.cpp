@@ -1,5 +1,7 @@
 #include "platform/d3d8/D3D8Util.h"
 
+#include <cstring>
+
 bool IsCompressedFormat(D3DFORMAT format) {
     switch (format) {
         case D3DFMT_DXT1:
@@ -79,6 +81,17 @@ UINT GetFullMipLevelCount(UINT width, UINT height) {
         ++levels;
     }
     return levels;
+}
+
+DWORD ReadIndex(const BYTE* data, bool wide, size_t i) {
+    if (wide) {
+        DWORD value;
+        std::memcpy(&value, data + i * 4, 4);
+        return value;
+    }
+    WORD value;
+    std::memcpy(&value, data + i * 2, 2);
+    return value;
 }
 
 UINT GetPrimitiveVertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount) {

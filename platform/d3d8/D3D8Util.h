@@ -1,6 +1,8 @@
 #pragma once
 // Sizes both devices compute the same way: texture level layouts per format, mip chains and
 // the vertex counts of primitives.
+#include <cstddef>
+
 #include "platform/d3d8/D3D8Types.h"
 
 // The memory layout of one level: bytes per row of pixels (per row of 4x4 blocks for the
@@ -17,6 +19,9 @@ UINT GetFormatBytesPerPixel(D3DFORMAT format);
 
 // Levels of a full chain down to 1x1.
 UINT GetFullMipLevelCount(UINT width, UINT height);
+
+// Index i of 16-bit (wide false) or 32-bit index data.
+DWORD ReadIndex(const BYTE* data, bool wide, size_t i);
 
 // Vertices (or indices) that primitiveCount primitives of the type use; 0 for an unknown type.
 UINT GetPrimitiveVertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount);

@@ -26,6 +26,36 @@ D3DLIGHT8 DefaultDeviceLight() {
     return light;
 }
 
+D3DCAPS8 PlatformDeviceCaps(UINT maxTextureSize) {
+    D3DCAPS8 caps{};
+    caps.DeviceType = D3DDEVTYPE_HAL;
+    caps.Caps2 = D3DCAPS2_CANRENDERWINDOWED | D3DCAPS2_DYNAMICTEXTURES;
+    caps.PresentationIntervals = D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_IMMEDIATE;
+    caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    caps.PrimitiveMiscCaps = D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW |
+                             D3DPMISCCAPS_CLIPTLVERTS;
+    caps.TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
+                             D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
+    caps.MaxTextureWidth = maxTextureSize;
+    caps.MaxTextureHeight = maxTextureSize;
+    caps.MaxAnisotropy = 1;
+    caps.MaxTextureBlendStages = D3DSTAGE_COUNT;
+    caps.MaxSimultaneousTextures = D3DSTAGE_COUNT;
+    caps.VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
+                                D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
+    caps.MaxActiveLights = 8;
+    caps.MaxUserClipPlanes = kClipPlaneCount;
+    caps.MaxPointSize = 64.f;
+    caps.MaxPrimitiveCount = 0xFFFFF;
+    caps.MaxVertexIndex = 0xFFFFF;
+    caps.MaxStreams = kDeviceStreamCount;
+    caps.MaxStreamStride = 255;
+    caps.VertexShaderVersion = D3DVS_VERSION(1, 1);
+    caps.MaxVertexShaderConst = kVertexShaderConstantCount;
+    caps.PixelShaderVersion = 0;
+    return caps;
+}
+
 void DeviceState::SetDefaults(const D3DPRESENT_PARAMETERS& parameters) {
     std::memset(renderStates, 0, sizeof renderStates);
     DWORD* rs = renderStates;
@@ -114,4 +144,145 @@ float DeviceState::GetRenderStateFloat(D3DRENDERSTATETYPE state) const {
     float value = 0.f;
     if (state < D3DRS_COUNT) std::memcpy(&value, &renderStates[state], sizeof value);
     return value;
+}
+
+HRESULT DeviceState::SetTransform(DWORD type, const D3DMATRIX* matrix) {
+    const bool known = type == D3DTS_VIEW || type == D3DTS_PROJECTION ||
+                       (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7) || (type >= D3DTS_WORLD && type < 512);
+    if (!matrix || !known) return D3DERR_INVALIDCALL;
+    transforms[type] = *matrix;
+    return D3D_OK;
+}
+
+HRESULT DeviceState::SetLight(DWORD index, const D3DLIGHT8* light) {
+    if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
+    auto found = lights.find(index);
+    if (found == lights.end()) {
+        lights[index] = {*light, FALSE};
+    } else {
+        found->second.light = *light;
+    }
+    return D3D_OK;
+}
+
+HRESULT DeviceState::GetLight(DWORD index, D3DLIGHT8* light) const {
+    const auto found = lights.find(index);
+    if (!light || found == lights.end()) return D3DERR_INVALIDCALL;
+    *light = found->second.light;
+    return D3D_OK;
+}
+
+HRESULT DeviceState::EnableLight(DWORD index, BOOL enable) {
+    auto found = lights.find(index);
+    if (found == lights.end()) {
+        lights[index] = {DefaultDeviceLight(), enable ? TRUE : FALSE};
+    } else {
+        found->second.enabled = enable ? TRUE : FALSE;
+    }
+    return D3D_OK;
+}
+
+HRESULT DeviceState::GetLightEnable(DWORD index, BOOL* enable) const {
+    const auto found = lights.find(index);
+    if (!enable || found == lights.end()) return D3DERR_INVALIDCALL;
+    *enable = found->second.enabled;
+    return D3D_OK;
+}
+
+HRESULT DeviceState::SetClipPlane(DWORD index, const float* plane) {
+    if (!plane || index >= kClipPlaneCount) return D3DERR_INVALIDCALL;
+    std::memcpy(clipPlanes[index], plane, sizeof clipPlanes[index]);
+    return D3D_OK;
+}
+
+HRESULT DeviceState::GetClipPlane(DWORD index, float* plane) const {
+    if (!plane || index >= kClipPlaneCount) return D3DERR_INVALIDCALL;
+    std::memcpy(plane, clipPlanes[index], sizeof clipPlanes[index]);
+    return D3D_OK;
+}
+
+HRESULT DeviceState::SetRenderState(DWORD state, DWORD value) {
+    if (state >= D3DRS_COUNT) return D3DERR_INVALIDCALL;
+    renderStates[state] = value;
+    return D3D_OK;
+}
+
+HRESULT DeviceState::GetRenderState(DWORD state, DWORD* value) const {
+    if (!value || state >= D3DRS_COUNT) return D3DERR_INVALIDCALL;
+    *value = renderStates[state];
+    return D3D_OK;
+}
+
+HRESULT DeviceState::SetStageState(DWORD stage, DWORD type, DWORD value) {
+    if (stage >= D3DSTAGE_COUNT || type >= D3DTSS_COUNT) return D3DERR_INVALIDCALL;
+    stageStates[stage][type] = value;
+    return D3D_OK;
+}
+
+HRESULT DeviceState::GetStageState(DWORD stage, DWORD type, DWORD* value) const {
+    if (!value || stage >= D3DSTAGE_COUNT || type >= D3DTSS_COUNT) return D3DERR_INVALIDCALL;
+    *value = stageStates[stage][type];
+    return D3D_OK;
+}
+
+HRESULT DeviceState::SetVertexShaderConstants(DWORD first, const void* data, DWORD count) {
+    if (!data || first > kVertexShaderConstantCount || count > kVertexShaderConstantCount - first)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(vertexShaderConstants[first], data, static_cast<size_t>(count) * 16);
+    return D3D_OK;
+}
+
+HRESULT DeviceState::SetPixelShaderConstants(DWORD first, const void* data, DWORD count) {
+    if (!data || first > kPixelShaderConstantCount || count > kPixelShaderConstantCount - first)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(pixelShaderConstants[first], data, static_cast<size_t>(count) * 16);
+    return D3D_OK;
+}
+
+HRESULT DeviceState::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) const {
+    if (!texture || stage >= D3DSTAGE_COUNT) return D3DERR_INVALIDCALL;
+    *texture = textures[stage];
+    if (*texture) (*texture)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT DeviceState::GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) const {
+    if (!buffer || !stride || stream >= kDeviceStreamCount) return D3DERR_INVALIDCALL;
+    *buffer = streams[stream].buffer;
+    *stride = streams[stream].stride;
+    if (*buffer) (*buffer)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT DeviceState::GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertex) const {
+    if (!buffer || !baseVertex) return D3DERR_INVALIDCALL;
+    *buffer = indices;
+    *baseVertex = baseVertexIndex;
+    if (*buffer) (*buffer)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT DeviceState::GetRenderTarget(IDirect3DSurface8** surface) const {
+    if (!surface) return D3DERR_INVALIDCALL;
+    *surface = renderTarget;
+    if (*surface) (*surface)->AddRef();
+    return *surface ? D3D_OK : D3DERR_NOTFOUND;
+}
+
+HRESULT DeviceState::GetDepthStencilSurface(IDirect3DSurface8** surface) const {
+    if (!surface) return D3DERR_INVALIDCALL;
+    *surface = depthStencil;
+    if (*surface) (*surface)->AddRef();
+    return *surface ? D3D_OK : D3DERR_NOTFOUND;
+}
+
+void DeviceState::ReleaseBindings() {
+    for (IDirect3DBaseTexture8*& texture : textures) Rebind(texture, static_cast<IDirect3DBaseTexture8*>(nullptr));
+    for (Stream& stream : streams) {
+        Rebind(stream.buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
+        stream.stride = 0;
+    }
+    Rebind(indices, static_cast<IDirect3DIndexBuffer8*>(nullptr));
+    Rebind(renderTarget, static_cast<IDirect3DSurface8*>(nullptr));
+    Rebind(depthStencil, static_cast<IDirect3DSurface8*>(nullptr));
 }

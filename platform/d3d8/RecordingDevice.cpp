@@ -267,27 +267,6 @@ bool IsDepthFormat(D3DFORMAT format) {
     }
 }
 
-// Takes a reference on the new binding before dropping the old one.
-template <typename T>
-void Rebind(T*& slot, T* object) {
-    if (object) object->AddRef();
-    T* previous = slot;
-    slot = object;
-    if (previous) previous->Release();
-}
-
-// Reads the index at position i of 16- or 32-bit index data.
-DWORD ReadIndex(const BYTE* data, bool wide, size_t i) {
-    if (wide) {
-        DWORD value;
-        std::memcpy(&value, data + i * 4, 4);
-        return value;
-    }
-    WORD value;
-    std::memcpy(&value, data + i * 2, 2);
-    return value;
-}
-
 std::string FormatValue(DWORD value) {
     char text[16];
     if (value < 0x10000) {
@@ -345,35 +324,7 @@ HRESULT D3DCallScript::Take(D3DCall call) {
 // ---------------------------------------------------------------------------------------------
 // Defaults
 
-D3DCAPS8 RecordingDeviceCaps() {
-    D3DCAPS8 caps{};
-    caps.DeviceType = D3DDEVTYPE_HAL;
-    caps.Caps2 = D3DCAPS2_CANRENDERWINDOWED | D3DCAPS2_DYNAMICTEXTURES;
-    caps.PresentationIntervals = D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_IMMEDIATE;
-    caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-    caps.PrimitiveMiscCaps = D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW |
-                             D3DPMISCCAPS_CLIPTLVERTS;
-    caps.TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
-                             D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
-    caps.MaxTextureWidth = 4096;
-    caps.MaxTextureHeight = 4096;
-    caps.MaxAnisotropy = 1;
-    caps.MaxTextureBlendStages = D3DSTAGE_COUNT;
-    caps.MaxSimultaneousTextures = D3DSTAGE_COUNT;
-    caps.VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
-                                D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
-    caps.MaxActiveLights = 8;
-    caps.MaxUserClipPlanes = kClipPlaneCount;
-    caps.MaxPointSize = 64.f;
-    caps.MaxPrimitiveCount = 0xFFFFF;
-    caps.MaxVertexIndex = 0xFFFFF;
-    caps.MaxStreams = kDeviceStreamCount;
-    caps.MaxStreamStride = 255;
-    caps.VertexShaderVersion = D3DVS_VERSION(1, 1);
-    caps.MaxVertexShaderConst = kVertexShaderConstantCount;
-    caps.PixelShaderVersion = 0;
-    return caps;
-}
+D3DCAPS8 RecordingDeviceCaps() { return PlatformDeviceCaps(4096); }
 
 D3DPRESENT_PARAMETERS DefaultRecordingPresentParameters() {
     D3DPRESENT_PARAMETERS parameters{};
@@ -490,14 +441,7 @@ bool RecordingDevice::MakeImplicitSurfaces() {
 }
 
 void RecordingDevice::ReleaseBindings() {
-    for (IDirect3DBaseTexture8*& texture : m_state.textures) Rebind(texture, static_cast<IDirect3DBaseTexture8*>(nullptr));
-    for (DeviceState::Stream& stream : m_state.streams) {
-        Rebind(stream.buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
-        stream.stride = 0;
-    }
-    Rebind(m_state.indices, static_cast<IDirect3DIndexBuffer8*>(nullptr));
-    Rebind(m_state.renderTarget, static_cast<IDirect3DSurface8*>(nullptr));
-    Rebind(m_state.depthStencil, static_cast<IDirect3DSurface8*>(nullptr));
+    m_state.ReleaseBindings();
     StateChanged();
 }
 
@@ -781,17 +725,11 @@ HRESULT RecordingDevice::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirec
 }
 
 HRESULT RecordingDevice::GetRenderTarget(IDirect3DSurface8** renderTarget) {
-    if (!renderTarget) return D3DERR_INVALIDCALL;
-    *renderTarget = m_state.renderTarget;
-    if (*renderTarget) (*renderTarget)->AddRef();
-    return *renderTarget ? D3D_OK : D3DERR_NOTFOUND;
+    return m_state.GetRenderTarget(renderTarget);
 }
 
 HRESULT RecordingDevice::GetDepthStencilSurface(IDirect3DSurface8** depthStencil) {
-    if (!depthStencil) return D3DERR_INVALIDCALL;
-    *depthStencil = m_state.depthStencil;
-    if (*depthStencil) (*depthStencil)->AddRef();
-    return *depthStencil ? D3D_OK : D3DERR_NOTFOUND;
+    return m_state.GetDepthStencilSurface(depthStencil);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -801,10 +739,7 @@ HRESULT RecordingDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRI
     RecordedCall& call = Record(D3DCall::SetTransform, m_log->script.Take(D3DCall::SetTransform), {type});
     if (matrix) call.matrix = *matrix;
     if (FAILED(call.result)) return call.result;
-    const bool known = type == D3DTS_VIEW || type == D3DTS_PROJECTION ||
-                       (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7) || (type >= D3DTS_WORLD && type < 512);
-    if (!matrix || !known) return call.result = D3DERR_INVALIDCALL;
-    m_state.transforms[type] = *matrix;
+    if (FAILED(call.result = m_state.SetTransform(type, matrix))) return call.result;
     StateChanged();
     return D3D_OK;
 }
@@ -851,75 +786,45 @@ HRESULT RecordingDevice::SetLight(DWORD index, const D3DLIGHT8* light) {
     RecordedCall& call = Record(D3DCall::SetLight, m_log->script.Take(D3DCall::SetLight), {index});
     if (light) call.light = *light;
     if (FAILED(call.result)) return call.result;
-    if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL)
-        return call.result = D3DERR_INVALIDCALL;
-    auto found = m_state.lights.find(index);
-    if (found == m_state.lights.end()) {
-        m_state.lights[index] = {*light, FALSE};
-    } else {
-        found->second.light = *light;
-    }
+    if (FAILED(call.result = m_state.SetLight(index, light))) return call.result;
     StateChanged();
     return D3D_OK;
 }
 
-HRESULT RecordingDevice::GetLight(DWORD index, D3DLIGHT8* light) {
-    const auto found = m_state.lights.find(index);
-    if (!light || found == m_state.lights.end()) return D3DERR_INVALIDCALL;
-    *light = found->second.light;
-    return D3D_OK;
-}
+HRESULT RecordingDevice::GetLight(DWORD index, D3DLIGHT8* light) { return m_state.GetLight(index, light); }
 
 HRESULT RecordingDevice::LightEnable(DWORD index, BOOL enable) {
     RecordedCall& call = Record(D3DCall::LightEnable, m_log->script.Take(D3DCall::LightEnable),
                                 {index, static_cast<DWORD>(enable)});
     if (FAILED(call.result)) return call.result;
-    auto found = m_state.lights.find(index);
-    if (found == m_state.lights.end()) {
-        m_state.lights[index] = {DefaultDeviceLight(), enable ? TRUE : FALSE};
-    } else {
-        found->second.enabled = enable ? TRUE : FALSE;
-    }
+    m_state.EnableLight(index, enable);
     StateChanged();
     return D3D_OK;
 }
 
-HRESULT RecordingDevice::GetLightEnable(DWORD index, BOOL* enable) {
-    const auto found = m_state.lights.find(index);
-    if (!enable || found == m_state.lights.end()) return D3DERR_INVALIDCALL;
-    *enable = found->second.enabled;
-    return D3D_OK;
-}
+HRESULT RecordingDevice::GetLightEnable(DWORD index, BOOL* enable) { return m_state.GetLightEnable(index, enable); }
 
 HRESULT RecordingDevice::SetClipPlane(DWORD index, const float* plane) {
     RecordedCall& call = Record(D3DCall::SetClipPlane, m_log->script.Take(D3DCall::SetClipPlane), {index});
     if (plane) call.floats.assign(plane, plane + 4);
     if (FAILED(call.result)) return call.result;
-    if (!plane || index >= kClipPlaneCount) return call.result = D3DERR_INVALIDCALL;
-    std::memcpy(m_state.clipPlanes[index], plane, sizeof m_state.clipPlanes[index]);
+    if (FAILED(call.result = m_state.SetClipPlane(index, plane))) return call.result;
     StateChanged();
     return D3D_OK;
 }
 
-HRESULT RecordingDevice::GetClipPlane(DWORD index, float* plane) {
-    if (!plane || index >= kClipPlaneCount) return D3DERR_INVALIDCALL;
-    std::memcpy(plane, m_state.clipPlanes[index], sizeof m_state.clipPlanes[index]);
-    return D3D_OK;
-}
+HRESULT RecordingDevice::GetClipPlane(DWORD index, float* plane) { return m_state.GetClipPlane(index, plane); }
 
 HRESULT RecordingDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     RecordedCall& call = Record(D3DCall::SetRenderState, m_log->script.Take(D3DCall::SetRenderState), {state, value});
     if (FAILED(call.result)) return call.result;
-    if (state >= D3DRS_COUNT) return call.result = D3DERR_INVALIDCALL;
-    m_state.renderStates[state] = value;
+    if (FAILED(call.result = m_state.SetRenderState(state, value))) return call.result;
     StateChanged();
     return D3D_OK;
 }
 
 HRESULT RecordingDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
-    if (!value || state >= D3DRS_COUNT) return D3DERR_INVALIDCALL;
-    *value = m_state.renderStates[state];
-    return D3D_OK;
+    return m_state.GetRenderState(state, value);
 }
 
 HRESULT RecordingDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
@@ -933,26 +838,20 @@ HRESULT RecordingDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture)
 }
 
 HRESULT RecordingDevice::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) {
-    if (!texture || stage >= D3DSTAGE_COUNT) return D3DERR_INVALIDCALL;
-    *texture = m_state.textures[stage];
-    if (*texture) (*texture)->AddRef();
-    return D3D_OK;
+    return m_state.GetTexture(stage, texture);
 }
 
 HRESULT RecordingDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
     RecordedCall& call = Record(D3DCall::SetTextureStageState, m_log->script.Take(D3DCall::SetTextureStageState),
                                 {stage, type, value});
     if (FAILED(call.result)) return call.result;
-    if (stage >= D3DSTAGE_COUNT || type >= D3DTSS_COUNT) return call.result = D3DERR_INVALIDCALL;
-    m_state.stageStates[stage][type] = value;
+    if (FAILED(call.result = m_state.SetStageState(stage, type, value))) return call.result;
     StateChanged();
     return D3D_OK;
 }
 
 HRESULT RecordingDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
-    if (!value || stage >= D3DSTAGE_COUNT || type >= D3DTSS_COUNT) return D3DERR_INVALIDCALL;
-    *value = m_state.stageStates[stage][type];
-    return D3D_OK;
+    return m_state.GetStageState(stage, type, value);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1115,11 +1014,9 @@ HRESULT RecordingDevice::SetVertexShaderConstant(DWORD firstRegister, const void
     RecordedCall& call = Record(D3DCall::SetVertexShaderConstant,
                                 m_log->script.Take(D3DCall::SetVertexShaderConstant), {firstRegister, registerCount});
     if (FAILED(call.result)) return call.result;
-    if (!data || firstRegister > kVertexShaderConstantCount || registerCount > kVertexShaderConstantCount - firstRegister)
-        return call.result = D3DERR_INVALIDCALL;
+    if (FAILED(call.result = m_state.SetVertexShaderConstants(firstRegister, data, registerCount))) return call.result;
     const auto* values = static_cast<const float*>(data);
     call.floats.assign(values, values + static_cast<size_t>(registerCount) * 4);
-    std::memcpy(m_state.vertexShaderConstants[firstRegister], data, static_cast<size_t>(registerCount) * 16);
     StateChanged();
     return D3D_OK;
 }
@@ -1144,11 +1041,9 @@ HRESULT RecordingDevice::SetPixelShaderConstant(DWORD firstRegister, const void*
     RecordedCall& call = Record(D3DCall::SetPixelShaderConstant, m_log->script.Take(D3DCall::SetPixelShaderConstant),
                                 {firstRegister, registerCount});
     if (FAILED(call.result)) return call.result;
-    if (!data || firstRegister > kPixelShaderConstantCount || registerCount > kPixelShaderConstantCount - firstRegister)
-        return call.result = D3DERR_INVALIDCALL;
+    if (FAILED(call.result = m_state.SetPixelShaderConstants(firstRegister, data, registerCount))) return call.result;
     const auto* values = static_cast<const float*>(data);
     call.floats.assign(values, values + static_cast<size_t>(registerCount) * 4);
-    std::memcpy(m_state.pixelShaderConstants[firstRegister], data, static_cast<size_t>(registerCount) * 16);
     StateChanged();
     return D3D_OK;
 }
@@ -1169,11 +1064,7 @@ HRESULT RecordingDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* bu
 }
 
 HRESULT RecordingDevice::GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) {
-    if (!buffer || !stride || stream >= kDeviceStreamCount) return D3DERR_INVALIDCALL;
-    *buffer = m_state.streams[stream].buffer;
-    *stride = m_state.streams[stream].stride;
-    if (*buffer) (*buffer)->AddRef();
-    return D3D_OK;
+    return m_state.GetStreamSource(stream, buffer, stride);
 }
 
 HRESULT RecordingDevice::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) {
@@ -1187,9 +1078,5 @@ HRESULT RecordingDevice::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVert
 }
 
 HRESULT RecordingDevice::GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex) {
-    if (!buffer || !baseVertexIndex) return D3DERR_INVALIDCALL;
-    *buffer = m_state.indices;
-    *baseVertexIndex = m_state.baseVertexIndex;
-    if (*buffer) (*buffer)->AddRef();
-    return D3D_OK;
+    return m_state.GetIndices(buffer, baseVertexIndex);
 }

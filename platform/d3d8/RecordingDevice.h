@@ -178,9 +178,8 @@ protected:
     std::shared_ptr<D3DCallLog> m_log;
 };
 
-// The capabilities both recording objects report unless a test changes them: hardware
-// transform and lighting, windowed rendering, clipping of transformed vertices, point and
-// linear filtering (no anisotropy), 4096 texels, 8 stages and lights, vertex shader 1.1.
+// The capabilities both recording objects report unless a test changes them: the platform's
+// (PlatformDeviceCaps) with textures up to 4096 texels.
 D3DCAPS8 RecordingDeviceCaps();
 // 800x600, X8R8G8B8, windowed, one back buffer, D16 depth.
 D3DPRESENT_PARAMETERS DefaultRecordingPresentParameters();

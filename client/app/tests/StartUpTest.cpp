@@ -16,6 +16,7 @@
 #include "client/app/tests/ClientInstallation.h"
 #include "engine/base/FolderInstallationFiles.h"
 #include "engine/base/InstallationFiles.h"
+#include "engine/base/TextFileLoader.h"
 #include "engine/base/VaskPack.h"
 #include "platform/os/MessageBox.h"
 #include "tests/support/CommandLineToken.h"
@@ -123,9 +124,12 @@ TEST(StartUpTest, SystemScriptRunsWithTheModulesItHasAndTheCommandLineAsAValue) 
     ASSERT_TRUE(installation.Sign());
     const std::string decoded = "say \"x\"\n__import__('sys').exit(7)";
     const std::string line = JoinCommandLine({"-cs", "user", testsupport::EncodeCommandLineToken(decoded)});
+    ASSERT_FALSE(CTextFileLoader::IsCacheMode());
     const SRun run = RunProgram(installation, line);
     EXPECT_EQ(run.exitCode, kClientExitDone) << run.errors << run.log;
     EXPECT_TRUE(run.boxes.empty());
+    // Group text files are read through the packs from now on.
+    EXPECT_TRUE(CTextFileLoader::IsCacheMode());
     EXPECT_EQ(installation.Folder().Read("ran.txt"),
               "(1, '-cs user say \"x\"\\n__import__(\\'sys\\').exit(7)', ['ime', 'grp', 'grpImage', "
               "'wndMgr', 'app', 'chr', 'net', 'fly', 'eventMgr', 'renderTarget'], 'loaded = 7\\n', 1)");

@@ -1,0 +1,64 @@
+#pragma once
+// An OpenGL 3.3 core context on the SDL window behind a window handle, its entry points and
+// what the driver offers. Resources share the context with their device, so GL objects can be
+// deleted after the device is gone; once the window is gone nothing is made current and the
+// objects go with the context.
+#include <memory>
+#include <string>
+
+#include "platform/os/WinTypes.h"
+
+struct SDL_Window;
+
+namespace gl {
+
+struct GLFunctions;
+
+struct DriverInfo {
+    int major = 0;
+    int minor = 0;
+    std::string vendor;
+    std::string renderer;
+    std::string version;
+    bool s3tc = false;         // DXT1/3/5 textures (GL_EXT_texture_compression_s3tc)
+    int maxTextureSize = 0;
+};
+
+class GLContext {
+public:
+    // A context on the window; null with the reason in *error.
+    static std::shared_ptr<GLContext> Create(HWND window, std::string* error);
+    // Learns what the driver offers with a context on a hidden window of its own.
+    static bool ProbeDriver(DriverInfo* info, std::string* error);
+
+    ~GLContext();
+    GLContext(const GLContext&) = delete;
+    GLContext& operator=(const GLContext&) = delete;
+
+    // Current on its own window; false once that window is gone.
+    bool MakeCurrent();
+    // Current on another window of the same desktop (a Present to another window); false when
+    // that is not a live window. MakeCurrent returns to the own window.
+    bool MakeCurrentOn(HWND window);
+    // Shows what was drawn into the default framebuffer of the window the context is current on.
+    void Swap(HWND window);
+    void SetSwapInterval(int interval);
+    // The size in pixels of a window's default framebuffer; false when the window is gone.
+    bool GetDrawableSize(HWND window, int* width, int* height) const;
+
+    const GLFunctions& Functions() const { return *m_functions; }
+    const DriverInfo& Info() const { return m_info; }
+    HWND Window() const { return m_window; }
+
+private:
+    GLContext() = default;
+    static std::shared_ptr<GLContext> CreateOn(SDL_Window* sdlWindow, HWND window, std::string* error);
+
+    HWND m_window = nullptr;
+    SDL_Window* m_sdlWindow = nullptr;
+    void* m_context = nullptr;
+    std::unique_ptr<GLFunctions> m_functions;
+    DriverInfo m_info;
+};
+
+}  // namespace gl

@@ -1,0 +1,14 @@
+#pragma once
+// Writes pictures that tests draw as PNG files, so a person can look at them. Uncompressed
+// (stored deflate blocks): small pictures only.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Pixels are 0xAARRGGBB words, top row first; alpha is dropped. False when the file cannot be
+// written or the pixel count does not match.
+bool WritePng(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels);
+
+}  // namespace testsupport

@@ -3,34 +3,23 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "client/app/SelfTest.h"
 #include "client/app/tests/ClientInstallation.h"
-
-extern char** environ;
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::ClientInstallation;
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string privateKey = TORVA2_BUILD_PRIVATE_KEY;
         if (privateKey.empty()) GTEST_SKIP() << "the build was given a key: nothing to sign installations with";
-        m_privateKey = ReadBytes(privateKey);
+        m_privateKey = testsupport::ReadWholeFile(privateKey);
         ASSERT_FALSE(m_privateKey.empty()) << privateKey;
         fs::copy_file(TORVA2_CLIENT_PROGRAM, m_installation.Folder() / "torva2", fs::copy_options::overwrite_existing);
     }
@@ -38,23 +27,10 @@ protected:
     // Runs the installed program with these arguments, its input from /dev/null; answers its
     // exit code (-1 when it could not be run) and keeps what it wrote to its error stream.
     int Run(const std::vector<std::string>& arguments) {
-        const std::string program = m_installation.Folder() / "torva2";
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-
-        const std::string errors = m_output / "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t child = -1;
-        const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        if (failed != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+        const int exitCode =
+            testsupport::RunProgramFile(m_installation.Folder() / "torva2", arguments, m_output / "stderr.txt");
         m_errors = m_output.Read("stderr.txt");
-        return WEXITSTATUS(status);
+        return exitCode;
     }
 
     bool Sign() const { return m_installation.SignWith(m_privateKey); }

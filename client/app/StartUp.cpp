@@ -186,7 +186,8 @@ int RunClient(const std::string& commandLine) {
     }
 
     // The application object is created here (its constructor builds every manager, reads the
-    // settings and installs the crash report) and the window layer given the program.
+    // settings and installs the crash report) and the window layer given the program; it lives
+    // until after the interpreter has ended, below.
 
     bool ran = false;
     {

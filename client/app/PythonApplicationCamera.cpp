@@ -40,6 +40,7 @@ float Damp(float velocity) {
 
 void ProcessDragAndZoom(CCamera& camera) {
     camera.RotateEyeAroundTarget(camera.GetPitchVelocity(), camera.GetYawVelocity());
+    camera.UpdateViewMatrix();  // the heading as the camera now looks, not counted twice
     const float maximum = CCamera::MaxDistance;
     camera.SetDistance(
         std::max(kMinimumCameraDistance, std::min(maximum, camera.GetDistance() - camera.GetZoomVelocity())));
@@ -96,7 +97,12 @@ void CPythonApplication::UpdateCamera() {
             break;
     }
 
-    if (m_rotateVelocity != 0.0f) camera->RotateYaw(m_rotateVelocity);
+    if (m_rotateVelocity != 0.0f) {
+        camera->RotateYaw(m_rotateVelocity);
+        // The turn leaves the heading counted twice until the view is derived again; the next
+        // frame places the camera from it.
+        camera->UpdateViewMatrix();
+    }
     if (m_pitchVelocity != 0.0f) camera->RotatePitch(m_pitchVelocity);
     if (m_zoomVelocity != 0.0f) camera->Zoom(m_zoomVelocity);
 

@@ -105,6 +105,17 @@ TEST(SystemFontsTest, BoldAndItalicChangeTheInkAndUnknownFacesAreSubstituted) {
     EXPECT_EQ(substituted->GetHeight(), 24);
 }
 
+TEST(SystemFontsTest, CharactersNoFaceHasGetTheMissingCharacterBox) {
+    auto font = MakeFont("DejaVu Sans", 16);
+    ASSERT_NE(font, nullptr);
+    for (wchar_t character : {static_cast<wchar_t>(0x10FFFD), static_cast<wchar_t>(0x7FFFFFFF),
+                              static_cast<wchar_t>(-5), static_cast<wchar_t>(0xD800)}) {
+        const text::Glyph* glyph = font->GetGlyph(character);
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_GT(glyph->advance, 0);
+    }
+}
+
 TEST(SystemFontsTest, HeightsAreClampedAndCharacterSetsNameTheirLanguage) {
     EXPECT_EQ(text::ClampFontHeight(0), text::DEFAULT_FONT_HEIGHT);
     EXPECT_EQ(text::ClampFontHeight(9999999), text::MAX_FONT_HEIGHT);

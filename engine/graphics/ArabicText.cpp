@@ -162,24 +162,9 @@ std::wstring ShapeArabicText(std::wstring_view text) {
 }
 
 wchar_t MirrorCharacter(wchar_t c) {
-    switch (c) {
-        case L'(':
-            return L')';
-        case L')':
-            return L'(';
-        case L'<':
-            return L'>';
-        case L'>':
-            return L'<';
-        case L'[':
-            return L']';
-        case L']':
-            return L'[';
-        case L'{':
-            return L'}';
-        case L'}':
-            return L'{';
-        default:
-            return c;
-    }
+    // Each bracket next to its mirror image.
+    static constexpr std::wstring_view kPairs = L"()<>[]{}";
+    const size_t index = kPairs.find(c);
+    if (index == std::wstring_view::npos) return c;
+    return kPairs[index ^ 1];
 }

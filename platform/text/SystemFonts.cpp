@@ -190,7 +190,8 @@ private:
         }
         const double em = height > 0 ? height * units / (above + below) : -height;
         const double scale = em / units;
-        const auto size26 = static_cast<FT_F26Dot6>(std::max(64.0, std::lround(em * 64.0) * 1.0));
+        // At 72 dots per inch a point is a pixel; sizes are in 1/64 units.
+        const auto size26 = static_cast<FT_F26Dot6>(std::lround(std::max(1.0, em) * 64.0));
         if (FT_Set_Char_Size(face, 0, size26, 72, 72) != 0) return false;
         *ascent = static_cast<int32_t>(std::lround(above * scale));
         *descent = height > 0 ? height - *ascent : static_cast<int32_t>(std::lround(below * scale));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/app/LocaleService.h"
+#include "client/app/WebPage.h"
 #include "engine/base/Log.h"
 #include "engine/base/ResourceManager.h"
 #include "engine/base/TextFileLoader.h"
@@ -363,8 +364,8 @@ void CPythonApplication::WriteRenderTimes(const uint32_t (&times)[18]) {
 }
 
 void CPythonApplication::Destroy() {
-    // The web page window is destroyed here, and the ten sphere-map slots of the model
-    // materials released.
+    if (WebPage_IsOpen()) WebPage_Destroy();
+    // The ten sphere-map slots of the model materials are released here.
     m_windowManager.DestroyReservedWindows();
     m_pythonSystem.SaveConfig();
     // The render targets are destroyed here.
@@ -430,6 +431,24 @@ void CPythonApplication::Abort() {
 }
 
 void CPythonApplication::Exit() { window::PostQuitMessage(0); }
+
+// The desktop's browser shows the page in a window of its own, not over the game: the device
+// keeps presenting the whole picture, so it is not switched to presenting around the page.
+void CPythonApplication::ShowWebPage(const char* address, const RECT& rect) {
+    if (WebPage_IsOpen()) return;
+    if (!WebPage_Create(GetWindowHandle(), address, rect)) TraceError("CREATE_WEBBROWSER_ERROR:%d", WebPage_GetLastError());
+    SetCursorMode(CURSOR_MODE_HARDWARE);
+}
+
+void CPythonApplication::MoveWebPage(const RECT& rect) {
+    if (WebPage_IsOpen()) WebPage_Move(rect);
+}
+
+void CPythonApplication::HideWebPage() {
+    if (!WebPage_IsOpen()) return;
+    WebPage_Destroy();
+    SetCursorMode(m_pythonSystem.IsSoftwareCursor() ? CURSOR_MODE_SOFTWARE : CURSOR_MODE_HARDWARE);
+}
 
 void CPythonApplication::RunIMEUpdate() { m_windowManager.RunIMEUpdate(); }
 void CPythonApplication::RunIMETabEvent() { m_windowManager.RunIMETabEvent(); }

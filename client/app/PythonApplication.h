@@ -11,6 +11,7 @@
 #include <string>
 
 #include "client/app/FrameScheduler.h"
+#include "client/app/MovieMan.h"
 #include "client/app/PythonSystem.h"
 #include "engine/base/NetworkDevice.h"
 #include "engine/base/Timer.h"
@@ -95,9 +96,16 @@ public:
     void SetMinFog(float farClip) { m_farClip.SetMinimumFarClip(farClip); }
     void SetFPS(int framesPerSecond) { m_framesPerSecond = framesPerSecond; }
     void EnablePerformanceTime(bool on) { m_performanceTime = on; }
+    bool IsPerformanceTimeEnabled() const { return m_performanceTime; }
     void FlashApplication();
     void Abort();
     void Exit();
+
+    // The web page the scripts open: one at a time; the hardware cursor while it is shown, the
+    // settings' cursor again after.
+    void ShowWebPage(const char* address, const RECT& rect);
+    void MoveWebPage(const RECT& rect);
+    void HideWebPage();
 
     // Timing of the frames.
     uint32_t GetUpdateFPS() const { return m_frameScheduler.GetUpdateFPS(); }
@@ -225,7 +233,7 @@ private:
     // The sound manager (CSoundManager) goes here.
     // The flying, race, game event and item managers (CFlyingManager, CRaceManager,
     // CGameEventManager, CItemManager) go here.
-    // The logo movie player (CMovieMan) goes here.
+    CMovieMan m_movieMan;
     UI::CWindowManager m_windowManager;
     // The effect manager, the character manager and the server state checker (CEffectManager,
     // CPythonCharacterManager, CServerStateChecker) go here.

@@ -2,6 +2,8 @@
 #include <cstdlib>
 
 #include "client/app/PythonApplication.h"
+
+#include "client/app/WebPage.h"
 #include "engine/base/Log.h"
 #include "engine/base/Timer.h"
 #include "engine/graphics/Camera.h"
@@ -118,7 +120,8 @@ LRESULT CPythonApplication::WindowProcedure(HWND hWnd, UINT uiMsg, WPARAM wParam
             }
             break;
         case WM_MOUSEWHEEL:
-            // The web page, once there is one, keeps the wheel from the camera while shown.
+            // While a web page is shown the wheel is the page's, not the camera's.
+            if (WebPage_IsOpen()) break;
             if (CCamera* camera = CurrentCamera()) camera->Wheel(GET_WHEEL_DELTA_WPARAM(wParam));
             break;
         case WM_DESTROY: return 0;

@@ -15,6 +15,7 @@
 #include "client/app/PackModule.h"
 #include "client/app/ProgramEntry.h"
 #include "client/app/PythonApplication.h"
+#include "client/app/PythonApplicationModule.h"
 #include "client/app/PythonSystem.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
@@ -85,7 +86,7 @@ void RegisterScriptModules(CPythonLauncher& launcher) {
     // in its place.
     launcher.RunLine("import sys\nsys.modules['grp'] = None");
     // wndMgr: the window manager
-    // app: the application object
+    initapp();
     initsystemSetting();
     // chr, chrmgr: characters and the character manager
     // player, item, nonplayer: the player, the item table, monsters

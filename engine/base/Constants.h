@@ -23,6 +23,10 @@ extern const uint32_t kPackKeyMultiplier;
 extern const uint8_t kPackIndexKey[16];
 extern const uint8_t kPackEntryKey[16];
 
+// The XTEA key of locale address files (a length word and the address text), in file byte
+// order. A format key like the two above.
+extern const uint8_t kLocaleAddressKey[16];
+
 // The bytes appended, one after each client packet, to a stream in sequence mode.
 constexpr size_t kSequenceTableSize = 32768;
 // Made once, on first use, by a fixed generator: a 32-bit xorshift (shifts 13, 17, 5) started

@@ -302,6 +302,22 @@ bool PeekMessage(MSG* message, bool remove) {
     return true;
 }
 
+void RemoveInputMessages(HWND window) {
+    detail::PumpEvents();
+    auto isInput = [window](const detail::QueuedMessage& queued) {
+        const UINT message = queued.message.message;
+        const bool keyboard = message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN ||
+                              message == WM_SYSKEYUP || message == WM_CHAR || message == WM_IME_STARTCOMPOSITION ||
+                              message == WM_IME_COMPOSITION || message == WM_IME_ENDCOMPOSITION;
+        const bool mouse = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ||
+                           message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || message == WM_MBUTTONDOWN ||
+                           message == WM_MBUTTONUP || message == WM_MOUSEWHEEL;
+        return queued.message.hwnd == window && (keyboard || mouse);
+    };
+    auto& queue = GetState().queue;
+    queue.erase(std::remove_if(queue.begin(), queue.end(), isInput), queue.end());
+}
+
 int GetMessage(MSG* message) {
     for (;;) {
         detail::PumpEvents();

@@ -125,6 +125,9 @@ LRESULT DispatchMessage(const MSG& message);
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues WM_QUIT with the exit code after everything the window system reported so far.
 void PostQuitMessage(int exitCode);
+// Takes in what the window system reported so far, then drops the window's keyboard and mouse
+// messages (keys, characters, text composition, buttons and the wheel); others stay queued.
+void RemoveInputMessages(HWND window);
 
 // Characters and compositions are delivered in this code page (WM_CHAR carries one byte of
 // it; text that needs more bytes per character arrives as an IME result). Default 1252.

@@ -14,6 +14,7 @@ TEST(ConstantsTest, SharedValuesArePinned) {
     EXPECT_EQ(constants::kPackIndexLengthMask, 0x7A3C91E5u);
     EXPECT_EQ(constants::kPackKeyMultiplier, 0x3B9F5C27u);
     EXPECT_EQ(constants::kCommandLineTokenXorOffset, 0x5A);
+    EXPECT_EQ(GetCRC32(constants::kLocaleAddressKey, sizeof(constants::kLocaleAddressKey)), 0xa2d35ad6u);
 }
 
 TEST(ConstantsTest, SequenceTableComesFromItsGenerator) {

@@ -285,6 +285,25 @@ TEST_F(MessageQueueTest, MouseButtonsAndWheel) {
     EXPECT_EQ(GET_X_LPARAM(seen[6].lParam), 300);
 }
 
+TEST_F(MessageQueueTest, RemovingInputDropsKeysTextButtonsAndWheelOnly) {
+    using window::MouseButton;
+    Push(EventType::FocusGained);
+    Key(EventType::KeyDown, SDL_SCANCODE_A);
+    Text(EventType::TextInput, "a");
+    Button(EventType::ButtonDown, MouseButton::Left, 1, 2);
+    Push(EventType::Close);
+    Button(EventType::ButtonUp, MouseButton::Middle, 1, 2);
+    window::InputEvent wheel;
+    wheel.type = EventType::Wheel;
+    wheel.window = m_window;
+    wheel.wheel = WHEEL_DELTA;
+    m_fake->Push(wheel);
+    Key(EventType::KeyUp, SDL_SCANCODE_A);
+
+    window::RemoveInputMessages(m_window);
+    EXPECT_EQ(Drain(), (std::vector<Seen>{{WM_ACTIVATEAPP, 1, 0}, {WM_CLOSE, 0, 0}}));
+}
+
 TEST_F(MessageQueueTest, DispatchReachesTheClassProcedure) {
     Push(EventType::FocusGained);
     window::MSG message;

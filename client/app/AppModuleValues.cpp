@@ -1,0 +1,6 @@
+#include "client/app/AppModuleValues.h"
+
+SAppModuleValues& GetAppModuleValues() {
+    static SAppModuleValues values;
+    return values;
+}

@@ -1,0 +1,62 @@
+// The logo movie decoded from a real file and shown on the OpenGL device: the picture fitted
+// into the window with black bands, read back from what was presented.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "client/app/MovieMan.h"
+#include "client/app/PythonApplication.h"
+#include "engine/graphics/GraphicBase.h"
+#include "platform/d3d8/gl/GLDirect3D.h"
+#include "platform/window/Window.h"
+#include "tests/support/ErrorStreamCapture.h"
+#include "tests/support/LoadedLibraries.h"
+#include "tests/support/MovieWriter.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+bool IsNear(DWORD pixel, DWORD expected) {
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>(pixel >> shift & 0xFF), b = static_cast<int>(expected >> shift & 0xFF);
+        if (a - b > 24 || b - a > 24) return false;
+    }
+    return true;
+}
+
+TEST(LogoGLTest, TheMoviePlaysFittedIntoTheWindow) {
+    if (!movie::CanDecodeMovies()) GTEST_SKIP() << "built without a movie decoder";
+    testsupport::ErrorStreamCapture errors;
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.Write("torva2.cfg", "WIDTH 800\nHEIGHT 600\nWINDOWED 1\nBPP 32\n"));
+    // Twice as wide as the window's shape: bands of 150 rows above and below.
+    ASSERT_TRUE(testsupport::WriteSolidColorMovie(folder / "logo.mpg", testsupport::MovieFormat::MpegProgramStream,
+                                                  160, 60, {0x2040E0, 0x20C040}));
+    testsupport::ScopedCurrentFolder current(folder.Path());
+    ASSERT_TRUE(window::Initialize()) << window::GetLastError();
+    RegisterGLDirect3D();
+    auto application = std::make_unique<CPythonApplication>();
+    ASSERT_TRUE(application->Create("Torva2", 800, 600, true)) << errors.Text();
+    testsupport::KeepLoadedLibraries();
+
+    EXPECT_TRUE(CMovieMan::Instance().PlayLogo("logo.mpg"));
+    UINT width = 0, height = 0;
+    std::vector<DWORD> pixels;
+    ASSERT_TRUE(ReadGLPresentedImage(CGraphicBase::Device, &width, &height, &pixels));
+    ASSERT_EQ(width * height, pixels.size());
+    const auto at = [&](UINT x, UINT y) { return pixels[y * width + x] & 0xFFFFFF; };
+    EXPECT_TRUE(IsNear(at(400, 300), 0x20C040)) << std::hex << at(400, 300);
+    EXPECT_TRUE(IsNear(at(5, 155), 0x20C040)) << std::hex << at(5, 155);
+    EXPECT_TRUE(IsNear(at(795, 445), 0x20C040)) << std::hex << at(795, 445);
+    EXPECT_EQ(at(400, 100), 0u);
+    EXPECT_EQ(at(400, 500), 0u);
+
+    application->Destroy();
+    application.reset();
+    SetDirect3DFactory(nullptr);
+    window::Shutdown();
+    EXPECT_EQ(errors.Text(), "");
+}
+
+}  // namespace

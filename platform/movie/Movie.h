@@ -1,0 +1,65 @@
+#pragma once
+// Movies the client plays before the game starts, read from a file picture by picture.
+// Kept: a movie in an MPEG program stream, an AVI file or any container the decoder recognises
+// by looking at it is opened by its file name; its picture size is known once it is open; its
+// pictures come in order, each with the time it is due, until the end.
+// Not kept: no sound is played, and nothing is shown here: the caller draws each picture.
+// Without the decoding libraries (FFmpeg) every movie "cannot be opened". Decoding runs on the
+// calling thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace movie {
+
+// How the file is read: the container named, or whatever the decoder finds in the file.
+enum class Container { Probe, MpegProgramStream, Avi };
+
+struct Picture {
+    const uint8_t* pixels = nullptr;  // rows of 32-bit pixels, bytes blue, green, red, unused
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t pitch = 0;  // bytes from one row to the next
+    uint32_t time = 0;   // milliseconds after the movie's start
+};
+
+class IMovie {
+public:
+    virtual ~IMovie() = default;
+    virtual uint32_t GetWidth() const = 0;
+    virtual uint32_t GetHeight() const = 0;
+    // The next picture, at the movie's size and valid until the next call; false at the end
+    // (also when the rest of the file cannot be decoded).
+    virtual bool ReadPicture(Picture& picture) = 0;
+};
+
+// The movie of a file, or null with the reason in error.
+std::unique_ptr<IMovie> OpenMovie(const std::string& path, Container container, std::string& error);
+
+// True when the program was built with the decoding libraries.
+bool CanDecodeMovies();
+
+// Tests: what OpenMovie answers from now on; an empty function gives back the decoder.
+using MovieOpener = std::function<std::unique_ptr<IMovie>(const std::string&, Container, std::string&)>;
+void SetMovieOpener(MovieOpener opener);
+
+// A movie of pictures held in memory, each of one colour (0xRRGGBB), one every interval.
+class SolidColorMovie final : public IMovie {
+public:
+    SolidColorMovie(uint32_t width, uint32_t height, std::vector<uint32_t> colors, uint32_t interval);
+    uint32_t GetWidth() const override { return m_width; }
+    uint32_t GetHeight() const override { return m_height; }
+    bool ReadPicture(Picture& picture) override;
+
+private:
+    uint32_t m_width;
+    uint32_t m_height;
+    std::vector<uint32_t> m_colors;
+    uint32_t m_interval;
+    size_t m_next = 0;
+    std::vector<uint8_t> m_pixels;
+};
+
+}  // namespace movie

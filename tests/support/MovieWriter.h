@@ -1,0 +1,16 @@
+#pragma once
+// Small movie files for the tests of the movie reader: pictures of one colour each, encoded
+// with FFmpeg (MPEG-1 pictures in an MPEG program stream, or MPEG-4 pictures in AVI).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+enum class MovieFormat { MpegProgramStream, Avi };
+
+// Writes one picture per colour (0xRRGGBB) at the frame rate; false when FFmpeg refuses.
+bool WriteSolidColorMovie(const std::string& path, MovieFormat format, uint32_t width, uint32_t height,
+                          const std::vector<uint32_t>& colors, int framesPerSecond = 25);
+
+}  // namespace testsupport

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -24,16 +23,6 @@ constexpr UINT kMaxResourceBytes = 256u << 20;
 // A declaration longer than this has no end token where the caller thinks.
 constexpr UINT kMaxDeclarationTokens = 256;
 constexpr GLuint kBlockBinding = 0;
-
-void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Report(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
 
 GLenum PrimitiveMode(D3DPRIMITIVETYPE type) {
     switch (type) {
@@ -386,7 +375,7 @@ HRESULT GLDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
     m_state.SetDefaults(m_parameters);
     std::string error;
     if (!MakeImplicitSurfaces(&error)) {
-        Report("GLDevice::Reset: %s", error.c_str());
+        ReportDeviceError("GLDevice::Reset: %s", error.c_str());
         m_parameters = previous;
         m_state.SetDefaults(m_parameters);
         MakeImplicitSurfaces(&error);
@@ -496,12 +485,12 @@ HRESULT GLDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usag
         return D3DERR_INVALIDCALL;
     TextureFormat glFormat;
     if (!GetTextureFormat(format, &glFormat)) {
-        Report("GLDevice::CreateTexture: format %u is not supported", static_cast<unsigned>(format));
+        ReportDeviceError("GLDevice::CreateTexture: format %u is not supported", static_cast<unsigned>(format));
         return D3DERR_INVALIDCALL;
     }
     if (usage & D3DUSAGE_RENDERTARGET) {
         // Render-target textures are not made yet; SetRenderTarget draws into the back buffer only.
-        Report("GLDevice::CreateTexture: render-target textures are not supported");
+        ReportDeviceError("GLDevice::CreateTexture: render-target textures are not supported");
         return D3DERR_INVALIDCALL;
     }
     if (static_cast<uint64_t>(layout.pitch) * layout.rows > kMaxResourceBytes) return D3DERR_OUTOFVIDEOMEMORY;
@@ -920,7 +909,7 @@ uint32_t GLDevice::GetProgram(const ProgramKey& key) {
         }
     } else {
         // Kept as failed, so the report comes once per combination of states.
-        Report("GLDevice: a fixed-function program did not build: %s", log.c_str());
+        ReportDeviceError("GLDevice: a fixed-function program did not build: %s", log.c_str());
     }
     m_programs.emplace(key, program);
     return program.name;

@@ -88,16 +88,19 @@ Bytes Dds(UINT width, UINT height, DWORD mipCount, DWORD pixelFlags, DWORD fourC
     return file;
 }
 
-// A JPEG written by DevIL.
-Bytes Jpeg(UINT width, UINT height, DWORD rgb) {
+// A JPEG written by DevIL: the top half one colour, the bottom half another.
+Bytes Jpeg(UINT width, UINT height, DWORD top, DWORD bottom) {
     ilInit();
     ILuint name = 0;
     ilGenImages(1, &name);
     ilBindImage(name);
     std::vector<BYTE> pixels;
-    for (UINT i = 0; i < width * height; ++i)
+    for (UINT i = 0; i < width * height; ++i) {
+        const DWORD rgb = i < width * height / 2 ? top : bottom;
         pixels.insert(pixels.end(), {static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb)});
+    }
     ilTexImage(width, height, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, pixels.data());
+    ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
     Bytes file(65536);
     file.resize(ilSaveL(IL_JPG, file.data(), static_cast<ILuint>(file.size())));
     ilDeleteImages(1, &name);
@@ -398,17 +401,20 @@ TEST_F(D3DX8TexTest, EachFileKindDecodesTopRowFirst) {
         EXPECT_EQ(Read(texture.Get()), expected) << c.name;
     }
 
-    // A flat JPEG comes back within the codec's rounding.
+    // A JPEG of two flat halves comes back the right way up within the codec's rounding.
     D3DXIMAGE_INFO info{};
-    const auto jpeg = Load(Jpeg(16, 8, 0x3060C0), &info);
+    const auto jpeg = Load(Jpeg(16, 16, 0x3060C0, 0xC06030), &info);
     ASSERT_TRUE(jpeg);
     EXPECT_EQ(info.ImageFileFormat, D3DXIFF_JPG);
     EXPECT_EQ(info.Format, D3DFMT_X8R8G8B8);
-    EXPECT_EQ(info.Height, 8u);
-    const DWORD sample = Read(jpeg.Get())[5 * 16 + 7];
-    EXPECT_EQ(sample >> 24, 0xFFu);
-    for (int shift : {16, 8, 0})
-        EXPECT_NEAR(static_cast<int>((sample >> shift) & 0xFF), static_cast<int>((0x3060C0 >> shift) & 0xFF), 3);
+    EXPECT_EQ(info.Height, 16u);
+    const std::vector<DWORD> decoded = Read(jpeg.Get());
+    for (const auto& [y, expected] : {std::pair{2u, 0x3060C0u}, std::pair{13u, 0xC06030u}}) {
+        const DWORD sample = decoded[y * 16 + 7];
+        EXPECT_EQ(sample >> 24, 0xFFu);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(static_cast<int>((sample >> shift) & 0xFF), static_cast<int>((expected >> shift) & 0xFF), 4) << y;
+    }
 
     // DXT2 in a DDS file (which the engine's own reader leaves to this loader) decodes to
     // straight colour; the description keeps the file's format and level count.
@@ -440,7 +446,7 @@ TEST_F(D3DX8TexTest, AskedSizesScaleAndTheDeviceLimitClamps) {
 TEST_F(D3DX8TexTest, DamagedFilesAreRefusedWithOneLine) {
     const std::vector<DWORD> pixels(64, 0xFF336699);
     const Bytes png = testsupport::EncodePng(8, 8, pixels, true);
-    const Bytes jpeg = Jpeg(8, 8, 0x336699);
+    const Bytes jpeg = Jpeg(8, 8, 0x336699, 0x336699);
     Bytes hugeBmp = Bmp24(2, 2, std::vector<DWORD>(4, 0));
     hugeBmp[19] = 0x04;  // 1026 wide, with the pixels of 2
     Bytes shortTga = Tga32(4, 4, std::vector<DWORD>(16, 0));

@@ -110,6 +110,16 @@ bool ReadPngHeader(const Bytes& file, Header* header, std::string* why) {
         case 6: format = D3DFMT_A8R8G8B8; break;
         default: return Fail(why, "the PNG colour type is unknown");
     }
+    // Every chunk must lie inside the file up to the end chunk: libpng, given a chunk that
+    // runs past the end, waits for bytes that never come.
+    size_t at = 8;
+    for (;;) {
+        if (at + 12 > file.Size()) return Fail(why, "the PNG chunks are cut short");
+        const uint64_t length = file.U32BigEndian(at);
+        if (length > file.Size() - at - 12) return Fail(why, "the PNG chunks are cut short");
+        if (std::memcmp(file.At(at + 4), "IEND", 4) == 0) break;
+        at += 12 + static_cast<size_t>(length);
+    }
     *header = {D3DXIFF_PNG, IL_PNG, width, height, format, false};
     return true;
 }

@@ -446,6 +446,8 @@ TEST_F(D3DX8TexTest, AskedSizesScaleAndTheDeviceLimitClamps) {
 TEST_F(D3DX8TexTest, DamagedFilesAreRefusedWithOneLine) {
     const std::vector<DWORD> pixels(64, 0xFF336699);
     const Bytes png = testsupport::EncodePng(8, 8, pixels, true);
+    Bytes damagedPng = png;
+    damagedPng[41] ^= 0xFF;  // the first byte of the compressed pixels
     const Bytes jpeg = Jpeg(8, 8, 0x336699, 0x336699);
     Bytes hugeBmp = Bmp24(2, 2, std::vector<DWORD>(4, 0));
     hugeBmp[19] = 0x04;  // 1026 wide, with the pixels of 2
@@ -460,7 +462,8 @@ TEST_F(D3DX8TexTest, DamagedFilesAreRefusedWithOneLine) {
     };
     const Case cases[] = {
         {"noise", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, "not an image file"},
-        {"png cut in its data", Bytes(png.begin(), png.begin() + 60), "the image data is damaged"},
+        {"png cut in its data", Bytes(png.begin(), png.begin() + 60), "the PNG chunks are cut short"},
+        {"png with damaged data", damagedPng, "the image data is damaged"},
         {"png cut in its header", Bytes(png.begin(), png.begin() + 20), "the PNG header is missing"},
         {"jpeg cut in its data", Bytes(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2)),
          "the image data is damaged"},

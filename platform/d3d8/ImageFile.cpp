@@ -203,41 +203,79 @@ bool HasAlpha(ILint format, ILint paletteType) {
     }
 }
 
+// DevIL's description of what it decoded must hold together before it converts anything: a
+// reader that gives up halfway can leave a pixel size that does not match the format.
+bool DescriptionHoldsTogether(size_t count) {
+    ILint channels;
+    switch (ilGetInteger(IL_IMAGE_FORMAT)) {
+        case IL_COLOUR_INDEX:
+        case IL_LUMINANCE:
+        case IL_ALPHA: channels = 1; break;
+        case IL_LUMINANCE_ALPHA: channels = 2; break;
+        case IL_RGB:
+        case IL_BGR: channels = 3; break;
+        case IL_RGBA:
+        case IL_BGRA: channels = 4; break;
+        default: return false;
+    }
+    const ILint channelBytes = ilGetInteger(IL_IMAGE_BPC);
+    return ilGetInteger(IL_IMAGE_BPP) == channels && channelBytes >= 1 && channelBytes <= 8 && ilGetData() &&
+           static_cast<uint64_t>(ilGetInteger(IL_IMAGE_SIZE_OF_DATA)) >= count * channels * channelBytes;
+}
+
+// DevIL looks palette colours up without checking the index against the palette's length.
+bool IndicesInsidePalette(size_t count) {
+    if (ilGetInteger(IL_IMAGE_FORMAT) != IL_COLOUR_INDEX) return true;
+    const ILubyte* indices = ilGetData();
+    const ILint colours = ilGetInteger(IL_PALETTE_NUM_COLS);
+    if (!indices || ilGetInteger(IL_IMAGE_BPP) != 1 || !ilGetPalette()) return false;
+    return std::all_of(indices, indices + count, [colours](ILubyte index) { return index < colours; });
+}
+
+// The bound image's pixels as ARGB, top row first; null when they cannot be had.
+const char* CopyDevilPixels(const Header& header, DecodedImage* image) {
+    const ILint width = ilGetInteger(IL_IMAGE_WIDTH), height = ilGetInteger(IL_IMAGE_HEIGHT);
+    // The decoder's own view of the size must be the one checked.
+    if (width != static_cast<ILint>(header.width) || height != static_cast<ILint>(header.height) ||
+        ilGetInteger(IL_IMAGE_DEPTH) != 1)
+        return "the image data is damaged";
+    const size_t count = static_cast<size_t>(header.width) * header.height;
+    if (!DescriptionHoldsTogether(count)) return "the image data is damaged";
+    if (!IndicesInsidePalette(count)) return "the image's colour indices lie outside its palette";
+    image->width = header.width;
+    image->height = header.height;
+    image->hasAlpha = !header.opaque && HasAlpha(ilGetInteger(IL_IMAGE_FORMAT), ilGetInteger(IL_PALETTE_TYPE));
+    const bool bottomUp = ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_LOWER_LEFT;
+    image->pixels.assign(count, 0);
+    // BGRA bytes are little-endian ARGB words.
+    if (ilConvertImage(IL_BGRA, IL_UNSIGNED_BYTE) != IL_TRUE ||
+        ilCopyPixels(0, 0, 0, header.width, header.height, 1, IL_BGRA, IL_UNSIGNED_BYTE, image->pixels.data()) == 0)
+        return "the image data is damaged";
+    if (bottomUp) {
+        for (UINT top = 0, bottom = header.height - 1; top < bottom; ++top, --bottom) {
+            std::swap_ranges(image->pixels.begin() + static_cast<ptrdiff_t>(top) * header.width,
+                             image->pixels.begin() + static_cast<ptrdiff_t>(top + 1) * header.width,
+                             image->pixels.begin() + static_cast<ptrdiff_t>(bottom) * header.width);
+        }
+    }
+    if (!image->hasAlpha)
+        for (DWORD& pixel : image->pixels) pixel |= 0xFF000000u;
+    return nullptr;
+}
+
 bool DecodeWithDevil(const Bytes& file, const Header& header, DecodedImage* image, std::string* why) {
     if (file.Size() > 0xFFFFFFFFu) return Fail(why, "the file is too large");
     std::call_once(g_devilStarted, [] { ilInit(); });
     ILuint name = 0;
     ilGenImages(1, &name);
     ilBindImage(name);
-    bool decoded = ilLoadL(header.devilType, file.At(0), static_cast<ILuint>(file.Size())) == IL_TRUE;
-    const ILint width = ilGetInteger(IL_IMAGE_WIDTH), height = ilGetInteger(IL_IMAGE_HEIGHT);
-    // The decoder's own view of the size must be the one checked.
-    decoded = decoded && width == static_cast<ILint>(header.width) && height == static_cast<ILint>(header.height) &&
-              ilGetInteger(IL_IMAGE_DEPTH) == 1;
-    if (decoded) {
-        image->width = header.width;
-        image->height = header.height;
-        image->hasAlpha = !header.opaque && HasAlpha(ilGetInteger(IL_IMAGE_FORMAT), ilGetInteger(IL_PALETTE_TYPE));
-        const bool bottomUp = ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_LOWER_LEFT;
-        image->pixels.assign(static_cast<size_t>(header.width) * header.height, 0);
-        // BGRA bytes are little-endian ARGB words.
-        decoded = ilConvertImage(IL_BGRA, IL_UNSIGNED_BYTE) == IL_TRUE &&
-                  ilCopyPixels(0, 0, 0, header.width, header.height, 1, IL_BGRA, IL_UNSIGNED_BYTE,
-                               image->pixels.data()) != 0;
-        if (decoded && bottomUp) {
-            for (UINT top = 0, bottom = header.height - 1; top < bottom; ++top, --bottom) {
-                std::swap_ranges(image->pixels.begin() + static_cast<ptrdiff_t>(top) * header.width,
-                                 image->pixels.begin() + static_cast<ptrdiff_t>(top + 1) * header.width,
-                                 image->pixels.begin() + static_cast<ptrdiff_t>(bottom) * header.width);
-            }
-        }
-    }
+    const char* failure = ilLoadL(header.devilType, file.At(0), static_cast<ILuint>(file.Size())) == IL_TRUE
+                              ? CopyDevilPixels(header, image)
+                              : "the image data is damaged";
     ilDeleteImages(1, &name);
     while (ilGetError() != IL_NO_ERROR) {
     }
-    if (!decoded) return Fail(why, "the image data is damaged");
-    if (!image->hasAlpha)
-        for (DWORD& pixel : image->pixels) pixel |= 0xFF000000u;
+    if (failure) return Fail(why, failure);
     Describe(image, header.kind, header.format, 1);
     return true;
 }

@@ -88,6 +88,19 @@ protected:
         return texels;
     }
 
+    // A PNG of the pixels made into a texture by the D3DX loader, magenta keyed out.
+    D3DPtr<IDirect3DTexture8> LoadPng(UINT width, UINT height, const std::vector<DWORD>& pixels, bool withAlpha,
+                                      D3DFORMAT format) {
+        const std::vector<uint8_t> png = testsupport::EncodePng(width, height, pixels, withAlpha);
+        D3DPtr<IDirect3DTexture8> texture;
+        EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_device.Get(), png.data(), static_cast<UINT>(png.size()),
+                                                      D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, format,
+                                                      D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR,
+                                                      0xFFFF00FF, nullptr, nullptr, texture.Receive()),
+                  D3D_OK);
+        return texture;
+    }
+
     static ::testing::AssertionResult NearArgb(DWORD actual, DWORD expected, int tolerance) {
         const ::testing::AssertionResult colour = Near(actual, expected, tolerance);
         if (!colour) return colour;
@@ -374,13 +387,8 @@ TEST_F(GLTextureTest, LoadedImagesDrawWithTheirKeyedTexelsTransparent) {
     // A 4x4 PNG with an opaque magenta centre, drawn blended over grey.
     std::vector<DWORD> pixels(16, 0xFF2040C0);
     pixels[5] = pixels[6] = pixels[9] = pixels[10] = 0xFFFF00FF;
-    const std::vector<uint8_t> png = testsupport::EncodePng(4, 4, pixels, true);
-    D3DPtr<IDirect3DTexture8> texture;
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_device.Get(), png.data(), static_cast<UINT>(png.size()), D3DX_DEFAULT,
-                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                  D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0xFFFF00FF, nullptr, nullptr,
-                                                  texture.Receive()),
-              D3D_OK);
+    const auto texture = LoadPng(4, 4, pixels, true, D3DFMT_UNKNOWN);
+    ASSERT_TRUE(texture);
     EXPECT_EQ(texture->GetLevelCount(), 3u);
     ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080, 1.f, 0), D3D_OK);
     m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -454,13 +462,9 @@ TEST_F(GLTextureTest, CompositeFrameIsSavedForInspection) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             if (std::abs(x - 3.5) + std::abs(y - 3.5) < 4) picture[y * 8 + x] = 0xFF2060F0 + static_cast<DWORD>(y * 0x100800);
-    const std::vector<uint8_t> png = testsupport::EncodePng(8, 8, picture, false);
-    D3DPtr<IDirect3DTexture8> loaded;
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(m_device.Get(), png.data(), static_cast<UINT>(png.size()), D3DX_DEFAULT,
-                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                                  D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0xFFFF00FF, nullptr, nullptr,
-                                                  loaded.Receive()),
-              D3D_OK);
+    // Asked for with alpha, so the key makes the opaque file's magenta transparent.
+    const auto loaded = LoadPng(8, 8, picture, false, D3DFMT_A8R8G8B8);
+    ASSERT_TRUE(loaded);
     m_device->SetTexture(0, loaded.Get());
     ASSERT_EQ(DrawScreenRect(36, 30, 60, 54, 0xFFFFFFFF), D3D_OK);
 

@@ -7,10 +7,11 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d8/DXTDecoder.h"
-#include "platform/d3d8/ImageFile.h"
 #include "platform/d3d8/PixelCodec.h"
 #include "platform/d3d8/RecordingDevice.h"
 #include "tests/support/ErrorStreamCapture.h"

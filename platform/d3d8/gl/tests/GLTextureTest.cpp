@@ -3,8 +3,11 @@
 // the D3DX loader's textures drawn.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
-#include <string>
+#include <initializer_list>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d8/D3DX8Tex.h"

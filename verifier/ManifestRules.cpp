@@ -68,7 +68,7 @@ bool IsUnderAllowedRoot(std::string_view path) {
 bool IsCodeFileName(std::string_view path) {
     static constexpr std::array<std::string_view, 8> kExtensions = {".exe", ".dll", ".pyd", ".py",
                                                                     ".pyc", ".pyo", ".asi", ".so"};
-    static constexpr std::array<std::string_view, 3> kPrograms = {"torva2", "launcher", "errorlog"};
+    static constexpr std::array<std::string_view, 4> kPrograms = {"torva2", "launcher", "errorlog", "patchupdater"};
     const std::string_view name = LastSegment(path);
     const size_t dot = name.rfind('.');
     const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot);

@@ -16,7 +16,7 @@ bool IsValidManifestPath(std::string_view path);
 bool IsUnderAllowedRoot(std::string_view path);
 // A program or library by its name: the extension of its last segment is one of .exe .dll
 // .pyd .py .pyc .pyo .asi .so, or it is a shared library with a version (name.so.1.2), or it
-// is one of the programs "torva2", "launcher" and "errorlog".
+// is one of the programs "torva2", "launcher", "errorlog" and "patchupdater".
 bool IsCodeFileName(std::string_view path);
 // The four account files of "pack", which belong to the user and are never listed.
 bool IsPerUserFile(std::string_view path);

@@ -133,6 +133,32 @@ bool CPythonLauncher::RunLine(const char* source) {
     return true;
 }
 
+bool CPythonLauncher::RunSimpleString(const char* source) {
+    PyObject* main = PyImport_AddModule("__main__");
+    if (!main || !source) {
+        PyErr_Clear();
+        return false;
+    }
+    PyObject* dictionary = PyModule_GetDict(main);
+    PyObject* result = PyRun_StringFlags(source, Py_file_input, dictionary, dictionary, nullptr);
+    if (result) {
+        Py_DECREF(result);
+        return true;
+    }
+    // Displayed rather than printed: a SystemExit must not end the program here.
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    if (type) PyErr_Display(type, value, traceback);
+    PyErr_Clear();
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+    return false;
+}
+
 bool CPythonLauncher::RunFile(const char* fileName) {
     CVaskPackManager* packs = CVaskPackManager::InstancePtr();
     if (!fileName || !packs) return false;

@@ -26,6 +26,10 @@ public:
     // Compiles and runs source text in __main__; a failure shows the error box and answers false.
     bool RunLine(const char* source);
 
+    // Runs source text in __main__ the way a stand-alone program runs it: no box, a failure
+    // writes its traceback to the error stream. Needs no Create. False when it raised.
+    bool RunSimpleString(const char* source);
+
     // Runs a script file of the packs; false when it is missing or empty, or fails.
     bool RunFile(const char* fileName);
 

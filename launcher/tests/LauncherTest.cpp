@@ -2,19 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "platform/os/MessageBox.h"
 #include "tests/support/Installation.h"
+#include "tests/support/ProgramRun.h"
 #include "tools/manifest/ManifestTool.h"
 #include "verifier/VerifierState.h"
-
-extern char** environ;
 
 namespace {
 
@@ -23,11 +17,6 @@ using testsupport::TempFolder;
 using testsupport::TestInstallation;
 
 constexpr char kNotVerifiedAdvice[] = "\nReinstala la version oficial de Lumo. No se borro ningun archivo.";
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // The boxes the launcher shows, caught before they reach the screen or the error stream.
 class ShownBoxes {
@@ -97,7 +86,7 @@ protected:
     void SetUp() override {
         const std::string privateKey = TORVA2_BUILD_PRIVATE_KEY;
         if (privateKey.empty()) GTEST_SKIP() << "the build was given a key: nothing to sign installations with";
-        m_privateKey = ReadBytes(privateKey);
+        m_privateKey = testsupport::ReadWholeFile(privateKey);
         ASSERT_FALSE(m_privateKey.empty()) << privateKey;
         const fs::path root = m_installation.Path();
         fs::copy_file(TORVA2_LAUNCHER_PROGRAM, root / "launcher", fs::copy_options::overwrite_existing);
@@ -114,27 +103,10 @@ protected:
     // Runs the installed launcher with these arguments and extra environment; answers its exit
     // code (-1 when it could not be run) and keeps what it wrote to its error stream.
     int Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
-        const std::string program = m_installation.Folder() / "launcher";
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        std::vector<std::string> variables(environment);
-        for (char** variable = environ; *variable; ++variable) variables.push_back(*variable);
-        std::vector<char*> envp;
-        for (std::string& variable : variables) envp.push_back(variable.data());
-        envp.push_back(nullptr);
-
-        const std::string errors = m_output / "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t child = -1;
-        const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        if (failed != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+        const int exitCode = testsupport::RunProgramFile(m_installation.Folder() / "launcher", arguments,
+                                                         m_output / "stderr.txt", environment);
         m_errors = m_output.Read("stderr.txt");
-        return WEXITSTATUS(status);
+        return exitCode;
     }
 
     // What the stand-in wrote: its folder, its argument count and its arguments.

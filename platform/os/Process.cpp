@@ -1,5 +1,6 @@
 #include "platform/os/Process.h"
 
+#include <cerrno>
 #include <climits>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -35,6 +36,19 @@ bool RaiseOpenFileLimit() {
     if (limit.rlim_cur == limit.rlim_max) return true;
     limit.rlim_cur = limit.rlim_max;
     return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+bool PauseOnTerminal(int input, int output) {
+    if (!isatty(input)) return false;
+    static const char kPrompt[] = "Press Enter to continue . . . ";
+    [[maybe_unused]] const ssize_t written = write(output, kPrompt, sizeof(kPrompt) - 1);
+    char c = 0;
+    while (true) {
+        const ssize_t done = read(input, &c, 1);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0 || c == '\n') break;
+    }
+    return true;
 }
 
 }  // namespace os

@@ -17,4 +17,9 @@ bool SetCurrentFolder(const std::string& path);
 // it, for programs that keep many files open for their whole run. False when it stays lower.
 bool RaiseOpenFileLimit();
 
+// In place of the console's "pause": when input is a terminal, writes a prompt to output and
+// waits for a line (or the end of input); otherwise returns at once and reads nothing. True
+// when it waited.
+bool PauseOnTerminal(int input = 0, int output = 1);
+
 }  // namespace os

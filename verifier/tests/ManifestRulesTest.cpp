@@ -33,11 +33,12 @@ TEST(ManifestRulesTest, InvalidPaths) {
 
 TEST(ManifestRulesTest, CodeFileNames) {
     for (const char* path : {"a.exe", "x/a.dll", "a.pyd", "a.py", "a.pyc", "a.pyo", "a.asi", "libx.so",
-                             "lib/libx.so.1", "libx.so.1.2.3", "torva2", "launcher", "errorlog", "tools/x.exe"}) {
+                             "lib/libx.so.1", "libx.so.1.2.3", "torva2", "launcher", "errorlog", "patchupdater",
+                             "tools/x.exe"}) {
         EXPECT_TRUE(IsCodeFileName(path)) << path;
     }
     for (const char* path : {"a.exe2", "a.EXE", "readme", "a.txt", "x.so.", "x.so.a", "x.so.1a", "x.sox",
-                             "torva2.cfg", "exe", "a.exe/b", ".so.1", "launcher2"}) {
+                             "torva2.cfg", "exe", "a.exe/b", ".so.1", "launcher2", "newpatch"}) {
         EXPECT_FALSE(IsCodeFileName(path)) << path;
     }
 }

@@ -6,39 +6,17 @@
 #include "engine/base/Locale.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/FontQuery.h"
+#include "tests/support/CommandLineToken.h"
 
 namespace {
 
-// The writing side of the "-cs" token: scramble with the position, then standard Base64.
-std::string Scramble(const std::string& text) {
-    std::string scrambled;
-    for (size_t j = 0; j < text.size(); ++j) {
-        scrambled += static_cast<char>(static_cast<uint8_t>(text[j]) ^
-                                       static_cast<uint8_t>(j + constants::kCommandLineTokenXorOffset));
-    }
-    return scrambled;
-}
-
-std::string Base64(const std::string& bytes) {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const size_t left = bytes.size() - i;
-        uint32_t block = static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << 16;
-        if (left > 1) block |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1])) << 8;
-        if (left > 2) block |= static_cast<uint8_t>(bytes[i + 2]);
-        out += alphabet[(block >> 18) & 63];
-        out += alphabet[(block >> 12) & 63];
-        out += left > 1 ? alphabet[(block >> 6) & 63] : '=';
-        out += left > 2 ? alphabet[block & 63] : '=';
-    }
-    return out;
-}
+using testsupport::EncodeBase64;
+using testsupport::ScrambleCommandLineText;
 
 std::string EncodeToken(const std::string& text) {
-    const std::string scrambled = Scramble(text);
+    const std::string scrambled = ScrambleCommandLineText(text);
     EXPECT_EQ(scrambled.find('\0'), std::string::npos) << "the decoder drops zero bytes; choose another text";
-    return Base64(scrambled);
+    return EncodeBase64(scrambled);
 }
 
 class LocaleTest : public ::testing::Test {
@@ -141,10 +119,11 @@ TEST_F(LocaleTest, TokenSkipsStrayCharacters) {
 
 TEST_F(LocaleTest, TokenEndsAtAZeroByte) {
     // Every scrambled byte is non-zero, but the third unscrambles to zero.
-    EXPECT_EQ(DecodeCommandLineToken(Base64(Scramble(std::string("ok\0tail", 7)))), "ok");
+    EXPECT_EQ(DecodeCommandLineToken(EncodeBase64(ScrambleCommandLineText(std::string("ok\0tail", 7)))), "ok");
     // A decoded zero byte is dropped before unscrambling, as if it had never been there.
-    const std::string withZero = Scramble("ab") + std::string(1, '\0') + Scramble("abcd").substr(2);
-    EXPECT_EQ(DecodeCommandLineToken(Base64(withZero)), "abcd");
+    const std::string withZero =
+        ScrambleCommandLineText("ab") + std::string(1, '\0') + ScrambleCommandLineText("abcd").substr(2);
+    EXPECT_EQ(DecodeCommandLineToken(EncodeBase64(withZero)), "abcd");
 }
 
 TEST_F(LocaleTest, TokenIsBoundedTo255Bytes) {

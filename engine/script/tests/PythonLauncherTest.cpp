@@ -174,6 +174,18 @@ TEST(PythonLauncherTest, MainStringIsSetAsAValueNotAsSource) {
     EXPECT_EQ(host.Eval("__COMMAND_LINE__"), line);
 }
 
+TEST(PythonLauncherTest, SimpleStringsRunWithoutCreateOrBox) {
+    CPythonLauncher launcher(testsupport::PythonHome());
+    ErrorStreamCapture errors;
+    EXPECT_TRUE(launcher.RunSimpleString("import json\nassert 'python27.zip' in json.__file__\n"));
+    EXPECT_FALSE(launcher.RunSimpleString("assert 1 == 2, 'differs'\n"));
+    // Even an exit request is only a failure here.
+    EXPECT_FALSE(launcher.RunSimpleString("raise SystemExit(4)\n"));
+    const std::string text = errors.Text();
+    EXPECT_NE(text.find("AssertionError: differs"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[LOG]"), std::string::npos) << text;
+}
+
 TEST(PythonLauncherTest, NothingRunsBeforeCreate) {
     CPythonLauncher launcher(testsupport::PythonHome());
     ErrorStreamCapture errors;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "tests/support/TempFolder.h"
 
@@ -28,6 +32,39 @@ TEST(ProcessTest, OpenFileLimitRisesToTheHardLimit) {
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &raised), 0);
     EXPECT_EQ(raised.rlim_cur, saved.rlim_max);
     setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+TEST(ProcessTest, PauseWaitsForALineOnlyOnATerminal) {
+    // A pipe is no terminal: nothing is read from it.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    ASSERT_EQ(write(pipeEnds[1], "x\n", 2), 2);
+    EXPECT_FALSE(os::PauseOnTerminal(pipeEnds[0], pipeEnds[1]));
+    char left[2];
+    EXPECT_EQ(read(pipeEnds[0], left, 2), 2);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+
+    // A terminal: the prompt is shown and one line is taken, the next stays.
+    int master = -1;
+    int terminal = -1;
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    struct termios settings;
+    ASSERT_EQ(tcgetattr(terminal, &settings), 0);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &settings), 0);
+    ASSERT_EQ(write(master, "go\nnext\n", 8), 8);
+    EXPECT_TRUE(os::PauseOnTerminal(terminal, terminal));
+    char shown[256] = {};
+    const ssize_t count = read(master, shown, sizeof(shown) - 1);
+    ASSERT_GT(count, 0);
+    EXPECT_NE(std::string(shown, static_cast<size_t>(count)).find("Press Enter to continue"), std::string::npos);
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    char rest[16] = {};
+    EXPECT_EQ(read(terminal, rest, sizeof(rest)), 5);
+    EXPECT_EQ(std::string(rest, 5), "next\n");
+    close(master);
+    close(terminal);
 }
 
 }  // namespace

@@ -1,0 +1,217 @@
+#include "client/app/StartUp.h"
+
+#include <IL/il.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "client/app/CommandLine.h"
+#include "client/app/PackModule.h"
+#include "client/app/ProgramEntry.h"
+#include "client/app/PythonSystem.h"
+#include "engine/base/FilePath.h"
+#include "engine/base/InstallationFiles.h"
+#include "engine/base/LZObject.h"
+#include "engine/base/Log.h"
+#include "engine/base/MappedFile.h"
+#include "engine/base/MemoryTextFileLoader.h"
+#include "engine/base/Random.h"
+#include "engine/base/TextFileLoader.h"
+#include "engine/base/VaskPackManager.h"
+#include "engine/script/DebugModule.h"
+#include "engine/script/PythonLauncher.h"
+#include "platform/os/ChildProcess.h"
+#include "platform/os/File.h"
+#include "platform/os/HeldFolder.h"
+#include "platform/os/Process.h"
+
+namespace {
+
+constexpr char kPackFolder[] = "pack";
+constexpr char kPackListFile[] = "pack/index";
+constexpr char kRootPack[] = "pack/root";
+constexpr char kTexCacheSuffix[] = "_texcache";
+constexpr char kPendingPatchFile[] = "newpatch";
+constexpr char kPatchUpdaterProgram[] = "patchupdater";
+constexpr char kUpdateTimingFile[] = "perf_game_update.txt";
+constexpr char kPauseSwitch[] = "--pause-before-create-window";
+// The seed has always added the current-process pseudo handle, the constant -1.
+constexpr uint32_t kCurrentProcessPseudoHandle = 0xFFFFFFFFu;
+
+bool IsFolder(const char* path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+// Starts the program folder's "patchupdater" from the file the installation check verified
+// under that name (no shell, no search path) and waits for it. False, with a log line, when it
+// is not a verified file or cannot be started.
+bool RunPatchUpdater() {
+    const std::string folder = GetVerifiedClientFolder();
+    const std::string program = folder + "/" + kPatchUpdaterProgram;
+    const os::File file = OpenInstallationFile(program.c_str());
+    os::HeldFolder heldFolder;
+    if (!file.IsOpen() || !heldFolder.Open(folder)) {
+        TraceError("RunClient: %s is no file of the verified installation", program.c_str());
+        return false;
+    }
+    const int process = os::StartProgram(file, {program}, heldFolder);
+    if (process < 0) {
+        TraceError("RunClient: %s does not start [%s]", program.c_str(), std::strerror(errno));
+        return false;
+    }
+    int exitCode = 0;
+    os::WaitForProgram(process, exitCode);
+    return true;
+}
+
+void RegisterScriptModules(CPythonLauncher& launcher) {
+    // In the client's order. A module whose subsystem is not built yet is left out at its
+    // place; a script importing it gets an ImportError.
+    initpack();
+    initdbg();
+    // ime: text input of the window system
+    // grp, grpImage, grpText: 2D script graphics. Until grp is registered here, the
+    // interpreter's own module of that name (the system's group database) must not answer
+    // in its place.
+    launcher.RunLine("import sys\nsys.modules['grp'] = None");
+    // wndMgr: the window manager
+    // app: the application object
+    initsystemSetting();
+    // chr, chrmgr: characters and the character manager
+    // player, item, nonplayer: the player, the item table, monsters
+    // exchange, chat, textTail, net, miniMap, profiler, event, effect, fly, snd, eventMgr,
+    // shop, skill, petskill, quest, background, messenger, sash, changelook, safebox, whisper,
+    // guild, ServerStateChecker, renderTarget: each with its manager
+}
+
+}  // namespace
+
+bool ReadPackList(const void* text, size_t length, std::vector<SPackListEntry>& packs) {
+    packs.clear();
+    CMemoryTextFileLoader lines;
+    lines.Bind(length, text);
+    if (lines.GetLineCount() == 0) return false;
+    const std::string& first = lines.GetLineString(0);
+    if (first != "FILE" && first != "PACK") return false;
+    for (size_t i = 1; i + 1 < lines.GetLineCount(); i += 2) {
+        packs.push_back({lines.GetLineString(i), std::string(kPackFolder) + "/" + lines.GetLineString(i + 1)});
+    }
+    return true;
+}
+
+bool PackInitialize() {
+    if (!IsFolder(kPackFolder)) {
+        TraceError("PackInitialize: there is no folder %s", kPackFolder);
+        return false;
+    }
+    // The list is read from the file the installation check verified.
+    CMappedFile listFile;
+    const void* data = nullptr;
+    const os::File file = OpenInstallationFile(kPackListFile);
+    if (!file.IsOpen() || !listFile.CreateAndMap(file, kPackListFile, &data, 0, 0)) {
+        LogBoxFormat("FATAL ERROR! File not exist: %s", kPackListFile);
+        TraceError("FATAL ERROR! File not exist: %s", kPackListFile);
+        return false;
+    }
+    std::vector<SPackListEntry> packList;
+    if (!ReadPackList(data, listFile.Size(), packList)) {
+        TraceError("Pack/Index has invalid syntax. First line must be 'PACK' or 'FILE'");
+        return false;
+    }
+
+    CVaskPackManager& packs = CVaskPackManager::Instance();
+    CTextFileLoader::SetPackMode();
+    packs.SetPackMode();
+    packs.SetSearchMode(1);
+    // The sound layer is told here to read its files through the packs, once it exists.
+    // A pack that does not open is the pack layer's to report.
+    for (const SPackListEntry& pack : packList) {
+        packs.RegisterPack(pack.packName, pack.mountPath.c_str(), nullptr);
+        packs.RegisterPack(pack.packName + kTexCacheSuffix, pack.mountPath.c_str(), nullptr);
+    }
+    packs.RegisterRootPack(kRootPack);
+    return true;
+}
+
+bool RunMain(CPythonLauncher& launcher, const std::string& commandLine) {
+    RegisterScriptModules(launcher);
+
+    if (!launcher.RunLine("__DEBUG__ = 1")) {
+        TraceError("RegisterDebugFlag Error");
+        return false;
+    }
+    // A value, never source text: nothing on the command line can become code.
+    const std::string scriptCommandLine = MakeScriptCommandLine(commandLine);
+    if (!launcher.SetMainString("__COMMAND_LINE__", scriptCommandLine.c_str())) {
+        TraceError("RegisterCommandLine Error");
+        return false;
+    }
+    if (GetFirstCommandLineToken(commandLine) == kPauseSwitch) os::PauseOnTerminal();
+
+    if (!launcher.RunFile("system.py")) {
+        TraceError("RunMain Error");
+        return false;
+    }
+    return true;
+}
+
+int RunClient(const std::string& commandLine) {
+    SetRandomSeed(static_cast<uint32_t>(std::time(nullptr)) + kCurrentProcessPseudoHandle);
+    std::srand(GenerateRandom());
+    SetLogLevel(1);
+    if (IsFileExist(kUpdateTimingFile)) std::remove(kUpdateTimingFile);
+
+    // A patch waits: the updater takes over and the client does not start.
+    if (IsFileExist(kPendingPatchFile)) return RunPatchUpdater() ? kClientExitDone : kClientExitStartUpFailed;
+
+    ilInit();
+    // No timer period is begun: the system's clocks need none, and the model layer logs
+    // through the engine's own log.
+    OpenLogFiles(false);
+
+    // For the whole run of the client.
+    CLZO lzo;
+    CVaskPackManager packManager;
+    if (!PackInitialize()) {
+        LogBox("Pack Initialization failed. Check log.txt file..");
+        TraceError("RunClient: the packs could not be initialized");
+        return kClientExitStartUpFailed;
+    }
+
+    // The application object is created here (its constructor builds every manager, reads the
+    // settings and installs the crash report) and the window layer given the program; it lives
+    // until after the interpreter has ended, below.
+
+    bool ran = false;
+    {
+        // The sender outlives the interpreter that reports to it.
+        CPythonExceptionSender exceptionSender;
+        auto launcher = std::make_unique<CPythonLauncher>(GetVerifiedClientFolder());
+        SetExceptionSender(&exceptionSender);
+        if (launcher->Create("vask.python")) {
+            ran = RunMain(*launcher, commandLine);
+        } else {
+            TraceError("RunClient: the script interpreter could not be prepared");
+        }
+
+        // The scripts' windows store their places while the interpreter still runs; after
+        // that the settings hold no script object.
+        if (CPythonSystem* system = CPythonSystem::InstancePtr()) {
+            system->SaveInterfaceStatus();
+            system->DestroyInterfaceHandler();
+        }
+        launcher.reset();
+        SetExceptionSender(nullptr);
+    }
+
+    // The application object is destroyed here (CPythonApplication::Destroy, which also frees
+    // the cached group text files, then its members in reverse order of construction).
+    return ran ? kClientExitDone : kClientExitStartUpFailed;
+}

@@ -50,11 +50,37 @@ bool IsNearestFilter(DWORD filter) {
     return kind == D3DX_FILTER_NONE || kind == D3DX_FILTER_POINT;
 }
 
+// Each texel the rounded average of a stepX x stepY block, channel by channel.
+std::vector<DWORD> Halve(const std::vector<DWORD>& pixels, UINT width, UINT toWidth, UINT toHeight, UINT stepX,
+                         UINT stepY) {
+    const DWORD count = stepX * stepY;
+    std::vector<DWORD> halved(static_cast<size_t>(toWidth) * toHeight);
+    for (UINT y = 0; y < toHeight; ++y) {
+        for (UINT x = 0; x < toWidth; ++x) {
+            DWORD sum[4] = {};
+            for (UINT dy = 0; dy < stepY; ++dy) {
+                for (UINT dx = 0; dx < stepX; ++dx) {
+                    const DWORD pixel = pixels[static_cast<size_t>(y * stepY + dy) * width + x * stepX + dx];
+                    for (int c = 0; c < 4; ++c) sum[c] += (pixel >> (8 * c)) & 0xFF;
+                }
+            }
+            DWORD result = 0;
+            for (int c = 0; c < 4; ++c) result |= ((sum[c] + count / 2) / count) << (8 * c);
+            halved[static_cast<size_t>(y) * toWidth + x] = result;
+        }
+    }
+    return halved;
+}
+
 // ARGB pixels scaled to another size, each channel filtered on its own.
 std::vector<DWORD> Scale(const std::vector<DWORD>& pixels, UINT width, UINT height, UINT toWidth, UINT toHeight,
                          DWORD filter) {
     if (width == toWidth && height == toHeight) return pixels;
     const bool nearest = IsNearestFilter(filter);
+    // Halving (the usual step down a mip chain) averages whole blocks of texels.
+    const UINT stepX = toWidth * 2 == width ? 2 : toWidth == width ? 1 : 0;
+    const UINT stepY = toHeight * 2 == height ? 2 : toHeight == height ? 1 : 0;
+    if (!nearest && stepX && stepY) return Halve(pixels, width, toWidth, toHeight, stepX, stepY);
     const auto across = AxisTaps(width, toWidth, nearest);
     const auto down = AxisTaps(height, toHeight, nearest);
     std::vector<DWORD> scaled(static_cast<size_t>(toWidth) * toHeight);

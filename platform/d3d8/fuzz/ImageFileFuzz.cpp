@@ -16,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          image.height > kMaxImageSide))
         __builtin_trap();
 
+    // A few header bytes can announce an image of millions of pixels, which decodes correctly
+    // but slowly; the texture steps run on the smaller ones, so the fuzzer keeps its pace.
+    if (image.pixels.size() > (size_t{1} << 20)) return 0;
     static RecordingDevice* device = RecordingDevice::Create();
     IDirect3DTexture8* texture = nullptr;
     D3DXIMAGE_INFO info{};

@@ -10,6 +10,7 @@
 #include "engine/base/Locale.h"
 #include "engine/base/Log.h"
 #include "engine/base/TextSplit.h"
+#include "platform/text/SystemFonts.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ int WinMain(const SClientStartUp& startUp, const std::string& commandLine) {
 
     // The program instance handle has no counterpart: the window layer needs none.
     LocaleService_LoadConfig();
+    // The default font face of the code page is chosen among the fonts the desktop has.
+    text::InstallSystemFontQuery();
     SetDefaultCodePage(LocaleService_GetCodePage());
 
     switch (RunSwitches(commandLine, startUp.programPath)) {

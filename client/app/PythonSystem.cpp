@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "client/app/PythonApplication.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/Log.h"
 #include "engine/graphics/Screen.h"
@@ -226,7 +227,11 @@ float CPythonSystem::GetGammaFactor(int gamma) {
 
 void CPythonSystem::ApplyConfig() {
     if (m_config.gamma != m_applied.gamma) CScreen::SetGamma(GetGammaFactor(m_config.gamma));
-    // A changed software-cursor flag switches the application's cursor mode here.
+    if (m_config.softwareCursor != m_applied.softwareCursor) {
+        if (CPythonApplication* application = CPythonApplication::InstancePtr())
+            application->SetCursorMode(m_config.softwareCursor ? CPythonApplication::CURSOR_MODE_SOFTWARE
+                                                               : CPythonApplication::CURSOR_MODE_HARDWARE);
+    }
     m_applied = m_config;
     // The music volume and the voice volume grade go to the sound manager here.
 }

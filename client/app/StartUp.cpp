@@ -14,6 +14,7 @@
 #include "client/app/CommandLine.h"
 #include "client/app/PackModule.h"
 #include "client/app/ProgramEntry.h"
+#include "client/app/PythonApplication.h"
 #include "client/app/PythonSystem.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
@@ -26,10 +27,12 @@
 #include "engine/base/VaskPackManager.h"
 #include "engine/script/DebugModule.h"
 #include "engine/script/PythonLauncher.h"
+#include "platform/d3d8/gl/GLDirect3D.h"
 #include "platform/os/ChildProcess.h"
 #include "platform/os/File.h"
 #include "platform/os/HeldFolder.h"
 #include "platform/os/Process.h"
+#include "platform/window/Window.h"
 
 namespace {
 
@@ -185,9 +188,11 @@ int RunClient(const std::string& commandLine) {
         return kClientExitStartUpFailed;
     }
 
-    // The application object is created here (its constructor builds every manager, reads the
-    // settings and installs the crash report) and the window layer given the program; it lives
-    // until after the interpreter has ended, below.
+    // The OpenGL device is the program's Direct3D. The application object builds every manager,
+    // reads the settings and installs the crash report; it lives until after the interpreter
+    // has ended, below.
+    RegisterGLDirect3D();
+    auto application = std::make_unique<CPythonApplication>();
 
     bool ran = false;
     {
@@ -211,7 +216,8 @@ int RunClient(const std::string& commandLine) {
         SetExceptionSender(nullptr);
     }
 
-    // The application object is destroyed here (CPythonApplication::Destroy, which also frees
-    // the cached group text files, then its members in reverse order of construction).
+    application->Destroy();
+    application.reset();
+    window::Shutdown();
     return ran ? kClientExitDone : kClientExitStartUpFailed;
 }

@@ -118,6 +118,10 @@ PyObject* RaiseRuntimeError(const char* format, ...) {
     Py_RETURN_NONE;
 }
 
+void SetRuntimeError(const char* text) {
+    if (Py_IsInitialized()) PyErr_SetString(PyExc_RuntimeError, text ? text : "");
+}
+
 PyObject* ReportBadArgument() {
     PyErr_BadArgument();
     return nullptr;

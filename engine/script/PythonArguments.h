@@ -49,5 +49,8 @@ PyObject* ReturnNone();
 // RuntimeError and still answers None, so the error surfaces at the script's next error check.
 // With null: clears any pending script error and answers None.
 PyObject* RaiseRuntimeError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Sets the text as the pending RuntimeError of the running script (engine code that fails on a
+// script's behalf); nothing when the interpreter is not running.
+void SetRuntimeError(const char* text);
 // Sets the bad-argument TypeError and answers null.
 PyObject* ReportBadArgument();

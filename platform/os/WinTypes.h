@@ -22,6 +22,7 @@ using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using HWND = void*;
+using HCURSOR = void*;
 
 #ifndef TRUE
 #define TRUE 1

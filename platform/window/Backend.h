@@ -20,6 +20,9 @@ struct DisplayMode {
     bool operator==(const DisplayMode&) const = default;
 };
 
+// The desktop's own cursor shapes: the program carries no cursor images of its own.
+enum class SystemCursor : uint8_t { Arrow, Crosshair, Hand, No, SizeAll, SizeWE, SizeNS, SizeNWSE };
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -37,6 +40,25 @@ public:
     // the position cannot be read.
     virtual bool GetCursorPosition(HWND window, POINT* position) = 0;
 
+    // Minimises the window (the desktop reports it as usual).
+    virtual void Minimize(HWND window) = 0;
+    // Draws the user's attention to the window until it gets the focus.
+    virtual void Flash(HWND window) = 0;
+    // The window covers the display in that mode (true), or leaves full screen for the
+    // desktop's own mode (mode null). False when the display refuses the mode.
+    virtual bool SetFullscreen(HWND window, const DisplayMode* mode) = 0;
+
+    // A cursor of the desktop's shape; null on failure (LastError says why). A display that
+    // shows no pointer at all still gives a cursor, which then shows nothing.
+    virtual HCURSOR CreateCursor(SystemCursor shape) = 0;
+    virtual void DestroyCursor(HCURSOR cursor) = 0;
+    // The cursor over the program's windows; null hides the pointer there.
+    virtual void ShowCursor(HCURSOR cursor) = 0;
+    // Keeps the mouse reported to the program while a button is held outside its windows.
+    virtual void CaptureMouse(bool capture) = 0;
+    // Moves the pointer to a client position of the window.
+    virtual void WarpCursor(HWND window, int x, int y) = 0;
+
     // The next event, false when none waits.
     virtual bool PollEvent(InputEvent* event) = 0;
     // Waits for the next event; false when none can come any more (or on an error).
@@ -44,6 +66,8 @@ public:
 
     // kScancodeCount bytes indexed by SDL scancode, non-zero while the key is down.
     virtual const uint8_t* GetKeyState() = 0;
+    // The mod:: bits of the modifier keys held and the toggles that are on.
+    virtual uint16_t GetModifierState() = 0;
 
     virtual DisplayMode GetDesktopMode() = 0;
     // Every mode the display reports.

@@ -38,6 +38,7 @@ constexpr uint16_t kControl = 0x02;
 constexpr uint16_t kLeftAlt = 0x04;
 constexpr uint16_t kRightAlt = 0x08;
 constexpr uint16_t kNumLock = 0x10;
+constexpr uint16_t kScrollLock = 0x20;  // the Scroll Lock toggle is on
 }  // namespace mod
 
 struct InputEvent {

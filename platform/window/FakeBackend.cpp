@@ -106,6 +106,69 @@ bool FakeBackend::GetCursorPosition(HWND window, POINT* position) {
     return true;
 }
 
+void FakeBackend::Minimize(HWND window) {
+    Window* record = FindMutable(window);
+    if (!record || record->minimized) return;
+    record->minimized = true;
+    InputEvent event;
+    event.type = EventType::Minimized;
+    event.window = window;
+    Push(event);
+}
+
+void FakeBackend::Flash(HWND window) {
+    if (Window* record = FindMutable(window)) ++record->flashes;
+}
+
+bool FakeBackend::SetFullscreen(HWND window, const DisplayMode* mode) {
+    Window* record = FindMutable(window);
+    if (!record) return false;
+    if (!mode) {
+        record->fullscreen.reset();
+        return true;
+    }
+    if (m_refuseModes) {
+        m_lastError = "the display refuses the mode";
+        return false;
+    }
+    record->fullscreen = *mode;
+    return true;
+}
+
+HCURSOR FakeBackend::CreateCursor(SystemCursor shape) {
+    if (std::find(m_failingCursors.begin(), m_failingCursors.end(), shape) != m_failingCursors.end()) {
+        m_lastError = "no such cursor";
+        return nullptr;
+    }
+    auto cursor = std::make_unique<Cursor>();
+    cursor->shape = shape;
+    m_cursors.push_back(std::move(cursor));
+    return m_cursors.back().get();
+}
+
+const FakeBackend::Cursor* FakeBackend::FindCursor(HCURSOR cursor) const {
+    for (const auto& entry : m_cursors) {
+        if (entry.get() == cursor && !entry->destroyed) return entry.get();
+    }
+    return nullptr;
+}
+
+size_t FakeBackend::CursorCount() const {
+    return static_cast<size_t>(
+        std::count_if(m_cursors.begin(), m_cursors.end(), [](const auto& entry) { return !entry->destroyed; }));
+}
+
+void FakeBackend::DestroyCursor(HCURSOR cursor) {
+    if (Cursor* record = const_cast<Cursor*>(FindCursor(cursor))) record->destroyed = true;
+    if (m_shownCursor == cursor) m_shownCursor = nullptr;
+}
+
+void FakeBackend::ShowCursor(HCURSOR cursor) { m_shownCursor = cursor; }
+
+void FakeBackend::WarpCursor(HWND window, int x, int y) {
+    if (Find(window)) m_cursor = POINT{x, y};
+}
+
 bool FakeBackend::PollEvent(InputEvent* event) {
     if (m_events.empty()) return false;
     *event = std::move(m_events.front());

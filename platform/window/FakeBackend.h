@@ -4,6 +4,7 @@
 // Handles are never reused.
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ public:
         int y = 0;
         bool shown = false;
         bool destroyed = false;  // kept, so no later window gets the same handle
+        bool minimized = false;
+        int flashes = 0;
+        std::optional<DisplayMode> fullscreen;  // the mode it covers the display in
+    };
+    struct Cursor {
+        SystemCursor shape = SystemCursor::Arrow;
+        bool destroyed = false;
     };
 
     FakeBackend();
@@ -35,6 +43,18 @@ public:
     void SetDisplay(DisplayMode desktop, std::vector<DisplayMode> modes, RECT usable);
     // The next CreateWindow fails with this reason.
     void FailNextCreate(std::string why) { m_createFailure = std::move(why); }
+    // Cursors of this shape cannot be made.
+    void FailCursor(SystemCursor shape) { m_failingCursors.push_back(shape); }
+    // The display refuses full-screen modes.
+    void RefuseDisplayModes(bool refuse) { m_refuseModes = refuse; }
+    void SetModifiers(uint16_t modifiers) { m_modifiers = modifiers; }
+    // The cursor shown over the windows (null: none), and a cursor's record.
+    HCURSOR ShownCursor() const { return m_shownCursor; }
+    const Cursor* FindCursor(HCURSOR cursor) const;
+    // Cursors not destroyed.
+    size_t CursorCount() const;
+    bool IsMouseCaptured() const { return m_captured; }
+    POINT GetCursor() const { return m_cursor; }
     const Window* Find(HWND window) const;
     // Windows not destroyed.
     size_t WindowCount() const;
@@ -48,9 +68,18 @@ public:
     void Show(HWND window, bool show) override;
     SIZE GetClientSize(HWND window) override;
     bool GetCursorPosition(HWND window, POINT* position) override;
+    void Minimize(HWND window) override;
+    void Flash(HWND window) override;
+    bool SetFullscreen(HWND window, const DisplayMode* mode) override;
+    HCURSOR CreateCursor(SystemCursor shape) override;
+    void DestroyCursor(HCURSOR cursor) override;
+    void ShowCursor(HCURSOR cursor) override;
+    void CaptureMouse(bool capture) override { m_captured = capture; }
+    void WarpCursor(HWND window, int x, int y) override;
     bool PollEvent(InputEvent* event) override;
     bool WaitEvent(InputEvent* event) override { return PollEvent(event); }
     const uint8_t* GetKeyState() override { return m_keys.data(); }
+    uint16_t GetModifierState() override { return m_modifiers; }
     DisplayMode GetDesktopMode() override { return m_desktop; }
     std::vector<DisplayMode> GetDisplayModes() override { return m_modes; }
     RECT GetUsableArea() override { return m_usable; }
@@ -67,6 +96,12 @@ private:
     std::vector<DisplayMode> m_modes{{1024, 768, 32, 60}};
     RECT m_usable{0, 0, 1024, 768};
     std::string m_createFailure;
+    std::vector<std::unique_ptr<Cursor>> m_cursors;
+    std::vector<SystemCursor> m_failingCursors;
+    HCURSOR m_shownCursor = nullptr;
+    bool m_captured = false;
+    bool m_refuseModes = false;
+    uint16_t m_modifiers = 0;
 };
 
 // Installs a new fake backend in place of the current one (see SetBackend) and returns it.

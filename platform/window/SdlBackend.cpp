@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <memory>
 
 #include "platform/window/Messages.h"
 #include "platform/window/SdlWindow.h"
@@ -20,6 +21,7 @@ uint16_t ModifiersOf(SDL_Keymod keys) {
     if (keys & KMOD_LALT) modifiers |= mod::kLeftAlt;
     if (keys & KMOD_RALT) modifiers |= mod::kRightAlt;
     if (keys & KMOD_NUM) modifiers |= mod::kNumLock;
+    if (keys & KMOD_SCROLL) modifiers |= mod::kScrollLock;
     return modifiers;
 }
 
@@ -118,6 +120,25 @@ int BitsOf(Uint32 format) {
     return 0;
 }
 
+SDL_SystemCursor SdlShapeOf(SystemCursor shape) {
+    switch (shape) {
+        case SystemCursor::Arrow: return SDL_SYSTEM_CURSOR_ARROW;
+        case SystemCursor::Crosshair: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+        case SystemCursor::Hand: return SDL_SYSTEM_CURSOR_HAND;
+        case SystemCursor::No: return SDL_SYSTEM_CURSOR_NO;
+        case SystemCursor::SizeAll: return SDL_SYSTEM_CURSOR_SIZEALL;
+        case SystemCursor::SizeWE: return SDL_SYSTEM_CURSOR_SIZEWE;
+        case SystemCursor::SizeNS: return SDL_SYSTEM_CURSOR_SIZENS;
+        case SystemCursor::SizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    }
+    return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+// A cursor handle: SDL's cursor, or none on a display that shows no pointer.
+struct NativeCursor {
+    SDL_Cursor* cursor = nullptr;
+};
+
 class SdlBackend final : public Backend {
 public:
     ~SdlBackend() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
@@ -175,6 +196,57 @@ public:
         return true;
     }
 
+    void Minimize(HWND window) override { SDL_MinimizeWindow(AsSdl(window)); }
+    void Flash(HWND window) override { SDL_FlashWindow(AsSdl(window), SDL_FLASH_UNTIL_FOCUSED); }
+
+    bool SetFullscreen(HWND window, const DisplayMode* mode) override {
+        if (!mode) {
+            SDL_SetWindowFullscreen(AsSdl(window), 0);
+            return true;
+        }
+        SDL_DisplayMode wanted{};
+        wanted.format = mode->bitsPerPixel == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+        wanted.w = mode->width;
+        wanted.h = mode->height;
+        wanted.refresh_rate = mode->refreshRate;
+        if (SDL_SetWindowDisplayMode(AsSdl(window), &wanted) != 0 ||
+            SDL_SetWindowFullscreen(AsSdl(window), SDL_WINDOW_FULLSCREEN) != 0) {
+            m_lastError = SDL_GetError();
+            return false;
+        }
+        return true;
+    }
+
+    HCURSOR CreateCursor(SystemCursor shape) override {
+        auto native = std::make_unique<NativeCursor>();
+        native->cursor = SDL_CreateSystemCursor(SdlShapeOf(shape));
+        // A display without a pointer has no default cursor either; its cursors show nothing.
+        if (!native->cursor && SDL_GetDefaultCursor()) {
+            m_lastError = SDL_GetError();
+            return nullptr;
+        }
+        return native.release();
+    }
+
+    void DestroyCursor(HCURSOR cursor) override {
+        auto* native = static_cast<NativeCursor*>(cursor);
+        if (native->cursor) SDL_FreeCursor(native->cursor);
+        delete native;
+    }
+
+    void ShowCursor(HCURSOR cursor) override {
+        if (!cursor) {
+            SDL_ShowCursor(SDL_DISABLE);
+            return;
+        }
+        if (SDL_Cursor* shape = static_cast<NativeCursor*>(cursor)->cursor) SDL_SetCursor(shape);
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+
+    // Not every desktop can capture; the program then hears no release outside its window.
+    void CaptureMouse(bool capture) override { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); }
+    void WarpCursor(HWND window, int x, int y) override { SDL_WarpMouseInWindow(AsSdl(window), x, y); }
+
     bool PollEvent(InputEvent* event) override {
         SDL_Event sdl;
         while (SDL_PollEvent(&sdl)) {
@@ -195,6 +267,7 @@ public:
     }
 
     const uint8_t* GetKeyState() override { return SDL_GetKeyboardState(nullptr); }
+    uint16_t GetModifierState() override { return ModifiersOf(SDL_GetModState()); }
 
     DisplayMode GetDesktopMode() override {
         SDL_DisplayMode mode;

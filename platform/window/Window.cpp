@@ -57,6 +57,9 @@ void Shutdown() {
     auto& state = GetState();
     // The window system goes away as a whole: no procedure hears of it.
     for (const auto& entry : state.windows) state.backend->DestroyWindow(entry.first);
+    for (HCURSOR cursor : state.cursor.loaded) state.backend->DestroyCursor(cursor);
+    state.cursor = detail::CursorState{};
+    state.capture = nullptr;
     state.windows.clear();
     state.queue.clear();
     state.ime = ImeText{};
@@ -104,6 +107,7 @@ void DestroyWindow(HWND window) {
     record->destroying = true;
     record->procedure(window, WM_DESTROY, 0, 0);
     GetState().windows.erase(window);
+    if (GetState().capture == window) ReleaseCapture();
     detail::DropMessagesOf(window);
     if (Backend* backend = detail::CurrentBackend()) backend->DestroyWindow(window);
 }
@@ -166,6 +170,101 @@ bool GetCursorClientPosition(HWND window, POINT* position) {
 bool IsForeground(HWND window) {
     const detail::WindowRecord* record = detail::FindWindow(window);
     return record && record->active;
+}
+
+void SetCapture(HWND window) {
+    if (!IsWindow(window)) return;
+    GetState().capture = window;
+    detail::CurrentBackend()->CaptureMouse(true);
+}
+
+void ReleaseCapture() {
+    auto& state = GetState();
+    if (!state.capture) return;
+    state.capture = nullptr;
+    if (Backend* backend = detail::CurrentBackend()) backend->CaptureMouse(false);
+}
+
+HWND GetCapture() { return GetState().capture; }
+
+namespace {
+
+// Gives the backend what the pointer over the program's windows now shows.
+void ApplyCursor() {
+    auto& cursor = GetState().cursor;
+    cursor.controlled = true;
+    if (Backend* backend = detail::CurrentBackend())
+        backend->ShowCursor(cursor.displayCount >= 0 ? cursor.current : nullptr);
+}
+
+}  // namespace
+
+HCURSOR LoadCursor(SystemCursor shape) {
+    Backend* backend = RequireBackend();
+    if (!backend) return nullptr;
+    HCURSOR cursor = backend->CreateCursor(shape);
+    if (!cursor) {
+        Fail("LoadCursor: " + backend->LastError());
+        return nullptr;
+    }
+    GetState().cursor.loaded.insert(cursor);
+    return cursor;
+}
+
+void DestroyCursor(HCURSOR cursor) {
+    auto& state = GetState().cursor;
+    if (!state.loaded.erase(cursor)) return;
+    if (state.current == cursor) {
+        state.current = nullptr;
+        if (state.controlled) ApplyCursor();
+    }
+    detail::CurrentBackend()->DestroyCursor(cursor);
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    auto& state = GetState().cursor;
+    const HCURSOR before = state.current;
+    state.current = (cursor && state.loaded.count(cursor)) ? cursor : nullptr;
+    ApplyCursor();
+    return before;
+}
+
+int ShowCursor(bool show) {
+    auto& state = GetState().cursor;
+    state.displayCount += show ? 1 : -1;
+    ApplyCursor();
+    return state.displayCount;
+}
+
+bool SetCursorClientPosition(HWND window, int x, int y) {
+    if (!IsWindow(window)) return false;
+    detail::CurrentBackend()->WarpCursor(window, x, y);
+    return true;
+}
+
+bool IsScrollLockOn() {
+    Backend* backend = detail::CurrentBackend();
+    return backend && (backend->GetModifierState() & mod::kScrollLock);
+}
+
+bool ChangeDisplayMode(HWND window, const DisplayMode& mode) {
+    if (!IsWindow(window)) return false;
+    Backend* backend = detail::CurrentBackend();
+    if (backend->SetFullscreen(window, &mode)) return true;
+    Fail("ChangeDisplayMode: " + backend->LastError());
+    return false;
+}
+
+void RestoreDisplayMode(HWND window) {
+    if (IsWindow(window)) detail::CurrentBackend()->SetFullscreen(window, nullptr);
+}
+
+void MinimizeWindow(HWND window) {
+    if (IsWindow(window)) detail::CurrentBackend()->Minimize(window);
+}
+
+void FlashWindow(HWND window) {
+    if (IsWindow(window)) detail::CurrentBackend()->Flash(window);
 }
 
 void SetInputCodePage(uint32_t codePage) { GetState().codePage = codePage; }

@@ -4,9 +4,12 @@
 //   client-area sizing, the original message numbers and WPARAM/LPARAM layouts, a queue that
 //   can be peeked, key messages that TranslateMessage turns into characters, and a posted quit
 //   that comes after every message queued before it.
+//   The mouse capture of one window, a cursor display counter, and the desktop's own cursor
+//   shapes; full-screen display modes bound to a window.
 // Does not keep: child windows, menus, non-client and creation messages, messages between
-//   threads, WM_SETCURSOR, WM_INPUTLANGCHANGE and WM_IME_NOTIFY (the desktop reports no
-//   keyboard layouts or candidate lists).
+//   threads, WM_SETCURSOR (the cursor set stays set over the program's windows),
+//   WM_INPUTLANGCHANGE and WM_IME_NOTIFY (the desktop reports no keyboard layouts or candidate
+//   lists), cursors made from program resources.
 // The close button and the desktop's quit request both arrive as WM_CLOSE, never as a quit.
 // When a window is first shown it gets WM_SIZE (restored) and WM_ACTIVATEAPP (1), since a
 // desktop without a window manager may never report focus. Main thread only.
@@ -78,6 +81,35 @@ bool GetClientRect(HWND window, RECT* rect);
 bool GetCursorClientPosition(HWND window, POINT* position);
 // The window is the one the desktop gives keyboard input (as its WM_ACTIVATEAPP said last).
 bool IsForeground(HWND window);
+
+// Mouse capture: while a window holds it, the mouse stays reported to it outside its area.
+// One window at a time; destroying the window releases it.
+void SetCapture(HWND window);
+void ReleaseCapture();
+HWND GetCapture();
+
+// Cursors. The pointer over the program's windows shows the cursor last set while the display
+// counter is 0 or more. Until the program sets a cursor or moves the counter, the desktop's
+// own pointer stays as it is.
+// Null when the desktop cannot make the shape.
+HCURSOR LoadCursor(SystemCursor shape);
+void DestroyCursor(HCURSOR cursor);
+// Null shows no pointer over the program's windows. Answers the cursor set before.
+HCURSOR SetCursor(HCURSOR cursor);
+// Raises (show) or lowers the display counter by one and answers it.
+int ShowCursor(bool show);
+// Puts the pointer at a client position of the window; false for a window that does not exist.
+bool SetCursorClientPosition(HWND window, int x, int y);
+// The Scroll Lock toggle is on.
+bool IsScrollLockOn();
+
+// Display modes of a full-screen program: the window covers the display in the mode (false
+// when the display refuses it), until RestoreDisplayMode gives the desktop its own mode back.
+bool ChangeDisplayMode(HWND window, const DisplayMode& mode);
+void RestoreDisplayMode(HWND window);
+void MinimizeWindow(HWND window);
+// Flashes the window's caption and task entry until it comes to the foreground.
+void FlashWindow(HWND window);
 
 // Message queue.
 // With remove false the message stays queued. False when nothing waits.

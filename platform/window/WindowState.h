@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -32,8 +33,17 @@ struct QueuedMessage {
     std::optional<ImeText> ime;  // what GetImeText answers once this message is taken
 };
 
+struct CursorState {
+    std::set<HCURSOR> loaded;
+    HCURSOR current = nullptr;
+    int displayCount = 0;
+    bool controlled = false;  // the program has set a cursor or moved the counter
+};
+
 struct State {
     std::unique_ptr<Backend> backend;
+    HWND capture = nullptr;
+    CursorState cursor;
     std::map<std::string, WNDPROC> classes;
     std::unordered_map<HWND, WindowRecord> windows;
     std::deque<QueuedMessage> queue;

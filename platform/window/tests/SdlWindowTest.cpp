@@ -130,6 +130,26 @@ TEST_F(SdlWindowTest, TheOffscreenDisplayOffersTheModesDevicesNeed) {
     EXPECT_GT(metrics.workHeight, 0);
 }
 
+TEST_F(SdlWindowTest, CursorsCaptureAndFullScreenOnADisplayWithoutPointer) {
+    // The offscreen display shows no pointer: its cursors exist and show nothing.
+    const HCURSOR hand = window::LoadCursor(window::SystemCursor::Hand);
+    ASSERT_NE(hand, nullptr) << window::GetLastError();
+    window::SetCursor(hand);
+    EXPECT_EQ(window::ShowCursor(false), -1);
+    EXPECT_EQ(window::ShowCursor(true), 0);
+    window::DestroyCursor(hand);
+
+    window::SetCapture(m_window);
+    EXPECT_EQ(window::GetCapture(), m_window);
+    window::ReleaseCapture();
+
+    window::ShowWindow(m_window, true);
+    ASSERT_TRUE(window::ChangeDisplayMode(m_window, window::DisplayMode{800, 600, 32, 60})) << window::GetLastError();
+    EXPECT_TRUE(SDL_GetWindowFlags(m_sdl) & SDL_WINDOW_FULLSCREEN);
+    window::RestoreDisplayMode(m_window);
+    EXPECT_FALSE(SDL_GetWindowFlags(m_sdl) & SDL_WINDOW_FULLSCREEN);
+}
+
 TEST_F(SdlWindowTest, DestroyedWindowsHaveNoSdlWindow) {
     window::DestroyWindow(m_window);
     EXPECT_EQ(window::GetSdlWindow(m_window), nullptr);

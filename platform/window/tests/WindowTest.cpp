@@ -84,6 +84,88 @@ TEST_F(WindowTest, DisplayModesAddAStandardListToTheDesktop) {
     EXPECT_EQ(metrics.workHeight, 876);
 }
 
+TEST_F(WindowTest, OneWindowHoldsTheCaptureUntilReleasedOrDestroyed) {
+    EXPECT_EQ(window::GetCapture(), nullptr);
+    window::SetCapture(reinterpret_cast<HWND>(0x1));  // no such window
+    EXPECT_EQ(window::GetCapture(), nullptr);
+
+    window::SetCapture(m_window);
+    EXPECT_EQ(window::GetCapture(), m_window);
+    EXPECT_TRUE(m_fake->IsMouseCaptured());
+    window::ReleaseCapture();
+    EXPECT_EQ(window::GetCapture(), nullptr);
+    EXPECT_FALSE(m_fake->IsMouseCaptured());
+
+    window::SetCapture(m_window);
+    window::DestroyWindow(m_window);
+    EXPECT_EQ(window::GetCapture(), nullptr);
+    EXPECT_FALSE(m_fake->IsMouseCaptured());
+}
+
+TEST_F(WindowTest, TheCursorShowsWhileTheCounterIsNotNegative) {
+    const HCURSOR arrow = window::LoadCursor(window::SystemCursor::Arrow);
+    const HCURSOR hand = window::LoadCursor(window::SystemCursor::Hand);
+    ASSERT_NE(arrow, nullptr);
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(m_fake->FindCursor(hand)->shape, window::SystemCursor::Hand);
+    EXPECT_EQ(m_fake->ShownCursor(), nullptr) << "nothing is set before the program asks";
+
+    EXPECT_EQ(window::SetCursor(arrow), nullptr);
+    EXPECT_EQ(m_fake->ShownCursor(), arrow);
+    EXPECT_EQ(window::ShowCursor(false), -1);
+    EXPECT_EQ(m_fake->ShownCursor(), nullptr);
+    EXPECT_EQ(window::SetCursor(hand), arrow);
+    EXPECT_EQ(m_fake->ShownCursor(), nullptr) << "a new shape stays hidden below 0";
+    EXPECT_EQ(window::ShowCursor(false), -2);
+    EXPECT_EQ(window::ShowCursor(true), -1);
+    EXPECT_EQ(m_fake->ShownCursor(), nullptr);
+    EXPECT_EQ(window::ShowCursor(true), 0);
+    EXPECT_EQ(m_fake->ShownCursor(), hand);
+
+    EXPECT_EQ(window::SetCursor(nullptr), hand);
+    EXPECT_EQ(m_fake->ShownCursor(), nullptr) << "no cursor set shows no pointer";
+    window::SetCursor(hand);
+    window::DestroyCursor(hand);
+    EXPECT_EQ(m_fake->ShownCursor(), nullptr);
+    EXPECT_EQ(m_fake->FindCursor(hand), nullptr);
+    EXPECT_EQ(window::SetCursor(hand), nullptr) << "a destroyed cursor is no cursor";
+    EXPECT_EQ(m_fake->ShownCursor(), nullptr);
+
+    m_fake->FailCursor(window::SystemCursor::SizeNS);
+    EXPECT_EQ(window::LoadCursor(window::SystemCursor::SizeNS), nullptr);
+    EXPECT_NE(window::GetLastError().find("LoadCursor"), std::string::npos);
+}
+
+TEST_F(WindowTest, FullScreenModesMinimisingFlashingAndTheScrollLock) {
+    const window::DisplayMode mode{800, 600, 16, 60};
+    ASSERT_TRUE(window::ChangeDisplayMode(m_window, mode));
+    EXPECT_EQ(m_fake->Find(m_window)->fullscreen, mode);
+    window::RestoreDisplayMode(m_window);
+    EXPECT_FALSE(m_fake->Find(m_window)->fullscreen.has_value());
+    m_fake->RefuseDisplayModes(true);
+    EXPECT_FALSE(window::ChangeDisplayMode(m_window, mode));
+    EXPECT_FALSE(m_fake->Find(m_window)->fullscreen.has_value());
+
+    window::ShowWindow(m_window, true);
+    Drain();
+    window::MinimizeWindow(m_window);
+    EXPECT_EQ(Drain(), (std::vector<windowtest::Seen>{{WM_SIZE, SIZE_MINIMIZED, 0}}));
+
+    window::FlashWindow(m_window);
+    EXPECT_EQ(m_fake->Find(m_window)->flashes, 1);
+
+    EXPECT_FALSE(window::IsScrollLockOn());
+    m_fake->SetModifiers(window::mod::kScrollLock);
+    EXPECT_TRUE(window::IsScrollLockOn());
+
+    EXPECT_TRUE(window::SetCursorClientPosition(m_window, 40, 50));
+    POINT cursor;
+    ASSERT_TRUE(window::GetCursorClientPosition(m_window, &cursor));
+    EXPECT_EQ(cursor.x, 40);
+    EXPECT_EQ(cursor.y, 50);
+    EXPECT_FALSE(window::SetCursorClientPosition(nullptr, 1, 1));
+}
+
 TEST_F(WindowTest, ShutdownForgetsWindowsButKeepsClasses) {
     window::Shutdown();
     EXPECT_FALSE(window::IsWindow(m_window));

@@ -1,0 +1,441 @@
+#include "client/app/PythonApplication.h"
+
+#include <algorithm>
+#include <string>
+
+#include "client/app/LocaleService.h"
+#include "engine/base/Log.h"
+#include "engine/base/ResourceManager.h"
+#include "engine/base/TextFileLoader.h"
+#include "engine/graphics/AttributeInstance.h"
+#include "engine/graphics/BaseCollisionInstance.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/Screen.h"
+#include "engine/graphics/StateManager.h"
+#include "engine/script/PythonArguments.h"
+#include "platform/os/Clock.h"
+#include "platform/window/KeyCodes.h"
+#include "platform/window/Window.h"
+
+namespace {
+
+// The program's cameras, made before the application adds its event camera.
+CCameraManager g_cameraManager;
+
+constexpr uint32_t kSkipRenderBufferingMilliseconds = 3000;
+constexpr float kFieldOfView = 30.0f;
+constexpr float kNearDistance = 100.0f;
+// The far clip of a background without a map.
+constexpr float kMaplessFarClip = 50000.0f;
+constexpr uint32_t kUpdateTimesThreshold = 5;
+constexpr uint32_t kRenderTimesThreshold = 3;
+constexpr int kCursorResource = 102;
+
+// The per-step lines of the timing files, in step order.
+constexpr const char* kUpdateTimeNames[] = {"GU.GMP", "GU.SCR", "GU.MPS", "GU.BG",  "GU.GEM", "GU.CHR",
+                                            "GU.EFT", "GU.FLY", "GU.ITM", "GU.PLR", "GU.POS"};
+constexpr const char* kRenderTimeNames[] = {"GR.DFM",     "GR.EFT.UP",  "GR.SHW",     "GR.STT",    "GR.CLL",
+                                            "GR.BG.SKY",  "GR.BG.LEN",  "GR.BG.CLD",  "GR.BG.MAIN", "GR.CHR",
+                                            "GR.BG.WTR",  "GR.BG.EFT",  "GR.EFT",     "GR.ITM",    "GR.FLY",
+                                            "GR.BG.BLK",  "GR.BG.LEN"};
+
+// Opened on first use for the rest of the run.
+std::FILE* TimesFile(std::FILE*& file, const char* name) {
+    if (!file) file = std::fopen(name, "w");
+    return file;
+}
+
+}  // namespace
+
+SDeviceCreateResult InterpretDeviceCreateResult(uint32_t result) {
+    struct Failure {
+        uint32_t result;
+        const char* errorText;
+        const char* logLine;
+    };
+    static constexpr Failure kFailures[] = {
+        {CGraphicDevice::CREATE_NO_DIRECTX, "CREATE_NO_DIRECTX",
+         "CreateDevice: DirectX 8.1 or greater required to run game"},
+        {CGraphicDevice::CREATE_GET_DEVICE_CAPS, "GetDevCaps failed", "CreateDevice: GetDevCaps failed"},
+        {CGraphicDevice::CREATE_GET_DEVICE_CAPS2, "GetDevCaps2 failed", "CreateDevice: GetDevCaps2 failed"},
+        {CGraphicDevice::CREATE_DEVICE, "CREATE_DEVICE", "CreateDevice: GraphicDevice create failed"},
+        {CGraphicDevice::CREATE_ENUM, "CREATE_NO_APPROPRIATE_DEVICE", "CreateDevice: Enum & Detect failed"},
+        {CGraphicDevice::CREATE_DETECT, "CREATE_NO_APPROPRIATE_DEVICE", "CreateDevice: Enum & Detect failed"},
+        {CGraphicDevice::CREATE_FORMAT, "CREATE_FORMAT", "CreateDevice: Change the screen format"},
+    };
+    SDeviceCreateResult meaning;
+    if (result == CGraphicDevice::CREATE_OK || result == CGraphicDevice::CREATE_REFRESHRATE) {
+        meaning.succeeded = true;
+        return meaning;
+    }
+    for (const Failure& failure : kFailures) {
+        if (result == failure.result) {
+            meaning.errorText = failure.errorText;
+            meaning.logLine = failure.logLine;
+            return meaning;
+        }
+    }
+    if (result & CGraphicDevice::CREATE_OK) {
+        meaning.succeeded = true;
+        meaning.lowestDetail = (result & CGraphicDevice::CREATE_NO_TNL) != 0;
+        return meaning;
+    }
+    meaning.errorText = "UNKNOWN_ERROR";
+    meaning.logLine = "CreateDevice: Unknown Error!";
+    return meaning;
+}
+
+CPythonApplication::CPythonApplication() {
+    ms_instance = this;
+    // The flying manager is given the background as its world here.
+    InstallCrashLog();
+    m_timer.SetRealTimeMode(false);
+    m_serverTimeSyncClock = GetAppMilliseconds();
+    g_cameraManager.AddCamera(kEventCamera);
+}
+
+CPythonApplication::~CPythonApplication() {
+    if (m_updateTimesFile) std::fclose(m_updateTimesFile);
+    if (m_renderTimesFile) std::fclose(m_renderTimesFile);
+    m_cursors.clear();
+    if (ms_instance == this) ms_instance = nullptr;
+}
+
+bool CPythonApplication::Create(const char* title, int width, int height, bool) {
+    const bool windowed = m_pythonSystem.IsWindowed();
+    m_width = width;
+    m_height = height;
+
+    const DWORD style = windowed ? (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX) : WS_POPUP;
+    if (!CMSWindow::Create(title, BLACK_BRUSH, 0, style, nullptr, kCursorResource)) {
+        TraceError("CMSWindow::Create failed");
+        SetRuntimeError("CREATE_WINDOW");
+        return false;
+    }
+    // The text input switches to the system's default editor here when the settings ask for it.
+
+    if (!windowed) {
+        m_isWindowed = false;
+        m_isDesktopMode = true;
+        ChangeDisplayMode(m_width, m_height, static_cast<int>(m_pythonSystem.GetBPP()));
+    } else {
+        // No other client's window is looked for: the desktop offers no search of other
+        // programs' windows by title, so the window always takes the top-left corner.
+        SetSize(static_cast<int>(m_pythonSystem.GetWidth()), static_cast<int>(m_pythonSystem.GetHeight()));
+        m_isWindowed = true;
+    }
+
+    if (!CreateCursors()) {
+        TraceError("CMSWindow::Cursors Create Error");
+        SetRuntimeError("\"CREATE_CURSOR\"");
+        return false;
+    }
+    // The sound manager is created here unless the settings say there is no sound card.
+    if (!m_pythonSystem.IsAutoTiling()) CGraphicBase::IsSoftwareTiling = m_pythonSystem.IsSoftwareTiling();
+
+    if (!CreateDevice(static_cast<int>(m_pythonSystem.GetWidth()), static_cast<int>(m_pythonSystem.GetHeight()), true,
+                      static_cast<int>(m_pythonSystem.GetBPP()), static_cast<int>(m_pythonSystem.GetFrequency())))
+        return false;
+    // The model-instance pools are reserved and the map manager told about software tiling here.
+
+    Show(true);
+    if (m_isDesktopMode) {
+        SetSize(m_width, m_height);
+        Show(true);
+    }
+    if (!InitializeKeyboard(GetWindowHandle())) return false;
+
+    m_pythonSystem.EnumerateDisplayModes();
+    SetCursorMode(m_pythonSystem.IsSoftwareCursor() ? CURSOR_MODE_SOFTWARE : CURSOR_MODE_HARDWARE);
+
+    if (!m_networkDevice.Create()) {
+        TraceError("NetDevice::Create failed");
+        SetRuntimeError("\"CREATE_NETWORK\"");
+        return false;
+    }
+    // Without a hardware vertex shader every model draws at its lowest level of detail: the
+    // level-of-detail controller is told here.
+    // The ground-item drop effect is loaded, the default font forgotten, the text input made for
+    // the window and the text tails initialised here.
+    m_lightManager.Initialize();
+    // The image-instance pool reserves its 32 instances here.
+    // The desktop keeps no sticky-keys settings for the program to change and give back.
+    // The two sphere maps of the specular materials are loaded here.
+    return true;
+}
+
+bool CPythonApplication::CreateDevice(int width, int height, bool windowed, int bitsPerPixel, int refreshRate) {
+    m_graphicDevice.SetBackBufferCount(2);
+    m_graphicDevice.RegisterWarningString(CGraphicDevice::CREATE_BAD_DRIVER, GetLocalizedText(3, "WARN_BAD_DRIVER"));
+    m_graphicDevice.RegisterWarningString(CGraphicDevice::CREATE_NO_TNL, GetLocalizedText(4, "WARN_NO_TNL"));
+
+    const uint32_t result =
+        m_graphicDevice.Create(GetWindowHandle(), width, height, windowed, bitsPerPixel, refreshRate);
+    const SDeviceCreateResult meaning = InterpretDeviceCreateResult(result);
+    if (!meaning.succeeded) {
+        TraceError("%s", meaning.logLine);
+        SetRuntimeError(meaning.errorText);
+        return false;
+    }
+    // A device without hardware vertex processing draws every model at its lowest level of
+    // detail: the level-of-detail controller is told here when meaning.lowestDetail is set.
+    return true;
+}
+
+void CPythonApplication::Loop() {
+    for (;;) {
+        if (IsMessage()) {
+            if (!MessageProcess()) break;
+        } else {
+            Process();
+        }
+    }
+}
+
+bool CPythonApplication::Process() {
+    SnapshotFrameMilliseconds();
+    m_frameScheduler.RunFrame(m_frameSteps);
+    return true;
+}
+
+uint32_t CPythonApplication::CFrameSteps::AdvanceClock() {
+    CTimer& timer = m_application.m_timer;
+    timer.Advance();
+    m_application.m_globalTime = timer.GetCurrentSecond();
+    m_application.m_globalElapsedTime = timer.GetElapsedSecond();
+    return timer.GetElapsedMillisecond();
+}
+
+void CPythonApplication::CFrameSteps::Update() { m_application.UpdateFrame(); }
+
+void CPythonApplication::CFrameSteps::Jump(uint32_t milliseconds) {
+    m_application.m_timer.AddTime(milliseconds);
+    std::printf("FrameSkip 보정 %d\n", static_cast<int>(milliseconds));
+}
+
+bool CPythonApplication::CFrameSteps::Render() { return m_application.RenderFrame(); }
+
+void CPythonApplication::UpdateFrame() {
+    // The game connection's step, then those of the guild-mark uploader, the guild-mark
+    // downloader and the authentication connection, go here.
+    CInputKeyboard::Update();
+    POINT cursor;
+    if (CMSWindow::GetMousePosition(&cursor)) OnMouseMove(cursor.x, cursor.y);
+    UpdateCamera();
+    // The resource manager lives in the script resource registry; its step runs whenever it
+    // exists.
+    if (CResourceManager* resources = CResourceManager::InstancePtr()) resources->Update();
+    UpdateCameraProcedure();
+    UpdateMouseHandler();
+    m_windowManager.Update();
+}
+
+bool CPythonApplication::RenderFrame() {
+    // The specular animation of the model materials advances here.
+    const uint32_t renderStart = m_frameClock.GetMilliseconds();
+    bool drawable = false;
+    if (!m_isMinimized) {
+        if (CScreen::IsLostDevice()) {
+            // The background's character shadow texture and the render targets' device objects
+            // are released here.
+            if (CScreen::RestoreDevice()) {
+                // ... and made again here.
+                drawable = true;
+            }
+        } else {
+            drawable = true;
+        }
+    }
+    if (!IsActive() || !drawable) SkipRenderBuffering(kSkipRenderBufferingMilliseconds);
+    if (!drawable) return false;
+
+    m_cullingManager.Update();
+    if (!CScreen::Begin()) return false;
+    CScreen::ClearDepthBuffer();
+    // The script graphics set the interface render state here.
+    m_windowManager.Render();
+    RenderMouseHandler();
+    CScreen::End();
+    CScreen::Show();
+
+    const uint32_t now = m_frameClock.GetMilliseconds();
+    uint32_t faces = 0;
+    if (CStateManager* states = CStateManager::InstancePtr()) {
+        faces = states->GetPrimitiveCount();
+        states->ResetPrimitiveCount();
+    }
+    m_frameScheduler.AddFaces(faces);
+    m_lastFarClip = m_farClip.OnFrameRendered(now, now - renderStart, faces);
+    // The background's view distance set 0 takes the far clip here.
+    return true;
+}
+
+float CPythonApplication::GetBackgroundFarClip() const {
+    // The background answers its selected view distance's far clip; there is none yet, so no
+    // map either, and a background without a map answers this.
+    return kMaplessFarClip;
+}
+
+void CPythonApplication::SetGamePerspective() {
+    CScreen::SetPerspective(kFieldOfView, m_windowManager.GetAspect(), kNearDistance, GetBackgroundFarClip());
+}
+
+void CPythonApplication::UpdateGame() {
+    uint32_t times[12];
+    int step = 0;
+    times[step++] = GetAppMilliseconds();
+    // The script graphics take the mouse position for picking here.
+    times[step++] = GetAppMilliseconds();
+    SetGamePerspective();
+    // The render targets update here.
+    times[step++] = GetAppMilliseconds();
+    // The main character's position, when there is one, goes before the centre position here.
+    const D3DXVECTOR3 mainPosition = GetCenterPosition();
+    times[step++] = GetAppMilliseconds();
+    // The background updates at the main position here.
+    times[step++] = GetAppMilliseconds();
+    // The game event manager takes the main position as its centre and updates here.
+    times[step++] = GetAppMilliseconds();
+    // The characters, the effects, the projectiles, the ground items (with the mouse position)
+    // and the player update here, one step each.
+    for (int i = 0; i < 5; ++i) times[step++] = GetAppMilliseconds();
+    SetCenterPosition(mainPosition.x, mainPosition.y, mainPosition.z);
+    times[step++] = GetAppMilliseconds();
+
+    if (m_performanceTime && times[11] - times[0] > kUpdateTimesThreshold) WriteUpdateTimes(times);
+}
+
+void CPythonApplication::WriteUpdateTimes(const uint32_t (&times)[12]) {
+    std::FILE* file = TimesFile(m_updateTimesFile, "perf_game_update.txt");
+    if (!file) return;
+    std::fprintf(file, "GU.Total %d (Time %d)\n", static_cast<int>(times[11] - times[0]),
+                 static_cast<int>(GetAppMilliseconds()));
+    for (int i = 0; i < 11; ++i) std::fprintf(file, "%s %d\n", kUpdateTimeNames[i], static_cast<int>(times[i + 1] - times[i]));
+    std::fflush(file);
+}
+
+void CPythonApplication::RenderGame() {
+    if (!m_performanceTime) {
+        // The render targets draw their own scenes here.
+        SetGamePerspective();
+        m_cullingManager.Process();
+        // The characters deform, the effects advance and the render targets' models update here.
+        // The background draws the character shadow texture here.
+        // The script graphics set the game render state, push the matrices and take the mouse
+        // position for picking here.
+        // The background (sky, lens flare, clouds, the map, water, snow, its effects, with the
+        // characters and the render targets' models between its lights) draws here, then the
+        // effects, the ground items and the projectiles, then the objects hiding the player and
+        // the lens flare after the scene.
+        return;
+    }
+
+    uint32_t times[18];
+    int step = 0;
+    times[step++] = GetAppMilliseconds();
+    // The characters deform here, then the effects advance.
+    times[step++] = GetAppMilliseconds();
+    times[step++] = GetAppMilliseconds();
+    // The background draws the character shadow texture here.
+    times[step++] = GetAppMilliseconds();
+    // The script graphics set the game render state here.
+    SetGamePerspective();
+    times[step++] = GetAppMilliseconds();
+    m_cullingManager.Process();
+    times[step++] = GetAppMilliseconds();
+    // The sky, the lens flare, the clouds, the map, the characters, the water, the background's
+    // effects, the effects, the ground items, the projectiles, the objects hiding the player and
+    // the lens flare after the scene draw here, one step each.
+    for (int i = 0; i < 12; ++i) times[step++] = GetAppMilliseconds();
+    if (IsPressed(DIK_Z)) {
+        if (CStateManager* states = CStateManager::InstancePtr()) states->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    }
+    if (times[17] - times[0] >= kRenderTimesThreshold) WriteRenderTimes(times);
+}
+
+void CPythonApplication::WriteRenderTimes(const uint32_t (&times)[18]) {
+    std::FILE* file = TimesFile(m_renderTimesFile, "perf_game_render.txt");
+    if (!file) return;
+    std::fprintf(file, "GR.Total %d (Time %d)\n", static_cast<int>(times[17] - times[0]),
+                 static_cast<int>(GetAppMilliseconds()));
+    for (int i = 0; i < 17; ++i) std::fprintf(file, "%s %d\n", kRenderTimeNames[i], static_cast<int>(times[i + 1] - times[i]));
+    std::fflush(file);
+}
+
+void CPythonApplication::Destroy() {
+    // The web page window is destroyed here, and the ten sphere-map slots of the model
+    // materials released.
+    m_windowManager.DestroyReservedWindows();
+    m_pythonSystem.SaveConfig();
+    // The render targets are destroyed here.
+    CBaseCollisionInstance::DestroySystem();
+    m_pythonSystem.SaveInterfaceStatus();
+    // The event scripts, the projectiles, the mini map, the text tails, the chat, the character
+    // instances, the races, the ground items, the item table, the background and the effect
+    // manager's contents are destroyed here, in that order.
+    m_lightManager.Destroy();
+    // The default font is released, the model level-of-detail pools freed, the script resource
+    // registry destroyed (pools and resources), the guild-mark downloader disconnected, and the
+    // model-instance and image-instance pools and the sound manager destroyed here.
+    m_graphicDevice.Destroy();
+    CAttributeInstance::DestroySystem();
+    CTextFileLoader::DestroySystem();
+    DestroyCursors();
+    CMSWindow::Destroy();
+    // The desktop keeps no sticky-keys settings to give back.
+}
+
+uint32_t CPythonApplication::GetServerTime() const {
+    return GetAppMilliseconds() + (m_serverTime - m_serverTimeSyncClock);
+}
+
+int64_t CPythonApplication::GetServerTimeStamp() const {
+    return os::GetCalendarSeconds() + (static_cast<int64_t>(m_serverTime) - m_serverTimeSyncCalendar);
+}
+
+void CPythonApplication::SetServerTime(uint32_t serverTime) {
+    m_serverTimeSyncClock = GetAppMilliseconds();
+    m_serverTime = serverTime;
+    m_serverTimeSyncCalendar = os::GetCalendarSeconds();
+}
+
+D3DXVECTOR3 CPythonApplication::GetCenterPosition() const {
+    return D3DXVECTOR3(m_centerPosition.x, -m_centerPosition.y, m_centerPosition.z);
+}
+
+void CPythonApplication::SetCenterPosition(float x, float y, float z) { m_centerPosition = D3DXVECTOR3(x, -y, z); }
+
+void CPythonApplication::SetConnectData(const char* address, int port) {
+    m_connectAddress = address ? address : "";
+    m_connectPort = port;
+}
+
+void CPythonApplication::GetConnectData(std::string& address, int& port) const {
+    address = m_connectAddress;
+    port = m_connectPort;
+}
+
+void CPythonApplication::SkipRenderBuffering(uint32_t milliseconds) {
+    m_farClip.SuspendSmoothing(m_frameClock.GetMilliseconds(), milliseconds);
+}
+
+void CPythonApplication::GetMousePosition(POINT* point) { CMSWindow::GetMousePosition(point); }
+
+void CPythonApplication::FlashApplication() { window::FlashWindow(GetWindowHandle()); }
+
+void CPythonApplication::Abort() {
+    TraceError("%s", std::string(108, '=').c_str());
+    TraceError("Abort!!!!\n");
+    window::PostQuitMessage(0);
+}
+
+void CPythonApplication::Exit() { window::PostQuitMessage(0); }
+
+void CPythonApplication::RunIMEUpdate() { m_windowManager.RunIMEUpdate(); }
+void CPythonApplication::RunIMETabEvent() { m_windowManager.RunIMETabEvent(); }
+void CPythonApplication::RunIMEReturnEvent() { m_windowManager.RunIMEReturnEvent(); }
+void CPythonApplication::RunIMEChangeCodePage() { m_windowManager.RunChangeCodePage(); }
+void CPythonApplication::RunIMEOpenCandidateList() { m_windowManager.RunOpenCandidate(); }
+void CPythonApplication::RunIMECloseCandidateList() { m_windowManager.RunCloseCandidate(); }
+void CPythonApplication::RunIMEOpenReadingWnd() { m_windowManager.RunOpenReading(); }
+void CPythonApplication::RunIMECloseReadingWnd() { m_windowManager.RunCloseReading(); }

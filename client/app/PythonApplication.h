@@ -1,0 +1,321 @@
+#pragma once
+// The one application object of the client. It owns the managers of the program as members,
+// makes the window and the graphics device when the scripts ask for them, runs the message loop
+// and the fixed-step frames, adapts the far clip to the render speed, routes window messages,
+// keys and the mouse to the window manager and the camera, keeps the cursors, and drives the
+// camera. Made by the client's run before the interpreter starts; destroyed after it ended.
+// Main thread only.
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "client/app/FrameScheduler.h"
+#include "client/app/PythonSystem.h"
+#include "engine/base/NetworkDevice.h"
+#include "engine/base/Timer.h"
+#include "engine/graphics/CullingManager.h"
+#include "engine/graphics/GraphicDevice.h"
+#include "engine/graphics/InputKeyboard.h"
+#include "engine/graphics/LightManager.h"
+#include "engine/graphics/MSApplication.h"
+#include "engine/script/AbstractApplication.h"
+#include "engine/script/ScriptObject.h"
+#include "engine/ui/WindowManager.h"
+#include "platform/d3d8/D3DX8Math.h"
+
+class CCamera;
+
+// What the graphics device's result bits mean to the application.
+struct SDeviceCreateResult {
+    bool succeeded = false;
+    const char* errorText = nullptr;  // the script's RuntimeError
+    const char* logLine = nullptr;    // the error log's line
+    bool lowestDetail = false;        // every model draws at its lowest level of detail
+};
+SDeviceCreateResult InterpretDeviceCreateResult(uint32_t result);
+
+class CPythonApplication : public CMSApplication, public CInputKeyboard, public IAbstractApplication {
+public:
+    enum ECursorMode { CURSOR_MODE_HARDWARE, CURSOR_MODE_SOFTWARE };
+    enum ECursorShape {
+        CURSOR_SHAPE_NORMAL,
+        CURSOR_SHAPE_ATTACK,
+        CURSOR_SHAPE_TARGET,
+        CURSOR_SHAPE_TALK,
+        CURSOR_SHAPE_CANT_GO,
+        CURSOR_SHAPE_PICK,
+        CURSOR_SHAPE_DOOR,
+        CURSOR_SHAPE_CHAIR,
+        CURSOR_SHAPE_MAGIC,
+        CURSOR_SHAPE_BUY,
+        CURSOR_SHAPE_SELL,
+        CURSOR_SHAPE_CAMERA_ROTATE,
+        CURSOR_SHAPE_HSIZE,
+        CURSOR_SHAPE_VSIZE,
+        CURSOR_SHAPE_HVSIZE,
+        CURSOR_SHAPE_MAX_NUM,
+    };
+    enum ECameraDirection { CAMERA_TO_NEGATIVE = -1, CAMERA_STOP = 0, CAMERA_TO_POSITIVE = 1 };
+    enum ECameraMode { CAMERA_MODE_DEFAULT, CAMERA_MODE_EVENT, CAMERA_MODE_BLEND };
+    static constexpr uint8_t kDefaultCamera = 1;
+    static constexpr uint8_t kEventCamera = 101;
+    static constexpr uint32_t kDoubleClickMilliseconds = 300;
+    static constexpr int kDoubleClickDistance = 5;
+
+    CPythonApplication();
+    ~CPythonApplication() override;
+    // The application while it lives.
+    static CPythonApplication* InstancePtr() { return ms_instance; }
+
+    // Window, cursors, device, keyboard and network, as the settings say (the windowed argument
+    // is not consulted). False after a failure, with a script RuntimeError for every failure
+    // but the keyboard's.
+    bool Create(const char* title, int width, int height, bool windowed);
+    bool CreateDevice(int width, int height, bool windowed, int bitsPerPixel, int refreshRate);
+    // Waiting messages first, otherwise one frame; until the quit message.
+    void Loop();
+    bool Process();
+    void UpdateGame();
+    void RenderGame();
+    void Destroy();
+
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    uint32_t GetServerTime() const;
+    int64_t GetServerTimeStamp() const;
+    // In the scripts' convention (y negated).
+    D3DXVECTOR3 GetCenterPosition() const;
+    void SetConnectData(const char* address, int port);
+    void GetConnectData(std::string& address, int& port) const;
+    void SetMouseHandler(PyObject* handler) { m_mouseHandler.Set(handler); }
+    void SetFrameSkip(bool allowed) { m_frameScheduler.SetFrameSkip(allowed); }
+    // -1 gives the far clip back to the render speed.
+    void SetForceSightRange(float farClip) { m_farClip.SetForcedFarClip(farClip); }
+    void SetMinFog(float farClip) { m_farClip.SetMinimumFarClip(farClip); }
+    void SetFPS(int framesPerSecond) { m_framesPerSecond = framesPerSecond; }
+    void EnablePerformanceTime(bool on) { m_performanceTime = on; }
+    void FlashApplication();
+    void Abort();
+    void Exit();
+
+    // Timing of the frames.
+    uint32_t GetUpdateFPS() const { return m_frameScheduler.GetUpdateFPS(); }
+    uint32_t GetRenderFPS() const { return m_frameScheduler.GetRenderFPS(); }
+    uint32_t GetLoad() const { return m_frameScheduler.GetLoad(); }
+    uint32_t GetFaceCount() const { return m_frameScheduler.GetFaceCount(); }
+    uint32_t GetUpdateTime() const { return m_frameScheduler.GetUpdateTime(); }
+    float GetAverageRenderTime() const { return m_farClip.GetAverageRenderTime(); }
+    uint32_t GetRenderTime() const { return m_farClip.GetRenderTime(); }
+    float GetFaceSpeed() const { return m_farClip.GetFaceSpeed(); }
+    float GetFarClip() const { return m_lastFarClip; }
+    bool IsMinimized() const { return m_isMinimized; }
+    bool IsWindowed() const { return m_isWindowed; }
+    bool IsDesktopMode() const { return m_isDesktopMode; }
+
+    // Window messages, the mouse and the script mouse handler.
+    LRESULT WindowProcedure(HWND hWnd, UINT uiMsg, WPARAM wParam, LPARAM lParam) override;
+    void OnMouseMove(int x, int y);
+    void UpdateMouseHandler();
+    void RenderMouseHandler();
+    void SetCapture();
+    void ReleaseCapture();
+    int GetCaptureCount() const { return m_captureCount; }
+
+    // Cursors: the desktop's shapes in hardware mode; in software mode the scripts draw them.
+    bool CreateCursors();
+    void DestroyCursors();
+    // False in hardware mode for a number without a shape (nothing changes then).
+    bool SetCursorNum(int number);
+    int GetCursorNum() const { return m_cursorNumber; }
+    void SetCursorVisible(bool visible, bool liar = false);
+    bool IsCursorVisible() const { return m_isCursorVisible; }
+    bool IsLiarCursorOn() const { return m_isLiarCursorOn; }
+    int GetCursorMode() const { return m_cursorMode; }
+    void SetCursorMode(int software);
+
+    // Full screen: the display in the requested mode while the client is active.
+    void ChangeDisplayMode(int width, int height, int bitsPerPixel);
+    void RestoreDisplayMode(HWND hWnd, int width, int height);
+
+    // The camera.
+    void UpdateCamera();
+    void UpdateCameraProcedure();
+    bool IsCameraLocked() const;
+    bool RotateCamera(int direction);
+    bool PitchCamera(int direction);
+    bool ZoomCamera(int direction);
+    bool MovieRotateCamera(int direction);
+    bool MoviePitchCamera(int direction);
+    bool MovieZoomCamera(int direction);
+    void MovieResetCamera();
+    void SetCamera(float distance, float pitch, float rotation, float targetHeight);
+    // (distance, pitch, rotation, target z); false without a camera.
+    bool GetCamera(float* distance, float* pitch, float* rotation, float* targetZ) const;
+    void SetCameraSpeed(int percent);
+    void EnableSpecialCameraMode() { m_isSpecialCameraMode = true; }
+    int GetCameraMode() const { return m_cameraMode; }
+    void ApplyCameraSetting(const SCameraSetting& setting);
+    void GetCameraSetting(SCameraSetting* setting) const;
+    // What the event camera was last set to.
+    const SCameraSetting& GetEventCameraSetting() const { return m_eventCameraSetting; }
+    // Nothing is written when the file cannot be made.
+    void SaveCameraSetting(const char* fileName) const;
+    // Through the packs; false (camera unchanged) for a missing file or malformed keys.
+    bool LoadCameraSetting(const char* fileName);
+
+    // IAbstractApplication
+    void GetMousePosition(POINT* point) override;
+    float GetGlobalTime() override { return m_globalTime; }
+    float GetGlobalElapsedTime() override { return m_globalElapsedTime; }
+    void SkipRenderBuffering(uint32_t milliseconds) override;
+    void SetServerTime(uint32_t serverTime) override;
+    void SetCenterPosition(float x, float y, float z) override;
+    void SetEventCamera(const SCameraSetting& setting) override;
+    void BlendEventCamera(const SCameraSetting& setting, float seconds) override;
+    void SetDefaultCamera() override;
+    void RunIMEUpdate() override;
+    void RunIMETabEvent() override;
+    void RunIMEReturnEvent() override;
+    void RunIMEChangeCodePage() override;
+    void RunIMEOpenCandidateList() override;
+    void RunIMECloseCandidateList() override;
+    void RunIMEOpenReadingWnd() override;
+    void RunIMECloseReadingWnd() override;
+
+protected:
+    void OnKeyDown(int key) override;
+    void OnKeyUp(int key) override;
+
+private:
+    // The frame's steps, handed to the scheduler.
+    class CFrameSteps final : public IFrameSteps {
+    public:
+        explicit CFrameSteps(CPythonApplication& application) : m_application(application) {}
+        uint32_t AdvanceClock() override;
+        void Update() override;
+        void Jump(uint32_t milliseconds) override;
+        bool Render() override;
+
+    private:
+        CPythonApplication& m_application;
+    };
+
+    void UpdateFrame();
+    bool RenderFrame();
+    void OnLeftButtonDown(int x, int y);
+    void OnActivate(bool active);
+    // What the pointer over the window shows: the current shape while shown in hardware mode.
+    void ApplyCursor();
+    void ResizeBackBuffer();
+    // Whether the map manager has a map ready (camera drag and collision need one).
+    bool IsMapReady() const;
+    // The far clip of the background's selected view distance.
+    float GetBackgroundFarClip() const;
+    void SetGamePerspective();
+    void WriteUpdateTimes(const uint32_t (&times)[12]);
+    void WriteRenderTimes(const uint32_t (&times)[18]);
+
+    static inline CPythonApplication* ms_instance = nullptr;
+
+    // Members in the order they are made; those of subsystems not built yet are left out at
+    // their place.
+    CTimer m_timer;
+    CLightManager m_lightManager;
+    // The sound manager (CSoundManager) goes here.
+    // The flying, race, game event and item managers (CFlyingManager, CRaceManager,
+    // CGameEventManager, CItemManager) go here.
+    // The logo movie player (CMovieMan) goes here.
+    UI::CWindowManager m_windowManager;
+    // The effect manager, the character manager and the server state checker (CEffectManager,
+    // CPythonCharacterManager, CServerStateChecker) go here.
+    // The script graphics (CPythonGraphic) go here; they hold the culling manager, which the
+    // application holds in their place until they exist.
+    CCullingManager m_cullingManager;
+    // The game connection, the player, the text input, the ground items, shops, exchange, chat,
+    // text tails, monster table, mini map, event scripts, background, skills, pet skills
+    // (CPythonNetworkStream, CPythonPlayer, CPythonIME, CPythonItem, CPythonShop,
+    // CPythonExchange, CPythonChat, CPythonTextTail, CPythonNonPlayer, CPythonMiniMap,
+    // CPythonEventManager, CPythonBackground, CPythonSkill, CPythonSkillPet) go here.
+    // The script resource registry (CPythonResource, which holds the resource manager) goes here.
+    // Quests, messenger, whispers, sash, safe box, guild, change look, guild marks and the
+    // account connection (CPythonQuest, CPythonMessenger, CPythonWhisper, CPythonSash,
+    // CPythonSafeBox, CPythonGuild, CPythonChangeLook, CGuildMarkManager, CGuildMarkDownloader,
+    // CGuildMarkUploader, CAccountConnector) go here.
+    CGraphicDevice m_graphicDevice;
+    CNetworkDevice m_networkDevice;
+    CPythonSystem m_pythonSystem;
+    // The render targets (CRenderTargetManager) go here.
+
+    CApplicationFrameClock m_frameClock;
+    CFrameScheduler m_frameScheduler{m_frameClock};
+    CFarClipController m_farClip;
+    CFrameSteps m_frameSteps{*this};
+    float m_lastFarClip = CFarClipController::kFullFarClip;
+
+    CScriptHandlerObject m_mouseHandler;
+    D3DXVECTOR3 m_centerPosition{0.0f, 0.0f, 0.0f};  // world (y negated against the scripts)
+    int m_framesPerSecond = 60;
+    int m_width = 800;
+    int m_height = 600;
+
+    uint32_t m_serverTimeSyncClock = 0;
+    uint32_t m_serverTime = 0;
+    int64_t m_serverTimeSyncCalendar = 0;
+
+    float m_globalTime = 0.0f;
+    float m_globalElapsedTime = 0.0f;
+
+    bool m_isWindowed = false;
+    bool m_isDesktopMode = false;
+    bool m_isMinimized = true;
+
+    std::string m_connectAddress;
+    int m_connectPort = 0;
+
+    bool m_performanceTime = false;
+    std::FILE* m_updateTimesFile = nullptr;
+    std::FILE* m_renderTimesFile = nullptr;
+
+    // Cursors.
+    std::map<int, HCURSOR> m_cursors;
+    int m_cursorNumber = CURSOR_SHAPE_NORMAL;
+    int m_storableCursorNumber = CURSOR_SHAPE_NORMAL;
+    HCURSOR m_currentCursor = nullptr;
+    bool m_isCursorVisible = true;
+    bool m_isLiarCursorOn = false;
+    int m_cursorMode = CURSOR_MODE_HARDWARE;
+
+    // Mouse buttons.
+    bool m_hasLeftPress = false;  // a press a second one may pair with
+    uint32_t m_lastLeftPressTime = 0;
+    int m_lastLeftPressX = 0;
+    int m_lastLeftPressY = 0;
+    int m_captureCount = 0;
+
+    // Camera.
+    int m_cameraMode = CAMERA_MODE_DEFAULT;
+    float m_blendStart = 0.0f;
+    float m_blendDuration = 0.0f;
+    SCameraSetting m_defaultCameraSetting;
+    SCameraSetting m_eventCameraSetting;
+    SCameraSetting m_blendTargetSetting;
+    float m_rotateVelocity = 0.0f;
+    float m_pitchVelocity = 0.0f;
+    float m_zoomVelocity = 0.0f;
+    float m_rotateSpeed = 1.5f;
+    float m_pitchSpeed = 1.5f;
+    float m_zoomSpeed = 0.05f;
+    float m_movieVertical = 0.0f;
+    float m_movieFront = 0.0f;
+    float m_movieCross = 0.0f;
+    float m_movieVerticalStep = 0.0f;
+    float m_movieFrontStep = 0.0f;
+    float m_movieCrossStep = 0.0f;
+    bool m_isSpecialCameraMode = false;
+};
+
+// The current camera's drag and zoom step of a frame: turns by the drag velocities, zooms within
+// 200 to the maximum distance, damps the velocities, and sets the target height from the
+// distance.
+void ProcessDragAndZoom(CCamera& camera);

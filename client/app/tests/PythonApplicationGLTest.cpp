@@ -1,0 +1,61 @@
+// The application on the real window system (SDL's offscreen driver) and the OpenGL device:
+// created as the scripts create it, a few frames, the game update and render, and the
+// teardown in its order.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "client/app/PythonApplication.h"
+#include "engine/graphics/GraphicBase.h"
+#include "platform/d3d8/gl/GLDirect3D.h"
+#include "platform/window/Window.h"
+#include "tests/support/ErrorStreamCapture.h"
+#include "tests/support/LoadedLibraries.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+TEST(PythonApplicationGLTest, CreatesRunsFramesAndDestroysInOrder) {
+    testsupport::ErrorStreamCapture errors;
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.Write("torva2.cfg", "WIDTH 800\nHEIGHT 600\nWINDOWED 1\nBPP 32\n"));
+    testsupport::ScopedCurrentFolder current(folder.Path());
+    ASSERT_TRUE(window::Initialize()) << window::GetLastError();
+    RegisterGLDirect3D();
+
+    auto application = std::make_unique<CPythonApplication>();
+    ASSERT_TRUE(application->Create("Torva2", 800, 600, true)) << errors.Text();
+    testsupport::KeepLoadedLibraries();
+    const HWND hwnd = application->GetWindowHandle();
+    ASSERT_NE(CGraphicBase::Device, nullptr);
+    while (application->IsMessage()) application->MessageProcess();
+    EXPECT_FALSE(application->IsMinimized());
+
+    application->SetFrameSkip(false);
+    application->SetCursorNum(CPythonApplication::CURSOR_SHAPE_NORMAL);
+    for (int frame = 0; frame < 5; ++frame) {
+        application->Process();
+        application->UpdateGame();
+        application->RenderGame();
+    }
+    UINT width = 0;
+    UINT height = 0;
+    std::vector<DWORD> pixels;
+    ASSERT_TRUE(ReadGLPresentedImage(CGraphicBase::Device, &width, &height, &pixels)) << "frames were presented";
+    EXPECT_EQ(width, 800u);
+    EXPECT_EQ(height, 600u);
+    EXPECT_FLOAT_EQ(application->GetGlobalTime(), 0.083f) << "five fixed steps";
+
+    // The device goes before the window it draws in; then the window and its cursors.
+    application->Destroy();
+    EXPECT_EQ(CGraphicBase::Device, nullptr);
+    EXPECT_FALSE(window::IsWindow(hwnd));
+    EXPECT_TRUE(folder.Exists("torva2.cfg"));
+    application.reset();
+    SetDirect3DFactory(nullptr);
+    window::Shutdown();
+    EXPECT_EQ(errors.Text(), "");
+}
+
+}  // namespace

@@ -1,6 +1,17 @@
 #include "platform/d3d8/D3D8Util.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+
+void ReportDeviceError(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
 
 bool IsCompressedFormat(D3DFORMAT format) {
     switch (format) {

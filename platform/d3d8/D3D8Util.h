@@ -20,6 +20,9 @@ UINT GetFormatBytesPerPixel(D3DFORMAT format);
 // Levels of a full chain down to 1x1.
 UINT GetFullMipLevelCount(UINT width, UINT height);
 
+// One line to the error stream (the program's error log): "Class::Method: what".
+void ReportDeviceError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Index i of 16-bit (wide false) or 32-bit index data.
 DWORD ReadIndex(const BYTE* data, bool wide, size_t i);
 

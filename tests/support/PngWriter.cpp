@@ -29,10 +29,10 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
 
 }  // namespace
 
-bool WritePng(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels) {
-    if (width == 0 || height == 0 || pixels.size() != static_cast<size_t>(width) * height) return false;
+std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels, bool withAlpha) {
+    if (width == 0 || height == 0 || pixels.size() != static_cast<size_t>(width) * height) return {};
     std::vector<uint8_t> raw;
-    raw.reserve((static_cast<size_t>(width) * 3 + 1) * height);
+    raw.reserve((static_cast<size_t>(width) * 4 + 1) * height);
     for (uint32_t y = 0; y < height; ++y) {
         raw.push_back(0);  // no filter
         for (uint32_t x = 0; x < width; ++x) {
@@ -40,6 +40,7 @@ bool WritePng(const std::string& path, uint32_t width, uint32_t height, const st
             raw.push_back(static_cast<uint8_t>(argb >> 16));
             raw.push_back(static_cast<uint8_t>(argb >> 8));
             raw.push_back(static_cast<uint8_t>(argb));
+            if (withAlpha) raw.push_back(static_cast<uint8_t>(argb >> 24));
         }
     }
     // A zlib stream of stored blocks, then the Adler-32 of the raw bytes.
@@ -66,11 +67,18 @@ bool WritePng(const std::string& path, uint32_t width, uint32_t height, const st
     std::vector<uint8_t> header;
     PutBig32(header, width);
     PutBig32(header, height);
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, no filter, no interlace
+    // 8-bit RGB or RGBA, deflate, no filter, no interlace.
+    header.insert(header.end(), {8, static_cast<uint8_t>(withAlpha ? 6 : 2), 0, 0, 0});
     std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     PutChunk(file, "IHDR", header);
     PutChunk(file, "IDAT", zlib);
     PutChunk(file, "IEND", {});
+    return file;
+}
+
+bool WritePng(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels) {
+    const std::vector<uint8_t> file = EncodePng(width, height, pixels, false);
+    if (file.empty()) return false;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     return static_cast<bool>(out);

@@ -1,6 +1,6 @@
 #pragma once
-// Writes pictures that tests draw as PNG files, so a person can look at them. Uncompressed
-// (stored deflate blocks): small pictures only.
+// Writes pictures that tests draw as PNG files, so a person can look at them, and PNG images
+// that tests load. Uncompressed (stored deflate blocks): small pictures only.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,5 +10,8 @@ namespace testsupport {
 // Pixels are 0xAARRGGBB words, top row first; alpha is dropped. False when the file cannot be
 // written or the pixel count does not match.
 bool WritePng(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels);
+
+// The bytes of such a file, RGB or (withAlpha) RGBA; empty when the pixel count does not match.
+std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels, bool withAlpha);
 
 }  // namespace testsupport

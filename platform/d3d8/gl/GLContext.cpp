@@ -73,10 +73,14 @@ std::shared_ptr<GLContext> GLContext::CreateOn(SDL_Window* sdlWindow, HWND windo
     }
     GLint extensions = 0;
     gl.GetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    bool anisotropic = false;
     for (GLint i = 0; i < extensions; ++i) {
-        if (Text(gl.GetStringi(GL_EXTENSIONS, static_cast<GLuint>(i))) == "GL_EXT_texture_compression_s3tc")
-            info.s3tc = true;
+        const std::string name = Text(gl.GetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (name == "GL_EXT_texture_compression_s3tc") info.s3tc = true;
+        if (name == "GL_EXT_texture_filter_anisotropic" || name == "GL_ARB_texture_filter_anisotropic")
+            anisotropic = true;
     }
+    if (anisotropic) gl.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &info.maxAnisotropy);
     gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &info.maxTextureSize);
     // Rows of locked memory are packed as their pitch says.
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);

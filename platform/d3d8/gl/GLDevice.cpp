@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -24,16 +23,6 @@ constexpr UINT kMaxResourceBytes = 256u << 20;
 // A declaration longer than this has no end token where the caller thinks.
 constexpr UINT kMaxDeclarationTokens = 256;
 constexpr GLuint kBlockBinding = 0;
-
-void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Report(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stderr, format, arguments);
-    va_end(arguments);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
 
 GLenum PrimitiveMode(D3DPRIMITIVETYPE type) {
     switch (type) {
@@ -159,6 +148,7 @@ bool IsSamplerState(DWORD type) {
         case D3DTSS_MIPFILTER:
         case D3DTSS_MIPMAPLODBIAS:
         case D3DTSS_MAXMIPLEVEL:
+        case D3DTSS_MAXANISOTROPY:
             return true;
         default:
             return false;
@@ -386,7 +376,7 @@ HRESULT GLDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
     m_state.SetDefaults(m_parameters);
     std::string error;
     if (!MakeImplicitSurfaces(&error)) {
-        Report("GLDevice::Reset: %s", error.c_str());
+        ReportDeviceError("GLDevice::Reset: %s", error.c_str());
         m_parameters = previous;
         m_state.SetDefaults(m_parameters);
         MakeImplicitSurfaces(&error);
@@ -496,12 +486,16 @@ HRESULT GLDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usag
         return D3DERR_INVALIDCALL;
     TextureFormat glFormat;
     if (!GetTextureFormat(format, &glFormat)) {
-        Report("GLDevice::CreateTexture: format %u is not supported", static_cast<unsigned>(format));
+        ReportDeviceError("GLDevice::CreateTexture: format %u is not supported", static_cast<unsigned>(format));
         return D3DERR_INVALIDCALL;
     }
-    if (usage & D3DUSAGE_RENDERTARGET) {
-        // Render-target textures are not made yet; SetRenderTarget draws into the back buffer only.
-        Report("GLDevice::CreateTexture: render-target textures are not supported");
+    if ((usage & D3DUSAGE_RENDERTARGET) && !IsTargetFormat(format)) {
+        ReportDeviceError("GLDevice::CreateTexture: format %u cannot be drawn into", static_cast<unsigned>(format));
+        return D3DERR_INVALIDCALL;
+    }
+    // Memory-only pools hold compressed blocks whatever the driver offers.
+    if (glFormat.compressed && !m_context->Info().s3tc && pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH) {
+        ReportDeviceError("GLDevice::CreateTexture: the driver holds no DXT textures");
         return D3DERR_INVALIDCALL;
     }
     if (static_cast<uint64_t>(layout.pitch) * layout.rows > kMaxResourceBytes) return D3DERR_OUTOFVIDEOMEMORY;
@@ -881,6 +875,13 @@ void GLDevice::ApplySampler(DWORD stage) {
     // MAXMIPLEVEL names the largest level to use, counted from the top.
     gl.SamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(std::min<DWORD>(ss[D3DTSS_MAXMIPLEVEL], 16)));
     gl.SamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, FloatOf(ss[D3DTSS_MIPMAPLODBIAS]));
+    // The anisotropy limit counts only while a filter asks for anisotropic filtering.
+    const float largest = m_context->Info().maxAnisotropy;
+    if (largest > 1) {
+        const bool anisotropic = ss[D3DTSS_MINFILTER] == D3DTEXF_ANISOTROPIC || ss[D3DTSS_MAGFILTER] == D3DTEXF_ANISOTROPIC;
+        const float limit = anisotropic ? std::clamp(static_cast<float>(ss[D3DTSS_MAXANISOTROPY]), 1.f, largest) : 1.f;
+        gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, limit);
+    }
     m_samplerDirty[stage] = false;
 }
 
@@ -920,7 +921,7 @@ uint32_t GLDevice::GetProgram(const ProgramKey& key) {
         }
     } else {
         // Kept as failed, so the report comes once per combination of states.
-        Report("GLDevice: a fixed-function program did not build: %s", log.c_str());
+        ReportDeviceError("GLDevice: a fixed-function program did not build: %s", log.c_str());
     }
     m_programs.emplace(key, program);
     return program.name;

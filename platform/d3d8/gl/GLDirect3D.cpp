@@ -33,6 +33,10 @@ class GLDirect3D final : public D3DObject<IDirect3D8> {
 public:
     explicit GLDirect3D(const DriverInfo& info) : m_info(info) {
         m_caps = PlatformDeviceCaps(static_cast<UINT>(info.maxTextureSize));
+        if (info.maxAnisotropy > 1) {
+            m_caps.TextureFilterCaps |= D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;
+            m_caps.MaxAnisotropy = static_cast<DWORD>(info.maxAnisotropy);
+        }
         const window::DisplayMode desktop = window::GetDesktopMode();
         m_desktop = {static_cast<UINT>(desktop.width), static_cast<UINT>(desktop.height),
                      static_cast<UINT>(desktop.refreshRate), DisplayFormat(desktop.bitsPerPixel)};
@@ -83,8 +87,8 @@ public:
         TextureFormat texture;
         if (usage & D3DUSAGE_DEPTHSTENCIL) return GetDepthFormat(checkFormat, &depth) ? D3D_OK : D3DERR_NOTAVAILABLE;
         if (usage & D3DUSAGE_RENDERTARGET) {
-            // Only the back buffer is drawn into so far.
-            return resourceType == D3DRTYPE_SURFACE && IsBackBufferFormat(checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
+            const bool drawable = resourceType == D3DRTYPE_SURFACE || resourceType == D3DRTYPE_TEXTURE;
+            return drawable && IsBackBufferFormat(checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
         }
         if (resourceType != D3DRTYPE_TEXTURE && resourceType != D3DRTYPE_SURFACE) return D3DERR_NOTAVAILABLE;
         if (IsCompressedTexture(checkFormat)) return m_info.s3tc ? D3D_OK : D3DERR_NOTAVAILABLE;

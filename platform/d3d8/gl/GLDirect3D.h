@@ -1,12 +1,16 @@
 #pragma once
 // The Direct3D 8 object and device over OpenGL 3.3 (core profile) in an SDL window.
 // Keeps: one adapter with a HAL and a REF device type, the window-layer display modes, D16,
-//   D24X8 and D24S8 depth, DXT when the driver has S3TC; Direct3D's pixel addressing (pixel
-//   centres on whole numbers, rows from the top, clip depth 0..w), its culling, blending,
-//   depth, stencil, fog, lighting, texture-coordinate generation and texture-stage cascade,
-//   emulated by GLSL programs generated from the states and cached; COPY presentation.
+//   D24X8 and D24S8 depth, textures in A8R8G8B8, X8R8G8B8, R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5,
+//   A4R4G4B4 and (when the driver has S3TC) DXT1/3/5, drawn-into textures in the 32-bit formats,
+//   anisotropic filtering when the driver has it; Direct3D's pixel addressing (pixel centres on
+//   whole numbers, rows from the top in every target and texture, clip depth 0..w), its
+//   culling, blending, depth, stencil, fog, lighting, texture-coordinate generation and
+//   texture-stage cascade, emulated by GLSL programs generated from the states and cached;
+//   COPY presentation.
 // Does not keep: lost devices (a test hook makes one), gamma ramps, vertex blending, bump
-//   mapping, point sprites, cylindrical wrapping, anisotropic filtering, full-screen mode changes.
+//   mapping, point sprites, cylindrical wrapping, DXT2/DXT4 and palette textures, 16-bit
+//   targets, full-screen mode changes.
 #include <vector>
 
 #include "platform/d3d8/D3D8.h"

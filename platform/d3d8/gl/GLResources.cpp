@@ -33,16 +33,21 @@ size_t ByteOffset(D3DFORMAT format, const FormatLevelLayout& layout, UINT left, 
 // Formats
 
 bool GetTextureFormat(D3DFORMAT format, TextureFormat* out) {
-    // Formats are little-endian ARGB words, so their bytes are B, G, R, A in memory.
+    // Formats are little-endian words with alpha (or red) in the high bits, so 32-bit pixels
+    // are B, G, R, A bytes and the packed 16-bit ones are GL's reversed packings.
     switch (format) {
-        case D3DFMT_A8R8G8B8:
-            *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false};
-            return true;
-        case D3DFMT_X8R8G8B8:
-            *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, true};
-            return true;
-        default:
-            return false;
+        case D3DFMT_A8R8G8B8: *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false}; return true;
+        case D3DFMT_X8R8G8B8: *out = {GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE, false}; return true;
+        case D3DFMT_R8G8B8: *out = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, false}; return true;
+        case D3DFMT_R5G6B5: *out = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false}; return true;
+        case D3DFMT_X1R5G5B5: *out = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false}; return true;
+        case D3DFMT_A1R5G5B5: *out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false}; return true;
+        case D3DFMT_A4R4G4B4: *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false}; return true;
+        // DXT1 keeps its transparent texels, as Direct3D reads them.
+        case D3DFMT_DXT1: *out = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true}; return true;
+        case D3DFMT_DXT3: *out = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true}; return true;
+        case D3DFMT_DXT5: *out = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true}; return true;
+        default: return false;
     }
 }
 
@@ -112,8 +117,7 @@ bool GLSurface::Allocate() {
         gl.GenTextures(1, &m_ownTexture);
         gl.BindTexture(GL_TEXTURE_2D, m_ownTexture);
         gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        // A target without alpha keeps none, so blending with the destination alpha reads 1.
-        gl.TexImage2D(GL_TEXTURE_2D, 0, format.opaque ? GL_RGB8 : GL_RGBA8, static_cast<GLsizei>(m_width),
+        gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.internalFormat), static_cast<GLsizei>(m_width),
                       static_cast<GLsizei>(m_height), 0, format.format, format.type, nullptr);
     } else if (m_kind == Kind::DepthStencil) {
         DepthFormat format;
@@ -161,7 +165,8 @@ HRESULT GLSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flag
     const RECT area = rect ? *rect : whole;
     if (!IsValidRect(area, m_width, m_height)) return D3DERR_INVALIDCALL;
     if (IsCompressedFormat(m_format) && (area.left % 4 != 0 || area.top % 4 != 0)) return D3DERR_INVALIDCALL;
-    if (m_kind == Kind::ColorTarget) {
+    // What was drawn into a target lives in GL: the memory copy is brought up to date first.
+    if (IsColorTarget()) {
         if (m_bytes.empty()) m_bytes.assign(static_cast<size_t>(m_layout.pitch) * m_layout.rows, 0);
         ReadBack(area);
     }
@@ -177,9 +182,11 @@ HRESULT GLSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flag
 HRESULT GLSurface::UnlockRect() {
     if (!m_locked) return D3DERR_INVALIDCALL;
     m_locked = false;
+    // A target read without writing keeps what GL holds (a later draw may already be queued).
+    if (IsColorTarget() && (m_lockFlags & D3DLOCK_READONLY)) return D3D_OK;
     if (m_kind == Kind::TextureLevel) {
         m_texture->UploadLevel(m_level, m_lockedRect);
-    } else if (m_kind == Kind::ColorTarget && !(m_lockFlags & D3DLOCK_READONLY)) {
+    } else if (m_kind == Kind::ColorTarget) {
         Upload(m_lockedRect);
     }
     return D3D_OK;
@@ -245,12 +252,16 @@ GLTexture* GLTexture::Create(std::shared_ptr<GLContext> context, UINT width, UIN
     gl.BindTexture(GL_TEXTURE_2D, texture->m_name);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
-    if (glFormat.opaque) gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     for (UINT level = 0; level < levels; ++level) {
         const GLSurface& surface = *texture->m_levels[level];
-        gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(glFormat.internalFormat),
-                      static_cast<GLsizei>(surface.Width()), static_cast<GLsizei>(surface.Height()), 0,
-                      glFormat.format, glFormat.type, surface.Bytes().data());
+        const auto width = static_cast<GLsizei>(surface.Width()), height = static_cast<GLsizei>(surface.Height());
+        if (glFormat.compressed) {
+            gl.CompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), glFormat.internalFormat, width, height, 0,
+                                    static_cast<GLsizei>(surface.Bytes().size()), surface.Bytes().data());
+        } else {
+            gl.TexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(glFormat.internalFormat), width,
+                          height, 0, glFormat.format, glFormat.type, surface.Bytes().data());
+        }
     }
     if (gl.GetError() != GL_NO_ERROR) {
         texture->Release();
@@ -294,6 +305,18 @@ void GLTexture::UploadLevel(UINT level, const RECT& rect) {
     FormatLevelLayout layout;
     GetFormatLevelLayout(m_format, surface.Width(), surface.Height(), &layout);
     gl.BindTexture(GL_TEXTURE_2D, m_name);
+    if (format.compressed) {
+        // Rows of compressed memory cannot be skipped into: whole rows of blocks across the
+        // level go up, from the block row of the top edge to the one holding the bottom edge.
+        const UINT top = static_cast<UINT>(rect.top) / 4 * 4;
+        const UINT bottom = std::min(surface.Height(), (static_cast<UINT>(rect.bottom) + 3) / 4 * 4);
+        const size_t bytes = static_cast<size_t>((bottom - top + 3) / 4) * layout.pitch;
+        gl.CompressedTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, static_cast<GLint>(top),
+                                   static_cast<GLsizei>(surface.Width()), static_cast<GLsizei>(bottom - top),
+                                   format.internalFormat, static_cast<GLsizei>(bytes),
+                                   surface.Bytes().data() + static_cast<size_t>(top / 4) * layout.pitch);
+        return;
+    }
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(surface.Width()));
     gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), rect.left, rect.top, rect.right - rect.left,
                      rect.bottom - rect.top, format.format, format.type,

@@ -17,11 +17,12 @@ class GLContext;
 class GLTexture;
 
 // How GL holds a texture or surface format. Formats without an entry cannot be created.
+// Formats without alpha are held without it, so alpha reads as 1 when sampled or blended.
 struct TextureFormat {
     uint32_t internalFormat = 0;
-    uint32_t format = 0;       // of the bytes in memory
+    uint32_t format = 0;       // of the bytes in memory (0 for compressed formats)
     uint32_t type = 0;
-    bool opaque = false;       // no alpha channel: alpha reads as 1
+    bool compressed = false;   // S3TC blocks, uploaded as they are
 };
 bool GetTextureFormat(D3DFORMAT format, TextureFormat* out);
 

@@ -1,0 +1,105 @@
+// The sample installation started through the launcher the way a player starts it, its first
+// screen drawn offscreen. The launcher ends with 0 whatever the client answers, so what tells is
+// the client's error log ("syserr.txt"): the sample writes a line per step there, and an error
+// or a crash would leave lines of their own.
+#include <IL/il.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFrames = 30;
+constexpr int kTimeLimitSeconds = 180;
+
+struct SSampleRun {
+    int exitCode = -1;
+    std::string log;
+    std::string settings;
+    bool crashReport = false;
+    std::vector<std::string> screenshots;
+};
+
+std::string ReadText(const fs::path& path) {
+    const std::vector<uint8_t> bytes = testsupport::ReadWholeFile(path.string());
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class SampleTest : public ::testing::Test {
+protected:
+    // One run for every test: a copy of the generated installation, started once.
+    static void SetUpTestSuite() {
+        s_folder = std::make_unique<testsupport::TempFolder>();
+        s_run = std::make_unique<SSampleRun>();
+        const fs::path installation = fs::path(s_folder->Path()) / "sample";
+        fs::copy(TORVA2_SAMPLE_FOLDER, installation, fs::copy_options::recursive);
+        const std::string shots = *s_folder / "shots";
+        s_run->exitCode = testsupport::RunProgramFile(
+            (installation / "launcher").string(), {}, *s_folder / "launcher-errors.txt",
+            {"TORVA2_SAMPLE_FRAMES=" + std::to_string(kFrames), "TORVA2_SAMPLE_SCREENSHOT=" + shots + "/first-screen"},
+            kTimeLimitSeconds);
+        s_run->log = ReadText(installation / "syserr.txt");
+        s_run->settings = ReadText(installation / "torva2.cfg");
+        s_run->crashReport = fs::exists(installation / "ErrorLog.txt");
+        if (fs::is_directory(shots)) {
+            for (const fs::directory_entry& entry : fs::directory_iterator(shots))
+                s_run->screenshots.push_back(entry.path().string());
+        }
+    }
+    static void TearDownTestSuite() {
+        s_run.reset();
+        s_folder.reset();
+    }
+
+    static const SSampleRun& Run() { return *s_run; }
+    static size_t Find(const std::string& text, size_t from = 0) { return s_run->log.find(text, from); }
+
+    static inline std::unique_ptr<testsupport::TempFolder> s_folder;
+    static inline std::unique_ptr<SSampleRun> s_run;
+};
+
+TEST_F(SampleTest, StartsThroughTheLauncherRunsItsFramesAndShutsDownCleanly) {
+    EXPECT_EQ(Run().exitCode, 0);
+    // The steps in their order: the window opened, the frames drawn, the main loop left.
+    const size_t opened = Find("sample: the window is open; Esc closes it\n");
+    const size_t drawn = Find("sample: " + std::to_string(kFrames) + " frames drawn\n", opened);
+    const size_t ended = Find("sample: the main loop ended\n", drawn);
+    EXPECT_NE(opened, std::string::npos) << Run().log;
+    EXPECT_NE(drawn, std::string::npos) << Run().log;
+    EXPECT_NE(ended, std::string::npos) << Run().log;
+    // No error line anywhere (they are stamped " :: "), no crash report.
+    EXPECT_EQ(Find(" :: "), std::string::npos) << Run().log;
+    EXPECT_FALSE(Run().crashReport);
+    // The application's teardown saved the settings in the client's own full form.
+    EXPECT_NE(Run().settings.find("PRE_LOADING_DELAY_TIME"), std::string::npos) << Run().settings;
+    EXPECT_NE(Run().settings.find("WINDOWED\t\t\t\t1\n"), std::string::npos) << Run().settings;
+}
+
+TEST_F(SampleTest, TheFirstScreenIsSavedOrTheLogSaysWhyNot) {
+    if (Run().screenshots.empty()) {
+        // Until the client has its script graphics, the sample says it cannot save the picture.
+        EXPECT_NE(Find("sample: no screenshot: this client has no script graphics module (grp) yet\n"),
+                  std::string::npos)
+            << Run().log;
+        return;
+    }
+    ASSERT_EQ(Run().screenshots.size(), 1u);
+    ilInit();
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    ASSERT_TRUE(ilLoad(IL_TYPE_UNKNOWN, Run().screenshots[0].c_str())) << Run().screenshots[0];
+    EXPECT_EQ(ilGetInteger(IL_IMAGE_WIDTH), 800);
+    EXPECT_EQ(ilGetInteger(IL_IMAGE_HEIGHT), 600);
+    ilDeleteImages(1, &image);
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+# The sample installation's user interface.

@@ -113,8 +113,8 @@ int WinMain(const SClientStartUp& startUp, const std::string& commandLine) {
             break;
     }
 
-    // The web page window class is registered here, with OLE started, once the web page
-    // window exists.
+    // Web pages open in the desktop's browser: there is no page window class to register and
+    // no object system to start.
 
     if (!CheckPythonLibraryFiles()) {
         LogBoxFormat("FATAL ERROR!! Python Library file not exist!");
@@ -123,6 +123,5 @@ int WinMain(const SClientStartUp& startUp, const std::string& commandLine) {
 
     const int exitCode = RunClient(commandLine);
 
-    // The web page window class is unregistered here, and OLE and COM shut down.
     return exitCode;
 }

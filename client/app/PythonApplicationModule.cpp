@@ -2,7 +2,6 @@
 // cursor, locale, files, the program-wide switches, the web page and the logo movie, and the
 // key, cursor and feature constants.
 #include <Python.h>
-#include <IL/il.h>
 #include <fnmatch.h>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -37,6 +36,7 @@
 #include "engine/script/PythonArguments.h"
 #include "engine/script/PythonLauncher.h"
 #include "engine/ui/WindowManager.h"
+#include "platform/d3d8/ImageFile.h"
 #include "platform/os/Clock.h"
 #include "platform/os/File.h"
 #include "platform/window/KeyCodes.h"
@@ -505,18 +505,17 @@ PyObject* appGetFileList(PyObject*, PyObject* args) {
     return list;
 }
 
+// The image is read by the checked image decoder (its headers are checked before the image
+// library sees them), so a damaged file is refused rather than trusted.
 PyObject* appGetImageInfo(PyObject*, PyObject* args) {
     const char* name = nullptr;
     if (!TupleGetString(args, 0, name)) return BadArgument();
-    const std::string path = GetLocalFilePath(name);
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    const bool loaded = ilLoad(IL_TYPE_UNKNOWN, path.c_str()) != IL_FALSE;
-    const int width = loaded ? ilGetInteger(IL_IMAGE_WIDTH) : 0;
-    const int height = loaded ? ilGetInteger(IL_IMAGE_HEIGHT) : 0;
-    ilDeleteImages(1, &image);
-    return Py_BuildValue("iii", loaded ? 1 : 0, width, height);
+    std::string bytes;
+    DecodedImage image;
+    std::string why;
+    if (!os::ReadFileBytes(GetLocalFilePath(name), bytes) || !DecodeImageFile(bytes.data(), bytes.size(), &image, &why))
+        return Py_BuildValue("iii", 0, 0, 0);
+    return Py_BuildValue("iii", 1, static_cast<int>(image.width), static_cast<int>(image.height));
 }
 
 PyObject* appRunPythonFile(PyObject*, PyObject* args) {

@@ -200,6 +200,10 @@ TEST_F(AppModuleTest, FilesOnDiskByNameByPatternAndAsImages) {
     ASSERT_TRUE(m_folder.Write("scripts/sub.py/inner", ""));
     ASSERT_TRUE(testsupport::WritePng(m_folder / "picture.png", 3, 2, std::vector<uint32_t>(6, 0xFF102030)));
     ASSERT_TRUE(m_folder.Write("notimage.png", "text"));
+    // A PNG whose first chunk claims more bytes than the file holds.
+    std::string cut = m_folder.Read("picture.png").substr(0, 40);
+    cut[8 + 3] = '\x7f';
+    ASSERT_TRUE(m_folder.Write("cut.png", cut));
     struct Case {
         const char* pattern;
         const char* names;
@@ -211,15 +215,16 @@ TEST_F(AppModuleTest, FilesOnDiskByNameByPatternAndAsImages) {
         {"scripts/?.txt", "['c.txt']"},
         {"scripts/none*", "[]"},
         {"missing/*", "[]"},
-        {"*.png", "['notimage.png', 'picture.png']"},
+        {"*.png", "['cut.png', 'notimage.png', 'picture.png']"},
     };
     for (const Case& c : cases) EXPECT_EQ(Eval(std::string("app.GetFileList('") + c.pattern + "')"), c.names) << c.pattern;
 
     EXPECT_EQ(Eval("(app.IsFileExist('scripts/a.py'), app.IsFileExist('scripts\\\\c.txt'), app.IsFileExist('x'))"),
               "(1, 1, 0)");
     ilInit();
-    EXPECT_EQ(Eval("(app.GetImageInfo('picture.png'), app.GetImageInfo('notimage.png'), app.GetImageInfo('x.png'))"),
-              "((1, 3, 2), (0, 0, 0), (0, 0, 0))");
+    EXPECT_EQ(Eval("(app.GetImageInfo('picture.png'), app.GetImageInfo('notimage.png'), app.GetImageInfo('cut.png'), "
+                   "app.GetImageInfo('x.png'))"),
+              "((1, 3, 2), (0, 0, 0), (0, 0, 0), (0, 0, 0))");
 }
 
 TEST_F(AppModuleTest, LocaleAndFrontEndValues) {

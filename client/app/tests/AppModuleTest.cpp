@@ -244,9 +244,10 @@ TEST_F(AppModuleTest, WindowFramesAndTheirFigures) {
     DispatchMessages();
     ASSERT_TRUE(Run("app.SetTitle('Torva2 - sample')\napp.SetFrameSkip(0)\napp.SetFPS(30)\napp.SetMinFog(3000.0)\n"
                     "app.SetSightRange(-1)\napp.UpdateGame()\napp.RenderGame()\n"));
-    EXPECT_EQ(Eval("(app.Process(), app.GetUpdateFPS(), app.GetRenderFPS(), app.GetLoad(), app.GetFaceCount(), "
-                   "app.GetUpdateTime())"),
-              "(1, 0, 0, 0, 0, 0)");
+    // The figures depend on the machine's speed: their kinds are what is certain.
+    EXPECT_EQ(Eval("(app.Process(), [type(f()) for f in (app.GetUpdateFPS, app.GetRenderFPS, app.GetLoad, "
+                   "app.GetFaceCount, app.GetUpdateTime)])"),
+              "(1, [<type 'int'>, <type 'int'>, <type 'int'>, <type 'int'>, <type 'int'>])");
     EXPECT_EQ(Eval("(type(app.GetRenderTime()[0]), type(app.GetRenderTime()[1]), type(app.GetFaceSpeed()), "
                    "type(app.GetTime()), type(app.GetGlobalTime()), app.GetAvailableTextureMemory() >= 0)"),
               "(<type 'float'>, <type 'int'>, <type 'float'>, <type 'float'>, <type 'int'>, True)");

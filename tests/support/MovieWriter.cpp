@@ -44,10 +44,29 @@ struct Writer {
 
 uint8_t Clamp(int value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
 
+// The picture's planes in one colour from the row on (studio-range BT.601, what the decoder's
+// conversion assumes).
+void FillRows(AVFrame* frame, uint32_t firstRow, uint32_t width, uint32_t height, uint32_t color) {
+    const int r = static_cast<int>(color >> 16 & 0xFF), g = static_cast<int>(color >> 8 & 0xFF),
+              b = static_cast<int>(color & 0xFF);
+    const uint8_t y = Clamp(16 + ((66 * r + 129 * g + 25 * b + 128) >> 8));
+    const uint8_t u = Clamp(128 + ((-38 * r - 74 * g + 112 * b + 128) >> 8));
+    const uint8_t v = Clamp(128 + ((112 * r - 94 * g - 18 * b + 128) >> 8));
+    for (uint32_t row = firstRow; row < height; ++row)
+        for (uint32_t column = 0; column < width; ++column)
+            frame->data[0][row * static_cast<uint32_t>(frame->linesize[0]) + column] = y;
+    for (uint32_t row = firstRow / 2; row < height / 2; ++row)
+        for (uint32_t column = 0; column < width / 2; ++column) {
+            frame->data[1][row * static_cast<uint32_t>(frame->linesize[1]) + column] = u;
+            frame->data[2][row * static_cast<uint32_t>(frame->linesize[2]) + column] = v;
+        }
+}
+
 }  // namespace
 
 bool WriteSolidColorMovie(const std::string& path, MovieFormat movieFormat, uint32_t width, uint32_t height,
-                          const std::vector<uint32_t>& colors, int framesPerSecond) {
+                          const std::vector<uint32_t>& colors, int framesPerSecond,
+                          std::optional<uint32_t> lowerColor) {
     av_log_set_level(AV_LOG_QUIET);
     const bool mpeg = movieFormat == MovieFormat::MpegProgramStream;
     Writer w;
@@ -82,20 +101,8 @@ bool WriteSolidColorMovie(const std::string& path, MovieFormat movieFormat, uint
     if (av_frame_get_buffer(w.frame, 0) < 0) return false;
     for (size_t i = 0; i < colors.size(); ++i) {
         if (av_frame_make_writable(w.frame) < 0) return false;
-        const int r = static_cast<int>(colors[i] >> 16 & 0xFF), g = static_cast<int>(colors[i] >> 8 & 0xFF),
-                  b = static_cast<int>(colors[i] & 0xFF);
-        // Studio-range BT.601, what the decoder's conversion assumes.
-        const uint8_t y = Clamp(16 + ((66 * r + 129 * g + 25 * b + 128) >> 8));
-        const uint8_t u = Clamp(128 + ((-38 * r - 74 * g + 112 * b + 128) >> 8));
-        const uint8_t v = Clamp(128 + ((112 * r - 94 * g - 18 * b + 128) >> 8));
-        for (uint32_t row = 0; row < height; ++row)
-            for (uint32_t column = 0; column < width; ++column)
-                w.frame->data[0][row * static_cast<uint32_t>(w.frame->linesize[0]) + column] = y;
-        for (uint32_t row = 0; row < height / 2; ++row)
-            for (uint32_t column = 0; column < width / 2; ++column) {
-                w.frame->data[1][row * static_cast<uint32_t>(w.frame->linesize[1]) + column] = u;
-                w.frame->data[2][row * static_cast<uint32_t>(w.frame->linesize[2]) + column] = v;
-            }
+        FillRows(w.frame, 0, width, height, colors[i]);
+        if (lowerColor) FillRows(w.frame, height / 2, width, height, *lowerColor);
         w.frame->pts = static_cast<int64_t>(i);
         if (!w.Encode(w.frame)) return false;
     }

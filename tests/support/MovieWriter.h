@@ -2,6 +2,7 @@
 // Small movie files for the tests of the movie reader: pictures of one colour each, encoded
 // with FFmpeg (MPEG-1 pictures in an MPEG program stream, or MPEG-4 pictures in AVI).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,11 @@ namespace testsupport {
 
 enum class MovieFormat { MpegProgramStream, Avi };
 
-// Writes one picture per colour (0xRRGGBB) at the frame rate; false when FFmpeg refuses.
+// Writes one picture per colour (0xRRGGBB) at the frame rate; false when FFmpeg refuses. With a
+// lower colour, the lower half of every picture has that colour instead (which way up a
+// picture came out shows then).
 bool WriteSolidColorMovie(const std::string& path, MovieFormat format, uint32_t width, uint32_t height,
-                          const std::vector<uint32_t>& colors, int framesPerSecond = 25);
+                          const std::vector<uint32_t>& colors, int framesPerSecond = 25,
+                          std::optional<uint32_t> lowerColor = std::nullopt);
 
 }  // namespace testsupport

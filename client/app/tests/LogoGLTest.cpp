@@ -30,9 +30,10 @@ TEST(LogoGLTest, TheMoviePlaysFittedIntoTheWindow) {
     testsupport::ErrorStreamCapture errors;
     testsupport::TempFolder folder;
     ASSERT_TRUE(folder.Write("torva2.cfg", "WIDTH 800\nHEIGHT 600\nWINDOWED 1\nBPP 32\n"));
-    // Twice as wide as the window's shape: bands of 150 rows above and below.
+    // Twice as wide as the window's shape: bands of 150 rows above and below. The last picture's
+    // lower half is blue.
     ASSERT_TRUE(testsupport::WriteSolidColorMovie(folder / "logo.mpg", testsupport::MovieFormat::MpegProgramStream,
-                                                  160, 60, {0x2040E0, 0x20C040}));
+                                                  160, 60, {0x2040E0, 0x20C040}, 25, 0x2040E0));
     testsupport::ScopedCurrentFolder current(folder.Path());
     ASSERT_TRUE(window::Initialize()) << window::GetLastError();
     RegisterGLDirect3D();
@@ -46,9 +47,10 @@ TEST(LogoGLTest, TheMoviePlaysFittedIntoTheWindow) {
     ASSERT_TRUE(ReadGLPresentedImage(CGraphicBase::Device, &width, &height, &pixels));
     ASSERT_EQ(width * height, pixels.size());
     const auto at = [&](UINT x, UINT y) { return pixels[y * width + x] & 0xFFFFFF; };
-    EXPECT_TRUE(IsNear(at(400, 300), 0x20C040)) << std::hex << at(400, 300);
+    EXPECT_TRUE(IsNear(at(400, 200), 0x20C040)) << std::hex << at(400, 200);
     EXPECT_TRUE(IsNear(at(5, 155), 0x20C040)) << std::hex << at(5, 155);
-    EXPECT_TRUE(IsNear(at(795, 445), 0x20C040)) << std::hex << at(795, 445);
+    EXPECT_TRUE(IsNear(at(400, 400), 0x2040E0)) << std::hex << at(400, 400);
+    EXPECT_TRUE(IsNear(at(795, 445), 0x2040E0)) << std::hex << at(795, 445);
     EXPECT_EQ(at(400, 100), 0u);
     EXPECT_EQ(at(400, 500), 0u);
 

@@ -4,32 +4,28 @@
 
 namespace testsupport {
 
-namespace {
-
-void Put16(ImageBytes* out, uint32_t value) {
+void AppendLE16(ImageBytes* out, uint32_t value) {
     out->push_back(static_cast<uint8_t>(value));
     out->push_back(static_cast<uint8_t>(value >> 8));
 }
 
-void Put32(ImageBytes* out, uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
+void AppendLE32(ImageBytes* out, uint32_t value) {
+    AppendLE16(out, value & 0xFFFF);
+    AppendLE16(out, value >> 16);
 }
-
-}  // namespace
 
 ImageBytes EncodeBmp24(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb) {
     const uint32_t stride = (width * 3 + 3) / 4 * 4;
     ImageBytes file = {'B', 'M'};
-    Put32(&file, 54 + stride * height);
-    Put32(&file, 0);
-    Put32(&file, 54);
-    Put32(&file, 40);
-    Put32(&file, width);
-    Put32(&file, height);
-    Put16(&file, 1);
-    Put16(&file, 24);
-    for (int i = 0; i < 6; ++i) Put32(&file, 0);
+    AppendLE32(&file, 54 + stride * height);
+    AppendLE32(&file, 0);
+    AppendLE32(&file, 54);
+    AppendLE32(&file, 40);
+    AppendLE32(&file, width);
+    AppendLE32(&file, height);
+    AppendLE16(&file, 1);
+    AppendLE16(&file, 24);
+    for (int i = 0; i < 6; ++i) AppendLE32(&file, 0);
     for (uint32_t row = height; row-- > 0;) {
         for (uint32_t x = 0; x < width; ++x) {
             const uint32_t pixel = argb[row * width + x];
@@ -43,12 +39,12 @@ ImageBytes EncodeBmp24(uint32_t width, uint32_t height, const std::vector<uint32
 
 ImageBytes EncodeTga32(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb) {
     ImageBytes file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    Put16(&file, width);
-    Put16(&file, height);
+    AppendLE16(&file, width);
+    AppendLE16(&file, height);
     file.push_back(32);
     file.push_back(8);
     for (uint32_t row = height; row-- > 0;)
-        for (uint32_t x = 0; x < width; ++x) Put32(&file, argb[row * width + x]);
+        for (uint32_t x = 0; x < width; ++x) AppendLE32(&file, argb[row * width + x]);
     return file;
 }
 
@@ -73,21 +69,21 @@ ImageBytes EncodeJpeg(uint32_t width, uint32_t height, const std::vector<uint32_
 
 ImageBytes EncodeDds(const DdsHeader& header, const ImageBytes& data) {
     ImageBytes file = {'D', 'D', 'S', ' '};
-    Put32(&file, 124);
-    Put32(&file, header.flags);
-    Put32(&file, header.height);
-    Put32(&file, header.width);
-    Put32(&file, header.pitchOrLinearSize);
-    Put32(&file, 0);
-    Put32(&file, header.mipMapCount);
+    AppendLE32(&file, 124);
+    AppendLE32(&file, header.flags);
+    AppendLE32(&file, header.height);
+    AppendLE32(&file, header.width);
+    AppendLE32(&file, header.pitchOrLinearSize);
+    AppendLE32(&file, 0);
+    AppendLE32(&file, header.mipMapCount);
     file.resize(76, 0);
-    Put32(&file, 32);
-    Put32(&file, header.pixelFlags);
-    Put32(&file, header.fourCC);
-    Put32(&file, header.rgbBitCount);
-    for (uint32_t mask : header.masks) Put32(&file, mask);
-    Put32(&file, 0x1000);
-    Put32(&file, header.caps2);
+    AppendLE32(&file, 32);
+    AppendLE32(&file, header.pixelFlags);
+    AppendLE32(&file, header.fourCC);
+    AppendLE32(&file, header.rgbBitCount);
+    for (uint32_t mask : header.masks) AppendLE32(&file, mask);
+    AppendLE32(&file, 0x1000);
+    AppendLE32(&file, header.caps2);
     file.resize(128, 0);
     file.insert(file.end(), data.begin(), data.end());
     return file;

@@ -8,6 +8,10 @@ namespace testsupport {
 
 using ImageBytes = std::vector<uint8_t>;
 
+// Little-endian fields appended to a file being written.
+void AppendLE16(ImageBytes* out, uint32_t value);
+void AppendLE32(ImageBytes* out, uint32_t value);
+
 // A 24-bit BMP, rows bottom-up and padded to four bytes (alpha dropped).
 ImageBytes EncodeBmp24(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb);
 // An uncompressed 32-bit TGA with eight alpha bits and its origin at the lower left.

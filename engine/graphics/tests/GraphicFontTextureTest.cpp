@@ -10,6 +10,7 @@
 #include "engine/graphics/GraphicFontTexture.h"
 #include "engine/graphics/GraphicText.h"
 #include "platform/d3d8/RecordingDevice.h"
+#include "tests/support/GraphicDeviceFixture.h"
 #include "platform/text/FixedFont.h"
 
 namespace {
@@ -45,13 +46,7 @@ protected:
         return texel;
     }
 
-    std::string Errors() {
-        std::string text;
-        std::rewind(m_errors);
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, m_errors)) text += buffer;
-        return text;
-    }
+    std::string Errors() { return graphicstest::ReadStream(m_errors); }
 
     text::ScopedFixedFonts m_fonts;
     D3DPtr<RecordingDevice> m_device;

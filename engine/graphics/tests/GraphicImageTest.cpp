@@ -2,6 +2,7 @@
 // recording graphics device, with image files and ".sub" texts served from an in-memory pack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -34,6 +35,26 @@ std::string SubText(const char* image, const char* version, int left, int top, i
     return std::string("title subimage\nversion ") + version + "\nimage " + image + "\nleft " + std::to_string(left) +
            "\ntop " + std::to_string(top) + "\nright " + std::to_string(right) + "\nbottom " +
            std::to_string(bottom) + "\n";
+}
+
+// The smallest and largest position and texture coordinate of drawn vertices.
+struct Extent {
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    float minU = 1e9f, maxU = -1e9f, minV = 1e9f, maxV = -1e9f;
+};
+Extent Measure(const std::vector<SPDTVertex>& vertices) {
+    Extent e;
+    for (const SPDTVertex& v : vertices) {
+        e.minX = std::min(e.minX, v.position.x);
+        e.maxX = std::max(e.maxX, v.position.x);
+        e.minY = std::min(e.minY, v.position.y);
+        e.maxY = std::max(e.maxY, v.position.y);
+        e.minU = std::min(e.minU, v.texCoord.x);
+        e.maxU = std::max(e.maxU, v.texCoord.x);
+        e.minV = std::min(e.minV, v.texCoord.y);
+        e.maxV = std::max(e.maxV, v.texCoord.y);
+    }
+    return e;
 }
 
 class ImageTest : public graphicstest::GraphicDeviceFixture {
@@ -75,13 +96,6 @@ protected:
         return Device().Last(kind);
     }
 
-    std::string Errors() {
-        std::string text;
-        std::rewind(m_errors);
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, m_errors)) text += buffer;
-        return text;
-    }
 
     testsupport::PackedFiles m_files{{
         {"ui/icon.tga", Tga(32, 16)},
@@ -371,10 +385,8 @@ TEST_F(ImageTest, DeletedInstancesGoBackToTheirPoolWithDefaultsAndReleaseTheirIm
     EXPECT_EQ(again, instance);
     again->SetImagePointer(image);
     const std::vector<SPDTVertex> vertices = Drawn([&] { again->Render(); })->Vertices<SPDTVertex>();
-    EXPECT_EQ(vertices[0].position.x, -0.5f);
-    float right = 0;
-    for (const SPDTVertex& v : vertices) right = std::max(right, v.position.x);
-    EXPECT_EQ(right, 31.5f);
+    EXPECT_EQ(Measure(vertices).minX, -0.5f);
+    EXPECT_EQ(Measure(vertices).maxX, 31.5f);
 
     EXPECT_TRUE(again->IsType(CGraphicImageInstance::Type()));
     EXPECT_FALSE(again->IsType(CGraphicExpandedImageInstance::Type()));
@@ -405,41 +417,24 @@ TEST_F(ImageTest, TheRenderingRectangleCutsTheQuadOrOnlyItsTextureWhenRotated) {
     instance->SetPosition(100, 100);
     instance->SetRenderingRect(0.0f, 0.0f, 0.0f, -0.5f);
 
-    std::vector<SPDTVertex> vertices = Drawn([&] { instance->Render(); })->Vertices<SPDTVertex>();
-    float bottom = 0, maxV = 0;
-    for (const SPDTVertex& v : vertices) {
-        bottom = std::max(bottom, v.position.y);
-        maxV = std::max(maxV, v.texCoord.y);
-    }
-    EXPECT_EQ(bottom, 107.5f);  // the upper half at its natural size
-    EXPECT_EQ(maxV, 0.5f);
+    Extent cut = Measure(Drawn([&] { instance->Render(); })->Vertices<SPDTVertex>());
+    EXPECT_EQ(cut.maxY, 107.5f);  // the upper half at its natural size
+    EXPECT_EQ(cut.maxV, 0.5f);
 
     // Rotated a quarter turn about the origin (the image's centre): the quad keeps its whole
     // size, only the texture is cut.
     instance->SetRotation(90.0f);
-    vertices = Drawn([&] { instance->Render(); })->Vertices<SPDTVertex>();
-    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
-    maxV = 0;
-    for (const SPDTVertex& v : vertices) {
-        minX = std::min(minX, v.position.x);
-        maxX = std::max(maxX, v.position.x);
-        minY = std::min(minY, v.position.y);
-        maxY = std::max(maxY, v.position.y);
-        maxV = std::max(maxV, v.texCoord.y);
-    }
-    EXPECT_NEAR(maxX - minX, 16.0f, 1e-3f);
-    EXPECT_NEAR(maxY - minY, 32.0f, 1e-3f);
-    EXPECT_NEAR((minX + maxX) / 2, 115.5f, 1e-3f);  // centre = position - 0.5 + origin (16, 8)
-    EXPECT_NEAR((minY + maxY) / 2, 107.5f, 1e-3f);
-    EXPECT_EQ(maxV, 0.5f);
+    const Extent rotated = Measure(Drawn([&] { instance->Render(); })->Vertices<SPDTVertex>());
+    EXPECT_NEAR(rotated.maxX - rotated.minX, 16.0f, 1e-3f);
+    EXPECT_NEAR(rotated.maxY - rotated.minY, 32.0f, 1e-3f);
+    EXPECT_NEAR((rotated.minX + rotated.maxX) / 2, 115.5f, 1e-3f);  // centre = position - 0.5 + origin (16, 8)
+    EXPECT_NEAR((rotated.minY + rotated.maxY) / 2, 107.5f, 1e-3f);
+    EXPECT_EQ(rotated.maxV, 0.5f);
 
     // Destroy brings every setting back.
     instance->Destroy();
     instance->SetImagePointer(Resource("ui/icon.tga"));
-    vertices = Drawn([&] { instance->Render(); })->Vertices<SPDTVertex>();
-    bottom = 0;
-    for (const SPDTVertex& v : vertices) bottom = std::max(bottom, v.position.y);
-    EXPECT_EQ(bottom, 15.5f);
+    EXPECT_EQ(Measure(Drawn([&] { instance->Render(); })->Vertices<SPDTVertex>()).maxY, 15.5f);
     CGraphicExpandedImageInstance::Delete(instance);
 }
 
@@ -486,20 +481,12 @@ TEST_F(ImageTest, AMarkDrawsOneCellOfItsSheet) {
     mark->SetIndex(5);
     mark->SetScale(2.0f);
     mark->SetPosition(10, 10);
-    const std::vector<SPDTVertex> vertices = Drawn([&] { mark->Render(); })->Vertices<SPDTVertex>();
-    float minU = 1, maxU = 0, minV = 1, maxV = 0, maxX = 0;
-    for (const SPDTVertex& v : vertices) {
-        minU = std::min(minU, v.texCoord.x);
-        maxU = std::max(maxU, v.texCoord.x);
-        minV = std::min(minV, v.texCoord.y);
-        maxV = std::max(maxV, v.texCoord.y);
-        maxX = std::max(maxX, v.position.x);
-    }
-    EXPECT_EQ(minU, 0.25f);  // column 1
-    EXPECT_EQ(maxU, 0.5f);
-    EXPECT_EQ(minV, 0.25f);  // row 1
-    EXPECT_EQ(maxV, 0.5f);
-    EXPECT_EQ(maxX, 41.5f);
+    const Extent cell = Measure(Drawn([&] { mark->Render(); })->Vertices<SPDTVertex>());
+    EXPECT_EQ(cell.minU, 0.25f);  // column 1
+    EXPECT_EQ(cell.maxU, 0.5f);
+    EXPECT_EQ(cell.minV, 0.25f);  // row 1
+    EXPECT_EQ(cell.maxV, 0.5f);
+    EXPECT_EQ(cell.maxX, 41.5f);
     EXPECT_TRUE(mark->IsType(CGraphicMarkInstance::Type()));
     EXPECT_FALSE(mark->IsType(CGraphicImageInstance::Type()));
 
@@ -530,16 +517,13 @@ TEST_F(ImageTest, ARenderTargetShowsTheTopLeftPartOfItsTextureOverItsRectangle) 
     const RecordedCall* draw = Drawn([&] { target.Render(); });
     ASSERT_NE(draw, nullptr);
     EXPECT_EQ(draw->state->textures[0], target.GetD3DTexture());
-    float maxU = 0, maxV = 0, minX = 1e9f;
-    for (const SPDTVertex& v : draw->Vertices<SPDTVertex>()) {
-        maxU = std::max(maxU, v.texCoord.x);
-        maxV = std::max(maxV, v.texCoord.y);
-        minX = std::min(minX, v.position.x);
-        EXPECT_EQ(v.diffuse, 0xFFFFFFFFu);
-    }
-    EXPECT_EQ(maxU, 0.390625f);
-    EXPECT_EQ(maxV, 0.1953125f);
-    EXPECT_EQ(minX, 299.5f);
+    for (const SPDTVertex& v : draw->Vertices<SPDTVertex>()) EXPECT_EQ(v.diffuse, 0xFFFFFFFFu);
+    const Extent shown = Measure(draw->Vertices<SPDTVertex>());
+    EXPECT_EQ(shown.maxU, 0.390625f);
+    EXPECT_EQ(shown.maxV, 0.1953125f);
+    EXPECT_EQ(shown.minU, 0.0f);
+    EXPECT_EQ(shown.minX, 299.5f);
+    EXPECT_EQ(shown.maxY, 249.5f);
 
     // Drawing into it and back.
     IDirect3DSurface8* backBuffer = Device().State().renderTarget;

@@ -14,6 +14,7 @@
 #include "engine/graphics/GraphicImageTexture.h"
 #include "platform/d3d8/D3DX8Tex.h"
 #include "platform/d3d8/RecordingDevice.h"
+#include "tests/support/GraphicDeviceFixture.h"
 #include "tests/support/ImageFileWriter.h"
 #include "tests/support/PngWriter.h"
 
@@ -84,13 +85,7 @@ protected:
         std::fclose(m_errors);
     }
 
-    std::string Errors() {
-        std::string text;
-        std::rewind(m_errors);
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, m_errors)) text += buffer;
-        return text;
-    }
+    std::string Errors() { return graphicstest::ReadStream(m_errors); }
 
     static D3DSURFACE_DESC LevelDesc(const CGraphicTexture& texture, UINT level = 0) {
         D3DSURFACE_DESC desc{};

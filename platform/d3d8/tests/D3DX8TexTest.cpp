@@ -22,14 +22,8 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-void Put16(Bytes* out, DWORD value) {
-    out->push_back(static_cast<BYTE>(value));
-    out->push_back(static_cast<BYTE>(value >> 8));
-}
-void Put32(Bytes* out, DWORD value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
+using testsupport::AppendLE16;
+using testsupport::AppendLE32;
 
 Bytes Bmp24(UINT width, UINT height, const std::vector<DWORD>& argb) { return testsupport::EncodeBmp24(width, height, argb); }
 
@@ -62,9 +56,9 @@ Bytes Jpeg(UINT width, UINT height, DWORD top, DWORD bottom) {
 // DXT1 block: two 5:6:5 endpoints and sixteen 2-bit indices.
 Bytes Dxt1Block(WORD first, WORD second, DWORD indices) {
     Bytes block;
-    Put16(&block, first);
-    Put16(&block, second);
-    Put32(&block, indices);
+    AppendLE16(&block, first);
+    AppendLE16(&block, second);
+    AppendLE32(&block, indices);
     return block;
 }
 
@@ -224,7 +218,7 @@ TEST_F(D3DX8TexTest, DxtConvertsToTheSixteenBitFormatsOfMachinesWithoutDxt) {
 TEST_F(D3DX8TexTest, ThirtyTwoBitsNarrowToSixteenAndHalvingAverages) {
     // Alpha 0x80, red 0xFF, green 0x88, blue 0x08.
     Bytes argb;
-    for (int i = 0; i < 16; ++i) Put32(&argb, 0x80FF8808);
+    for (int i = 0; i < 16; ++i) AppendLE32(&argb, 0x80FF8808);
     const auto source = Texture(4, 4, D3DFMT_A8R8G8B8, argb);
     EXPECT_EQ(Words(Convert(source.Get(), D3DFMT_A4R4G4B4, 4, 4, D3DX_FILTER_NONE).Get())[5], 0x8F80);
     EXPECT_EQ(Words(Convert(source.Get(), D3DFMT_A1R5G5B5, 4, 4, D3DX_FILTER_NONE).Get())[5], 0xFE21);
@@ -237,7 +231,7 @@ TEST_F(D3DX8TexTest, ThirtyTwoBitsNarrowToSixteenAndHalvingAverages) {
     Bytes quarters;
     const DWORD texels[4] = {0xFF000000, 0xFF0000FF, 0xFF00FF00, 0x00FF0000};
     for (UINT y = 0; y < 4; ++y)
-        for (UINT x = 0; x < 4; ++x) Put32(&quarters, (x % 2 == 0 && y % 2 == 0) ? texels[(y / 2) * 2 + x / 2] : 0xFFFFFFFF);
+        for (UINT x = 0; x < 4; ++x) AppendLE32(&quarters, (x % 2 == 0 && y % 2 == 0) ? texels[(y / 2) * 2 + x / 2] : 0xFFFFFFFF);
     const auto half = Convert(Texture(4, 4, D3DFMT_A8R8G8B8, quarters).Get(), D3DFMT_A8R8G8B8, 2, 2, D3DX_FILTER_LINEAR);
     EXPECT_EQ(Read(half.Get()), (std::vector<DWORD>{0xFFBFBFBF, 0xFFBFBFFF, 0xFFBFFFBF, 0xBFFFBFBF}));
     const auto picked = Convert(Texture(4, 4, D3DFMT_A8R8G8B8, quarters).Get(), D3DFMT_A8R8G8B8, 2, 2, D3DX_FILTER_POINT);
@@ -334,7 +328,7 @@ TEST_F(D3DX8TexTest, EachFileKindDecodesTopRowFirst) {
     };
     const DWORD argbMasks[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
     Bytes ddsData;
-    for (DWORD pixel : pixels) Put32(&ddsData, pixel);
+    for (DWORD pixel : pixels) AppendLE32(&ddsData, pixel);
     const Case cases[] = {
         {"bmp", Bmp24(3, 2, pixels), D3DXIFF_BMP, D3DFMT_R8G8B8, D3DFMT_X8R8G8B8},
         {"tga", Tga32(3, 2, pixels), D3DXIFF_TGA, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8},

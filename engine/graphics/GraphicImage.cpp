@@ -9,7 +9,11 @@ CResource::TType CGraphicImage::Type() {
     return type;
 }
 
-bool CGraphicImage::OnCreateDeviceObjects() { return m_imageTexture.CreateDeviceObjects(); }
+bool CGraphicImage::OnCreateDeviceObjects() {
+    // Only a loaded image has a texture to make again; the others load when first used.
+    if (GetState() != STATE_EXIST) return true;
+    return m_imageTexture.CreateDeviceObjects();
+}
 
 void CGraphicImage::OnDestroyDeviceObjects() { m_imageTexture.DestroyDeviceObjects(); }
 

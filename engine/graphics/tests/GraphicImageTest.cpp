@@ -151,6 +151,12 @@ TEST_F(ImageTest, MissingAndUndecodableImagesFailAndStayEmpty) {
         EXPECT_EQ(image->GetState(), CResource::STATE_ERROR) << name;
         EXPECT_TRUE(image->IsEmpty()) << name;
         EXPECT_EQ(image->GetWidth(), 0) << name;
+        // A device reset makes nothing for them (nor for images never loaded).
+        Device().ClearCalls();
+        EXPECT_TRUE(image->OnCreateDeviceObjects()) << name;
+        EXPECT_TRUE(Resource("ui/mark.tga")->OnCreateDeviceObjects());
+        EXPECT_EQ(Device().Count(D3DCall::CreateTexture), 0u) << name;
+        EXPECT_TRUE(image->IsEmpty()) << name;
     }
 }
 

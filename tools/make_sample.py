@@ -5,7 +5,8 @@
 #   <out>/lib/*.pyc                the library files the client looks for at start
 #   <out>/pack/index               the pack list (sample/index)
 #   <out>/pack/root.velmarix       sample/root/ (system.py)
-#   <out>/pack/ui.velmarix         sample/ui/ as the entries "ui/..."
+#   <out>/pack/ui.velmarix         sample/ui/ as the entries "ui/...", and the images of the first
+#                                  screen drawn here as "ui/images/*.tga"
 #   <out>/locale.cfg, torva2.cfg   the locale and the settings (windowed 800x600)
 #   <out>/lumo.manifest(.sig)      signed with the given private key, when there is one
 #
@@ -13,18 +14,32 @@
 #
 # Usage: make_sample.py --out DIR --source DIR --client FILE --launcher FILE --python-zip FILE
 #                       --packbuilder FILE --manifest FILE [--private-key FILE] [--stamp FILE]
+import math
 import optparse
 import os
 import py_compile
 import shutil
+import struct
 import subprocess
 import sys
+import tempfile
 
 # What the client checks for in lib/ at start, from the system library (names in normal form).
 LIBRARY_FILES = ['UserDict', '__future__', 'copy_reg', 'linecache', 'ntpath', 'os', 'site', 'stat',
                  'string', 'traceback', 'types']
 SYSTEM_LIBRARY = '/usr/lib/python2.7'
 PACKS = [('root', 'root', ''), ('ui', 'ui', 'ui/')]
+
+# The first screen's colours (red, green, blue); sample/tests/SampleTest.cpp probes them.
+PANEL_BODY = (38, 54, 92)
+PANEL_HEADER = (56, 78, 128)
+PANEL_RIM = (150, 130, 90)
+PANEL_SHADOW = (16, 20, 30)
+EMBLEM_RING = (232, 184, 48)
+EMBLEM_CENTRE = (250, 222, 130)
+BUTTONS = {'up': ((52, 112, 68), (120, 190, 130)),
+           'over': ((70, 140, 88), (150, 214, 160)),
+           'down': ((36, 84, 48), (20, 50, 28))}
 
 
 def Fail(text):
@@ -35,6 +50,61 @@ def Fail(text):
 def Run(command):
     if subprocess.call(command) != 0:
         Fail('%s failed' % ' '.join(command))
+
+
+def WriteTga(path, width, height, pixel):
+    # An uncompressed 32-bit TGA, rows from the top; pixel(x, y) gives (red, green, blue, alpha).
+    data = bytearray(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, width, height, 32, 0x28))
+    for y in range(height):
+        for x in range(width):
+            red, green, blue, alpha = pixel(x, y)
+            data.extend((blue, green, red, alpha))
+    with open(path, 'wb') as image:
+        image.write(data)
+
+
+def Opaque(color):
+    return color + (255,)
+
+
+def PanelPixel(width, height, header):
+    def Pixel(x, y):
+        edge = min(x, y, width - 1 - x, height - 1 - y)
+        if edge < 2:
+            return Opaque(PANEL_RIM)
+        if edge < 3:
+            return Opaque(PANEL_SHADOW)
+        return Opaque(PANEL_HEADER if y < header else PANEL_BODY)
+    return Pixel
+
+
+def EmblemPixel(size):
+    # A ring around a lighter centre on a clear ground, its rim softened by the alpha.
+    centre = (size - 1) / 2.0
+    outer = size / 2.0 - 1
+
+    def Pixel(x, y):
+        distance = math.hypot(x - centre, y - centre)
+        color = EMBLEM_CENTRE if distance < outer * 0.6 else EMBLEM_RING
+        alpha = max(0.0, min(1.0, outer - distance + 0.5))
+        return color + (int(alpha * 255),)
+    return Pixel
+
+
+def ButtonPixel(width, height, fill, edge):
+    def Pixel(x, y):
+        if min(x, y, width - 1 - x, height - 1 - y) < 1:
+            return Opaque(edge)
+        return Opaque(fill)
+    return Pixel
+
+
+def WriteImages(folder):
+    os.makedirs(folder)
+    WriteTga(os.path.join(folder, 'panel.tga'), 420, 300, PanelPixel(420, 300, 64))
+    WriteTga(os.path.join(folder, 'emblem.tga'), 48, 48, EmblemPixel(48))
+    for state, (fill, edge) in sorted(BUTTONS.items()):
+        WriteTga(os.path.join(folder, 'button_%s.tga' % state), 104, 28, ButtonPixel(104, 28, fill, edge))
 
 
 def CopyProgram(source, destination):
@@ -69,12 +139,21 @@ def main():
                            os.path.join(out, 'lib', name.lower() + '.pyc'), name + '.py', True)
 
     shutil.copyfile(os.path.join(source, 'index'), os.path.join(out, 'pack', 'index'))
-    for pack, folder, prefix in PACKS:
-        command = [options.packbuilder, '--out', os.path.join(out, 'pack', pack + '.velmarix'),
-                   '--folder', os.path.join(source, folder)]
-        if prefix:
-            command += ['--prefix', prefix]
-        Run(command + ['--verify'])
+    # Each pack is built from a copy of its folder, the generated images added to the ui pack.
+    staging = tempfile.mkdtemp(prefix='torva2-sample-')
+    try:
+        for pack, folder, prefix in PACKS:
+            files = os.path.join(staging, pack)
+            shutil.copytree(os.path.join(source, folder), files, ignore=shutil.ignore_patterns('*.pyc'))
+            if pack == 'ui':
+                WriteImages(os.path.join(files, 'images'))
+            command = [options.packbuilder, '--out', os.path.join(out, 'pack', pack + '.velmarix'),
+                       '--folder', files]
+            if prefix:
+                command += ['--prefix', prefix]
+            Run(command + ['--verify'])
+    finally:
+        shutil.rmtree(staging)
     for name in ('locale.cfg', 'torva2.cfg'):
         shutil.copyfile(os.path.join(source, name), os.path.join(out, name))
 

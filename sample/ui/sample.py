@@ -44,6 +44,21 @@ def SaveScreenshot(prefix):
         Log('the screenshot could not be saved to %s' % path)
 
 
+def OpenFirstScreen():
+    # The first screen is made of window classes; the client may not have them yet.
+    try:
+        import wndMgr
+    except ImportError:
+        Log('no first screen: this client has no window manager module (wndMgr) yet')
+        return None
+    wndMgr.SetScreenSize(800, 600)
+    import firstscreen
+    screen = firstscreen.FirstScreen()
+    screen.Open()
+    Log('the first screen is shown')
+    return screen
+
+
 class MouseHandler(object):
     # The application calls Update every frame and Render every drawn frame.
 
@@ -87,5 +102,8 @@ def Run():
     app.Create(TITLE, 800, 600, 1)
     app.SetCursor(app.NORMAL)
     Log('the window is open; Esc closes it')
+    screen = OpenFirstScreen()
     app.Loop()
     Log('the main loop ended')
+    if screen:
+        screen.Destroy()

@@ -2,14 +2,15 @@
 // screen drawn offscreen. The launcher ends with 0 whatever the client answers, so what tells is
 // the client's error log ("syserr.txt"): the sample writes a line per step there, and an error
 // or a crash would leave lines of their own.
-#include <IL/il.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/d3d8/ImageFile.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 
@@ -83,6 +84,26 @@ TEST_F(SampleTest, StartsThroughTheLauncherRunsItsFramesAndShutsDownCleanly) {
     EXPECT_NE(Run().settings.find("WINDOWED\t\t\t\t1\n"), std::string::npos) << Run().settings;
 }
 
+// Points of the first screen and the colour the sample gives them (tools/make_sample.py draws
+// the images, sample/ui/firstscreen.py places them and colours the bars). Each lies inside a
+// plain area, away from text and edges, so the JPEG's rounding stays small.
+struct SProbe {
+    const char* what;
+    int x, y;
+    int red, green, blue;
+};
+constexpr SProbe kProbes[] = {
+    {"background, top left", 40, 40, 28, 34, 48},
+    {"background, bottom right", 760, 560, 28, 34, 48},
+    {"panel header, right", 570, 180, 56, 78, 128},
+    {"panel body, right", 570, 380, 38, 54, 92},
+    {"emblem centre", 230, 182, 250, 222, 130},
+    {"Greet button, left of its caption", 224, 314, 52, 112, 68},
+    {"Quit button, right of its caption", 578, 314, 52, 112, 68},
+    {"name line, right end", 574, 266, 14, 20, 34},
+};
+constexpr int kTolerance = 12;
+
 TEST_F(SampleTest, TheFirstScreenIsSavedOrTheLogSaysWhyNot) {
     if (Run().screenshots.empty()) {
         // Until the client has its script graphics, the sample says it cannot save the picture.
@@ -92,14 +113,20 @@ TEST_F(SampleTest, TheFirstScreenIsSavedOrTheLogSaysWhyNot) {
         return;
     }
     ASSERT_EQ(Run().screenshots.size(), 1u);
-    ilInit();
-    ILuint image = 0;
-    ilGenImages(1, &image);
-    ilBindImage(image);
-    ASSERT_TRUE(ilLoad(IL_TYPE_UNKNOWN, Run().screenshots[0].c_str())) << Run().screenshots[0];
-    EXPECT_EQ(ilGetInteger(IL_IMAGE_WIDTH), 800);
-    EXPECT_EQ(ilGetInteger(IL_IMAGE_HEIGHT), 600);
-    ilDeleteImages(1, &image);
+    const std::vector<uint8_t> file = testsupport::ReadWholeFile(Run().screenshots[0]);
+    DecodedImage image;
+    std::string why;
+    ASSERT_TRUE(DecodeImageFile(file.data(), file.size(), &image, &why)) << Run().screenshots[0] << ": " << why;
+    ASSERT_EQ(image.width, 800u);
+    ASSERT_EQ(image.height, 600u);
+    if (Find("sample: the first screen is shown\n") == std::string::npos) return;
+    for (const SProbe& probe : kProbes) {
+        const DWORD pixel = image.pixels[static_cast<size_t>(probe.y) * image.width + probe.x];
+        const int red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+        EXPECT_LE(std::abs(red - probe.red), kTolerance) << probe.what;
+        EXPECT_LE(std::abs(green - probe.green), kTolerance) << probe.what;
+        EXPECT_LE(std::abs(blue - probe.blue), kTolerance) << probe.what;
+    }
 }
 
 }  // namespace

@@ -7,22 +7,13 @@
 #include "engine/base/Locale.h"
 #include "engine/base/Log.h"
 #include "platform/os/CodePage.h"
+#include "platform/d3d8/D3DX8Tex.h"
 #include "platform/text/Font.h"
 
 namespace {
 
 constexpr uint32_t kInkPixel = 0x0000FFFF;
 constexpr wchar_t kBackspace = 8;
-
-// An A4R4G4B4 texel widened to A8R8G8B8 (each nibble repeated).
-uint32_t WidenTexel(uint16_t texel) {
-    uint32_t wide = 0;
-    for (int shift = 0; shift < 16; shift += 4) {
-        const uint32_t nibble = (texel >> shift) & 0xF;
-        wide |= (nibble * 0x11) << (shift * 2);
-    }
-    return wide;
-}
 
 }  // namespace
 
@@ -59,7 +50,7 @@ bool CGraphicFontTexture::Create(const char* faceName, int32_t height, bool ital
 
 void CGraphicFontTexture::Destroy() {
     m_dib.Destroy();
-    m_selectedPage = nullptr;
+    CGraphicTexture::Destroy();
     m_pages.clear();
     m_characters.clear();
     m_fonts.clear();
@@ -154,17 +145,10 @@ bool CGraphicFontTexture::AppendPage() {
         TraceError("CGraphicFontTexture::AppendPage: no device");
         return false;
     }
-    D3DPtr<IDirect3DTexture8> page;
-    HRESULT result = Device->CreateTexture(m_pageWidth, m_pageHeight, 1, 0, m_pageFormat, D3DPOOL_MANAGED,
-                                           page.Receive());
-    if (FAILED(result) && m_pageFormat == D3DFMT_A4R4G4B4) {
-        // A device without 16-bit textures gets the same texels at 32 bits.
-        m_pageFormat = D3DFMT_A8R8G8B8;
-        result = Device->CreateTexture(m_pageWidth, m_pageHeight, 1, 0, m_pageFormat, D3DPOOL_MANAGED, page.Receive());
-    }
-    if (FAILED(result) || !page) {
-        TraceError("CGraphicFontTexture::AppendPage: cannot create a %dx%d page [%08x]", m_pageWidth, m_pageHeight,
-                   static_cast<unsigned>(result));
+    auto page = std::make_unique<CGraphicImageTexture>();
+    if (!page->Create(static_cast<uint32_t>(m_pageWidth), static_cast<uint32_t>(m_pageHeight), D3DFMT_A4R4G4B4,
+                      D3DX_FILTER_LINEAR)) {
+        TraceError("CGraphicFontTexture::AppendPage: cannot create a %dx%d page", m_pageWidth, m_pageHeight);
         return false;
     }
     // A new page starts from a clear surface.
@@ -179,27 +163,24 @@ bool CGraphicFontTexture::UpdateTexture() {
     if (!m_dirty) return true;
     m_dirty = false;
     if (m_pages.empty()) return false;
-    IDirect3DTexture8* page = m_pages.back().Get();
-    D3DLOCKED_RECT locked{};
-    if (FAILED(page->LockRect(0, &locked, nullptr, 0)) || !locked.pBits) return false;
+    CGraphicImageTexture& page = *m_pages.back();
+    int32_t pitch = 0;
+    void* bits = nullptr;
+    if (!page.Lock(&pitch, &bits) || !bits) return false;
     const uint32_t* source = static_cast<const uint32_t*>(m_dib.GetPointer());
     for (int32_t row = 0; row < m_pageHeight; ++row) {
         const uint32_t* from = source + static_cast<size_t>(row) * static_cast<size_t>(m_pageWidth);
-        uint8_t* to = static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(row) * locked.Pitch;
-        if (m_pageFormat == D3DFMT_A4R4G4B4) {
-            uint16_t* texels = reinterpret_cast<uint16_t*>(to);
-            for (int32_t column = 0; column < m_pageWidth; ++column) texels[column] = static_cast<uint16_t>(from[column]);
-        } else {
-            uint32_t* texels = reinterpret_cast<uint32_t*>(to);
-            for (int32_t column = 0; column < m_pageWidth; ++column) {
-                texels[column] = WidenTexel(static_cast<uint16_t>(from[column]));
-            }
-        }
+        uint16_t* texels = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(bits) + static_cast<ptrdiff_t>(row) * pitch);
+        // The surface holds each texel's A4R4G4B4 value in its low 16 bits.
+        for (int32_t column = 0; column < m_pageWidth; ++column) texels[column] = static_cast<uint16_t>(from[column]);
     }
-    page->UnlockRect(0);
+    page.Unlock();
     return true;
 }
 
 void CGraphicFontTexture::SelectTexture(uint32_t pageIndex) {
-    if (pageIndex < m_pages.size()) m_selectedPage = m_pages[pageIndex].Get();
+    if (pageIndex >= m_pages.size()) return;
+    SetD3DTexture(m_pages[pageIndex]->GetD3DTexture());
+    m_width = m_pageWidth;
+    m_height = m_pageHeight;
 }

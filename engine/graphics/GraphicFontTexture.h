@@ -10,15 +10,17 @@
 #include <utility>
 #include <vector>
 
-#include "engine/graphics/GraphicBase.h"
 #include "engine/graphics/GraphicDib.h"
+#include "engine/graphics/GraphicImageTexture.h"
 #include "platform/d3d8/D3D8.h"
 
 namespace text {
 class Font;
 }
 
-class CGraphicFontTexture : public CGraphicBase {
+// The selected page is the texture this object shows (GetD3DTexture); the pages are 16-bit
+// (A4R4G4B4) image textures of their own.
+class CGraphicFontTexture : public CGraphicTexture {
 public:
     struct SCharacterInfo {
         int16_t index = 0;  // page
@@ -45,7 +47,7 @@ public:
     bool Create(const char* faceName, int32_t height, bool italic);
     void Destroy();
     // True while no font has been made.
-    virtual bool IsEmpty() const;
+    bool IsEmpty() const override;
 
     // The glyph's record, rendering it on first use; null when it cannot be had (no metrics,
     // a cell larger than a page, or no new page).
@@ -54,13 +56,12 @@ public:
     bool UpdateTexture();
     // Makes that page the texture GetD3DTexture gives.
     void SelectTexture(uint32_t pageIndex);
-    IDirect3DTexture8* GetD3DTexture() const { return m_selectedPage; }
 
     int32_t GetPageWidth() const { return m_pageWidth; }
     int32_t GetPageHeight() const { return m_pageHeight; }
     size_t GetPageCount() const { return m_pages.size(); }
     IDirect3DTexture8* GetPageTexture(size_t index) const {
-        return index < m_pages.size() ? m_pages[index].Get() : nullptr;
+        return index < m_pages.size() ? m_pages[index]->GetD3DTexture() : nullptr;
     }
     const char* GetFaceName() const { return m_faceName; }
     int32_t GetFontHeight() const { return m_fontHeight; }
@@ -75,9 +76,7 @@ private:
 
     CGraphicDib m_dib;
     text::Font* m_defaultFont = nullptr;
-    std::vector<D3DPtr<IDirect3DTexture8>> m_pages;
-    D3DFORMAT m_pageFormat = D3DFMT_A4R4G4B4;
-    IDirect3DTexture8* m_selectedPage = nullptr;
+    std::vector<std::unique_ptr<CGraphicImageTexture>> m_pages;
     std::map<TCharacterKey, SCharacterInfo> m_characters;
     std::map<uint16_t, std::unique_ptr<text::Font>> m_fonts;
     int32_t m_pageWidth = 0;

@@ -16,6 +16,15 @@
 
 namespace graphicstest {
 
+// Everything written to the stream so far (the tests' error log).
+inline std::string ReadStream(FILE* stream) {
+    std::string text;
+    std::rewind(stream);
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, stream)) text += buffer;
+    return text;
+}
+
 // Passes everything to a recording Direct3D object and lets the test see each new device first.
 class HookedDirect3D final : public D3DObject<IDirect3D8> {
 public:
@@ -79,6 +88,8 @@ public:
     void OnDevice(std::function<void(RecordingDevice&)> hook) { m_onDevice = std::move(hook); }
     // The device of the last successful CreateDevice.
     RecordingDevice& Device() { return *m_direct3D->LastDevice(); }
+    // What the error log received.
+    std::string Errors() { return ReadStream(m_errors); }
 
     uint32_t Create(int32_t width = 800, int32_t height = 600, bool windowed = true, int32_t refreshRate = 0) {
         m_graphicDevice.SetBackBufferCount(2);

@@ -11,6 +11,7 @@
 #include "engine/graphics/MSApplication.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
+#include "engine/graphics/tests/GLDrawingStates.h"
 #include "platform/d3d8/gl/GLDirect3D.h"
 #include "platform/text/Surface.h"
 #include "tests/support/LoadedLibraries.h"
@@ -83,19 +84,8 @@ TEST(GraphicFontTextureGLTest, AWordDrawnFromItsFontPagesShowsItsInk) {
         ASSERT_TRUE(CScreen::Begin());
         CScreen::Clear();
         CStateManager& states = *CStateManager::InstancePtr();
-        states.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        states.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        states.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        states.SetRenderState(D3DRS_LIGHTING, FALSE);
-        states.SetRenderState(D3DRS_FOGENABLE, FALSE);
-        states.SetRenderState(D3DRS_ZENABLE, FALSE);
+        graphicstest::SetBlendedTextureStates(states);
         states.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        states.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        states.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        states.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        states.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        states.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        states.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
         states.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
         states.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
         states.SetVertexShader(CGraphicBase::PDT_VERTEX_FVF);

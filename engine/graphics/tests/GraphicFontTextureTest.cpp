@@ -10,6 +10,7 @@
 #include "engine/graphics/GraphicFontTexture.h"
 #include "engine/graphics/GraphicText.h"
 #include "platform/d3d8/RecordingDevice.h"
+#include "tests/support/GraphicDeviceFixture.h"
 #include "platform/text/FixedFont.h"
 
 namespace {
@@ -45,13 +46,7 @@ protected:
         return texel;
     }
 
-    std::string Errors() {
-        std::string text;
-        std::rewind(m_errors);
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, m_errors)) text += buffer;
-        return text;
-    }
+    std::string Errors() { return graphicstest::ReadStream(m_errors); }
 
     text::ScopedFixedFonts m_fonts;
     D3DPtr<RecordingDevice> m_device;
@@ -268,24 +263,27 @@ TEST_F(FontTextureTest, AHugeSizeIsCappedSoItsCellsFitAPage) {
     font.Release();
 }
 
-TEST_F(FontTextureTest, PagesFallBackTo32BitsAndFailuresLeaveTheFontEmpty) {
+TEST_F(FontTextureTest, PagesAre16BitAndFailuresLeaveTheFontEmpty) {
     {
-        m_device->Script().FailNext(D3DCall::CreateTexture, D3DERR_INVALIDCALL);
         CGraphicFontTexture texture;
         ASSERT_TRUE(texture.Create("face", 8, false));
         m_fonts.Backend().SetMetrics(L'i', {0, 1, 2});
         ASSERT_NE(texture.GetCharacterInfo(1252, L'i'), nullptr);
         ASSERT_TRUE(texture.UpdateTexture());
-        EXPECT_EQ(m_device->Last(D3DCall::CreateTexture)->Arg(4), static_cast<DWORD>(D3DFMT_A8R8G8B8));
-        EXPECT_EQ(Texel(texture.GetPageTexture(0), 0, 0), 0xFFFFFFFFu);
+        const RecordedCall* page = m_device->Last(D3DCall::CreateTexture);
+        EXPECT_EQ(page->Arg(4), static_cast<DWORD>(D3DFMT_A4R4G4B4));
+        EXPECT_EQ(page->Arg(5), static_cast<DWORD>(D3DPOOL_MANAGED));
+        EXPECT_EQ(Texel(texture.GetPageTexture(0), 0, 0), 0xFFFFu);
         EXPECT_EQ(Texel(texture.GetPageTexture(0), 1, 0), 0u);
     }
     {
-        m_device->Script().FailNext(D3DCall::CreateTexture, D3DERR_OUTOFVIDEOMEMORY, 2);
+        m_device->ClearCalls();
+        m_device->Script().FailNext(D3DCall::CreateTexture, D3DERR_INVALIDCALL);
         CGraphicFontTexture texture;
         EXPECT_FALSE(texture.Create("face", 8, false));
         EXPECT_TRUE(texture.IsEmpty());
         EXPECT_EQ(texture.GetCharacterInfo(1252, L'i'), nullptr);
+        EXPECT_EQ(m_device->Count(D3DCall::CreateTexture), 1u);  // no second try in another format
     }
     {
         CGraphicBase::Device = nullptr;

@@ -2,9 +2,9 @@
 // device, with image files written here.
 #include "platform/d3d8/D3DX8Tex.h"
 
-#include <IL/il.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -15,105 +15,50 @@
 #include "platform/d3d8/PixelCodec.h"
 #include "platform/d3d8/RecordingDevice.h"
 #include "tests/support/ErrorStreamCapture.h"
+#include "tests/support/ImageFileWriter.h"
 #include "tests/support/PngWriter.h"
 
 namespace {
 
 using Bytes = std::vector<BYTE>;
 
-void Put16(Bytes* out, DWORD value) {
-    out->push_back(static_cast<BYTE>(value));
-    out->push_back(static_cast<BYTE>(value >> 8));
-}
-void Put32(Bytes* out, DWORD value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
+using testsupport::AppendLE16;
+using testsupport::AppendLE32;
 
-// A 24-bit BMP, rows bottom-up and padded to four bytes.
-Bytes Bmp24(UINT width, UINT height, const std::vector<DWORD>& argb) {
-    const UINT stride = (width * 3 + 3) / 4 * 4;
-    Bytes file = {'B', 'M'};
-    Put32(&file, 54 + stride * height);
-    Put32(&file, 0);
-    Put32(&file, 54);
-    Put32(&file, 40);
-    Put32(&file, width);
-    Put32(&file, height);
-    Put16(&file, 1);
-    Put16(&file, 24);
-    for (int i = 0; i < 6; ++i) Put32(&file, 0);
-    for (UINT row = height; row-- > 0;) {
-        for (UINT x = 0; x < width; ++x) {
-            const DWORD pixel = argb[row * width + x];
-            file.insert(file.end(), {static_cast<BYTE>(pixel), static_cast<BYTE>(pixel >> 8), static_cast<BYTE>(pixel >> 16)});
-        }
-        file.resize(file.size() + stride - width * 3, 0);
-    }
-    return file;
-}
+Bytes Bmp24(UINT width, UINT height, const std::vector<DWORD>& argb) { return testsupport::EncodeBmp24(width, height, argb); }
 
-// An uncompressed 32-bit TGA with its origin at the lower left (rows bottom-up).
-Bytes Tga32(UINT width, UINT height, const std::vector<DWORD>& argb) {
-    Bytes file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    Put16(&file, width);
-    Put16(&file, height);
-    file.push_back(32);
-    file.push_back(8);  // eight alpha bits
-    for (UINT row = height; row-- > 0;)
-        for (UINT x = 0; x < width; ++x) Put32(&file, argb[row * width + x]);
-    return file;
-}
+Bytes Tga32(UINT width, UINT height, const std::vector<DWORD>& argb) { return testsupport::EncodeTga32(width, height, argb); }
 
 // A DDS file: the header, then the bytes of the top level.
 Bytes Dds(UINT width, UINT height, DWORD mipCount, DWORD pixelFlags, DWORD fourCC, DWORD bits, const DWORD masks[4],
           const Bytes& data, DWORD caps2 = 0) {
-    Bytes file = {'D', 'D', 'S', ' '};
-    Put32(&file, 124);
-    Put32(&file, 0x1007 | (mipCount ? 0x20000 : 0));
-    Put32(&file, height);
-    Put32(&file, width);
-    Put32(&file, static_cast<DWORD>(data.size()));
-    Put32(&file, 0);
-    Put32(&file, mipCount);
-    file.resize(76, 0);
-    Put32(&file, 32);
-    Put32(&file, pixelFlags);
-    Put32(&file, fourCC);
-    Put32(&file, bits);
-    for (int i = 0; i < 4; ++i) Put32(&file, masks[i]);
-    Put32(&file, 0x1000);
-    Put32(&file, caps2);
-    file.resize(128, 0);
-    file.insert(file.end(), data.begin(), data.end());
-    return file;
+    testsupport::DdsHeader header;
+    header.width = width;
+    header.height = height;
+    header.flags = 0x1007 | (mipCount ? 0x20000 : 0);
+    header.pitchOrLinearSize = static_cast<DWORD>(data.size());
+    header.mipMapCount = mipCount;
+    header.pixelFlags = pixelFlags;
+    header.fourCC = fourCC;
+    header.rgbBitCount = bits;
+    for (int i = 0; i < 4; ++i) header.masks[i] = masks[i];
+    header.caps2 = caps2;
+    return testsupport::EncodeDds(header, data);
 }
 
-// A JPEG written by DevIL: the top half one colour, the bottom half another.
+// A JPEG: the top half one colour, the bottom half another.
 Bytes Jpeg(UINT width, UINT height, DWORD top, DWORD bottom) {
-    ilInit();
-    ILuint name = 0;
-    ilGenImages(1, &name);
-    ilBindImage(name);
-    std::vector<BYTE> pixels;
-    for (UINT i = 0; i < width * height; ++i) {
-        const DWORD rgb = i < width * height / 2 ? top : bottom;
-        pixels.insert(pixels.end(), {static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb)});
-    }
-    ilTexImage(width, height, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, pixels.data());
-    ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
-    Bytes file(65536);
-    file.resize(ilSaveL(IL_JPG, file.data(), static_cast<ILuint>(file.size())));
-    ilDeleteImages(1, &name);
-    return file;
+    std::vector<DWORD> pixels(width * height, bottom);
+    std::fill(pixels.begin(), pixels.begin() + width * height / 2, top);
+    return testsupport::EncodeJpeg(width, height, pixels);
 }
 
 // DXT1 block: two 5:6:5 endpoints and sixteen 2-bit indices.
 Bytes Dxt1Block(WORD first, WORD second, DWORD indices) {
     Bytes block;
-    Put16(&block, first);
-    Put16(&block, second);
-    Put32(&block, indices);
+    AppendLE16(&block, first);
+    AppendLE16(&block, second);
+    AppendLE32(&block, indices);
     return block;
 }
 
@@ -273,7 +218,7 @@ TEST_F(D3DX8TexTest, DxtConvertsToTheSixteenBitFormatsOfMachinesWithoutDxt) {
 TEST_F(D3DX8TexTest, ThirtyTwoBitsNarrowToSixteenAndHalvingAverages) {
     // Alpha 0x80, red 0xFF, green 0x88, blue 0x08.
     Bytes argb;
-    for (int i = 0; i < 16; ++i) Put32(&argb, 0x80FF8808);
+    for (int i = 0; i < 16; ++i) AppendLE32(&argb, 0x80FF8808);
     const auto source = Texture(4, 4, D3DFMT_A8R8G8B8, argb);
     EXPECT_EQ(Words(Convert(source.Get(), D3DFMT_A4R4G4B4, 4, 4, D3DX_FILTER_NONE).Get())[5], 0x8F80);
     EXPECT_EQ(Words(Convert(source.Get(), D3DFMT_A1R5G5B5, 4, 4, D3DX_FILTER_NONE).Get())[5], 0xFE21);
@@ -286,7 +231,7 @@ TEST_F(D3DX8TexTest, ThirtyTwoBitsNarrowToSixteenAndHalvingAverages) {
     Bytes quarters;
     const DWORD texels[4] = {0xFF000000, 0xFF0000FF, 0xFF00FF00, 0x00FF0000};
     for (UINT y = 0; y < 4; ++y)
-        for (UINT x = 0; x < 4; ++x) Put32(&quarters, (x % 2 == 0 && y % 2 == 0) ? texels[(y / 2) * 2 + x / 2] : 0xFFFFFFFF);
+        for (UINT x = 0; x < 4; ++x) AppendLE32(&quarters, (x % 2 == 0 && y % 2 == 0) ? texels[(y / 2) * 2 + x / 2] : 0xFFFFFFFF);
     const auto half = Convert(Texture(4, 4, D3DFMT_A8R8G8B8, quarters).Get(), D3DFMT_A8R8G8B8, 2, 2, D3DX_FILTER_LINEAR);
     EXPECT_EQ(Read(half.Get()), (std::vector<DWORD>{0xFFBFBFBF, 0xFFBFBFFF, 0xFFBFFFBF, 0xBFFFBFBF}));
     const auto picked = Convert(Texture(4, 4, D3DFMT_A8R8G8B8, quarters).Get(), D3DFMT_A8R8G8B8, 2, 2, D3DX_FILTER_POINT);
@@ -383,7 +328,7 @@ TEST_F(D3DX8TexTest, EachFileKindDecodesTopRowFirst) {
     };
     const DWORD argbMasks[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
     Bytes ddsData;
-    for (DWORD pixel : pixels) Put32(&ddsData, pixel);
+    for (DWORD pixel : pixels) AppendLE32(&ddsData, pixel);
     const Case cases[] = {
         {"bmp", Bmp24(3, 2, pixels), D3DXIFF_BMP, D3DFMT_R8G8B8, D3DFMT_X8R8G8B8},
         {"tga", Tga32(3, 2, pixels), D3DXIFF_TGA, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8},

@@ -1,0 +1,37 @@
+#pragma once
+// The image resource: one per image file (".dds", ".jpg", ".tga", ".png", ".bmp"; the content
+// decides how it is read), loaded on its first reference. It owns its texture and the
+// rectangle of the texture it stands for: the whole picture for a file, a part of a sheet for
+// a sub-image (GraphicSubImage.h).
+#include "engine/base/Resource.h"
+#include "engine/graphics/GraphicImageTexture.h"
+#include "platform/os/WinTypes.h"
+
+class CGraphicImage : public CResource {
+public:
+    // The resource factory gives D3DX_FILTER_LINEAR (3).
+    explicit CGraphicImage(const char* fileName, DWORD filter = 3);
+    ~CGraphicImage() override;
+
+    static TType Type();
+
+    // The rectangle's size; negative when a sub-image's rectangle is upside down.
+    int32_t GetWidth() const { return m_rect.right - m_rect.left; }
+    int32_t GetHeight() const { return m_rect.bottom - m_rect.top; }
+    const RECT* GetRectPointer() const { return &m_rect; }
+    CGraphicImageTexture* GetTexturePointer() { return &m_imageTexture; }
+    const CGraphicImageTexture* GetTexturePointer() const { return &m_imageTexture; }
+
+    bool OnCreateDeviceObjects() override;
+    void OnDestroyDeviceObjects() override;
+
+protected:
+    bool OnLoad(uint32_t size, const void* data) override;
+    void OnClear() override;
+    bool OnIsEmpty() const override;
+    bool OnIsType(TType type) const override;
+
+    CGraphicImageTexture m_imageTexture;
+    RECT m_rect{0, 0, 0, 0};
+    DWORD m_filter;
+};

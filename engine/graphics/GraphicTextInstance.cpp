@@ -12,6 +12,8 @@
 #include "engine/graphics/ArabicText.h"
 #include "engine/graphics/CodePageText.h"
 #include "engine/graphics/GraphicBase.h"
+#include "engine/graphics/GraphicImage.h"
+#include "engine/graphics/GraphicImageInstance.h"
 #include "engine/graphics/GraphicText.h"
 #include "engine/graphics/StateManager.h"
 #include "engine/graphics/TextTag.h"
@@ -113,7 +115,7 @@ void CGraphicTextInstance::ClearLayout() {
     m_glyphs.clear();
     m_colors.clear();
     m_hyperlinks.clear();
-    // Emoticon images go back to their pool here.
+    for (const SEmoticon& emoticon : m_emoticons) CGraphicImageInstance::Delete(emoticon.imageInstance);
     m_emoticons.clear();
 }
 
@@ -445,10 +447,13 @@ void CGraphicTextInstance::AppendEmoticon(CGraphicFontTexture* fontTexture, uint
     // A blank of one pixel or none cannot reserve the room (the emoticon is dropped).
     const TCharacterInfo* blank = fontTexture->GetCharacterInfo(codePage, kBlank);
     if (!blank || blank->width <= 1) return;
+    CResource* resource = resources->GetResourcePointer(path);
+    if (!resource || !resource->IsType(CGraphicImage::Type())) return;
 
-    // The image instance of the emoticon goes here (its width gives the blanks).
-    const int32_t imageWidth = 0;
-    const int32_t blanks = GetEmoticonBlankCount(imageWidth, blank->width);
+    CGraphicImageInstance* image = CGraphicImageInstance::New();
+    image->SetImagePointer(static_cast<CGraphicImage*>(resource));
+    m_emoticons.push_back({static_cast<int16_t>(*x), image});
+    const int32_t blanks = GetEmoticonBlankCount(image->GetWidth(), blank->width);
     for (int32_t i = 0; i < blanks; ++i) *x += AppendCharacter(fontTexture, codePage, kBlank, color);
 }
 
@@ -493,8 +498,13 @@ void CGraphicTextInstance::Render(const RECT* clip) {
             shift = m_textWidth;
     }
 
-    // Emoticon images are drawn here first, at (position x + their x, sy + 7 - half their
-    // height); right-to-left text moves them with its glyphs.
+    // Emoticons first, from the unaligned position: alignment does not move them.
+    for (const SEmoticon& emoticon : m_emoticons) {
+        if (!emoticon.imageInstance) continue;
+        emoticon.imageInstance->SetPosition(m_position.x + static_cast<float>(emoticon.x),
+                                            sy + 7.0f - static_cast<float>(emoticon.imageInstance->GetHeight() / 2));
+        emoticon.imageInstance->Render();
+    }
 
     sx -= shift;
     if (m_vAlign == VERTICAL_ALIGN_CENTER)

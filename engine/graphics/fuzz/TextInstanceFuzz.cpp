@@ -56,6 +56,8 @@ struct Setup {
         CGraphicTextInstance::SetCaretSource(&caret);
         resources.RegisterResourceFactory("tga", [](const char* name) { return new CGraphicImage(name); });
     }
+    // The image instances the emoticons came from (each line gives its own back).
+    ~Setup() { CGraphicImageInstance::DestroySystem(); }
     testsupport::PackedFiles files{{
         {"icon/smile.tga", Tga(8, 6)},
         {"icon/wide.tga", Tga(64, 3)},

@@ -261,60 +261,7 @@ void CGraphicTextInstance::Update() {
 void CGraphicTextInstance::LayoutLeftToRight(CGraphicFontTexture* fontTexture, uint16_t codePage,
                                              std::wstring_view segment, DWORD* color, int32_t* x) {
     SLinkState link;
-    size_t index = 0;
-    while (index < segment.size()) {
-        int32_t length = 1;
-        std::wstring_view digits;
-        const ETextTag tag = ReadTextTag(segment.substr(index), &length, &digits);
-        switch (tag) {
-            case TEXT_TAG_PLAIN:
-            case TEXT_TAG_TAG: {
-                const wchar_t character = VisibleCharacter(tag, segment[index]);
-                if (link.state == LINK_DATA) {
-                    link.data += character;
-                } else if (link.emoticon) {
-                    link.emoticonName += character;
-                } else {
-                    const int32_t advance = AppendCharacter(fontTexture, codePage, character, *color);
-                    *x += advance;
-                    link.record.ex = static_cast<int16_t>(link.record.ex + advance);
-                }
-                break;
-            }
-            case TEXT_TAG_COLOR:
-                *color = ReadTagColor(digits);
-                break;
-            case TEXT_TAG_RESTORE_COLOR:
-                *color = m_textColor;
-                break;
-            case TEXT_TAG_HYPERLINK_START:
-                link.state = LINK_DATA;
-                link.data.clear();
-                break;
-            case TEXT_TAG_HYPERLINK_END:
-                if (link.state == LINK_DATA) {
-                    link.state = LINK_VISIBLE;
-                    link.record.sx = static_cast<int16_t>(*x);
-                    link.record.ex = static_cast<int16_t>(*x);
-                } else {
-                    link.record.text = link.data;
-                    m_hyperlinks.push_back(link.record);
-                    link.state = LINK_NONE;
-                    link.data.clear();
-                }
-                break;
-            case TEXT_TAG_EMOTICON_START:
-                link.emoticon = true;
-                link.emoticonName.clear();
-                break;
-            case TEXT_TAG_EMOTICON_END:
-                AppendEmoticon(fontTexture, codePage, link.emoticonName, *color, x);
-                link.emoticon = false;
-                link.emoticonName.clear();
-                break;
-        }
-        index += static_cast<size_t>(std::max(length, 1));
-    }
+    LayoutRun(fontTexture, codePage, segment, true, link, color, x, nullptr);
 }
 
 void CGraphicTextInstance::LayoutRightToLeft(CGraphicFontTexture* fontTexture, uint16_t codePage,
@@ -387,7 +334,8 @@ void CGraphicTextInstance::LayoutRun(CGraphicFontTexture* fontTexture, uint16_t 
                     const int32_t advance = AppendCharacter(fontTexture, codePage, character, *color);
                     *x += advance;
                     link.record.ex = static_cast<int16_t>(link.record.ex + advance);
-                    for (size_t i = m_hyperlinks.size() - *appended; i < m_hyperlinks.size(); ++i) {
+                    const size_t shifted = appended ? *appended : 0;
+                    for (size_t i = m_hyperlinks.size() - shifted; i < m_hyperlinks.size(); ++i) {
                         m_hyperlinks[i].sx = static_cast<int16_t>(m_hyperlinks[i].sx + advance);
                         m_hyperlinks[i].ex = static_cast<int16_t>(m_hyperlinks[i].ex + advance);
                     }
@@ -407,12 +355,13 @@ void CGraphicTextInstance::LayoutRun(CGraphicFontTexture* fontTexture, uint16_t 
             case TEXT_TAG_HYPERLINK_END:
                 if (link.state == LINK_DATA) {
                     link.state = LINK_VISIBLE;
-                    link.record.sx = 0;
-                    link.record.ex = 0;
+                    // Right-to-left links are measured from the right end as glyphs follow.
+                    link.record.sx = static_cast<int16_t>(appended ? 0 : *x);
+                    link.record.ex = link.record.sx;
                 } else {
                     link.record.text = link.data;
                     m_hyperlinks.push_back(link.record);
-                    ++*appended;
+                    if (appended) ++*appended;
                     link.state = LINK_NONE;
                     link.data.clear();
                 }

@@ -447,10 +447,13 @@ void CGraphicTextInstance::Render(const RECT* clip) {
             shift = m_textWidth;
     }
 
-    // Emoticons first, from the unaligned position: alignment does not move them.
+    // Emoticons first. Alignment does not move them in left-to-right text; right-to-left text
+    // is drawn ending at the position and its layout counts x from the left of what is shown,
+    // so there they go over the blanks reserved for them.
+    const float emoticonLeft = codePage == ARABIC_CODE_PAGE ? sx - shift : sx;
     for (const SEmoticon& emoticon : m_emoticons) {
         if (!emoticon.imageInstance) continue;
-        emoticon.imageInstance->SetPosition(m_position.x + static_cast<float>(emoticon.x),
+        emoticon.imageInstance->SetPosition(emoticonLeft + static_cast<float>(emoticon.x),
                                             sy + 7.0f - static_cast<float>(emoticon.imageInstance->GetHeight() / 2));
         emoticon.imageInstance->Render();
     }

@@ -671,6 +671,13 @@ TEST_F(EmoticonTest, RightToLeftTextHasEmoticonsOnlyInsideItsLatinRuns) {
     EXPECT_EQ(m_text.GetGlyphs().size(), 1u + 1 + 3 + 1 + 1);
     ASSERT_EQ(m_text.GetEmoticons().size(), 1u);
     EXPECT_EQ(m_text.GetEmoticons()[0].x, 9 + 15);
+    // Drawn ending at the position, the image lies over its blanks.
+    m_text.SetPosition(200.0f, 50.0f);
+    Render(m_text);
+    const float left = 200.0f - (9 + 15 + 3 * 15 + 15 + 9);
+    EXPECT_EQ(Quads()[2].x, left + 24 - 0.5f);
+    EXPECT_EQ(LastImageQuad(), (std::vector<float>{left + 24 - 0.5f, 51 + 7 - 4 - 0.5f, left + 56 - 0.5f,
+                                                   51 + 7 - 4 + 9 - 0.5f}));
 
     // A run reaching the text's start reads no emoticon tags: the name is drawn.
     Lay("|Esmile|e \xC8");

@@ -82,7 +82,9 @@ void CFlare::Init(const std::string& folder) {
 void CFlare::Render(float brightness, int32_t screenWidth, int32_t screenHeight, float sunX, float sunY) const {
     CStateManager* states = CStateManager::InstancePtr();
     if (!states) return;
-    states->SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    // Kept by hand: the caller may hold the one saved value of the destination blend.
+    const DWORD destinationBlend = states->GetRenderState(D3DRS_DESTBLEND);
+    states->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     states->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     states->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     states->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
@@ -102,7 +104,7 @@ void CFlare::Render(float brightness, int32_t screenWidth, int32_t screenHeight,
         DrawTexturedStrip(*states, TextureOf(*element.image), cx - element.halfSize, cy - element.halfSize,
                           cx + element.halfSize, cy + element.halfSize, diffuse);
     }
-    states->RestoreRenderState(D3DRS_DESTBLEND);
+    states->SetRenderState(D3DRS_DESTBLEND, destinationBlend);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/Log.h"
 #include "engine/base/ResourceManager.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/GraphicImage.h"
@@ -28,7 +29,10 @@ const SFlareEntry kFlareTable[CFlare::kElementCount] = {
 CGraphicImage* FindImage(const std::string& name) {
     CResourceManager* manager = CResourceManager::InstancePtr();
     CResource* resource = manager ? manager->GetResourcePointer(name.c_str()) : nullptr;
-    if (!resource || !resource->IsType(CGraphicImage::Type())) return nullptr;
+    if (!resource || !resource->IsType(CGraphicImage::Type())) {
+        TraceError("CLensFlare: not an image [%s]", name.c_str());
+        return nullptr;
+    }
     return static_cast<CGraphicImage*>(resource);
 }
 

@@ -10,17 +10,14 @@
 
 #include "engine/base/ResourceManager.h"
 #include "engine/graphics/Camera.h"
-#include "engine/graphics/GraphicDevice.h"
 #include "engine/graphics/GraphicImage.h"
 #include "engine/graphics/GraphicImageInstance.h"
 #include "engine/graphics/ImageQuad.h"
 #include "engine/graphics/LensFlare.h"
-#include "engine/graphics/MSApplication.h"
 #include "engine/graphics/SkyBox.h"
-#include "platform/d3d8/gl/GLDirect3D.h"
+#include "engine/graphics/tests/GLScreenFixture.h"
 #include "platform/os/Clock.h"
 #include "tests/support/ImageFileWriter.h"
-#include "tests/support/LoadedLibraries.h"
 #include "tests/support/PackedFiles.h"
 #include "tests/support/PngWriter.h"
 
@@ -94,9 +91,14 @@ Rgb FromPixel(DWORD pixel) {
     return {((pixel >> 16) & 0xFF) / 255.0f, ((pixel >> 8) & 0xFF) / 255.0f, (pixel & 0xFF) / 255.0f};
 }
 
-TEST(SkyAndFlareGLTest, TheSkyShowsItsBandsAndTheFlaresAddTheirColoursAlongTheSunsLine) {
+using SkyAndFlareGLTest = graphicstest::GLScreenTest;
+
+TEST_F(SkyAndFlareGLTest, TheSkyShowsItsBandsAndTheFlaresAddTheirColoursAlongTheSunsLine) {
     uint32_t now = 1000;
     os::SetMillisecondSource([&] { return now; });
+    struct SRealClockAfter {
+        ~SRealClockAfter() { os::SetMillisecondSource({}); }
+    } realClockAfter;
     testsupport::PackedFiles files({
         {"flare/flare1.dds", Disc()},
         {"flare/flare2.dds", Disc()},
@@ -107,16 +109,8 @@ TEST(SkyAndFlareGLTest, TheSkyShowsItsBandsAndTheFlaresAddTheirColoursAlongTheSu
     });
     ASSERT_TRUE(files.IsReady());
 
-    CMSApplication app;
-    ASSERT_TRUE(app.Create("Torva2", BLACK_BRUSH, 0, WS_CAPTION | WS_SYSMENU, nullptr, 102)) << window::GetLastError();
-    testsupport::KeepLoadedLibraries();
-    app.SetSize(kWidth, kHeight);
-    app.Show(true);
-    RegisterGLDirect3D();
+    ASSERT_NO_FATAL_FAILURE(OpenScreen(kWidth, kHeight));
     {
-        CGraphicDevice device;
-        device.SetBackBufferCount(2);
-        ASSERT_EQ(device.Create(app.GetWindowHandle(), kWidth, kHeight, true, 32, 0), CGraphicDevice::CREATE_OK);
         CResourceManager resources;
         resources.RegisterResourceFactory("dds", [](const char* name) { return new CGraphicImage(name); });
         CCameraManager cameras;
@@ -165,8 +159,8 @@ TEST(SkyAndFlareGLTest, TheSkyShowsItsBandsAndTheFlaresAddTheirColoursAlongTheSu
             ASSERT_EQ(height, static_cast<UINT>(kHeight));
         };
         std::vector<DWORD> skyOnly, withFlare;
-        drawFrame(false, &skyOnly);
-        drawFrame(true, &withFlare);
+        ASSERT_NO_FATAL_FAILURE(drawFrame(false, &skyOnly));
+        ASSERT_NO_FATAL_FAILURE(drawFrame(true, &withFlare));
         std::vector<uint32_t> picture(withFlare.begin(), withFlare.end());
         EXPECT_TRUE(testsupport::WritePng(TORVA2_BUILD_DIR "/sky-and-flare.png", kWidth, kHeight, picture));
 
@@ -222,12 +216,7 @@ TEST(SkyAndFlareGLTest, TheSkyShowsItsBandsAndTheFlaresAddTheirColoursAlongTheSu
         CGraphicImageInstance::DestroySystem();
         resources.__DestroyDeletingResourceMap();
         resources.__DestroyResourceMap();
-        device.Destroy();
     }
-    SetDirect3DFactory(nullptr);
-    app.Destroy();
-    window::Shutdown();
-    os::SetMillisecondSource({});
 }
 
 }  // namespace

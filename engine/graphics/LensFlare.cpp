@@ -8,7 +8,7 @@
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/GraphicImage.h"
 #include "engine/graphics/ImageQuad.h"
-#include "engine/graphics/StateManager.h"
+#include "engine/graphics/StateSaver.h"
 
 namespace {
 
@@ -197,53 +197,33 @@ void CLensFlare::DrawMainFlare() {
     D3DXMATRIX projection, world;
     D3DXMatrixOrthoOffCenterLH(&projection, 0.0f, 1.0f, 1.0f, 0.0f, -1.0f, 1.0f);
     D3DXMatrixTranslation(&world, m_sunFraction.x, m_sunFraction.y, 0.0f);
-    states->SaveTransform(D3DTS_PROJECTION, &projection);
-    states->SaveTransform(D3DTS_VIEW, &IdentityMatrix);
-    states->SaveTransform(D3DTS_WORLD, &world);
-    states->SaveRenderState(D3DRS_LIGHTING, FALSE);
-    states->SaveRenderState(D3DRS_ZENABLE, FALSE);
-    states->SaveRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    states->SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    states->SaveRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
-    states->SaveRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    states->SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    states->SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    states->SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    states->SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    states->SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    states->SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    states->SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    states->SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    states->SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    states->SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    states->SaveVertexShader(PDT_VERTEX_FVF);
+    CStateSaver saved(*states);
+    saved.Transform(D3DTS_PROJECTION, &projection);
+    saved.Transform(D3DTS_VIEW, &IdentityMatrix);
+    saved.Transform(D3DTS_WORLD, &world);
+    saved.RenderState(D3DRS_LIGHTING, FALSE);
+    saved.RenderState(D3DRS_ZENABLE, FALSE);
+    saved.RenderState(D3DRS_ZWRITEENABLE, FALSE);
+    saved.RenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    saved.RenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    saved.RenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    saved.RenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    saved.RenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    saved.RenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    saved.StageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    saved.StageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    saved.StageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    saved.StageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    saved.StageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    saved.StageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    saved.StageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    saved.VertexShader(PDT_VERTEX_FVF);
 
     // Square in pixels: the half height is the half width scaled by the screen's aspect.
     const float halfWidth = m_mainFlareSize;
     const float halfHeight = m_mainFlareSize * static_cast<float>(ScreenWidth) / static_cast<float>(ScreenHeight);
     DrawTexturedStrip(*states, TextureOf(m_mainFlareImage), -halfWidth, -halfHeight, halfWidth, halfHeight,
                       0xFFFFFFFF);
-
-    states->RestoreVertexShader();
-    states->RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-    states->RestoreTextureStageState(1, D3DTSS_COLOROP);
-    states->RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-    states->RestoreTextureStageState(0, D3DTSS_ALPHAARG1);
-    states->RestoreTextureStageState(0, D3DTSS_COLOROP);
-    states->RestoreTextureStageState(0, D3DTSS_COLORARG2);
-    states->RestoreTextureStageState(0, D3DTSS_COLORARG1);
-    states->RestoreRenderState(D3DRS_DESTBLEND);
-    states->RestoreRenderState(D3DRS_SRCBLEND);
-    states->RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-    states->RestoreRenderState(D3DRS_ALPHATESTENABLE);
-    states->RestoreRenderState(D3DRS_SHADEMODE);
-    states->RestoreRenderState(D3DRS_CULLMODE);
-    states->RestoreRenderState(D3DRS_ZWRITEENABLE);
-    states->RestoreRenderState(D3DRS_ZENABLE);
-    states->RestoreRenderState(D3DRS_LIGHTING);
-    states->RestoreTransform(D3DTS_WORLD);
-    states->RestoreTransform(D3DTS_VIEW);
-    states->RestoreTransform(D3DTS_PROJECTION);
 }
 
 void CLensFlare::RenderFlares() {
@@ -256,46 +236,30 @@ void CLensFlare::RenderFlares() {
     const float height = static_cast<float>(ScreenHeight);
     D3DXMATRIX projection;
     D3DXMatrixOrthoOffCenterLH(&projection, 0.0f, width, height, 0.0f, -1.0f, 1.0f);
-    states->SaveTransform(D3DTS_PROJECTION, &projection);
-    states->SaveTransform(D3DTS_VIEW, &IdentityMatrix);
-    states->SaveTransform(D3DTS_WORLD, &IdentityMatrix);
-    states->SaveRenderState(D3DRS_LIGHTING, FALSE);
-    states->SaveRenderState(D3DRS_ZENABLE, FALSE);
-    states->SaveRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    states->SaveRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    states->SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    states->SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    states->SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    CStateSaver saved(*states);
+    saved.Transform(D3DTS_PROJECTION, &projection);
+    saved.Transform(D3DTS_VIEW, &IdentityMatrix);
+    saved.Transform(D3DTS_WORLD, &IdentityMatrix);
+    saved.RenderState(D3DRS_LIGHTING, FALSE);
+    saved.RenderState(D3DRS_ZENABLE, FALSE);
+    saved.RenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    saved.RenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    saved.RenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    saved.RenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    saved.RenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     // The brightening and the flares set stage 0 as they need; it is put back at the end.
-    struct SStageState {
-        D3DTEXTURESTAGESTATETYPE type;
-        DWORD value;
-    };
-    const SStageState stageStates[] = {{D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_DIFFUSE},
-                                       {D3DTSS_COLOROP, D3DTOP_MODULATE}, {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
-                                       {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE}, {D3DTSS_ALPHAOP, D3DTOP_MODULATE}};
-    for (const SStageState& stage : stageStates) states->SaveTextureStageState(0, stage.type, stage.value);
-    states->SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    states->SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    states->SaveVertexShader(PDT_VERTEX_FVF);
+    saved.StageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    saved.StageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    saved.StageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    saved.StageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    saved.StageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    saved.StageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    saved.StageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    saved.StageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    saved.VertexShader(PDT_VERTEX_FVF);
 
     DrawBeforeFlare();
     m_flare.Render(m_flareBrightness, ScreenWidth, ScreenHeight, m_sunPixels.x, m_sunPixels.y);
-
-    states->RestoreVertexShader();
-    states->RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-    states->RestoreTextureStageState(1, D3DTSS_COLOROP);
-    for (const SStageState& stage : stageStates) states->RestoreTextureStageState(0, stage.type);
-    states->RestoreRenderState(D3DRS_DESTBLEND);
-    states->RestoreRenderState(D3DRS_SRCBLEND);
-    states->RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-    states->RestoreRenderState(D3DRS_ALPHATESTENABLE);
-    states->RestoreRenderState(D3DRS_CULLMODE);
-    states->RestoreRenderState(D3DRS_ZENABLE);
-    states->RestoreRenderState(D3DRS_LIGHTING);
-    states->RestoreTransform(D3DTS_WORLD);
-    states->RestoreTransform(D3DTS_VIEW);
-    states->RestoreTransform(D3DTS_PROJECTION);
 }
 
 void CLensFlare::DrawBeforeFlare() {

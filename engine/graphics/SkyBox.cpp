@@ -4,7 +4,7 @@
 
 #include "engine/base/Timer.h"
 #include "engine/graphics/GraphicImageInstance.h"
-#include "engine/graphics/StateManager.h"
+#include "engine/graphics/StateSaver.h"
 #include "platform/os/Clock.h"
 
 namespace {
@@ -210,56 +210,39 @@ void CSkyBox::Render() {
     if (!states) return;
     const bool textured = m_renderMode == RENDER_MODE_TEXTURE;
 
-    states->SaveRenderState(D3DRS_ZENABLE, TRUE);
-    states->SaveRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    states->SaveRenderState(D3DRS_LIGHTING, FALSE);
-    states->SaveRenderState(D3DRS_FOGENABLE, FALSE);
-    states->SaveRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    states->SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    states->SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    states->SaveTextureStageState(0, D3DTSS_COLOROP, textured ? D3DTOP_SELECTARG1 : D3DTOP_SELECTARG2);
-    states->SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    CStateSaver saved(*states);
+    saved.RenderState(D3DRS_ZENABLE, TRUE);
+    saved.RenderState(D3DRS_ZWRITEENABLE, FALSE);
+    saved.RenderState(D3DRS_LIGHTING, FALSE);
+    saved.RenderState(D3DRS_FOGENABLE, FALSE);
+    saved.RenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    saved.StageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    saved.StageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    saved.StageState(0, D3DTSS_COLOROP, textured ? D3DTOP_SELECTARG1 : D3DTOP_SELECTARG2);
+    saved.StageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     if (textured) {
-        states->SaveTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-        states->SaveTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+        saved.StageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+        saved.StageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
     }
-    states->SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    states->SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    states->SaveVertexShader(PDT_VERTEX_FVF);
-    states->SaveTransform(D3DTS_WORLD, &m_skyWorldMatrix);
+    saved.StageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    saved.StageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    saved.VertexShader(PDT_VERTEX_FVF);
+    saved.Transform(D3DTS_WORLD, &m_skyWorldMatrix);
     states->SetTexture(1, nullptr);
 
-    if (textured) {
-        for (const SSkyObjectFace& face : m_faces) {
-            const CGraphicImageInstance* image = GetTexture(face.textureName);
-            // The faces are drawn in order up to the first without an image.
-            if (!image) break;
-            const CGraphicTexture* texture = image->GetTexturePointer();
-            states->SetTexture(0, texture ? texture->GetD3DTexture() : nullptr);
-            RenderQuads(face);
-        }
-    } else {
+    if (!textured) {
         states->SetTexture(0, nullptr);
         for (const SSkyObjectFace& face : m_faces) RenderQuads(face);
+        return;
     }
-
-    states->RestoreTransform(D3DTS_WORLD);
-    states->RestoreVertexShader();
-    states->RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-    states->RestoreTextureStageState(1, D3DTSS_COLOROP);
-    if (textured) {
-        states->RestoreTextureStageState(0, D3DTSS_ADDRESSV);
-        states->RestoreTextureStageState(0, D3DTSS_ADDRESSU);
+    for (const SSkyObjectFace& face : m_faces) {
+        const CGraphicImageInstance* image = GetTexture(face.textureName);
+        // The faces are drawn in order up to the first without an image.
+        if (!image) break;
+        const CGraphicTexture* texture = image->GetTexturePointer();
+        states->SetTexture(0, texture ? texture->GetD3DTexture() : nullptr);
+        RenderQuads(face);
     }
-    states->RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-    states->RestoreTextureStageState(0, D3DTSS_COLOROP);
-    states->RestoreTextureStageState(0, D3DTSS_COLORARG2);
-    states->RestoreTextureStageState(0, D3DTSS_COLORARG1);
-    states->RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-    states->RestoreRenderState(D3DRS_FOGENABLE);
-    states->RestoreRenderState(D3DRS_LIGHTING);
-    states->RestoreRenderState(D3DRS_ZWRITEENABLE);
-    states->RestoreRenderState(D3DRS_ZENABLE);
 }
 
 void CSkyBox::RenderCloud() {
@@ -268,20 +251,21 @@ void CSkyBox::RenderCloud() {
     CStateManager* states = CStateManager::InstancePtr();
     if (!states) return;
 
-    states->SaveRenderState(D3DRS_ZENABLE, TRUE);
-    states->SaveRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    states->SaveRenderState(D3DRS_LIGHTING, FALSE);
-    states->SaveRenderState(D3DRS_FOGENABLE, FALSE);
-    states->SaveRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    states->SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    states->SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
-    states->SaveTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    CStateSaver saved(*states);
+    saved.RenderState(D3DRS_ZENABLE, TRUE);
+    saved.RenderState(D3DRS_ZWRITEENABLE, FALSE);
+    saved.RenderState(D3DRS_LIGHTING, FALSE);
+    saved.RenderState(D3DRS_FOGENABLE, FALSE);
+    saved.RenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    saved.RenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    saved.RenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
+    saved.StageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
 
     // The layer is drawn with this frame's offsets, then they move on by the time since the
     // last cloud drawing.
     m_cloudTextureMatrix._31 = m_cloudScrollOffset.x;
     m_cloudTextureMatrix._32 = m_cloudScrollOffset.y;
-    states->SaveTransform(D3DTS_TEXTURE0, &m_cloudTextureMatrix);
+    saved.Transform(D3DTS_TEXTURE0, &m_cloudTextureMatrix);
     const uint32_t now = GetAppMilliseconds();
     const float elapsed = static_cast<float>(now - m_lastUpdateTime);
     m_lastUpdateTime = now;
@@ -292,41 +276,21 @@ void CSkyBox::RenderCloud() {
     scroll(m_cloudScrollOffset.x, m_cloudScrollSpeed.x);
     scroll(m_cloudScrollOffset.y, m_cloudScrollSpeed.y);
 
-    states->SaveTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    states->SaveTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    states->SaveTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATEINVALPHA_ADDCOLOR);
-    states->SaveTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    states->SaveTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    states->SaveTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    states->SaveTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    saved.StageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    saved.StageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    saved.StageState(0, D3DTSS_COLOROP, D3DTOP_MODULATEINVALPHA_ADDCOLOR);
+    saved.StageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    saved.StageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    saved.StageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    saved.StageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 
     D3DXMATRIX projection;
     D3DXMatrixPerspectiveFovRH(&projection, D3DX_PI / 4.0f, 1.33333f, 50.0f, 999999.0f);
-    states->SaveTransform(D3DTS_PROJECTION, &projection);
-    states->SaveTransform(D3DTS_WORLD, &m_cloudWorldMatrix);
-    states->SaveVertexShader(PDT_VERTEX_FVF);
+    saved.Transform(D3DTS_PROJECTION, &projection);
+    saved.Transform(D3DTS_WORLD, &m_cloudWorldMatrix);
+    saved.VertexShader(PDT_VERTEX_FVF);
     const CGraphicTexture* texture = image->GetTexturePointer();
     states->SetTexture(0, texture ? texture->GetD3DTexture() : nullptr);
     states->SetTexture(1, nullptr);
     RenderQuads(m_cloudFace);
-
-    states->RestoreVertexShader();
-    states->RestoreTransform(D3DTS_WORLD);
-    states->RestoreTransform(D3DTS_PROJECTION);
-    states->RestoreTextureStageState(1, D3DTSS_ALPHAOP);
-    states->RestoreTextureStageState(1, D3DTSS_COLOROP);
-    states->RestoreTextureStageState(0, D3DTSS_ALPHAOP);
-    states->RestoreTextureStageState(0, D3DTSS_ALPHAARG1);
-    states->RestoreTextureStageState(0, D3DTSS_COLOROP);
-    states->RestoreTextureStageState(0, D3DTSS_COLORARG2);
-    states->RestoreTextureStageState(0, D3DTSS_COLORARG1);
-    states->RestoreTransform(D3DTS_TEXTURE0);
-    states->RestoreTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS);
-    states->RestoreRenderState(D3DRS_DESTBLEND);
-    states->RestoreRenderState(D3DRS_SRCBLEND);
-    states->RestoreRenderState(D3DRS_ALPHABLENDENABLE);
-    states->RestoreRenderState(D3DRS_FOGENABLE);
-    states->RestoreRenderState(D3DRS_LIGHTING);
-    states->RestoreRenderState(D3DRS_ZWRITEENABLE);
-    states->RestoreRenderState(D3DRS_ZENABLE);
 }

@@ -15,6 +15,7 @@
 #include "engine/graphics/ImageQuad.h"
 #include "engine/graphics/ScreenFilter.h"
 #include "engine/graphics/StateManager.h"
+#include "engine/graphics/tests/SkyTestSupport.h"
 #include "tests/support/GraphicDeviceFixture.h"
 #include "tests/support/ImageFileWriter.h"
 #include "tests/support/PackedFiles.h"
@@ -30,16 +31,8 @@ std::string Tga() {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The light direction that puts the sun behind pixel (x, y) for a camera at (0, -1000, 0)
-// looking along +y with z up.
-D3DXVECTOR3 LightTowardsPixel(float x, float y) {
-    const float t = std::tan(D3DXToRadian(kFov) / 2.0f);
-    const D3DXVECTOR3 through((2.0f * x / kWidth - 1.0f) * t * kWidth / kHeight, 1.0f, (1.0f - 2.0f * y / kHeight) * t);
-    D3DXVECTOR3 light;
-    const D3DXVECTOR3 back = -through;
-    D3DXVec3Normalize(&light, &back);
-    return light;
-}
+// The light direction that puts the sun behind pixel (x, y) for the camera of the tests.
+D3DXVECTOR3 LightTowardsPixel(float x, float y) { return graphicstest::LightTowardsPixel(x, y, kFov, kWidth, kHeight); }
 
 class LensFlareTest : public graphicstest::GraphicDeviceFixture {
 protected:
@@ -76,13 +69,7 @@ protected:
 
     template <typename Draw>
     std::vector<RecordedCall> Draws(Draw draw) {
-        CScreen::Begin();
-        Device().ClearCalls();
-        draw();
-        CScreen::End();
-        std::vector<RecordedCall> draws;
-        for (const RecordedCall* call : Device().CallsOf(D3DCall::DrawPrimitive)) draws.push_back(*call);
-        return draws;
+        return graphicstest::DrawsInScene(Device(), draw);
     }
 
     // No flare6.dds: that element stays without an image.

@@ -16,6 +16,7 @@
 #include "engine/graphics/LensFlare.h"
 #include "engine/graphics/SkyBox.h"
 #include "engine/graphics/tests/GLScreenFixture.h"
+#include "engine/graphics/tests/SkyTestSupport.h"
 #include "platform/os/Clock.h"
 #include "tests/support/ImageFileWriter.h"
 #include "tests/support/PackedFiles.h"
@@ -67,14 +68,8 @@ std::string Disc() {
     return AsText(testsupport::EncodeTga32(kDiscSide, kDiscSide, pixels));
 }
 
-// The light direction that puts the sun behind pixel (x, y) (camera along +y, z up).
 D3DXVECTOR3 LightTowardsPixel(float x, float y) {
-    const float t = std::tan(D3DXToRadian(kFov) / 2.0f);
-    const D3DXVECTOR3 through((2.0f * x / kWidth - 1.0f) * t * kWidth / kHeight, 1.0f, (1.0f - 2.0f * y / kHeight) * t);
-    D3DXVECTOR3 light;
-    const D3DXVECTOR3 back = -through;
-    D3DXVec3Normalize(&light, &back);
-    return light;
+    return graphicstest::LightTowardsPixel(x, y, kFov, static_cast<float>(kWidth), static_cast<float>(kHeight));
 }
 
 bool Near(DWORD pixel, const Rgb& expected) {

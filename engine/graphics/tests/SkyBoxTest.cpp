@@ -14,6 +14,7 @@
 #include "engine/graphics/GraphicImageInstance.h"
 #include "engine/graphics/StateManager.h"
 #include "platform/os/Clock.h"
+#include "engine/graphics/tests/SkyTestSupport.h"
 #include "tests/support/GraphicDeviceFixture.h"
 #include "tests/support/ImageFileWriter.h"
 #include "tests/support/PackedFiles.h"
@@ -49,16 +50,9 @@ protected:
         GraphicDeviceFixture::TearDown();
     }
 
-    // The draws `draw` makes inside a scene.
     template <typename Draw>
     std::vector<RecordedCall> Draws(Draw draw) {
-        CScreen::Begin();
-        Device().ClearCalls();
-        draw();
-        CScreen::End();
-        std::vector<RecordedCall> draws;
-        for (const RecordedCall* call : Device().CallsOf(D3DCall::DrawPrimitive)) draws.push_back(*call);
-        return draws;
+        return graphicstest::DrawsInScene(Device(), draw);
     }
 
     void Gradient(uint8_t upper, uint8_t lower) {
@@ -304,7 +298,9 @@ TEST_F(SkyBoxTest, TheCloudTextureScrollsThroughTheTextureMatrixAndWrapsAtOne) {
     }
     EXPECT_EQ(m_sky->GetCloudTextureMatrix()._32, 0.0f);
 
-    const RecordedCall& draw = Draws([&] { m_sky->RenderCloud(); })[0];
+    const std::vector<RecordedCall> lastDraws = Draws([&] { m_sky->RenderCloud(); });
+    ASSERT_EQ(lastDraws.size(), 1u);
+    const RecordedCall& draw = lastDraws[0];
     EXPECT_EQ(draw.state->stageStates[0][D3DTSS_TEXTURETRANSFORMFLAGS], DWORD{D3DTTFF_COUNT2});
     EXPECT_EQ(draw.state->stageStates[0][D3DTSS_COLOROP], DWORD{D3DTOP_MODULATEINVALPHA_ADDCOLOR});
     EXPECT_EQ(draw.state->stageStates[0][D3DTSS_ALPHAOP], DWORD{D3DTOP_SELECTARG1});

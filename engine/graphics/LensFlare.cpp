@@ -52,6 +52,28 @@ void DrawTexturedStrip(CStateManager& states, IDirect3DBaseTexture8* texture, fl
     states.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
 }
 
+// What the main flare and the flares share: a flat projection with no view, no lighting, depth
+// or culling, blending by source alpha, texture times diffuse, one stage.
+void SaveOverlayStates(CStateSaver& saved, const D3DXMATRIX& projection, const D3DXMATRIX& world) {
+    saved.Transform(D3DTS_PROJECTION, &projection);
+    saved.Transform(D3DTS_VIEW, &CGraphicBase::IdentityMatrix);
+    saved.Transform(D3DTS_WORLD, &world);
+    saved.RenderState(D3DRS_LIGHTING, FALSE);
+    saved.RenderState(D3DRS_ZENABLE, FALSE);
+    saved.RenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    saved.RenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    saved.RenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    saved.RenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    saved.RenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    saved.StageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    saved.StageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    saved.StageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    saved.StageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    saved.StageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    saved.StageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    saved.VertexShader(CGraphicBase::PDT_VERTEX_FVF);
+}
+
 IDirect3DBaseTexture8* TextureOf(const CGraphicImageInstance& image) {
     const CGraphicTexture* texture = image.GetTexturePointer();
     return texture ? texture->GetD3DTexture() : nullptr;
@@ -198,26 +220,10 @@ void CLensFlare::DrawMainFlare() {
     D3DXMatrixOrthoOffCenterLH(&projection, 0.0f, 1.0f, 1.0f, 0.0f, -1.0f, 1.0f);
     D3DXMatrixTranslation(&world, m_sunFraction.x, m_sunFraction.y, 0.0f);
     CStateSaver saved(*states);
-    saved.Transform(D3DTS_PROJECTION, &projection);
-    saved.Transform(D3DTS_VIEW, &IdentityMatrix);
-    saved.Transform(D3DTS_WORLD, &world);
-    saved.RenderState(D3DRS_LIGHTING, FALSE);
-    saved.RenderState(D3DRS_ZENABLE, FALSE);
+    SaveOverlayStates(saved, projection, world);
     saved.RenderState(D3DRS_ZWRITEENABLE, FALSE);
-    saved.RenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     saved.RenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
-    saved.RenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    saved.RenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    saved.RenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    saved.RenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    saved.StageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    saved.StageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    saved.StageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    saved.StageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     saved.StageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    saved.StageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    saved.StageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    saved.VertexShader(PDT_VERTEX_FVF);
 
     // Square in pixels: the half height is the half width scaled by the screen's aspect.
     const float halfWidth = m_mainFlareSize;
@@ -237,26 +243,10 @@ void CLensFlare::RenderFlares() {
     D3DXMATRIX projection;
     D3DXMatrixOrthoOffCenterLH(&projection, 0.0f, width, height, 0.0f, -1.0f, 1.0f);
     CStateSaver saved(*states);
-    saved.Transform(D3DTS_PROJECTION, &projection);
-    saved.Transform(D3DTS_VIEW, &IdentityMatrix);
-    saved.Transform(D3DTS_WORLD, &IdentityMatrix);
-    saved.RenderState(D3DRS_LIGHTING, FALSE);
-    saved.RenderState(D3DRS_ZENABLE, FALSE);
-    saved.RenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    saved.RenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    saved.RenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    saved.RenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    saved.RenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    SaveOverlayStates(saved, projection, IdentityMatrix);
     // The brightening and the flares set stage 0 as they need; it is put back at the end.
-    saved.StageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    saved.StageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    saved.StageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    saved.StageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     saved.StageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     saved.StageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    saved.StageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    saved.StageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    saved.VertexShader(PDT_VERTEX_FVF);
 
     DrawBeforeFlare();
     m_flare.Render(m_flareBrightness, ScreenWidth, ScreenHeight, m_sunPixels.x, m_sunPixels.y);

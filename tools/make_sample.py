@@ -10,10 +10,13 @@
 #   <out>/locale.cfg, torva2.cfg   the locale and the settings (windowed 800x600)
 #   <out>/lumo.manifest(.sig)      signed with the given private key, when there is one
 #
-# The folder is made anew each time. Run with the system's Python 2.7 (the .pyc files are its).
+# The packs are built from the folder given as --work (<work>/root, <work>/ui: the sources and
+# the generated images, left there for the tests). Both folders are made anew each time. Run
+# with the system's Python 2.7 (the .pyc files are its).
 #
-# Usage: make_sample.py --out DIR --source DIR --client FILE --launcher FILE --python-zip FILE
-#                       --packbuilder FILE --manifest FILE [--private-key FILE] [--stamp FILE]
+# Usage: make_sample.py --out DIR --work DIR --source DIR --client FILE --launcher FILE
+#                       --python-zip FILE --packbuilder FILE --manifest FILE [--private-key FILE]
+#                       [--stamp FILE]
 import math
 import optparse
 import os
@@ -22,7 +25,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
 # What the client checks for in lib/ at start, from the system library (names in normal form).
 LIBRARY_FILES = ['UserDict', '__future__', 'copy_reg', 'linecache', 'ntpath', 'os', 'site', 'stat',
@@ -114,20 +116,23 @@ def CopyProgram(source, destination):
 
 def main():
     parser = optparse.OptionParser()
-    for name in ('out', 'source', 'client', 'launcher', 'python-zip', 'packbuilder', 'manifest', 'private-key',
-                 'stamp'):
+    for name in ('out', 'work', 'source', 'client', 'launcher', 'python-zip', 'packbuilder', 'manifest',
+                 'private-key', 'stamp'):
         parser.add_option('--' + name, default='')
     options, arguments = parser.parse_args()
     if arguments:
         Fail('unexpected arguments: %s' % ' '.join(arguments))
-    for name in ('out', 'source', 'client', 'launcher', 'python_zip', 'packbuilder', 'manifest'):
+    for name in ('out', 'work', 'source', 'client', 'launcher', 'python_zip', 'packbuilder', 'manifest'):
         if not getattr(options, name):
             Fail('--%s is missing' % name.replace('_', '-'))
 
     out = options.out
+    work = options.work
     source = options.source
-    if os.path.exists(out):
-        shutil.rmtree(out)
+    for folder in (out, work):
+        if os.path.exists(folder):
+            shutil.rmtree(folder)
+    os.makedirs(work)
     os.makedirs(os.path.join(out, 'lib'))
     os.makedirs(os.path.join(out, 'pack'))
 
@@ -140,20 +145,15 @@ def main():
 
     shutil.copyfile(os.path.join(source, 'index'), os.path.join(out, 'pack', 'index'))
     # Each pack is built from a copy of its folder, the generated images added to the ui pack.
-    staging = tempfile.mkdtemp(prefix='torva2-sample-')
-    try:
-        for pack, folder, prefix in PACKS:
-            files = os.path.join(staging, pack)
-            shutil.copytree(os.path.join(source, folder), files, ignore=shutil.ignore_patterns('*.pyc'))
-            if pack == 'ui':
-                WriteImages(os.path.join(files, 'images'))
-            command = [options.packbuilder, '--out', os.path.join(out, 'pack', pack + '.velmarix'),
-                       '--folder', files]
-            if prefix:
-                command += ['--prefix', prefix]
-            Run(command + ['--verify'])
-    finally:
-        shutil.rmtree(staging)
+    for pack, folder, prefix in PACKS:
+        files = os.path.join(work, pack)
+        shutil.copytree(os.path.join(source, folder), files, ignore=shutil.ignore_patterns('*.pyc'))
+        if pack == 'ui':
+            WriteImages(os.path.join(files, 'images'))
+        command = [options.packbuilder, '--out', os.path.join(out, 'pack', pack + '.velmarix'), '--folder', files]
+        if prefix:
+            command += ['--prefix', prefix]
+        Run(command + ['--verify'])
     for name in ('locale.cfg', 'torva2.cfg'):
         shutil.copyfile(os.path.join(source, name), os.path.join(out, name))
 

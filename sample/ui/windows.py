@@ -125,6 +125,7 @@ class Button(Window):
             self.caption = TextLine()
             self.caption.SetParent(self)
             self.caption.SetCentered()
+            self.caption.SetFontColor(1.0, 1.0, 1.0)
             self.caption.AddFlag('not_pick')
             self.caption.Show()
         self.caption.SetPosition(self.GetWidth() / 2, self.GetHeight() / 2)

@@ -138,15 +138,18 @@ CEditorCaret g_caret;
 
 }  // namespace
 
+const ITextCaretSource& CIME::GetCaretSource() { return g_caret; }
+
 CIME::CIME() { CGraphicTextInstance::SetCaretSource(&g_caret); }
 
 CIME::~CIME() { CGraphicTextInstance::SetCaretSource(nullptr); }
 
 void CIME::SetBackend(std::unique_ptr<window::Ime> backend) {
     SEditorState& state = State();
+    IIMEEventSink* sink = state.sink;
+    state = SEditorState{};
     state.backend = std::move(backend);
-    state.layoutSeen = false;
-    state.imeIdCached = false;
+    state.sink = sink;
 }
 
 void CIME::SetEventSink(IIMEEventSink* sink) { State().sink = sink; }

@@ -13,6 +13,7 @@
 
 #include "platform/os/WinTypes.h"
 
+class ITextCaretSource;
 namespace window {
 class Ime;
 }
@@ -46,7 +47,8 @@ public:
     CIME(const CIME&) = delete;
     CIME& operator=(const CIME&) = delete;
 
-    // The input method every editor uses from now on (the desktop's is made on first use).
+    // The input method every editor uses from now on (the desktop's is made on first use);
+    // the line, the candidates and the binding to a window start afresh.
     static void SetBackend(std::unique_ptr<window::Ime> backend);
 
     // Set-up
@@ -106,6 +108,9 @@ public:
     LRESULT WMEndComposition(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT WMNotify(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT WMInputLanguage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // What the focused edit line's caret is drawn from (bound while an editor exists).
+    static const ITextCaretSource& GetCaretSource();
 
     // The input method's id for a layout (see the .cpp); 0 when it is none of the known ones.
     static uint32_t GetImeId(uint32_t index = 0);

@@ -20,14 +20,15 @@ public:
     uint32_t GetLayoutCodePage() override { return GetInputCodePage(); }
     ImeFileInfo GetFileInfo() override { return ImeFileInfo{}; }
 
+    // Every window has its context until the editor takes it away.
     void AssociateContext(HWND window, bool associate) override {
         if (associate) {
-            m_associated.insert(window);
+            m_withoutContext.erase(window);
             return;
         }
-        if (m_associated.erase(window)) ::window::CancelComposition(window);
+        if (m_withoutContext.insert(window).second) ::window::CancelComposition(window);
     }
-    bool HasContext(HWND window) override { return IsWindow(window) && m_associated.count(window); }
+    bool HasContext(HWND window) override { return IsWindow(window) && !m_withoutContext.count(window); }
 
     std::wstring GetCompositionString(HWND) override {
         return os::MultiByteToWide(os::CP_UTF8, GetImeText().composition);
@@ -55,7 +56,7 @@ public:
     void SetCaretRect(HWND window, const RECT& rect) override { SetImeRect(window, rect); }
 
 private:
-    std::set<HWND> m_associated;
+    std::set<HWND> m_withoutContext;
 };
 
 }  // namespace

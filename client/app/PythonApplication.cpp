@@ -374,9 +374,10 @@ void CPythonApplication::Destroy() {
     // instances, the races, the ground items, the item table, the background and the effect
     // manager's contents are destroyed here, in that order.
     m_lightManager.Destroy();
-    // The default font is released, the model level-of-detail pools freed, the script resource
-    // registry destroyed (pools and resources), the guild-mark downloader disconnected, and the
-    // model-instance and image-instance pools and the sound manager destroyed here.
+    // The default font is released and the model level-of-detail pools freed here.
+    m_pythonResource.Destroy();
+    // The guild-mark downloader is disconnected, and the model-instance and image-instance pools
+    // and the sound manager destroyed here.
     m_graphicDevice.Destroy();
     CAttributeInstance::DestroySystem();
     CTextFileLoader::DestroySystem();

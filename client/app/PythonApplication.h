@@ -21,6 +21,7 @@
 #include "engine/graphics/MSApplication.h"
 #include "engine/script/AbstractApplication.h"
 #include "engine/script/ScriptObject.h"
+#include "engine/ui/PythonResource.h"
 #include "engine/ui/WindowManager.h"
 #include "platform/d3d8/D3DX8Math.h"
 
@@ -237,7 +238,7 @@ private:
     // (CPythonNetworkStream, CPythonPlayer, CPythonIME, CPythonItem, CPythonShop,
     // CPythonExchange, CPythonChat, CPythonTextTail, CPythonNonPlayer, CPythonMiniMap,
     // CPythonEventManager, CPythonBackground, CPythonSkill, CPythonSkillPet) go here.
-    // The script resource registry (CPythonResource, which holds the resource manager) goes here.
+    CPythonResource m_pythonResource;  // holds the resource manager
     // Quests, messenger, whispers, sash, safe box, guild, change look, guild marks and the
     // account connection (CPythonQuest, CPythonMessenger, CPythonWhisper, CPythonSash,
     // CPythonSafeBox, CPythonGuild, CPythonChangeLook, CGuildMarkManager, CGuildMarkDownloader,

@@ -13,6 +13,7 @@
 #include "engine/graphics/GraphicMarkInstance.h"
 #include "engine/graphics/GraphicSubImage.h"
 #include "engine/graphics/GraphicText.h"
+#include "engine/graphics/GraphicTextInstance.h"
 
 namespace {
 
@@ -45,10 +46,12 @@ void CPythonResource::RegisterGraphicResources() {
 
     AddPoolStep(POOL_STEP_PLACED_OBJECT_SHAPES, &CAttributeInstance::DestroySystem);
     AddPoolStep(POOL_STEP_PLACED_OBJECT_SHAPES, &CBaseCollisionInstance::DestroySystem);
+    // A text instance still in use gives its emoticons' image instances back to their pool
+    // as it is deleted, so that pool must still be there.
+    AddPoolStep(POOL_STEP_TEXT_INSTANCES, &CGraphicTextInstance::DestroySystem);
     AddPoolStep(POOL_STEP_IMAGE_INSTANCES, &CGraphicExpandedImageInstance::DestroySystem);
     AddPoolStep(POOL_STEP_IMAGE_INSTANCES, &CGraphicImageInstance::DestroySystem);
     AddPoolStep(POOL_STEP_IMAGE_INSTANCES, &CGraphicMarkInstance::DestroySystem);
-    // The text instances' pool joins POOL_STEP_TEXT_INSTANCES when text instances exist.
 }
 
 bool CPythonResource::AddPoolStep(EPoolStep slot, TPoolStep step) {

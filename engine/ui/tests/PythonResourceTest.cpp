@@ -17,6 +17,7 @@
 #include "engine/graphics/GraphicMarkInstance.h"
 #include "engine/graphics/GraphicSubImage.h"
 #include "engine/graphics/GraphicText.h"
+#include "engine/graphics/GraphicTextInstance.h"
 #include "engine/graphics/tests/AttributeFileWriter.h"
 #include "platform/text/FixedFont.h"
 #include "tests/support/GraphicDeviceFixture.h"
@@ -74,6 +75,7 @@ protected:
         {"obj/rock.gr2", "model"},
         {"fx/spark.mde", "mesh"},
         {"ui/notes.txt", "text"},
+        {"icon/smile.tga", AsString(testsupport::EncodeTga32(4, 4, Pixels()))},
     }};
     std::unique_ptr<CPythonResource> m_registry;
 };
@@ -131,11 +133,13 @@ struct Seen {
     size_t resources;
     int32_t imageReferences;
     int32_t attributeReferences;
+    int32_t emoticonReferences;
 };
 
 TEST_F(PythonResourceTest, DestroyEmptiesThePoolsInSlotOrderThenTheResourcesAndOnlyOnce) {
     // An image instance and a mark hold the image, an attribute instance holds its data, a
-    // collision shape lives in its pool, and a released font waits to be unloaded.
+    // collision shape lives in its pool, a released bitmap waits to be unloaded, and a text
+    // instance still in use holds an emoticon (an image instance of the image pool).
     auto* image = static_cast<CGraphicImage*>(Manager().GetResourcePointer("ui/sheet.tga"));
     auto* attributes = static_cast<CAttributeData*>(Manager().GetResourcePointer("obj/rock.mdatr"));
     CGraphicImageInstance::New()->SetImagePointer(image);
@@ -147,9 +151,16 @@ TEST_F(PythonResourceTest, DestroyEmptiesThePoolsInSlotOrderThenTheResourcesAndO
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     ASSERT_NE(CBaseCollisionInstance::BuildCollisionInstance(&shape, identity), nullptr);
-    CResource* font = Manager().GetResourcePointer("tahoma:12.fnt");
-    font->AddReference();
-    font->Release();
+    CResource* pending = Manager().GetResourcePointer("ui/a.bmp");
+    pending->AddReference();
+    pending->Release();
+    CGraphicTextInstance* text = CGraphicTextInstance::New();
+    text->SetTextPointer(static_cast<CGraphicText*>(Manager().GetResourcePointer("tahoma:12.fnt")));
+    text->SetValue("a|Esmile|eb");
+    text->Update();
+    ASSERT_EQ(text->GetEmoticons().size(), 1u);
+    CResource* emoticon = Manager().GetResourcePointer("icon/smile.tga");
+    ASSERT_EQ(emoticon->GetReferenceCount(), 1);
     ASSERT_EQ(image->GetReferenceCount(), 2);
     ASSERT_EQ(attributes->GetReferenceCount(), 1);
     ASSERT_EQ(Manager().GetDeletingCount(), 1u);
@@ -158,7 +169,8 @@ TEST_F(PythonResourceTest, DestroyEmptiesThePoolsInSlotOrderThenTheResourcesAndO
     for (int slot = 0; slot < CPythonResource::POOL_STEP_COUNT; ++slot) {
         m_registry->AddPoolStep(static_cast<CPythonResource::EPoolStep>(slot), [&, slot] {
             seen.push_back({slot, Manager().IsDeletingImmediately(), Manager().GetResourceCount(),
-                            image->GetReferenceCount(), attributes->GetReferenceCount()});
+                            image->GetReferenceCount(), attributes->GetReferenceCount(),
+                            emoticon->GetReferenceCount()});
         });
     }
     const uint32_t generation = CBaseCollisionInstance::GetSystemGeneration();
@@ -170,11 +182,14 @@ TEST_F(PythonResourceTest, DestroyEmptiesThePoolsInSlotOrderThenTheResourcesAndO
         EXPECT_EQ(s.slot, slot);
         // Pending unloads go between the traces and the projectile data; resources go last.
         EXPECT_EQ(s.unloadingAtOnce, slot >= CPythonResource::POOL_STEP_PROJECTILE_DATA) << slot;
-        EXPECT_EQ(s.resources, 3u) << slot;
+        EXPECT_EQ(s.resources, 5u) << slot;
         // The graphics pools are emptied in their own slots, before the steps added later:
         // the attribute instance gives its data back there, the image instances theirs.
         EXPECT_EQ(s.attributeReferences, slot >= CPythonResource::POOL_STEP_PLACED_OBJECT_SHAPES ? 0 : 1) << slot;
         EXPECT_EQ(s.imageReferences, slot >= CPythonResource::POOL_STEP_IMAGE_INSTANCES ? 0 : 2) << slot;
+        // The text instance goes before the image pool its emoticon came from (ASan sees the
+        // emoticon given back to a destroyed pool otherwise).
+        EXPECT_EQ(s.emoticonReferences, slot >= CPythonResource::POOL_STEP_TEXT_INSTANCES ? 0 : 1) << slot;
     }
     EXPECT_EQ(CBaseCollisionInstance::GetSystemGeneration(), generation + 1);
     EXPECT_EQ(Manager().GetResourceCount(), 0u);

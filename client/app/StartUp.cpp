@@ -27,6 +27,7 @@
 #include "engine/base/VaskPackManager.h"
 #include "engine/script/DebugModule.h"
 #include "engine/script/PythonLauncher.h"
+#include "engine/ui/PythonIME.h"
 #include "platform/d3d8/gl/GLDirect3D.h"
 #include "platform/os/ChildProcess.h"
 #include "platform/os/File.h"
@@ -79,7 +80,7 @@ void RegisterScriptModules(CPythonLauncher& launcher) {
     // place; a script importing it gets an ImportError.
     initpack();
     initdbg();
-    // ime: text input of the window system
+    initime();
     // grp, grpImage, grpText: 2D script graphics. Until grp is registered here, the
     // interpreter's own module of that name (the system's group database) must not answer
     // in its place.

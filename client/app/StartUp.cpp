@@ -27,6 +27,7 @@
 #include "engine/base/VaskPackManager.h"
 #include "engine/script/DebugModule.h"
 #include "engine/script/PythonLauncher.h"
+#include "engine/ui/WindowManagerModule.h"
 #include "platform/d3d8/gl/GLDirect3D.h"
 #include "platform/os/ChildProcess.h"
 #include "platform/os/File.h"
@@ -84,7 +85,7 @@ void RegisterScriptModules(CPythonLauncher& launcher) {
     // interpreter's own module of that name (the system's group database) must not answer
     // in its place.
     launcher.RunLine("import sys\nsys.modules['grp'] = None");
-    // wndMgr: the window manager
+    initwndMgr();
     // app: the application object
     initsystemSetting();
     // chr, chrmgr: characters and the character manager

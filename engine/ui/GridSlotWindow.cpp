@@ -151,7 +151,7 @@ bool CGridSlotWindow::CanAttachHere(int sourceSlotNumber, int attachedIndex, con
     return true;
 }
 
-void CGridSlotWindow::DropShapeGaps(int attachedIndex, std::vector<TSlot*>& cells) const {
+void CGridSlotWindow::DropShapeGaps(int attachedIndex, std::vector<TSlot*>& cells) {
     // The counts at which a cell is left free; after a drop the next cell is passed over.
     auto drops = [attachedIndex](int count) {
         switch (attachedIndex) {

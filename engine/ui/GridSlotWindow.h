@@ -29,6 +29,9 @@ public:
     // Whether the carried icon (from sourceSlotNumber, item attachedIndex) may go onto the cells.
     bool CanAttachHere(int sourceSlotNumber, int attachedIndex, const std::vector<TSlot*>& cells) const;
 
+    // Drops the cells a shaped icon (type 17, index 3, 4 or 6) leaves free.
+    static void DropShapeGaps(int attachedIndex, std::vector<TSlot*>& cells);
+
     bool GetPickedSlotPointer(TSlot** slot) override;
     bool IsType(DWORD type) const override;
 
@@ -43,8 +46,6 @@ private:
     // The cell, or null outside the grid.
     TSlot* Cell(int column, int row) const;
     bool CellAtPoint(int x, int y, int& column, int& row) const;
-    // Drops the cells a shaped icon leaves free.
-    void DropShapeGaps(int attachedIndex, std::vector<TSlot*>& cells) const;
 
     int m_columns = 0;
     int m_rows = 0;

@@ -17,8 +17,17 @@ class CGraphicImageInstance;
 
 namespace UI {
 
+class CAniImageBox;
+class CImageBox;
+class CNumberLine;
+
 class CSlotWindow : public CWindow {
 public:
+    // Windows the slot window makes for its slots (SlotWindowParts.h).
+    class CSlotButton;
+    class CCoverButton;
+    class CCoolTimeFinishEffect;
+
     enum ESlotState : DWORD {
         SLOT_STATE_LOCK = 1,
         SLOT_STATE_DISABLE = 4,
@@ -29,6 +38,8 @@ public:
     enum ESlotStyle { SLOT_STYLE_NONE = 0, SLOT_STYLE_PICK_UP = 1, SLOT_STYLE_SELECT = 2 };
     // Items are measured in cells of this many pixels.
     static constexpr int kCellSize = 32;
+    // Activation effects exist for items one, two and three cells high.
+    static constexpr int kActiveEffectCount = 3;
 
     struct TSlot {
         DWORD state = 0;
@@ -48,9 +59,18 @@ public:
         BYTE itemWidth = 1;
         BYTE itemHeight = 1;
         CGraphicImageInstance* image = nullptr;  // owned, from the instance pool
+        CNumberLine* countLine = nullptr;  // owned; placed relative to the window
+        CNumberLine* plusLine = nullptr;   // owned
         int plusOffsetX = 0;
         int plusOffsetY = 0;
         bool baseImageShown = true;
+        // Children of the window, destroyed through the window manager.
+        CCoverButton* coverButton = nullptr;
+        CSlotButton* slotButton = nullptr;
+        CImageBox* requirementSign = nullptr;
+        // Owned.
+        CCoolTimeFinishEffect* finishEffect = nullptr;
+        CAniImageBox* activeEffects[kActiveEffectCount] = {};
     };
 
     // CRC-32 of "CSlotWindow".
@@ -74,8 +94,36 @@ public:
     int GetSlotCount() const { return static_cast<int>(m_slots.size()); }
 
     void SetSlotCoolTime(int slotNumber, float durationSeconds, float elapsedSeconds = 0.0f);
+    // A count of 0 removes the count.
+    void SetSlotCount(int slotNumber, int count);
+    // Type 1 shows "m<count>", 2 "g<count>", 3 "p"; any other the count alone.
+    void SetSlotCountNew(int slotNumber, int type, int count);
+    // A "+" at the offsets; offsets (0, 0) remove it.
+    void AppendPlusOnSlot(int slotNumber, int x, int y);
+    // The window's shared activation effect plays over the slot.
     void ActivateSlot(int slotNumber);
     void DeactivateSlot(int slotNumber);
+    // The slot's own activation effects, in a colour.
+    void ActivateEffect(int slotNumber, float r, float g, float b, float a);
+    void DeactivateEffect(int slotNumber);
+
+    // Slot buttons: one under every slot, hidden until shown.
+    void AppendSlotButton(const char* upFile, const char* overFile, const char* downFile);
+    void ShowSlotButton(int slotNumber);
+    void HideAllSlotButton();
+    void AppendRequirementSignImage(const char* fileName);
+    void ShowRequirementSign(int slotNumber);
+    void HideRequirementSign(int slotNumber);
+    void SetCoverButton(int slotNumber, const char* upFile, const char* overFile, const char* downFile,
+                        const char* disableFile, bool leftButtonEnabled, bool rightButtonEnabled);
+    void EnableCoverButton(int slotNumber);
+    void DisableCoverButton(int slotNumber);
+    void DeleteCoverButton(int slotNumber);
+    // False without slot or cover button.
+    bool IsDisableCoverButton(int slotNumber) const;
+    // From the slot and cover buttons: type 0 reports "OnPressedSlotButton", type 1 with the
+    // flag set is a press on the window.
+    void OnPressSlotButton(int type, int slotNumber, bool flag);
 
     void EnableSlot(int slotNumber) { ChangeState(slotNumber, SLOT_STATE_DISABLE, false); }
     void DisableSlot(int slotNumber) { ChangeState(slotNumber, SLOT_STATE_DISABLE, true); }
@@ -159,6 +207,14 @@ private:
     void RenderSlot(TSlot& slot);
     void RenderCoolTime(TSlot& slot);
     void StartCoolTimeFinishEffect(TSlot& slot);
+    void RenderSlotWindows(TSlot& slot);
+    // A number line of this window, right aligned and shown.
+    CNumberLine* NewNumberLine(const char* path);
+    // An activation effect for items that many cells high.
+    static CAniImageBox* NewActiveEffect(int cells, float r, float g, float b, float a);
+    static void DeleteActiveEffects(CAniImageBox* (&effects)[kActiveEffectCount]);
+    // A child window made by this window goes the way of the scripts' windows.
+    static void DestroyOwnedWindow(CWindow* window);
     // Runs the script handler method with the slot number (or none) as its argument.
     void CallSlotHandler(const char* method, int slotNumber) { CallHandler(method, slotNumber); }
 
@@ -170,6 +226,7 @@ private:
     bool m_useMode = false;
     bool m_usableItem = false;
     CGraphicImageInstance* m_baseImage = nullptr;
+    CAniImageBox* m_sharedActiveEffects[kActiveEffectCount] = {};
     std::deque<int> m_finishedEffects;
 };
 

@@ -4,11 +4,23 @@
 
 #include <strings.h>
 
+#include <string>
+
 #include "engine/base/Log.h"
+#include "engine/graphics/GraphicExpandedImageInstance.h"
 #include "engine/graphics/GraphicImage.h"
+#include "engine/graphics/GraphicTextInstance.h"
 #include "engine/script/PythonArguments.h"
+#include "engine/ui/AniImageBox.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/GridSlotWindow.h"
+#include "engine/ui/ImageBox.h"
+#include "engine/ui/MarkBox.h"
+#include "engine/ui/NumberLine.h"
+#include "engine/ui/Shapes.h"
 #include "engine/ui/SlotWindow.h"
+#include "engine/ui/TextLine.h"
+#include "engine/ui/UiRenderTarget.h"
 #include "engine/ui/WindowManager.h"
 
 // Every method reads its arguments first; a missing or unreadable one answers None without
@@ -26,13 +38,14 @@ PyObject* Bad() { return RaiseRuntimeError(nullptr); }
 
 PyObject* Int(long value) { return PyInt_FromLong(value); }
 
-// The window of the handle argument when it is of class T.
+// The window of the handle argument when it is of class T (a window of another class is
+// refused, so no method ever works on the wrong kind of object).
 template <class T = CWindow>
 bool GetWindow(PyObject* args, int index, T*& out) {
     CWindow* window = nullptr;
-    if (!TupleGetHandle(args, index, window) || !window->IsType(T::Type())) return false;
-    out = static_cast<T*>(window);
-    return true;
+    if (!TupleGetHandle(args, index, window)) return false;
+    out = dynamic_cast<T*>(window);
+    return out != nullptr;
 }
 
 bool GetInts(PyObject* args, int first, std::initializer_list<int*> values) {
@@ -151,44 +164,89 @@ PyObject* RegisterOf(PyObject*, PyObject* args) {
     return BuildHandle(window->GetHandle());
 }
 
-// ---- Any window
+// ---- Method shapes: (handle of a T[, arguments]) -> None or a value
 
-// (handle) -> None, applying Op.
-template <void (*Op)(CWindow*)>
-PyObject* OnWindow(PyObject*, PyObject* args) {
-    CWindow* window = nullptr;
+template <class T, void (*Op)(T*)>
+PyObject* On(PyObject*, PyObject* args) {
+    T* window = nullptr;
     if (!GetWindow(args, 0, window)) return Bad();
     Op(window);
     return ReturnNone();
 }
 
-// (handle) -> int.
-template <long (*Get)(CWindow*)>
-PyObject* WindowInt(PyObject*, PyObject* args) {
-    CWindow* window = nullptr;
-    if (!GetWindow(args, 0, window)) return Bad();
-    return Int(Get(window));
+template <class T, void (*Op)(T*, int)>
+PyObject* WithInt(PyObject*, PyObject* args) {
+    T* window = nullptr;
+    int value = 0;
+    if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, value)) return Bad();
+    Op(window, value);
+    return ReturnNone();
 }
 
-// (handle, a, b) -> None.
-template <void (*Op)(CWindow*, int, int)>
-PyObject* WindowTwoInts(PyObject*, PyObject* args) {
-    CWindow* window = nullptr;
+template <class T, void (*Op)(T*, int, int)>
+PyObject* WithInt2(PyObject*, PyObject* args) {
+    T* window = nullptr;
     int a = 0, b = 0;
     if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&a, &b})) return Bad();
     Op(window, a, b);
     return ReturnNone();
 }
 
-// (handle, value) -> None.
-template <void (*Op)(CWindow*, int)>
-PyObject* WindowOneInt(PyObject*, PyObject* args) {
-    CWindow* window = nullptr;
-    int value = 0;
-    if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, value)) return Bad();
+template <class T, void (*Op)(T*, float)>
+PyObject* WithFloat(PyObject*, PyObject* args) {
+    T* window = nullptr;
+    float value = 0.0f;
+    if (!GetWindow(args, 0, window) || !TupleGetFloat(args, 1, value)) return Bad();
     Op(window, value);
     return ReturnNone();
 }
+
+template <class T, void (*Op)(T*, float, float)>
+PyObject* WithFloat2(PyObject*, PyObject* args) {
+    T* window = nullptr;
+    float a = 0.0f, b = 0.0f;
+    if (!GetWindow(args, 0, window) || !GetFloats(args, 1, {&a, &b})) return Bad();
+    Op(window, a, b);
+    return ReturnNone();
+}
+
+template <class T, void (*Op)(T*, float, float, float, float)>
+PyObject* WithFloat4(PyObject*, PyObject* args) {
+    T* window = nullptr;
+    float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
+    if (!GetWindow(args, 0, window) || !GetFloats(args, 1, {&a, &b, &c, &d})) return Bad();
+    Op(window, a, b, c, d);
+    return ReturnNone();
+}
+
+template <class T, void (*Op)(T*, const char*)>
+PyObject* WithString(PyObject*, PyObject* args) {
+    T* window = nullptr;
+    const char* text = nullptr;
+    if (!GetWindow(args, 0, window) || !TupleGetString(args, 1, text)) return Bad();
+    Op(window, text);
+    return ReturnNone();
+}
+
+template <class T, long (*Get)(T*)>
+PyObject* IntOf(PyObject*, PyObject* args) {
+    T* window = nullptr;
+    if (!GetWindow(args, 0, window)) return Bad();
+    return Int(Get(window));
+}
+
+template <class T, std::string (*Get)(T*)>
+PyObject* StringOf(PyObject*, PyObject* args) {
+    T* window = nullptr;
+    if (!GetWindow(args, 0, window)) return Bad();
+    const std::string text = Get(window);
+    return PyString_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+
+// Accepts any arguments and does nothing.
+PyObject* Nothing(PyObject*, PyObject*) { return ReturnNone(); }
+
+// ---- Any window
 
 PyObject* wndMgrAddFlag(PyObject*, PyObject* args) {
     static const struct {
@@ -217,20 +275,6 @@ PyObject* wndMgrAddFlag(PyObject*, PyObject* args) {
     }
     TraceError("Unknown window flag %s", name);
     return ReturnNone();
-}
-
-PyObject* wndMgrSetName(PyObject*, PyObject* args) {
-    CWindow* window = nullptr;
-    const char* name = nullptr;
-    if (!GetWindow(args, 0, window) || !TupleGetString(args, 1, name)) return Bad();
-    window->SetName(name);
-    return ReturnNone();
-}
-
-PyObject* wndMgrGetName(PyObject*, PyObject* args) {
-    CWindow* window = nullptr;
-    if (!GetWindow(args, 0, window)) return Bad();
-    return PyString_FromString(window->GetName().c_str());
 }
 
 PyObject* wndMgrSetParent(PyObject*, PyObject* args) {
@@ -294,8 +338,29 @@ PyObject* wndMgrSetColor(PyObject*, PyObject* args) {
     CWindow* window = nullptr;
     int colour = 0;
     if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, colour)) return Bad();
+    if (window->IsType(UI::CBar3D::Type())) {
+        int rightBottom = 0, fill = 0;
+        if (!GetInts(args, 2, {&rightBottom, &fill})) return Bad();
+        static_cast<UI::CBar3D*>(window)->SetColor(static_cast<DWORD>(colour), static_cast<DWORD>(rightBottom),
+                                                   static_cast<DWORD>(fill));
+        return ReturnNone();
+    }
     window->SetColor(static_cast<DWORD>(colour));
     return ReturnNone();
+}
+
+PyObject* wndMgrSetRenderTarget(PyObject*, PyObject* args) {
+    UI::CUiRenderTarget* window = nullptr;
+    int index = 0;
+    if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, index)) return Bad();
+    window->SetRenderTarget(static_cast<uint8_t>(index));
+    return ReturnNone();
+}
+
+PyObject* wndMgrGetHyperlink(PyObject*, PyObject*) {
+    char text[1024];
+    const int32_t length = CGraphicTextInstance::GetHyperlinkText(text, sizeof text - 1);
+    return PyString_FromStringAndSize(text, length);
 }
 
 // ---- Slot windows
@@ -310,22 +375,22 @@ PyObject* SlotOp(PyObject*, PyObject* args) {
     return ReturnNone();
 }
 
+// (handle, slot, value) -> None.
+template <void (CSlotWindow::*Op)(int, int)>
+PyObject* SlotOpInt(PyObject*, PyObject* args) {
+    CSlotWindow* window = nullptr;
+    int slotNumber = 0, value = 0;
+    if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&slotNumber, &value})) return Bad();
+    (window->*Op)(slotNumber, value);
+    return ReturnNone();
+}
+
 // (handle) -> None.
 template <void (CSlotWindow::*Op)()>
 PyObject* SlotWindowOp(PyObject*, PyObject* args) {
     CSlotWindow* window = nullptr;
     if (!GetWindow(args, 0, window)) return Bad();
     (window->*Op)();
-    return ReturnNone();
-}
-
-// (handle, value) -> None, for the window's settings.
-template <void (*Op)(CSlotWindow*, int)>
-PyObject* SlotSetting(PyObject*, PyObject* args) {
-    CSlotWindow* window = nullptr;
-    int value = 0;
-    if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, value)) return Bad();
-    Op(window, value);
     return ReturnNone();
 }
 
@@ -454,112 +519,353 @@ PyObject* wndMgrSetPickedAreaRender(PyObject*, PyObject* args) {
     return ReturnNone();
 }
 
-PyObject* wndMgrSetToggleSlot(PyObject*, PyObject*) { return ReturnNone(); }
 
+PyObject* wndMgrSetSlotCountNew(PyObject*, PyObject* args) {
+    CSlotWindow* window = nullptr;
+    int slotNumber = 0, type = 0, count = 0;
+    if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&slotNumber, &type, &count})) return Bad();
+    window->SetSlotCountNew(slotNumber, type, count);
+    return ReturnNone();
+}
+
+// (handle, slot, a, b) -> None.
+template <void (CSlotWindow::*Op)(int, int, int)>
+PyObject* SlotOpInt2(PyObject*, PyObject* args) {
+    CSlotWindow* window = nullptr;
+    int slotNumber = 0, a = 0, b = 0;
+    if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&slotNumber, &a, &b})) return Bad();
+    (window->*Op)(slotNumber, a, b);
+    return ReturnNone();
+}
+
+PyObject* wndMgrActivateEffect(PyObject*, PyObject* args) {
+    CSlotWindow* window = nullptr;
+    int slotNumber = 0;
+    float r = 0, g = 0, b = 0, a = 0;
+    if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, slotNumber) || !GetFloats(args, 2, {&r, &g, &b, &a}))
+        return Bad();
+    window->ActivateEffect(slotNumber, r, g, b, a);
+    return ReturnNone();
+}
+
+PyObject* wndMgrSetCoverButton(PyObject*, PyObject* args) {
+    CSlotWindow* window = nullptr;
+    int slotNumber = 0;
+    const char* up = nullptr;
+    const char* over = nullptr;
+    const char* down = nullptr;
+    const char* disable = nullptr;
+    bool left = false, right = false;
+    if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, slotNumber) || !TupleGetString(args, 2, up) ||
+        !TupleGetString(args, 3, over) || !TupleGetString(args, 4, down) || !TupleGetString(args, 5, disable) ||
+        !TupleGetBool(args, 6, left) || !TupleGetBool(args, 7, right))
+        return Bad();
+    window->SetCoverButton(slotNumber, up, over, down, disable, left, right);
+    return ReturnNone();
+}
+
+PyObject* wndMgrAppendSlotButton(PyObject*, PyObject* args) {
+    CSlotWindow* window = nullptr;
+    const char* up = nullptr;
+    const char* over = nullptr;
+    const char* down = nullptr;
+    if (!GetWindow(args, 0, window) || !TupleGetString(args, 1, up) || !TupleGetString(args, 2, over) ||
+        !TupleGetString(args, 3, down))
+        return Bad();
+    window->AppendSlotButton(up, over, down);
+    return ReturnNone();
+}
+
+// ---- Text lines
+
+PyObject* wndMgrSetFontColor(PyObject*, PyObject* args) {
+    UI::CTextLine* line = nullptr;
+    if (!GetWindow(args, 0, line)) return Bad();
+    if (PyTuple_Size(args) == 2) {
+        int colour = 0;
+        if (!TupleGetInt(args, 1, colour)) return Bad();
+        line->GetTextInstance().SetColor(static_cast<DWORD>(colour));
+        return ReturnNone();
+    }
+    float r = 0, g = 0, b = 0;
+    if (PyTuple_Size(args) != 4 || !GetFloats(args, 1, {&r, &g, &b})) return Bad();
+    auto channel = [](float value) { return static_cast<DWORD>(static_cast<uint8_t>(value * 255.0f)); };
+    line->GetTextInstance().SetColor(0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b));
+    return ReturnNone();
+}
+
+PyObject* wndMgrGetTextSize(PyObject*, PyObject* args) {
+    UI::CTextLine* line = nullptr;
+    if (!GetWindow(args, 0, line)) return Bad();
+    int32_t width = 0, height = 0;
+    line->GetTextInstance().GetTextSize(&width, &height);
+    return Py_BuildValue("(ii)", width, height);
+}
+
+// ---- Image boxes
+
+PyObject* wndMgrLoadImage(PyObject*, PyObject* args) {
+    UI::CImageBox* box = nullptr;
+    const char* fileName = nullptr;
+    if (!GetWindow(args, 0, box) || !TupleGetString(args, 1, fileName)) return Bad();
+    if (!box->LoadImage(fileName)) return RaiseRuntimeError("Failed to load image (filename: %s)", fileName);
+    return ReturnNone();
+}
+
+PyObject* wndMgrSetRenderingRect(PyObject*, PyObject* args) {
+    CWindow* window = nullptr;
+    float left = 0, top = 0, right = 0, bottom = 0;
+    if (!GetWindow(args, 0, window) || !GetFloats(args, 1, {&left, &top, &right, &bottom})) return Bad();
+    if (auto* expanded = dynamic_cast<UI::CExpandedImageBox*>(window))
+        expanded->SetRenderingRect(left, top, right, bottom);
+    else if (auto* animated = dynamic_cast<UI::CAniImageBox*>(window))
+        animated->SetRenderingRect(left, top, right, bottom);
+    return ReturnNone();
+}
+
+PyObject* wndMgrAppendImageScale(PyObject*, PyObject* args) {
+    UI::CAniImageBox* box = nullptr;
+    const char* fileName = nullptr;
+    float x = 0, y = 0;
+    if (!GetWindow(args, 0, box) || !TupleGetString(args, 1, fileName) || !GetFloats(args, 2, {&x, &y}))
+        return Bad();
+    box->AppendImageScale(fileName, x, y);
+    return ReturnNone();
+}
+
+// ---- Buttons
+
+PyObject* wndMgrSetRestrictMovementArea(PyObject*, PyObject* args) {
+    UI::CDragButton* button = nullptr;
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!GetWindow(args, 0, button) || !GetInts(args, 1, {&x, &y, &width, &height})) return Bad();
+    button->SetRestrictMovementArea(x, y, width, height);
+    return ReturnNone();
+}
+
+using UI::CAniImageBox;
+using UI::CButton;
+using UI::CDragButton;
+using UI::CExpandedImageBox;
+using UI::CImageBox;
+using UI::CMarkBox;
+using UI::CNumberLine;
+using UI::CTextLine;
+
+#define WNDMGR_METHOD(name, function) {name, function, METH_VARARGS, nullptr}
+
+// In the module's table order.
 PyMethodDef g_methods[] = {
-    // Manager and screen
-    {"SetMouseHandler", wndMgrSetMouseHandler, METH_VARARGS, nullptr},
-    {"SetScreenSize", wndMgrSetScreenSize, METH_VARARGS, nullptr},
-    {"GetScreenWidth", wndMgrGetScreenWidth, METH_VARARGS, nullptr},
-    {"GetScreenHeight", wndMgrGetScreenHeight, METH_VARARGS, nullptr},
-    {"AttachIcon", wndMgrAttachIcon, METH_VARARGS, nullptr},
-    {"DeattachIcon", wndMgrDeattachIcon, METH_VARARGS, nullptr},
-    {"SetAttachingFlag", wndMgrSetAttachingFlag, METH_VARARGS, nullptr},
-    {"GetAspect", wndMgrGetAspect, METH_VARARGS, nullptr},
-    // "GetHyperlink" comes with the text instances' hyperlink lookup.
-    {"OnceIgnoreMouseLeftButtonUpEvent", wndMgrOnceIgnoreMouseLeftButtonUpEvent, METH_VARARGS, nullptr},
-    {"SetPickedAreaRender", wndMgrSetPickedAreaRender, METH_VARARGS, nullptr},
-    {"SetDisableDeattach", wndMgrSetDisableDeattach, METH_VARARGS, nullptr},
-    // Creating and destroying windows
-    {"Register", RegisterOf<CWindow>, METH_VARARGS, nullptr},
-    {"RegisterSlotWindow", RegisterOf<CSlotWindow>, METH_VARARGS, nullptr},
-    {"RegisterGridSlotWindow", RegisterOf<CGridSlotWindow>, METH_VARARGS, nullptr},
-    {"Destroy", OnWindow<[](CWindow* w) { Manager().DestroyWindow(w); }>, METH_VARARGS, nullptr},
-    // Any window
-    {"AddFlag", wndMgrAddFlag, METH_VARARGS, nullptr},
-    {"IsRTL", WindowInt<[](CWindow* w) -> long { return w->IsFlag(CWindow::FLAG_RTL); }>, METH_VARARGS, nullptr},
-    {"SetName", wndMgrSetName, METH_VARARGS, nullptr},
-    {"GetName", wndMgrGetName, METH_VARARGS, nullptr},
-    {"SetTop", OnWindow<[](CWindow* w) { Manager().SetTop(w); }>, METH_VARARGS, nullptr},
-    {"Show", OnWindow<[](CWindow* w) { w->Show(); }>, METH_VARARGS, nullptr},
-    {"Hide", OnWindow<[](CWindow* w) { w->Hide(); }>, METH_VARARGS, nullptr},
-    {"IsShow", WindowInt<[](CWindow* w) -> long { return w->IsShow(); }>, METH_VARARGS, nullptr},
-    {"SetParent", wndMgrSetParent, METH_VARARGS, nullptr},
-    {"SetPickAlways", OnWindow<[](CWindow* w) { Manager().SetPickAlways(w); }>, METH_VARARGS, nullptr},
-    {"IsFocus", WindowInt<[](CWindow* w) -> long { return Manager().GetFocus() == w; }>, METH_VARARGS, nullptr},
-    {"SetFocus", OnWindow<[](CWindow* w) { Manager().SetFocus(w); }>, METH_VARARGS, nullptr},
-    {"KillFocus", wndMgrKillFocus, METH_VARARGS, nullptr},
-    {"Lock", OnWindow<[](CWindow* w) { Manager().LockWindow(w); }>, METH_VARARGS, nullptr},
-    {"Unlock", wndMgrUnlock, METH_VARARGS, nullptr},
-    {"SetWindowSize", WindowTwoInts<[](CWindow* w, int x, int y) { w->SetSize(x, y); }>, METH_VARARGS, nullptr},
-    {"SetWindowPosition", WindowTwoInts<[](CWindow* w, int x, int y) { w->SetPosition(x, y); }>, METH_VARARGS,
-     nullptr},
-    {"GetWindowWidth", WindowInt<[](CWindow* w) -> long { return w->GetWidth(); }>, METH_VARARGS, nullptr},
-    {"GetWindowHeight", WindowInt<[](CWindow* w) -> long { return w->GetHeight(); }>, METH_VARARGS, nullptr},
-    {"GetWindowLocalPosition", wndMgrGetWindowLocalPosition, METH_VARARGS, nullptr},
-    {"GetWindowGlobalPosition", wndMgrGetWindowGlobalPosition, METH_VARARGS, nullptr},
-    {"GetWindowRect", wndMgrGetWindowRect, METH_VARARGS, nullptr},
-    {"SetWindowHorizontalAlign", WindowOneInt<[](CWindow* w, int v) { w->SetHorizontalAlign(v); }>, METH_VARARGS,
-     nullptr},
-    {"SetWindowVerticalAlign", WindowOneInt<[](CWindow* w, int v) { w->SetVerticalAlign(v); }>, METH_VARARGS,
-     nullptr},
-    {"GetChildCount", WindowInt<[](CWindow* w) -> long { return static_cast<long>(w->GetChildCount()); }>,
-     METH_VARARGS, nullptr},
-    {"IsPickedWindow", WindowInt<[](CWindow* w) -> long { return Manager().GetOverWindow() == w; }>, METH_VARARGS,
-     nullptr},
-    {"IsIn", WindowInt<[](CWindow* w) -> long { return Manager().GetOverWindow() == w; }>, METH_VARARGS, nullptr},
-    {"GetMouseLocalPosition", wndMgrGetMouseLocalPosition, METH_VARARGS, nullptr},
-    {"GetMousePosition", wndMgrGetMousePosition, METH_VARARGS, nullptr},
-    {"IsDragging", wndMgrIsDragging, METH_VARARGS, nullptr},
-    {"SetLimitBias", wndMgrSetLimitBias, METH_VARARGS, nullptr},
-    {"UpdateRect", OnWindow<[](CWindow* w) { w->UpdateRect(); }>, METH_VARARGS, nullptr},
-    // Slot windows
-    {"AppendSlot", wndMgrAppendSlot, METH_VARARGS, nullptr},
-    {"ArrangeSlot", wndMgrArrangeSlot, METH_VARARGS, nullptr},
-    {"ClearSlot", SlotOp<&CSlotWindow::ClearSlot>, METH_VARARGS, nullptr},
-    {"ClearAllSlot", SlotWindowOp<&CSlotWindow::ClearAllSlot>, METH_VARARGS, nullptr},
-    {"HasSlot", SlotQuery<[](const CSlotWindow* w, int n) -> long { return w->HasSlot(n); }>, METH_VARARGS, nullptr},
-    {"SetSlot", wndMgrSetSlot, METH_VARARGS, nullptr},
-    {"SetSlotScale", wndMgrSetSlotScale, METH_VARARGS, nullptr},
-    {"SetSlotBaseImageScale", SetSlotBaseImageOf<true>, METH_VARARGS, nullptr},
-    {"SetCardSlot", wndMgrSetCardSlot, METH_VARARGS, nullptr},
-    {"SetSlotCoolTime", wndMgrSetSlotCoolTime, METH_VARARGS, nullptr},
-    {"SetToggleSlot", wndMgrSetToggleSlot, METH_VARARGS, nullptr},
-    {"ActivateSlot", SlotOp<&CSlotWindow::ActivateSlot>, METH_VARARGS, nullptr},
-    {"DeactivateSlot", SlotOp<&CSlotWindow::DeactivateSlot>, METH_VARARGS, nullptr},
-    {"EnableSlot", SlotOp<&CSlotWindow::EnableSlot>, METH_VARARGS, nullptr},
-    {"DisableSlot", SlotOp<&CSlotWindow::DisableSlot>, METH_VARARGS, nullptr},
-    {"ShowSlotBaseImage", SlotOp<&CSlotWindow::ShowSlotBaseImage>, METH_VARARGS, nullptr},
-    {"HideSlotBaseImage", SlotOp<&CSlotWindow::HideSlotBaseImage>, METH_VARARGS, nullptr},
-    {"SetSlotType", SlotSetting<[](CSlotWindow* w, int v) { w->SetSlotType(v); }>, METH_VARARGS, nullptr},
-    {"SetSlotStyle", SlotSetting<[](CSlotWindow* w, int v) { w->SetSlotStyle(v); }>, METH_VARARGS, nullptr},
-    {"SetSlotBaseImage", SetSlotBaseImageOf<false>, METH_VARARGS, nullptr},
-    {"SetAlwaysRenderCoverButton", wndMgrSetAlwaysRenderCoverButton, METH_VARARGS, nullptr},
-    {"RefreshSlot", SlotWindowOp<&CSlotWindow::RefreshSlot>, METH_VARARGS, nullptr},
-    {"SetUseMode", SlotSetting<[](CSlotWindow* w, int v) { w->SetUseMode(v != 0); }>, METH_VARARGS, nullptr},
-    {"SetUsableItem", SlotSetting<[](CSlotWindow* w, int v) { w->SetUsableItem(v != 0); }>, METH_VARARGS, nullptr},
-    {"SelectSlot", SlotOp<&CSlotWindow::SelectSlot>, METH_VARARGS, nullptr},
-    {"ClearSelected", SlotWindowOp<&CSlotWindow::ClearSelected>, METH_VARARGS, nullptr},
-    {"GetSelectedSlotCount", SlotQuery<[](const CSlotWindow* w, int) -> long { return w->GetSelectedSlotCount(); }>,
-     METH_VARARGS, nullptr},
-    {"GetSelectedSlotNumber", SlotQuery<[](const CSlotWindow* w, int i) -> long { return w->GetSelectedSlotNumber(i); }>,
-     METH_VARARGS, nullptr},
-    {"IsSelectedSlot", SlotQuery<[](const CSlotWindow* w, int n) -> long { return w->IsSelectedSlot(n); }>,
-     METH_VARARGS, nullptr},
-    {"GetSlotCount", SlotQuery<[](const CSlotWindow* w, int) -> long { return w->GetSlotCount(); }>, METH_VARARGS,
-     nullptr},
-    {"LockSlot", SlotOp<&CSlotWindow::LockSlot>, METH_VARARGS, nullptr},
-    {"UnlockSlot", SlotOp<&CSlotWindow::UnlockSlot>, METH_VARARGS, nullptr},
-    {"SetCanMouseEventSlot", SlotOp<&CSlotWindow::SetCanMouseEventSlot>, METH_VARARGS, nullptr},
-    {"SetCantMouseEventSlot", SlotOp<&CSlotWindow::SetCantMouseEventSlot>, METH_VARARGS, nullptr},
-    {"SetUsableSlotOnTopWnd", SlotOp<&CSlotWindow::SetUsableSlotOnTopWnd>, METH_VARARGS, nullptr},
-    {"SetUnusableSlotOnTopWnd", SlotOp<&CSlotWindow::SetUnusableSlotOnTopWnd>, METH_VARARGS, nullptr},
-    // Everything else
-    {"SetColor", wndMgrSetColor, METH_VARARGS, nullptr},
-    {"SetOutlineFlag", wndMgrSetOutlineFlag, METH_VARARGS, nullptr},
-    {"ShowOverInWindowName", wndMgrShowOverInWindowName, METH_VARARGS, nullptr},
+    WNDMGR_METHOD("SetMouseHandler", wndMgrSetMouseHandler),
+    WNDMGR_METHOD("SetScreenSize", wndMgrSetScreenSize),
+    WNDMGR_METHOD("GetScreenWidth", wndMgrGetScreenWidth),
+    WNDMGR_METHOD("GetScreenHeight", wndMgrGetScreenHeight),
+    WNDMGR_METHOD("AttachIcon", wndMgrAttachIcon),
+    WNDMGR_METHOD("DeattachIcon", wndMgrDeattachIcon),
+    WNDMGR_METHOD("SetAttachingFlag", wndMgrSetAttachingFlag),
+    WNDMGR_METHOD("GetAspect", wndMgrGetAspect),
+    WNDMGR_METHOD("GetHyperlink", wndMgrGetHyperlink),
+    WNDMGR_METHOD("OnceIgnoreMouseLeftButtonUpEvent", wndMgrOnceIgnoreMouseLeftButtonUpEvent),
+    WNDMGR_METHOD("SetPickedAreaRender", wndMgrSetPickedAreaRender),
+    WNDMGR_METHOD("DeleteCoverButton", SlotOp<&CSlotWindow::DeleteCoverButton>),
+    WNDMGR_METHOD("SetDisableDeattach", wndMgrSetDisableDeattach),
+    WNDMGR_METHOD("Register", RegisterOf<CWindow>),
+    WNDMGR_METHOD("RegisterSlotWindow", RegisterOf<CSlotWindow>),
+    WNDMGR_METHOD("RegisterGridSlotWindow", RegisterOf<CGridSlotWindow>),
+    WNDMGR_METHOD("RegisterTextLine", RegisterOf<CTextLine>),
+    WNDMGR_METHOD("RegisterMarkBox", RegisterOf<CMarkBox>),
+    WNDMGR_METHOD("RegisterImageBox", RegisterOf<CImageBox>),
+    WNDMGR_METHOD("RegisterExpandedImageBox", RegisterOf<CExpandedImageBox>),
+    WNDMGR_METHOD("RegisterAniImageBox", RegisterOf<CAniImageBox>),
+    WNDMGR_METHOD("RegisterButton", RegisterOf<CButton>),
+    WNDMGR_METHOD("RegisterRadioButton", RegisterOf<UI::CRadioButton>),
+    WNDMGR_METHOD("RegisterToggleButton", RegisterOf<UI::CToggleButton>),
+    WNDMGR_METHOD("RegisterDragButton", RegisterOf<CDragButton>),
+    WNDMGR_METHOD("RegisterBox", RegisterOf<UI::CBox>),
+    WNDMGR_METHOD("RegisterBar", RegisterOf<UI::CBar>),
+    WNDMGR_METHOD("RegisterLine", RegisterOf<UI::CLine>),
+    WNDMGR_METHOD("RegisterBar3D", RegisterOf<UI::CBar3D>),
+    WNDMGR_METHOD("RegisterNumberLine", RegisterOf<CNumberLine>),
+    WNDMGR_METHOD("Destroy", (On<CWindow, [](CWindow* w) { Manager().DestroyWindow(w); }>)),
+    WNDMGR_METHOD("AddFlag", wndMgrAddFlag),
+    WNDMGR_METHOD("IsRTL", (IntOf<CWindow, [](CWindow* w) -> long { return w->IsFlag(CWindow::FLAG_RTL); }>)),
+    WNDMGR_METHOD("RegisterRenderTarget", RegisterOf<UI::CUiRenderTarget>),
+    WNDMGR_METHOD("SetRenderTarget", wndMgrSetRenderTarget),
+    WNDMGR_METHOD("SetName", (WithString<CWindow, [](CWindow* w, const char* name) { w->SetName(name); }>)),
+    WNDMGR_METHOD("GetName", (StringOf<CWindow, [](CWindow* w) { return w->GetName(); }>)),
+    WNDMGR_METHOD("SetTop", (On<CWindow, [](CWindow* w) { Manager().SetTop(w); }>)),
+    WNDMGR_METHOD("Show", (On<CWindow, [](CWindow* w) { w->Show(); }>)),
+    WNDMGR_METHOD("Hide", (On<CWindow, [](CWindow* w) { w->Hide(); }>)),
+    WNDMGR_METHOD("IsShow", (IntOf<CWindow, [](CWindow* w) -> long { return w->IsShow(); }>)),
+    WNDMGR_METHOD("SetParent", wndMgrSetParent),
+    WNDMGR_METHOD("SetPickAlways", (On<CWindow, [](CWindow* w) { Manager().SetPickAlways(w); }>)),
+    WNDMGR_METHOD("IsFocus", (IntOf<CWindow, [](CWindow* w) -> long { return Manager().GetFocus() == w; }>)),
+    WNDMGR_METHOD("SetFocus", (On<CWindow, [](CWindow* w) { Manager().SetFocus(w); }>)),
+    WNDMGR_METHOD("KillFocus", wndMgrKillFocus),
+    WNDMGR_METHOD("Lock", (On<CWindow, [](CWindow* w) { Manager().LockWindow(w); }>)),
+    WNDMGR_METHOD("Unlock", wndMgrUnlock),
+    WNDMGR_METHOD("SetWindowSize", (WithInt2<CWindow, [](CWindow* w, int x, int y) { w->SetSize(x, y); }>)),
+    WNDMGR_METHOD("SetWindowPosition", (WithInt2<CWindow, [](CWindow* w, int x, int y) { w->SetPosition(x, y); }>)),
+    WNDMGR_METHOD("GetWindowWidth", (IntOf<CWindow, [](CWindow* w) -> long { return w->GetWidth(); }>)),
+    WNDMGR_METHOD("GetWindowHeight", (IntOf<CWindow, [](CWindow* w) -> long { return w->GetHeight(); }>)),
+    WNDMGR_METHOD("GetWindowLocalPosition", wndMgrGetWindowLocalPosition),
+    WNDMGR_METHOD("GetWindowGlobalPosition", wndMgrGetWindowGlobalPosition),
+    WNDMGR_METHOD("GetWindowRect", wndMgrGetWindowRect),
+    WNDMGR_METHOD("SetWindowHorizontalAlign", (WithInt<CWindow, [](CWindow* w, int v) { w->SetHorizontalAlign(v); }>)),
+    WNDMGR_METHOD("SetWindowVerticalAlign", (WithInt<CWindow, [](CWindow* w, int v) { w->SetVerticalAlign(v); }>)),
+    WNDMGR_METHOD("GetChildCount",
+                  (IntOf<CWindow, [](CWindow* w) -> long { return static_cast<long>(w->GetChildCount()); }>)),
+    WNDMGR_METHOD("IsPickedWindow", (IntOf<CWindow, [](CWindow* w) -> long { return Manager().GetOverWindow() == w; }>)),
+    WNDMGR_METHOD("IsIn", (IntOf<CWindow, [](CWindow* w) -> long { return Manager().GetOverWindow() == w; }>)),
+    WNDMGR_METHOD("GetMouseLocalPosition", wndMgrGetMouseLocalPosition),
+    WNDMGR_METHOD("GetMousePosition", wndMgrGetMousePosition),
+    WNDMGR_METHOD("IsDragging", wndMgrIsDragging),
+    WNDMGR_METHOD("SetLimitBias", wndMgrSetLimitBias),
+    WNDMGR_METHOD("UpdateRect", (On<CWindow, [](CWindow* w) { w->UpdateRect(); }>)),
+    WNDMGR_METHOD("AppendSlot", wndMgrAppendSlot),
+    WNDMGR_METHOD("ArrangeSlot", wndMgrArrangeSlot),
+    WNDMGR_METHOD("ClearSlot", SlotOp<&CSlotWindow::ClearSlot>),
+    WNDMGR_METHOD("ClearAllSlot", SlotWindowOp<&CSlotWindow::ClearAllSlot>),
+    WNDMGR_METHOD("HasSlot", (SlotQuery<[](const CSlotWindow* w, int n) -> long { return w->HasSlot(n); }>)),
+    WNDMGR_METHOD("SetSlot", wndMgrSetSlot),
+    WNDMGR_METHOD("SetSlotScale", wndMgrSetSlotScale),
+    WNDMGR_METHOD("SetSlotBaseImageScale", SetSlotBaseImageOf<true>),
+    WNDMGR_METHOD("AppendImageScale", wndMgrAppendImageScale),
+    WNDMGR_METHOD("SetCardSlot", wndMgrSetCardSlot),
+    WNDMGR_METHOD("SetSlotCount", (SlotOpInt<&CSlotWindow::SetSlotCount>)),
+    WNDMGR_METHOD("SetSlotCountNew", wndMgrSetSlotCountNew),
+    WNDMGR_METHOD("AppendPlusOnSlot", SlotOpInt2<&CSlotWindow::AppendPlusOnSlot>),
+    WNDMGR_METHOD("SetSlotCoolTime", wndMgrSetSlotCoolTime),
+    WNDMGR_METHOD("SetToggleSlot", Nothing),
+    WNDMGR_METHOD("ActivateSlot", SlotOp<&CSlotWindow::ActivateSlot>),
+    WNDMGR_METHOD("DeactivateSlot", SlotOp<&CSlotWindow::DeactivateSlot>),
+    WNDMGR_METHOD("EnableSlot", SlotOp<&CSlotWindow::EnableSlot>),
+    WNDMGR_METHOD("DisableSlot", SlotOp<&CSlotWindow::DisableSlot>),
+    WNDMGR_METHOD("ShowSlotBaseImage", SlotOp<&CSlotWindow::ShowSlotBaseImage>),
+    WNDMGR_METHOD("HideSlotBaseImage", SlotOp<&CSlotWindow::HideSlotBaseImage>),
+    WNDMGR_METHOD("SetSlotType", (WithInt<CSlotWindow, [](CSlotWindow* w, int v) { w->SetSlotType(v); }>)),
+    WNDMGR_METHOD("SetSlotStyle", (WithInt<CSlotWindow, [](CSlotWindow* w, int v) { w->SetSlotStyle(v); }>)),
+    WNDMGR_METHOD("SetSlotBaseImage", SetSlotBaseImageOf<false>),
+    WNDMGR_METHOD("SetCoverButton", wndMgrSetCoverButton),
+    WNDMGR_METHOD("EnableCoverButton", SlotOp<&CSlotWindow::EnableCoverButton>),
+    WNDMGR_METHOD("DisableCoverButton", SlotOp<&CSlotWindow::DisableCoverButton>),
+    WNDMGR_METHOD("IsDisableCoverButton",
+                  (SlotQuery<[](const CSlotWindow* w, int n) -> long { return w->IsDisableCoverButton(n); }>)),
+    WNDMGR_METHOD("SetAlwaysRenderCoverButton", wndMgrSetAlwaysRenderCoverButton),
+    WNDMGR_METHOD("AppendSlotButton", wndMgrAppendSlotButton),
+    WNDMGR_METHOD("AppendRequirementSignImage",
+                  (WithString<CSlotWindow, [](CSlotWindow* w, const char* f) { w->AppendRequirementSignImage(f); }>)),
+    WNDMGR_METHOD("ShowSlotButton", SlotOp<&CSlotWindow::ShowSlotButton>),
+    WNDMGR_METHOD("HideAllSlotButton", SlotWindowOp<&CSlotWindow::HideAllSlotButton>),
+    WNDMGR_METHOD("ShowRequirementSign", SlotOp<&CSlotWindow::ShowRequirementSign>),
+    WNDMGR_METHOD("HideRequirementSign", SlotOp<&CSlotWindow::HideRequirementSign>),
+    WNDMGR_METHOD("RefreshSlot", SlotWindowOp<&CSlotWindow::RefreshSlot>),
+    WNDMGR_METHOD("SetUseMode", (WithInt<CSlotWindow, [](CSlotWindow* w, int v) { w->SetUseMode(v != 0); }>)),
+    WNDMGR_METHOD("SetUsableItem", (WithInt<CSlotWindow, [](CSlotWindow* w, int v) { w->SetUsableItem(v != 0); }>)),
+    WNDMGR_METHOD("SelectSlot", SlotOp<&CSlotWindow::SelectSlot>),
+    WNDMGR_METHOD("ClearSelected", SlotWindowOp<&CSlotWindow::ClearSelected>),
+    WNDMGR_METHOD("GetSelectedSlotCount",
+                  (SlotQuery<[](const CSlotWindow* w, int) -> long { return w->GetSelectedSlotCount(); }>)),
+    WNDMGR_METHOD("GetSelectedSlotNumber",
+                  (SlotQuery<[](const CSlotWindow* w, int i) -> long { return w->GetSelectedSlotNumber(i); }>)),
+    WNDMGR_METHOD("IsSelectedSlot",
+                  (SlotQuery<[](const CSlotWindow* w, int n) -> long { return w->IsSelectedSlot(n); }>)),
+    WNDMGR_METHOD("GetSlotCount", (SlotQuery<[](const CSlotWindow* w, int) -> long { return w->GetSlotCount(); }>)),
+    WNDMGR_METHOD("LockSlot", SlotOp<&CSlotWindow::LockSlot>),
+    WNDMGR_METHOD("UnlockSlot", SlotOp<&CSlotWindow::UnlockSlot>),
+    WNDMGR_METHOD("SetCanMouseEventSlot", SlotOp<&CSlotWindow::SetCanMouseEventSlot>),
+    WNDMGR_METHOD("SetCantMouseEventSlot", SlotOp<&CSlotWindow::SetCantMouseEventSlot>),
+    WNDMGR_METHOD("SetUsableSlotOnTopWnd", SlotOp<&CSlotWindow::SetUsableSlotOnTopWnd>),
+    WNDMGR_METHOD("SetUnusableSlotOnTopWnd", SlotOp<&CSlotWindow::SetUnusableSlotOnTopWnd>),
+    WNDMGR_METHOD("SetColor", wndMgrSetColor),
+    WNDMGR_METHOD("SetMax",
+                  (WithInt<CTextLine, [](CTextLine* t, int n) { t->GetTextInstance().SetMax(static_cast<uint16_t>(n)); }>)),
+    WNDMGR_METHOD("SetHorizontalAlign", (WithInt<CTextLine, [](CTextLine* t, int v) {
+                      t->GetTextInstance().SetHorizontalAlign(static_cast<uint8_t>(v));
+                  }>)),
+    WNDMGR_METHOD("SetVerticalAlign", (WithInt<CTextLine, [](CTextLine* t, int v) {
+                      t->GetTextInstance().SetVerticalAlign(static_cast<uint8_t>(v));
+                  }>)),
+    WNDMGR_METHOD("SetSecret", (WithInt<CTextLine, [](CTextLine* t, int v) { t->GetTextInstance().SetSecret(v != 0); }>)),
+    WNDMGR_METHOD("SetOutline",
+                  (WithInt<CTextLine, [](CTextLine* t, int v) { t->GetTextInstance().SetOutline(v != 0); }>)),
+    WNDMGR_METHOD("SetFeather",
+                  (WithInt<CTextLine, [](CTextLine* t, int v) { t->GetTextInstance().SetFeather(v != 0); }>)),
+    WNDMGR_METHOD("SetMultiLine",
+                  (WithInt<CTextLine, [](CTextLine* t, int v) { t->GetTextInstance().SetMultiLine(v != 0); }>)),
+    WNDMGR_METHOD("SetText", (WithString<CTextLine, [](CTextLine* t, const char* text) { t->SetText(text); }>)),
+    WNDMGR_METHOD("SetFontName", (WithString<CTextLine, [](CTextLine* t, const char* name) { t->SetFontName(name); }>)),
+    WNDMGR_METHOD("SetFontColor", wndMgrSetFontColor),
+    WNDMGR_METHOD("SetLimitWidth",
+                  (WithFloat<CTextLine, [](CTextLine* t, float width) { t->GetTextInstance().SetLimitWidth(width); }>)),
+    WNDMGR_METHOD("GetText", (StringOf<CTextLine, [](CTextLine* t) { return t->GetTextInstance().GetValue(); }>)),
+    WNDMGR_METHOD("GetTextSize", wndMgrGetTextSize),
+    WNDMGR_METHOD("ShowCursor", (On<CTextLine, [](CTextLine* t) { t->GetTextInstance().ShowCursor(); }>)),
+    WNDMGR_METHOD("HideCursor", (On<CTextLine, [](CTextLine* t) { t->GetTextInstance().HideCursor(); }>)),
+    WNDMGR_METHOD("GetCursorPosition", (IntOf<CTextLine, [](CTextLine* t) -> long { return t->GetCursorPosition(); }>)),
+    WNDMGR_METHOD("SetNumber", (WithString<CNumberLine, [](CNumberLine* n, const char* text) { n->SetNumber(text); }>)),
+    WNDMGR_METHOD("SetNumberHorizontalAlignCenter",
+                  (On<CNumberLine, [](CNumberLine* n) { n->SetHorizontalAlign(CWindow::HORIZONTAL_ALIGN_CENTER); }>)),
+    WNDMGR_METHOD("SetNumberHorizontalAlignRight",
+                  (On<CNumberLine, [](CNumberLine* n) { n->SetHorizontalAlign(CWindow::HORIZONTAL_ALIGN_RIGHT); }>)),
+    WNDMGR_METHOD("SetPath", (WithString<CNumberLine, [](CNumberLine* n, const char* path) { n->SetPath(path); }>)),
+    WNDMGR_METHOD("MarkBox_SetImage", Nothing),
+    WNDMGR_METHOD("MarkBox_SetImageFilename",
+                  (WithString<CMarkBox, [](CMarkBox* m, const char* file) { m->SetImageFileName(file); }>)),
+    WNDMGR_METHOD("MarkBox_Load", Nothing),
+    WNDMGR_METHOD("MarkBox_SetIndex",
+                  (WithInt<CMarkBox, [](CMarkBox* m, int index) { m->SetIndex(static_cast<unsigned>(index)); }>)),
+    WNDMGR_METHOD("MarkBox_SetScale", (WithFloat<CMarkBox, [](CMarkBox* m, float scale) { m->SetScale(scale); }>)),
+    WNDMGR_METHOD("MarkBox_SetDiffuseColor", (WithFloat4<CMarkBox, [](CMarkBox* m, float r, float g, float b, float a) {
+                      m->SetDiffuseColor(r, g, b, a);
+                  }>)),
+    WNDMGR_METHOD("LoadImage", wndMgrLoadImage),
+    WNDMGR_METHOD("SetDiffuseColor", (WithFloat4<CImageBox, [](CImageBox* i, float r, float g, float b, float a) {
+                      i->SetDiffuseColor(r, g, b, a);
+                  }>)),
+    WNDMGR_METHOD("GetWidth", (IntOf<CImageBox, [](CImageBox* i) -> long { return i->GetImageWidth(); }>)),
+    WNDMGR_METHOD("GetHeight", (IntOf<CImageBox, [](CImageBox* i) -> long { return i->GetImageHeight(); }>)),
+    WNDMGR_METHOD("SetScale",
+                  (WithFloat2<CExpandedImageBox, [](CExpandedImageBox* i, float x, float y) { i->SetScale(x, y); }>)),
+    WNDMGR_METHOD("SetOrigin",
+                  (WithFloat2<CExpandedImageBox, [](CExpandedImageBox* i, float x, float y) { i->SetOrigin(x, y); }>)),
+    WNDMGR_METHOD("SetRotation",
+                  (WithFloat<CExpandedImageBox, [](CExpandedImageBox* i, float angle) { i->SetRotation(angle); }>)),
+    WNDMGR_METHOD("SetRenderingRect", wndMgrSetRenderingRect),
+    WNDMGR_METHOD("SetRenderingMode",
+                  (WithInt<CExpandedImageBox, [](CExpandedImageBox* i, int mode) { i->SetRenderingMode(mode); }>)),
+    WNDMGR_METHOD("SetDelay", (WithFloat<CAniImageBox, [](CAniImageBox* a, float delay) {
+                      a->SetDelay(static_cast<uint8_t>(static_cast<int>(delay)));
+                  }>)),
+    WNDMGR_METHOD("AppendImage", (WithString<CAniImageBox, [](CAniImageBox* a, const char* file) { a->AppendImage(file); }>)),
+    WNDMGR_METHOD("ResetFrame", (On<CAniImageBox, [](CAniImageBox* a) { a->ResetFrame(); }>)),
+    WNDMGR_METHOD("SetUpVisual", (WithString<CButton, [](CButton* b, const char* file) { b->SetUpVisual(file); }>)),
+    WNDMGR_METHOD("SetOverVisual", (WithString<CButton, [](CButton* b, const char* file) { b->SetOverVisual(file); }>)),
+    WNDMGR_METHOD("SetDownVisual", (WithString<CButton, [](CButton* b, const char* file) { b->SetDownVisual(file); }>)),
+    WNDMGR_METHOD("SetDisableVisual",
+                  (WithString<CButton, [](CButton* b, const char* file) { b->SetDisableVisual(file); }>)),
+    WNDMGR_METHOD("GetUpVisualFileName", (StringOf<CButton, [](CButton* b) { return b->GetUpVisualFileName(); }>)),
+    WNDMGR_METHOD("GetOverVisualFileName", (StringOf<CButton, [](CButton* b) { return b->GetOverVisualFileName(); }>)),
+    WNDMGR_METHOD("GetDownVisualFileName", (StringOf<CButton, [](CButton* b) { return b->GetDownVisualFileName(); }>)),
+    WNDMGR_METHOD("Flash", (On<CButton, [](CButton* b) { b->Flash(); }>)),
+    WNDMGR_METHOD("Enable", (On<CButton, [](CButton* b) { b->Enable(); }>)),
+    WNDMGR_METHOD("Disable", (On<CButton, [](CButton* b) { b->Disable(); }>)),
+    WNDMGR_METHOD("Down", (On<CButton, [](CButton* b) { b->Down(); }>)),
+    WNDMGR_METHOD("SetUp", (On<CButton, [](CButton* b) { b->SetUp(); }>)),
+    WNDMGR_METHOD("IsDown", (IntOf<CButton, [](CButton* b) -> long { return b->IsPressed(); }>)),
+    WNDMGR_METHOD("SetRestrictMovementArea", wndMgrSetRestrictMovementArea),
+    WNDMGR_METHOD("SetCoolTimeImageBox",
+                  (WithFloat<CImageBox, [](CImageBox* i, float seconds) { i->SetCoolTimeDuration(seconds); }>)),
+    WNDMGR_METHOD("SetStartCoolTimeImageBox",
+                  (WithFloat<CImageBox, [](CImageBox* i, float seconds) { i->SetCoolTimeStart(seconds); }>)),
+    WNDMGR_METHOD("SetOutlineFlag", wndMgrSetOutlineFlag),
+    WNDMGR_METHOD("ShowOverInWindowName", wndMgrShowOverInWindowName),
+    WNDMGR_METHOD("ActivateEffect", wndMgrActivateEffect),
+    WNDMGR_METHOD("DeactivateEffect", SlotOp<&CSlotWindow::DeactivateEffect>),
     {nullptr, nullptr, 0, nullptr},
 };
+
+#undef WNDMGR_METHOD
 
 }  // namespace
 

@@ -14,7 +14,7 @@
 #include "client/app/PythonSystem.h"
 #include "engine/base/NetworkDevice.h"
 #include "engine/base/Timer.h"
-#include "engine/graphics/CullingManager.h"
+#include "engine/ui/PythonGraphic.h"
 #include "engine/graphics/GraphicDevice.h"
 #include "engine/graphics/InputKeyboard.h"
 #include "engine/graphics/LightManager.h"
@@ -213,6 +213,8 @@ private:
     // The far clip of the background's selected view distance.
     float GetBackgroundFarClip() const;
     void SetGamePerspective();
+    // The mouse position as the script graphics' picking cursor.
+    void SetPickingCursorPosition();
     void WriteUpdateTimes(const uint32_t (&times)[12]);
     void WriteRenderTimes(const uint32_t (&times)[18]);
 
@@ -229,9 +231,8 @@ private:
     UI::CWindowManager m_windowManager;
     // The effect manager, the character manager and the server state checker (CEffectManager,
     // CPythonCharacterManager, CServerStateChecker) go here.
-    // The script graphics (CPythonGraphic) go here; they hold the culling manager, which the
-    // application holds in their place until they exist.
-    CCullingManager m_cullingManager;
+    // The script graphics, the application's screen; they hold the culling manager.
+    CPythonGraphic m_pythonGraphic;
     // The game connection, the player, the text input, the ground items, shops, exchange, chat,
     // text tails, monster table, mini map, event scripts, background, skills, pet skills
     // (CPythonNetworkStream, CPythonPlayer, CPythonIME, CPythonItem, CPythonShop,

@@ -27,6 +27,7 @@
 #include "engine/base/VaskPackManager.h"
 #include "engine/script/DebugModule.h"
 #include "engine/script/PythonLauncher.h"
+#include "engine/ui/GraphicModules.h"
 #include "engine/ui/WindowManagerModule.h"
 #include "platform/d3d8/gl/GLDirect3D.h"
 #include "platform/os/ChildProcess.h"
@@ -75,16 +76,15 @@ bool RunPatchUpdater() {
     return true;
 }
 
-void RegisterScriptModules(CPythonLauncher& launcher) {
+void RegisterScriptModules() {
     // In the client's order. A module whose subsystem is not built yet is left out at its
     // place; a script importing it gets an ImportError.
     initpack();
     initdbg();
     // ime: text input of the window system
-    // grp, grpImage, grpText: 2D script graphics. Until grp is registered here, the
-    // interpreter's own module of that name (the system's group database) must not answer
-    // in its place.
-    launcher.RunLine("import sys\nsys.modules['grp'] = None");
+    initgrp();
+    initgrpImage();
+    initgrpText();
     initwndMgr();
     // app: the application object
     initsystemSetting();
@@ -145,7 +145,7 @@ bool PackInitialize() {
 }
 
 bool RunMain(CPythonLauncher& launcher, const std::string& commandLine) {
-    RegisterScriptModules(launcher);
+    RegisterScriptModules();
 
     if (!launcher.RunLine("__DEBUG__ = 1")) {
         TraceError("RegisterDebugFlag Error");

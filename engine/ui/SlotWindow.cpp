@@ -11,6 +11,7 @@
 #include "engine/graphics/Screen.h"
 #include "engine/ui/ImageBox.h"
 #include "engine/ui/NumberLine.h"
+#include "engine/ui/PythonGraphic.h"
 #include "engine/ui/SlotWindowParts.h"
 #include "engine/ui/WindowManager.h"
 
@@ -647,8 +648,11 @@ void CSlotWindow::RenderSlotWindows(TSlot& slot) {
 void CSlotWindow::RenderCoolTime(TSlot& slot) {
     const float elapsed = Now() - slot.coolTimeStart;
     if (elapsed < slot.coolTimeDuration) {
-        // The cool-time pie (radius 16 around the first cell's centre) is drawn by the 2D script
-        // graphics with progress elapsed / duration.
+        if (CPythonGraphic* graphic = CPythonGraphic::InstancePtr()) {
+            const RECT& rect = GetRect();
+            graphic->RenderCoolTime(static_cast<float>(rect.left + slot.x + 16), static_cast<float>(rect.top + slot.y + 16),
+                                    16.0f, elapsed / slot.coolTimeDuration);
+        }
         return;
     }
     // Ended: the finish effect plays only when the end was seen within a second.

@@ -166,6 +166,10 @@ public:
 
     // The slot record, or null.
     const TSlot* GetSlot(int slotNumber) const { return FindSlot(slotNumber); }
+    // The window's activation effect for items that many cells high, or null.
+    const CAniImageBox* GetSharedActiveEffect(int cells) const {
+        return cells >= 1 && cells <= kActiveEffectCount ? m_sharedActiveEffects[cells - 1] : nullptr;
+    }
     // The slot under the pointer: for a slot with an item at least its cell area counts.
     virtual bool GetPickedSlotPointer(TSlot** slot);
 

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "engine/base/Timer.h"
+#include "engine/ui/AniImageBox.h"
 #include "engine/ui/GridSlotWindow.h"
+#include "engine/ui/NumberLine.h"
+#include "engine/ui/SlotWindowParts.h"
 #include "engine/ui/tests/ScriptedWindows.h"
 
 using UI::CGridSlotWindow;
@@ -172,6 +175,14 @@ TEST_F(SlotWindowTest, CoolTimeEndsOnceAndOnlyWhileDrawn) {
     manager->Render();
     EXPECT_EQ(slots->GetSlot(0)->coolTimeDuration, 0.0f);
     EXPECT_EQ(slots->GetSlot(0)->coolTimeStart, 0.0f);
+    const UI::CAniImageBox* effect = slots->GetSlot(0)->finishEffect;
+    ASSERT_TRUE(effect) << "the end seen in time plays the finish effect";
+    EXPECT_TRUE(effect->IsShow());
+    EXPECT_EQ(effect->GetDelay(), 2);
+    // One loop (two updates, drawn with the slot) queues it; the window's next update deletes it.
+    manager->Render();
+    manager->Update();
+    EXPECT_EQ(slots->GetSlot(0)->finishEffect, nullptr);
 
     // A hidden window does not draw, so its slot's cool time ends when it is drawn again.
     Run("wndMgr.SetSlotCoolTime(s.handle, 1, 10.0, 9.5)\nwndMgr.Hide(s.handle)\n");
@@ -181,6 +192,94 @@ TEST_F(SlotWindowTest, CoolTimeEndsOnceAndOnlyWhileDrawn) {
     Run("wndMgr.Show(s.handle)\n");
     manager->Render();
     EXPECT_EQ(slots->GetSlot(1)->coolTimeDuration, 0.0f);
+    EXPECT_EQ(slots->GetSlot(1)->finishEffect, nullptr) << "an end seen late plays nothing";
+}
+
+TEST_F(SlotWindowTest, ActivationEffectsFollowTheItemHeight) {
+    ASSERT_TRUE(Run("tall = SlotRecorder('tall', width=40, height=160)\n"
+                    "taller = SlotRecorder('taller', width=40, height=160)\n"
+                    "for w, h in ((tall, 3), (taller, 4)):\n"
+                    "    wndMgr.AppendSlot(w.handle, 0, 0, 0, 32, 32)\n"
+                    "    wndMgr.SetSlot(w.handle, 0, 1, 1, h, 0)\n"
+                    "    wndMgr.ActivateSlot(w.handle, 0)\n"
+                    "    wndMgr.ActivateEffect(w.handle, 0, 1.0, 0.0, 0.0, 1.0)\n"));
+    manager->Render();
+    const CSlotWindow* tall = Slots("tall");
+    const CSlotWindow* taller = Slots("taller");
+    ASSERT_TRUE(tall && taller);
+    for (int cells = 1; cells <= 3; ++cells) {
+        ASSERT_TRUE(tall->GetSharedActiveEffect(cells)) << "activating makes all three";
+        EXPECT_EQ(tall->GetSharedActiveEffect(cells)->IsShow(), cells == 3) << cells;
+        EXPECT_EQ(tall->GetSlot(0)->activeEffects[cells - 1]->IsShow(), cells == 3) << cells;
+        EXPECT_FALSE(taller->GetSharedActiveEffect(cells)->IsShow()) << "no effect for four cells";
+        EXPECT_FALSE(taller->GetSlot(0)->activeEffects[cells - 1]->IsShow());
+    }
+    Run("wndMgr.DeactivateEffect(tall.handle, 0)\n");
+    EXPECT_EQ(tall->GetSlot(0)->activeEffects[2], nullptr);
+}
+
+TEST_F(SlotWindowTest, CountsAndPlusSignsAreNumberLinesOfTheSlot) {
+    CSlotWindow window(nullptr);
+    window.AppendSlot(0, 0, 0, 32, 32);
+    const struct {
+        int type;
+        int count;
+        const char* text;
+    } kCases[] = {{0, 25, "25"}, {1, 5, "m5"}, {2, 7, "g7"}, {3, 9, "p"}, {9, 4, "4"}};
+    for (const auto& c : kCases) {
+        window.SetSlotCountNew(0, c.type, c.count);
+        ASSERT_TRUE(window.GetSlot(0)->countLine);
+        EXPECT_EQ(window.GetSlot(0)->countLine->GetNumber(), c.text) << c.type;
+    }
+    EXPECT_TRUE(window.GetSlot(0)->countLine->IsShow());
+    window.SetSlotCount(0, 0);
+    EXPECT_EQ(window.GetSlot(0)->countLine, nullptr);
+
+    window.AppendPlusOnSlot(0, 3, -2);
+    ASSERT_TRUE(window.GetSlot(0)->plusLine);
+    EXPECT_EQ(window.GetSlot(0)->plusLine->GetNumber(), "+");
+    EXPECT_EQ(window.GetSlot(0)->plusLine->GetPath(), "d:/dorn work/ui/public/number2/");
+    window.AppendPlusOnSlot(0, 0, 0);
+    EXPECT_EQ(window.GetSlot(0)->plusLine, nullptr);
+    window.SetSlotCount(0, 3);
+    window.ClearSlot(0);
+    EXPECT_TRUE(window.GetSlot(0)->countLine) << "clearing a slot keeps its count line";
+}
+
+TEST_F(SlotWindowTest, SlotAndCoverButtonsReportToTheirWindow) {
+    ASSERT_TRUE(Run("s = SlotRecorder('s', x=100, y=100, width=200, height=100)\n"
+                    "for n in (0, 1): wndMgr.AppendSlot(s.handle, n, n * 40, 0, 32, 32)\n"
+                    "wndMgr.SetSlot(s.handle, 1, 8, 1, 1, 0)\n"
+                    "wndMgr.AppendSlotButton(s.handle, 'up.sub', 'over.sub', 'down.sub')\n"
+                    "wndMgr.SetCoverButton(s.handle, 1, 'up.sub', 'over.sub', 'down.sub', 'off.sub', 0, 1)\n"
+                    "wndMgr.ShowSlotButton(s.handle, 0)\n"));
+    CSlotWindow* slots = Slots("s");
+    ASSERT_TRUE(slots);
+    EXPECT_EQ(slots->GetChildCount(), 3u);
+    UI::CWindow* button = slots->GetSlot(0)->slotButton;
+    UI::CWindow* cover = slots->GetSlot(1)->coverButton;
+    EXPECT_TRUE(button->IsShow());
+    EXPECT_FALSE(slots->GetSlot(1)->slotButton->IsShow());
+    EXPECT_EQ(button->GetRect().left, 101);
+    EXPECT_EQ(button->GetRect().top, 119);
+    EXPECT_EQ(slots->GetChildren().back(), slots->GetSlot(1)->slotButton)
+        << "the slot button stays above the cover";
+    // Without images the buttons have no size; give them one to press them.
+    button->SetSize(20, 10);
+    cover->SetSize(32, 32);
+    manager->Render();  // places the cover over its slot
+    EXPECT_EQ(cover->GetRect().left, 140);
+
+    Calls();
+    Click(105, 122);
+    EXPECT_EQ(Calls(), "[('s', 'OnPressedSlotButton', 0)]");
+    // A cover without the left button passes the press to its slot.
+    Click(150, 110);
+    EXPECT_EQ(Calls(), "[('s', 'OnOverInItem', 1), ('s', 'OnSelectItemSlot', 1)]");
+
+    Run("wndMgr.ClearAllSlot(s.handle)\n");
+    EXPECT_EQ(slots->GetChildCount(), 0u);
+    manager->Update();
 }
 
 TEST_F(SlotWindowTest, SlotStatesSelectionAndClearing) {

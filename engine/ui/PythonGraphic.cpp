@@ -19,9 +19,9 @@ DWORD ToViewportNumber(float value) {
     return static_cast<DWORD>(value);
 }
 
-// Rows of the locked back buffer as red, green, blue bytes; false for a pixel format that is
-// not read.
-bool ConvertRows(D3DFORMAT format, const uint8_t* bits, int pitch, uint32_t width, uint32_t height, uint8_t* rgb) {
+}  // namespace
+
+bool ConvertScreenShotRows(D3DFORMAT format, const uint8_t* bits, int pitch, uint32_t width, uint32_t height, uint8_t* rgb) {
     uint32_t pixelBytes = 0;
     switch (format) {
         case D3DFMT_R8G8B8: pixelBytes = 3; break;
@@ -63,6 +63,8 @@ bool ConvertRows(D3DFORMAT format, const uint8_t* bits, int pitch, uint32_t widt
     }
     return true;
 }
+
+namespace {
 
 // Formats the screenshot refuses by name, as the message to the player says.
 bool IsRefusedFormat(D3DFORMAT format) {
@@ -302,7 +304,7 @@ bool CPythonGraphic::SaveScreenShot(const char* fileName) {
         TraceError("Failed to allocate screenshot buffer");
         return false;
     }
-    const bool converted = ConvertRows(desc.Format, static_cast<const uint8_t*>(locked.pBits), locked.Pitch,
+    const bool converted = ConvertScreenShotRows(desc.Format, static_cast<const uint8_t*>(locked.pBits), locked.Pitch,
                                        desc.Width, desc.Height, rgb.get());
     surface->UnlockRect();
     surface->Release();

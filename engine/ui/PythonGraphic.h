@@ -12,6 +12,12 @@
 
 class IDirect3D8;
 
+// Rows of a locked back buffer (rows `pitch` bytes apart) as red, green, blue bytes, 16-bit
+// channels widened by repeating their top bits; false for a layout other than 24 or 32-bit RGB,
+// R5G6B5, X1R5G5B5 and A1R5G5B5, or a pitch shorter than a row.
+bool ConvertScreenShotRows(D3DFORMAT format, const uint8_t* bits, int pitch, uint32_t width, uint32_t height,
+                           uint8_t* rgb);
+
 class CPythonGraphic : public CScreen, public CSingleton<CPythonGraphic> {
 public:
     static constexpr int kScreenShotQuality = 85;

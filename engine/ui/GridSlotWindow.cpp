@@ -67,12 +67,16 @@ DWORD CGridSlotWindow::Type() {
 
 bool CGridSlotWindow::IsType(DWORD type) const { return type == Type() || CSlotWindow::IsType(type); }
 
-void CGridSlotWindow::ArrangeSlot(int startSlotNumber, int columns, int rows, int slotWidth, int slotHeight,
-                                  int xBlank, int yBlank) {
-    ClearAllSlot();
+void CGridSlotWindow::ClearAllSlot() {
+    CSlotWindow::ClearAllSlot();
     m_cells.clear();
     m_columns = 0;
     m_rows = 0;
+}
+
+void CGridSlotWindow::ArrangeSlot(int startSlotNumber, int columns, int rows, int slotWidth, int slotHeight,
+                                  int xBlank, int yBlank) {
+    ClearAllSlot();
     m_pickedAreaRender = true;
     if (columns < 0 || rows < 0 || int64_t{columns} * rows > kMaxCells) {
         TraceError("CGridSlotWindow::ArrangeSlot: %d x %d cells refused (at most %d)", columns, rows, kMaxCells);

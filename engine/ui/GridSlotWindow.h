@@ -33,6 +33,8 @@ public:
     static void DropShapeGaps(int attachedIndex, std::vector<TSlot*>& cells);
 
     bool GetPickedSlotPointer(TSlot** slot) override;
+    // The grid goes with the slots (no cell may point at a slot that is gone).
+    void ClearAllSlot() override;
     bool IsType(DWORD type) const override;
 
     // The most cells a grid may have.

@@ -89,7 +89,8 @@ public:
     void SetCardSlot(int slotNumber, int itemIndex, int width, int height, const char* imageFileName, float r,
                      float g, float b, float a);
     void ClearSlot(int slotNumber);
-    void ClearAllSlot();
+    // Every slot and what it made goes; the window's settings return to their first values.
+    virtual void ClearAllSlot();
     bool HasSlot(int slotNumber) const { return FindSlot(slotNumber) != nullptr; }
     int GetSlotCount() const { return static_cast<int>(m_slots.size()); }
 

@@ -363,6 +363,13 @@ TEST_F(SlotWindowTest, ArrangeSlotLaysOutTheGridRowByRow) {
     EXPECT_EQ(grid.GetSlotCount(), 0) << "a grid beyond the cell limit is refused";
     grid.ArrangeSlot(0, -1, 3, 32, 32, 0, 0);
     EXPECT_EQ(grid.GetSlotCount(), 0);
+
+    // Clearing the slots of a grid clears its cells too.
+    grid.ArrangeSlot(0, 2, 2, 32, 32, 0, 0);
+    grid.ClearAllSlot();
+    grid.RefreshSlot();
+    manager->SetMousePosition(5, 5);
+    EXPECT_TRUE(grid.GetPickedSlotList(1, 1).empty());
 }
 
 TEST_F(SlotWindowTest, CarriedIconAreasStayInsideTheGrid) {

@@ -132,7 +132,7 @@ TEST(StartUpTest, SystemScriptRunsWithTheModulesItHasAndTheCommandLineAsAValue) 
     EXPECT_TRUE(CTextFileLoader::IsCacheMode());
     EXPECT_EQ(installation.Folder().Read("ran.txt"),
               "(1, '-cs user say \"x\"\\n__import__(\\'sys\\').exit(7)', ['ime', "
-              "'wndMgr', 'app', 'chr', 'net', 'fly', 'eventMgr', 'renderTarget'], 'loaded = 7\\n', 1)");
+              "'app', 'chr', 'net', 'fly', 'eventMgr', 'renderTarget'], 'loaded = 7\\n', 1)");
     EXPECT_EQ(run.log, "");
 }
 

@@ -12,6 +12,8 @@
 #include "engine/graphics/ArabicText.h"
 #include "engine/graphics/CodePageText.h"
 #include "engine/graphics/GraphicBase.h"
+#include "engine/graphics/GraphicImage.h"
+#include "engine/graphics/GraphicImageInstance.h"
 #include "engine/graphics/GraphicText.h"
 #include "engine/graphics/StateManager.h"
 #include "engine/graphics/TextTag.h"
@@ -113,7 +115,7 @@ void CGraphicTextInstance::ClearLayout() {
     m_glyphs.clear();
     m_colors.clear();
     m_hyperlinks.clear();
-    // Emoticon images go back to their pool here.
+    for (const SEmoticon& emoticon : m_emoticons) CGraphicImageInstance::Delete(emoticon.imageInstance);
     m_emoticons.clear();
 }
 
@@ -259,60 +261,7 @@ void CGraphicTextInstance::Update() {
 void CGraphicTextInstance::LayoutLeftToRight(CGraphicFontTexture* fontTexture, uint16_t codePage,
                                              std::wstring_view segment, DWORD* color, int32_t* x) {
     SLinkState link;
-    size_t index = 0;
-    while (index < segment.size()) {
-        int32_t length = 1;
-        std::wstring_view digits;
-        const ETextTag tag = ReadTextTag(segment.substr(index), &length, &digits);
-        switch (tag) {
-            case TEXT_TAG_PLAIN:
-            case TEXT_TAG_TAG: {
-                const wchar_t character = VisibleCharacter(tag, segment[index]);
-                if (link.state == LINK_DATA) {
-                    link.data += character;
-                } else if (link.emoticon) {
-                    link.emoticonName += character;
-                } else {
-                    const int32_t advance = AppendCharacter(fontTexture, codePage, character, *color);
-                    *x += advance;
-                    link.record.ex = static_cast<int16_t>(link.record.ex + advance);
-                }
-                break;
-            }
-            case TEXT_TAG_COLOR:
-                *color = ReadTagColor(digits);
-                break;
-            case TEXT_TAG_RESTORE_COLOR:
-                *color = m_textColor;
-                break;
-            case TEXT_TAG_HYPERLINK_START:
-                link.state = LINK_DATA;
-                link.data.clear();
-                break;
-            case TEXT_TAG_HYPERLINK_END:
-                if (link.state == LINK_DATA) {
-                    link.state = LINK_VISIBLE;
-                    link.record.sx = static_cast<int16_t>(*x);
-                    link.record.ex = static_cast<int16_t>(*x);
-                } else {
-                    link.record.text = link.data;
-                    m_hyperlinks.push_back(link.record);
-                    link.state = LINK_NONE;
-                    link.data.clear();
-                }
-                break;
-            case TEXT_TAG_EMOTICON_START:
-                link.emoticon = true;
-                link.emoticonName.clear();
-                break;
-            case TEXT_TAG_EMOTICON_END:
-                AppendEmoticon(fontTexture, codePage, link.emoticonName, *color, x);
-                link.emoticon = false;
-                link.emoticonName.clear();
-                break;
-        }
-        index += static_cast<size_t>(std::max(length, 1));
-    }
+    LayoutRun(fontTexture, codePage, segment, true, link, color, x, nullptr);
 }
 
 void CGraphicTextInstance::LayoutRightToLeft(CGraphicFontTexture* fontTexture, uint16_t codePage,
@@ -385,7 +334,8 @@ void CGraphicTextInstance::LayoutRun(CGraphicFontTexture* fontTexture, uint16_t 
                     const int32_t advance = AppendCharacter(fontTexture, codePage, character, *color);
                     *x += advance;
                     link.record.ex = static_cast<int16_t>(link.record.ex + advance);
-                    for (size_t i = m_hyperlinks.size() - *appended; i < m_hyperlinks.size(); ++i) {
+                    const size_t shifted = appended ? *appended : 0;
+                    for (size_t i = m_hyperlinks.size() - shifted; i < m_hyperlinks.size(); ++i) {
                         m_hyperlinks[i].sx = static_cast<int16_t>(m_hyperlinks[i].sx + advance);
                         m_hyperlinks[i].ex = static_cast<int16_t>(m_hyperlinks[i].ex + advance);
                     }
@@ -405,12 +355,13 @@ void CGraphicTextInstance::LayoutRun(CGraphicFontTexture* fontTexture, uint16_t 
             case TEXT_TAG_HYPERLINK_END:
                 if (link.state == LINK_DATA) {
                     link.state = LINK_VISIBLE;
-                    link.record.sx = 0;
-                    link.record.ex = 0;
+                    // Right-to-left links are measured from the right end as glyphs follow.
+                    link.record.sx = static_cast<int16_t>(appended ? 0 : *x);
+                    link.record.ex = link.record.sx;
                 } else {
                     link.record.text = link.data;
                     m_hyperlinks.push_back(link.record);
-                    ++*appended;
+                    if (appended) ++*appended;
                     link.state = LINK_NONE;
                     link.data.clear();
                 }
@@ -445,10 +396,13 @@ void CGraphicTextInstance::AppendEmoticon(CGraphicFontTexture* fontTexture, uint
     // A blank of one pixel or none cannot reserve the room (the emoticon is dropped).
     const TCharacterInfo* blank = fontTexture->GetCharacterInfo(codePage, kBlank);
     if (!blank || blank->width <= 1) return;
+    CResource* resource = resources->GetResourcePointer(path);
+    if (!resource || !resource->IsType(CGraphicImage::Type())) return;
 
-    // The image instance of the emoticon goes here (its width gives the blanks).
-    const int32_t imageWidth = 0;
-    const int32_t blanks = GetEmoticonBlankCount(imageWidth, blank->width);
+    CGraphicImageInstance* image = CGraphicImageInstance::New();
+    image->SetImagePointer(static_cast<CGraphicImage*>(resource));
+    m_emoticons.push_back({static_cast<int16_t>(*x), image});
+    const int32_t blanks = GetEmoticonBlankCount(image->GetWidth(), blank->width);
     for (int32_t i = 0; i < blanks; ++i) *x += AppendCharacter(fontTexture, codePage, kBlank, color);
 }
 
@@ -493,8 +447,16 @@ void CGraphicTextInstance::Render(const RECT* clip) {
             shift = m_textWidth;
     }
 
-    // Emoticon images are drawn here first, at (position x + their x, sy + 7 - half their
-    // height); right-to-left text moves them with its glyphs.
+    // Emoticons first. Alignment does not move them in left-to-right text; right-to-left text
+    // is drawn ending at the position and its layout counts x from the left of what is shown,
+    // so there they go over the blanks reserved for them.
+    const float emoticonLeft = codePage == ARABIC_CODE_PAGE ? sx - shift : sx;
+    for (const SEmoticon& emoticon : m_emoticons) {
+        if (!emoticon.imageInstance) continue;
+        emoticon.imageInstance->SetPosition(emoticonLeft + static_cast<float>(emoticon.x),
+                                            sy + 7.0f - static_cast<float>(emoticon.imageInstance->GetHeight() / 2));
+        emoticon.imageInstance->Render();
+    }
 
     sx -= shift;
     if (m_vAlign == VERTICAL_ALIGN_CENTER)

@@ -154,8 +154,9 @@ private:
                            int32_t* x);
     void LayoutRightToLeft(CGraphicFontTexture* fontTexture, uint16_t codePage, std::wstring_view segment, DWORD* color,
                            int32_t* x);
-    // One left-to-right run inside right-to-left text; links it appends are counted in
-    // `appended`.
+    // A left-to-right run: a whole left-to-right segment (`appended` null: links measured from
+    // the left), or a run inside right-to-left text, whose links are counted in `appended` and
+    // move right with every glyph laid out after them.
     void LayoutRun(CGraphicFontTexture* fontTexture, uint16_t codePage, std::wstring_view run, bool emoticons,
                    SLinkState& link, DWORD* color, int32_t* x, size_t* appended);
     // The emoticon "icon/<name>.tga" at x: its image and the blanks that reserve its room.

@@ -1,19 +1,26 @@
 // Chat lines, names and item links from the server and other players as a text instance lays
 // them out and draws them: the first byte picks the locale's code page, the second the
 // instance's flags and alignment, the third its width limit and the fourth the editor's cursor
-// and composition; the rest is the text. Fonts have fixed metrics; the device records.
+// and composition; the rest is the text. Fonts have fixed metrics; the device records; the
+// emoticons "smile", "wide" and "broken" (not an image) are in a pack.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/Locale.h"
+#include "engine/base/ResourceManager.h"
 #include "engine/base/fuzz/QuietLog.h"
+#include "engine/graphics/GraphicImage.h"
+#include "engine/graphics/GraphicImageInstance.h"
 #include "engine/graphics/GraphicText.h"
 #include "engine/graphics/GraphicTextInstance.h"
 #include "engine/graphics/StateManager.h"
 #include "platform/d3d8/RecordingDevice.h"
 #include "platform/text/FixedFont.h"
+#include "tests/support/ImageFileWriter.h"
+#include "tests/support/PackedFiles.h"
 
 namespace {
 
@@ -28,6 +35,12 @@ public:
     int32_t cursor = 0, length = 0, start = 0, end = 0;
 };
 
+std::string Tga(uint32_t width, uint32_t height) {
+    const testsupport::ImageBytes bytes =
+        testsupport::EncodeTga32(width, height, std::vector<uint32_t>(width * height, 0xFFFFFFFF));
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // One device, state manager and font for the whole run; small pages, so new pages are made.
 struct Setup {
     Setup() {
@@ -41,7 +54,16 @@ struct Setup {
         font = std::make_unique<CGraphicText>("face:24.fnt");
         font->AddReference();
         CGraphicTextInstance::SetCaretSource(&caret);
+        resources.RegisterResourceFactory("tga", [](const char* name) { return new CGraphicImage(name); });
     }
+    // The image instances the emoticons came from (each line gives its own back).
+    ~Setup() { CGraphicImageInstance::DestroySystem(); }
+    testsupport::PackedFiles files{{
+        {"icon/smile.tga", Tga(8, 6)},
+        {"icon/wide.tga", Tga(64, 3)},
+        {"icon/broken.tga", "not an image"},
+    }};
+    CResourceManager resources;
     text::ScopedFixedFonts fonts;
     D3DPtr<RecordingDevice> device;
     std::unique_ptr<CStateManager> states;

@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "engine/base/Locale.h"
-#include "engine/graphics/GraphicDevice.h"
 #include "engine/graphics/GraphicText.h"
 #include "engine/graphics/GraphicTextInstance.h"
-#include "engine/graphics/MSApplication.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
-#include "platform/d3d8/gl/GLDirect3D.h"
+#include "engine/graphics/tests/GLScreenFixture.h"
 #include "platform/text/Surface.h"
-#include "tests/support/LoadedLibraries.h"
 
 namespace {
 
@@ -57,71 +54,64 @@ std::vector<DWORD> ExpectedPicture(const std::wstring& characters, const std::ve
     return picture;
 }
 
-TEST(GraphicTextInstanceGLTest, ALineOfTaggedTextShowsItsInkInItsColours) {
-    CMSApplication app;
-    ASSERT_TRUE(app.Create("Torva2", BLACK_BRUSH, 0, WS_CAPTION | WS_SYSMENU, nullptr, 102)) << window::GetLastError();
-    testsupport::KeepLoadedLibraries();
-    app.SetSize(kWidth, kHeight);
-    app.Show(true);
-    RegisterGLDirect3D();
-    SetDefaultCodePage(1252);
-    {
-        CGraphicDevice device;
-        device.SetBackBufferCount(2);
-        ASSERT_EQ(device.Create(app.GetWindowHandle(), kWidth, kHeight, true, 32, 0), CGraphicDevice::CREATE_OK);
-
-        CGraphicText font("DejaVu Sans:24.fnt");
-        font.AddReference();
-        ASSERT_FALSE(font.IsEmpty());
-        CGraphicTextInstance line;
-        line.SetTextPointer(&font);
-        line.SetColor(0xFFFFFFFF);
-        line.SetPosition(100.0f, 200.0f);
-        line.SetValue("To|cffff0000rva");
-        line.Update();
-        ASSERT_EQ(line.GetGlyphs().size(), 5u);
-
-        CScreen::SetClearColor(0.0f, 0.0f, 0.0f);
-        CScreen::SetOrtho2D(static_cast<float>(kWidth), static_cast<float>(kHeight), 400.0f);
-        ASSERT_TRUE(CScreen::Begin());
-        CScreen::Clear();
-        CStateManager& states = CStateManager::Instance();
-        states.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        states.SetRenderState(D3DRS_ZENABLE, FALSE);
-        states.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        states.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
-        states.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
-        line.Render();
-        states.SetTexture(0, nullptr);
-        CScreen::End();
-        CScreen::Show();
-
-        UINT width = 0, height = 0;
-        std::vector<DWORD> pixels;
-        ASSERT_TRUE(ReadGLPresentedImage(CGraphicBase::Device, &width, &height, &pixels));
-        ASSERT_EQ(width, static_cast<UINT>(kWidth));
-        ASSERT_EQ(height, static_cast<UINT>(kHeight));
-
-        const std::vector<DWORD> expected =
-            ExpectedPicture(L"Torva", line.GetGlyphColors(), line.GetGlyphs(), 100, 200 + 1);
-        int white = 0, red = 0, wrong = 0;
-        for (int i = 0; i < kWidth * kHeight; ++i) {
-            if (expected[i] == kWhite) ++white;
-            if (expected[i] == kRed) ++red;
-            if ((pixels[i] & 0xFFFFFF) != expected[i]) ++wrong;
-        }
-        EXPECT_GT(white, 2 * 20);  // "To" and "rva" with real strokes
-        EXPECT_GT(red, 3 * 20);
-        EXPECT_EQ(wrong, 0);
-
-        line.Destroy();
-        font.Release();
-        device.Destroy();
+class GraphicTextInstanceGLTest : public graphicstest::GLScreenTest {
+protected:
+    void SetUp() override { SetDefaultCodePage(1252); }
+    void TearDown() override {
+        SetDefaultCodePage(0);
+        GLScreenTest::TearDown();
     }
-    SetDefaultCodePage(0);
-    SetDirect3DFactory(nullptr);
-    app.Destroy();
-    window::Shutdown();
+};
+
+TEST_F(GraphicTextInstanceGLTest, ALineOfTaggedTextShowsItsInkInItsColours) {
+    ASSERT_NO_FATAL_FAILURE(OpenScreen(kWidth, kHeight));
+
+    CGraphicText font("DejaVu Sans:24.fnt");
+    font.AddReference();
+    ASSERT_FALSE(font.IsEmpty());
+    CGraphicTextInstance line;
+    line.SetTextPointer(&font);
+    line.SetColor(0xFFFFFFFF);
+    line.SetPosition(100.0f, 200.0f);
+    line.SetValue("To|cffff0000rva");
+    line.Update();
+    ASSERT_EQ(line.GetGlyphs().size(), 5u);
+
+    CScreen::SetClearColor(0.0f, 0.0f, 0.0f);
+    CScreen::SetOrtho2D(static_cast<float>(kWidth), static_cast<float>(kHeight), 400.0f);
+    ASSERT_TRUE(CScreen::Begin());
+    CScreen::Clear();
+    CStateManager& states = CStateManager::Instance();
+    states.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    states.SetRenderState(D3DRS_ZENABLE, FALSE);
+    states.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    states.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    states.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    line.Render();
+    states.SetTexture(0, nullptr);
+    CScreen::End();
+    CScreen::Show();
+
+    UINT width = 0, height = 0;
+    std::vector<DWORD> pixels;
+    ASSERT_TRUE(ReadGLPresentedImage(CGraphicBase::Device, &width, &height, &pixels));
+    ASSERT_EQ(width, static_cast<UINT>(kWidth));
+    ASSERT_EQ(height, static_cast<UINT>(kHeight));
+
+    const std::vector<DWORD> expected =
+        ExpectedPicture(L"Torva", line.GetGlyphColors(), line.GetGlyphs(), 100, 200 + 1);
+    int white = 0, red = 0, wrong = 0;
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        if (expected[i] == kWhite) ++white;
+        if (expected[i] == kRed) ++red;
+        if ((pixels[i] & 0xFFFFFF) != expected[i]) ++wrong;
+    }
+    EXPECT_GT(white, 2 * 20);  // "To" and "rva" with real strokes
+    EXPECT_GT(red, 3 * 20);
+    EXPECT_EQ(wrong, 0);
+
+    line.Destroy();
+    font.Release();
 }
 
 }  // namespace

@@ -4,19 +4,25 @@
 // under the mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/base/Locale.h"
+#include "engine/base/ResourceManager.h"
 #include "engine/graphics/ArabicText.h"
+#include "engine/graphics/GraphicImage.h"
+#include "engine/graphics/GraphicImageInstance.h"
 #include "engine/graphics/GraphicText.h"
 #include "engine/graphics/GraphicTextInstance.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
 #include "platform/text/FixedFont.h"
 #include "tests/support/GraphicDeviceFixture.h"
+#include "tests/support/ImageFileWriter.h"
+#include "tests/support/PackedFiles.h"
 
 namespace {
 
@@ -529,6 +535,154 @@ TEST_F(RightToLeftTextTest, LinksAreMeasuredFromTheRightEndAndFoundUnderTheMouse
     CGraphicTextInstance::SetHyperlinkMousePosition(200 - 54 + 40, 55);  // over the blank after "b"
     Render(m_text);
     EXPECT_EQ(CGraphicTextInstance::GetHyperlinkText(buffer, sizeof buffer), 0);
+}
+
+// Emoticon images served from an in-memory pack; the blank is set per test before the first
+// layout (its cell is width + 1, its advance `advance`).
+class EmoticonTest : public TextInstanceTest {
+protected:
+    void SetUp() override {
+        TextInstanceTest::SetUp();
+        ASSERT_TRUE(m_files.IsReady());
+        m_manager = std::make_unique<CResourceManager>();
+        m_manager->RegisterResourceFactory("tga", [](const char* name) { return new CGraphicImage(name); });
+    }
+    void TearDown() override {
+        m_text.Destroy();
+        CGraphicImageInstance::DestroySystem();
+        m_manager->__DestroyDeletingResourceMap();
+        m_manager.reset();
+        // Fonts made here are not the manager's: their last reference goes after it.
+        for (const std::unique_ptr<CGraphicText>& font : m_caseFonts) font->Release();
+        m_caseFonts.clear();
+        m_caseBackends.clear();
+        TextInstanceTest::TearDown();
+    }
+    static std::string Tga(uint32_t width, uint32_t height) {
+        const testsupport::ImageBytes bytes =
+            testsupport::EncodeTga32(width, height, std::vector<uint32_t>(width * height, 0xFFFFFFFF));
+        return std::string(bytes.begin(), bytes.end());
+    }
+    CGraphicImage* Image(const char* name) { return static_cast<CGraphicImage*>(m_manager->GetResourcePointer(name)); }
+    // The corners of the last image quad drawn: x0, y0, x1, y1.
+    std::vector<float> LastImageQuad() {
+        const RecordedCall* draw = Device().Last(D3DCall::DrawIndexedPrimitive);
+        if (!draw) return {};
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const SPDTVertex& v : draw->Vertices<SPDTVertex>()) {
+            x0 = std::min(x0, v.position.x), y0 = std::min(y0, v.position.y);
+            x1 = std::max(x1, v.position.x), y1 = std::max(y1, v.position.y);
+        }
+        return {x0, y0, x1, y1};
+    }
+
+    testsupport::PackedFiles m_files{{
+        {"icon/smile.tga", Tga(32, 9)},
+        {"icon/broken.tga", "not an image"},
+    }};
+    std::unique_ptr<CResourceManager> m_manager;
+    std::vector<std::unique_ptr<text::ScopedFixedFonts>> m_caseBackends;
+    std::vector<std::unique_ptr<CGraphicText>> m_caseFonts;
+};
+
+TEST_F(EmoticonTest, AnEmoticonReservesBlanksForItsImageWhichIsDrawnFromTheUnalignedPosition) {
+    m_fonts.Backend().SetMetrics(L' ', {0, 3, 3});  // cell 4: 32 / 3 = 10, remainder 2 adds one
+    Lay("a|ESmile|eb");
+    const std::vector<const TCharacterInfo*> expected = Glyphs(L"a" + std::wstring(11, L' ') + L"b");
+    EXPECT_EQ(m_text.GetGlyphs(), expected);
+    int32_t width = 0, height = 0;
+    m_text.GetTextSize(&width, &height);
+    EXPECT_EQ(width, 9 + 11 * 3 + 9);
+    ASSERT_EQ(m_text.GetEmoticons().size(), 1u);
+    const CGraphicTextInstance::SEmoticon& emoticon = m_text.GetEmoticons()[0];
+    EXPECT_EQ(emoticon.x, 9);
+    ASSERT_NE(emoticon.imageInstance, nullptr);
+    EXPECT_EQ(emoticon.imageInstance->GetWidth(), 32);
+
+    // Right alignment moves the glyphs but not the image: 7 below the pen's line, less half
+    // the image's height (9 / 2 = 4).
+    m_text.SetPosition(100.0f, 50.0f);
+    m_text.SetHorizontalAlign(CGraphicTextInstance::HORIZONTAL_ALIGN_RIGHT);
+    Render(m_text);
+    EXPECT_EQ(LastImageQuad(), (std::vector<float>{109 - 0.5f, 51 + 7 - 4 - 0.5f, 141 - 0.5f, 51 + 7 - 4 + 9 - 0.5f}));
+    ASSERT_EQ(Quads().size(), 13u);
+    EXPECT_EQ(Quads()[0].x, 100.0f - width - 0.5f);
+
+    // A new layout and Destroy give the image instance back to its pool and release the image.
+    CGraphicImage* image = Image("icon/smile.tga");
+    EXPECT_EQ(image->GetReferenceCount(), 1);
+    CGraphicImageInstance* const pooled = emoticon.imageInstance;
+    Lay("|Esmile|e|Esmile|e");
+    EXPECT_EQ(m_text.GetEmoticons().size(), 2u);
+    EXPECT_EQ(image->GetReferenceCount(), 2);
+    EXPECT_EQ(m_text.GetEmoticons()[1].x, 33);
+    m_text.Destroy();
+    EXPECT_TRUE(m_text.GetEmoticons().empty());
+    EXPECT_EQ(image->GetReferenceCount(), 0);
+    CGraphicImageInstance* reused = CGraphicImageInstance::New();
+    CGraphicImageInstance* again = CGraphicImageInstance::New();
+    EXPECT_TRUE(reused == pooled || again == pooled);
+    CGraphicImageInstance::Delete(again);
+    CGraphicImageInstance::Delete(reused);
+}
+
+TEST_F(EmoticonTest, WithoutABlankWiderThanOnePixelOrAFileTheEmoticonIsDropped) {
+    struct Case {
+        const char* text;
+        bool blankMissing;
+        int32_t blankInk;
+        const wchar_t* glyphs;
+        size_t emoticons;
+    };
+    const Case cases[] = {
+        {"a|Esmile|eb", false, 0, L"ab", 0},  // a blank cell of 1 pixel
+        {"a|Esmile|eb", true, 0, L"ab", 0},   // no blank at all
+        {"a|Enone|eb", false, 3, L"ab", 0},   // no such file
+        {"a|Esmile|eb", false, 31, L"a b", 1},  // the image fits one blank
+        {"a|Ebroken|eb", false, 3, L"ab", 1},  // a file that is no image: nothing to reserve or draw
+        {"a|E../icon/smile|eb", false, 3, L"ab", 0},
+    };
+    for (const Case& c : cases) {
+        text::ScopedFixedFonts& fonts = *m_caseBackends.emplace_back(std::make_unique<text::ScopedFixedFonts>());
+        if (c.blankMissing)
+            fonts.Backend().SetMissing(L' ');
+        else
+            fonts.Backend().SetMetrics(L' ', {0, c.blankInk, c.blankInk});
+        CGraphicText& font = *m_caseFonts.emplace_back(std::make_unique<CGraphicText>("face:16.fnt"));
+        font.AddReference();
+        CGraphicTextInstance text;
+        text.SetTextPointer(&font);
+        text.SetValue(c.text);
+        text.Update();
+        std::vector<const TCharacterInfo*> glyphs;
+        for (wchar_t character : std::wstring_view(c.glyphs))
+            glyphs.push_back(font.GetFontTexturePointer()->GetCharacterInfo(1252, character));
+        EXPECT_EQ(text.GetGlyphs(), glyphs) << c.text << " " << c.blankInk;
+        EXPECT_EQ(text.GetEmoticons().size(), c.emoticons) << c.text << " " << c.blankInk;
+        text.Destroy();
+    }
+}
+
+TEST_F(EmoticonTest, RightToLeftTextHasEmoticonsOnlyInsideItsLatinRuns) {
+    SetDefaultCodePage(1256);
+    m_fonts.Backend().SetMetrics(L' ', {0, 15, 15});  // cell 16: 32 / 15 = 2, remainder 2 adds one
+    // beh, " ", the emoticon, " ", meem: shown meem, " ", three blanks, " ", beh.
+    Lay("\xC8 |Esmile|e \xE3");
+    EXPECT_EQ(m_text.GetGlyphs().size(), 1u + 1 + 3 + 1 + 1);
+    ASSERT_EQ(m_text.GetEmoticons().size(), 1u);
+    EXPECT_EQ(m_text.GetEmoticons()[0].x, 9 + 15);
+    // Drawn ending at the position, the image lies over its blanks.
+    m_text.SetPosition(200.0f, 50.0f);
+    Render(m_text);
+    const float left = 200.0f - (9 + 15 + 3 * 15 + 15 + 9);
+    EXPECT_EQ(Quads()[2].x, left + 24 - 0.5f);
+    EXPECT_EQ(LastImageQuad(), (std::vector<float>{left + 24 - 0.5f, 51 + 7 - 4 - 0.5f, left + 56 - 0.5f,
+                                                   51 + 7 - 4 + 9 - 0.5f}));
+
+    // A run reaching the text's start reads no emoticon tags: the name is drawn.
+    Lay("|Esmile|e \xC8");
+    EXPECT_TRUE(m_text.GetEmoticons().empty());
+    EXPECT_EQ(m_text.GetGlyphs().size(), 1u + 1 + 5);
 }
 
 TEST(EmoticonBlankTest, TheImageWidthIsCoveredByBlanksOfOneLessThanTheirCell) {

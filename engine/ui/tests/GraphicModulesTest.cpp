@@ -13,6 +13,7 @@
 #include "engine/ui/tests/WidgetFixture.h"
 #include "platform/d3d8/ImageFile.h"
 #include "platform/os/Clock.h"
+#include "tests/support/ScopedEnvironment.h"
 
 namespace uitest {
 namespace {
@@ -238,25 +239,7 @@ TEST_F(GraphicModulesTest, LinesAreSplitByLengthAndBar) {
     });
 }
 
-// Sets an environment variable for the test's lifetime.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old, m_had = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        if (m_had)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::string m_old;
-    bool m_had = false;
-};
+using testsupport::ScopedEnvironment;
 
 TEST_F(GraphicModulesTest, ScreenShotsGoToTheDocumentsFolderWithoutOverwriting) {
     ScopedEnvironment home("HOME", m_folder.Path());

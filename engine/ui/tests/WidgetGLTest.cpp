@@ -92,7 +92,9 @@ TEST_F(WidgetGLTest, AButtonAnImageBoxAndATextLineInOneFrame) {
             EXPECT_TRUE(ReadGLPresentedImage(CGraphicBase::Device, &width, &height, &pixels));
             EXPECT_EQ(width, static_cast<UINT>(kWidth));
             for (DWORD& pixel : pixels) pixel |= 0xFF000000;
-            if (pngName) EXPECT_TRUE(testsupport::WritePng(pngName, width, height, pixels));
+            if (pngName) {
+                EXPECT_TRUE(testsupport::WritePng(pngName, width, height, pixels));
+            }
             return pixels;
         };
         auto at = [](const std::vector<DWORD>& pixels, int x, int y) { return pixels[y * kWidth + x] & 0xFFFFFF; };

@@ -196,21 +196,19 @@ void CPythonGraphic::SetOmniLight() {
 }
 
 void CPythonGraphic::RenderDownButton(float sx, float sy, float ex, float ey) {
-    RenderBox2d(sx, sy, ex, ey);
-    SetColor(m_darkColor);
-    RenderLine2d(sx, sy, ex, sy);
-    RenderLine2d(sx, sy, sx, ey);
-    SetColor(m_lightColor);
-    RenderLine2d(sx, ey, ex, ey);
-    RenderLine2d(ex, sy, ex, ey);
+    RenderButtonEdges(sx, sy, ex, ey, m_darkColor, m_lightColor);
 }
 
 void CPythonGraphic::RenderUpButton(float sx, float sy, float ex, float ey) {
+    RenderButtonEdges(sx, sy, ex, ey, m_lightColor, m_darkColor);
+}
+
+void CPythonGraphic::RenderButtonEdges(float sx, float sy, float ex, float ey, DWORD topLeft, DWORD bottomRight) {
     RenderBox2d(sx, sy, ex, ey);
-    SetColor(m_lightColor);
+    SetColor(topLeft);
     RenderLine2d(sx, sy, ex, sy);
     RenderLine2d(sx, sy, sx, ey);
-    SetColor(m_darkColor);
+    SetColor(bottomRight);
     RenderLine2d(sx, ey, ex, ey);
     RenderLine2d(ex, sy, ex, ey);
 }

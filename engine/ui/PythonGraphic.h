@@ -56,6 +56,9 @@ public:
     CCullingManager& GetCullingManager() { return m_cullingManager; }
 
 private:
+    // The box in the current colour, then its top and left edges and its bottom and right edges.
+    void RenderButtonEdges(float sx, float sy, float ex, float ey, DWORD topLeft, DWORD bottomRight);
+
     struct SState {
         D3DXMATRIX view;
         D3DXMATRIX projection;

@@ -22,8 +22,10 @@ void CTextLine::SetFontName(const char* fontName) {
     CResourceManager* manager = CResourceManager::InstancePtr();
     if (!manager || !fontName) return;
     const std::string name = std::string(fontName) + ".fnt";
-    CResource* resource = manager->GetTypeResourcePointer(name.c_str(), CGraphicText::Type());
-    if (resource) m_instance.SetTextPointer(static_cast<CGraphicText*>(resource));
+    CResource* resource = manager->GetTypeResourcePointer(name.c_str());
+    // Only a font can be drawn with; anything else under that name changes nothing.
+    if (resource && resource->IsType(CGraphicText::Type()))
+        m_instance.SetTextPointer(static_cast<CGraphicText*>(resource));
 }
 
 int CTextLine::GetCursorPosition() const {

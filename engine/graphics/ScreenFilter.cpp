@@ -1,0 +1,3 @@
+#include "engine/graphics/ScreenFilter.h"
+
+CScreenFilter::~CScreenFilter() = default;

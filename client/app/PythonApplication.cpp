@@ -112,7 +112,7 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
         SetRuntimeError("CREATE_WINDOW");
         return false;
     }
-    // The text input switches to the system's default editor here when the settings ask for it.
+    if (m_pythonSystem.IsUseDefaultIME()) m_pythonIME.SetUseDefaultIME();
 
     if (!windowed) {
         m_isWindowed = false;
@@ -155,8 +155,9 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
     }
     // Without a hardware vertex shader every model draws at its lowest level of detail: the
     // level-of-detail controller is told here.
-    // The ground-item drop effect is loaded, the default font forgotten, the text input made for
-    // the window and the text tails initialised here.
+    // The ground-item drop effect is loaded and the default font forgotten here.
+    m_pythonIME.Create(GetWindowHandle());
+    // The text tails are initialised here.
     m_lightManager.Initialize();
     // The image-instance pool reserves its 32 instances here.
     // The desktop keeps no sticky-keys settings for the program to change and give back.

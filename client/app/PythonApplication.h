@@ -21,6 +21,7 @@
 #include "engine/graphics/MSApplication.h"
 #include "engine/script/AbstractApplication.h"
 #include "engine/script/ScriptObject.h"
+#include "engine/ui/PythonIME.h"
 #include "engine/ui/WindowManager.h"
 #include "platform/d3d8/D3DX8Math.h"
 
@@ -233,11 +234,12 @@ private:
     // CPythonCharacterManager, CServerStateChecker) go here.
     // The script graphics, the application's screen; they hold the culling manager.
     CPythonGraphic m_pythonGraphic;
-    // The game connection, the player, the text input, the ground items, shops, exchange, chat,
-    // text tails, monster table, mini map, event scripts, background, skills, pet skills
-    // (CPythonNetworkStream, CPythonPlayer, CPythonIME, CPythonItem, CPythonShop,
-    // CPythonExchange, CPythonChat, CPythonTextTail, CPythonNonPlayer, CPythonMiniMap,
-    // CPythonEventManager, CPythonBackground, CPythonSkill, CPythonSkillPet) go here.
+    // The game connection and the player (CPythonNetworkStream, CPythonPlayer) go here.
+    CPythonIME m_pythonIME;
+    // The ground items, shops, exchange, chat, text tails, monster table, mini map, event
+    // scripts, background, skills, pet skills (CPythonItem, CPythonShop, CPythonExchange,
+    // CPythonChat, CPythonTextTail, CPythonNonPlayer, CPythonMiniMap, CPythonEventManager,
+    // CPythonBackground, CPythonSkill, CPythonSkillPet) go here.
     // The script resource registry (CPythonResource, which holds the resource manager) goes here.
     // Quests, messenger, whispers, sash, safe box, guild, change look, guild marks and the
     // account connection (CPythonQuest, CPythonMessenger, CPythonWhisper, CPythonSash,

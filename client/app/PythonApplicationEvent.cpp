@@ -70,14 +70,12 @@ LRESULT CPythonApplication::WindowProcedure(HWND hWnd, UINT uiMsg, WPARAM wParam
                 return 0;
             }
             break;
-        case WM_INPUTLANGCHANGE:
-        case WM_CHAR:
-        case WM_IME_STARTCOMPOSITION:
-        case WM_IME_ENDCOMPOSITION:
-        case WM_IME_COMPOSITION:
-        case WM_IME_NOTIFY:
-            // The text input's handler of the message takes it here and answers for it.
-            break;
+        case WM_INPUTLANGCHANGE: return m_pythonIME.WMInputLanguage(hWnd, uiMsg, wParam, lParam);
+        case WM_CHAR: return m_pythonIME.WMChar(hWnd, uiMsg, wParam, lParam);
+        case WM_IME_STARTCOMPOSITION: return m_pythonIME.WMStartComposition(hWnd, uiMsg, wParam, lParam);
+        case WM_IME_ENDCOMPOSITION: return m_pythonIME.WMEndComposition(hWnd, uiMsg, wParam, lParam);
+        case WM_IME_COMPOSITION: return m_pythonIME.WMComposition(hWnd, uiMsg, wParam, lParam);
+        case WM_IME_NOTIFY: return m_pythonIME.WMNotify(hWnd, uiMsg, wParam, lParam);
         case WM_KEYDOWN: m_windowManager.RunIMEKeyDown(static_cast<int>(wParam)); break;
         case WM_SYSKEYUP:
             // Alt alone opens no menu.

@@ -28,6 +28,7 @@
 #include "engine/script/DebugModule.h"
 #include "engine/script/PythonLauncher.h"
 #include "engine/ui/GraphicModules.h"
+#include "engine/ui/PythonIME.h"
 #include "platform/d3d8/gl/GLDirect3D.h"
 #include "platform/os/ChildProcess.h"
 #include "platform/os/File.h"
@@ -80,7 +81,7 @@ void RegisterScriptModules() {
     // place; a script importing it gets an ImportError.
     initpack();
     initdbg();
-    // ime: text input of the window system
+    initime();
     initgrp();
     initgrpImage();
     initgrpText();

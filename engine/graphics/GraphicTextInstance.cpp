@@ -541,6 +541,12 @@ void CGraphicTextInstance::RenderCaret(float left) {
     else if (m_vAlign == VERTICAL_ALIGN_BOTTOM)
         top -= m_textHeight;
     const float bottom = top + m_textHeight;
+    RECT caretRect{};
+    if (TruncateToInt(x0, &caretRect.left) && TruncateToInt(top, &caretRect.top) &&
+        TruncateToInt(bottom, &caretRect.bottom)) {
+        caretRect.right = caretRect.left + 1;
+        g_caretSource->OnCaretPlaced(caretRect);
+    }
 
     const SPDTVertex box[4] = {
         {{x0, top, z}, color, {0.0f, 0.0f}},

@@ -25,6 +25,9 @@ public:
     virtual int32_t GetCompLen() const = 0;
     virtual int32_t GetCompAttrStart() const = 0;
     virtual int32_t GetCompAttrEnd() const = 0;
+    // Where the caret was drawn (pixels of the 2D pass), so the input method's own windows
+    // can open beside it.
+    virtual void OnCaretPlaced(const RECT&) const {}
 
 protected:
     ~ITextCaretSource() = default;

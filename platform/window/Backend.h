@@ -59,6 +59,13 @@ public:
     // Moves the pointer to a client position of the window.
     virtual void WarpCursor(HWND window, int x, int y) = 0;
 
+    // The desktop's input method: its own windows (candidates, reading) open near this
+    // rectangle of the client area; ClearComposition drops the text being composed.
+    virtual void SetTextInputRect(HWND window, const RECT& rect) = 0;
+    virtual void ClearComposition() = 0;
+    // The clipboard's text in UTF-8; false when it holds none.
+    virtual bool GetClipboardText(std::string* utf8) = 0;
+
     // The next event, false when none waits.
     virtual bool PollEvent(InputEvent* event) = 0;
     // Waits for the next event; false when none can come any more (or on an error).

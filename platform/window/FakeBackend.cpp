@@ -94,6 +94,12 @@ void FakeBackend::Show(HWND window, bool show) {
     Push(event);
 }
 
+bool FakeBackend::GetClipboardText(std::string* utf8) {
+    if (!m_clipboard) return false;
+    *utf8 = *m_clipboard;
+    return true;
+}
+
 SIZE FakeBackend::GetClientSize(HWND window) {
     const Window* record = Find(window);
     return record ? SIZE{record->width, record->height} : SIZE{0, 0};

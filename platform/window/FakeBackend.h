@@ -55,6 +55,10 @@ public:
     size_t CursorCount() const;
     bool IsMouseCaptured() const { return m_captured; }
     POINT GetCursor() const { return m_cursor; }
+    // The clipboard's text (nothing: the clipboard holds no text).
+    void SetClipboard(std::optional<std::string> utf8) { m_clipboard = std::move(utf8); }
+    const RECT& TextInputRect() const { return m_textInputRect; }
+    int CompositionsCleared() const { return m_compositionsCleared; }
     const Window* Find(HWND window) const;
     // Windows not destroyed.
     size_t WindowCount() const;
@@ -76,6 +80,9 @@ public:
     void ShowCursor(HCURSOR cursor) override;
     void CaptureMouse(bool capture) override { m_captured = capture; }
     void WarpCursor(HWND window, int x, int y) override;
+    void SetTextInputRect(HWND, const RECT& rect) override { m_textInputRect = rect; }
+    void ClearComposition() override { ++m_compositionsCleared; }
+    bool GetClipboardText(std::string* utf8) override;
     bool PollEvent(InputEvent* event) override;
     bool WaitEvent(InputEvent* event) override { return PollEvent(event); }
     const uint8_t* GetKeyState() override { return m_keys.data(); }
@@ -102,6 +109,9 @@ private:
     bool m_captured = false;
     bool m_refuseModes = false;
     uint16_t m_modifiers = 0;
+    std::optional<std::string> m_clipboard;
+    RECT m_textInputRect{0, 0, 0, 0};
+    int m_compositionsCleared = 0;
 };
 
 // Installs a new fake backend in place of the current one (see SetBackend) and returns it.

@@ -342,6 +342,28 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM, LPARAM) {
     return 0;
 }
 
+void CancelComposition(HWND window) {
+    WindowRecord* record = detail::FindWindow(window);
+    if (!record) return;
+    if (Backend* backend = detail::CurrentBackend()) backend->ClearComposition();
+    if (!record->composing) return;
+    record->composing = false;
+    detail::Post(window, WM_IME_ENDCOMPOSITION, 0, 0);
+}
+
+void SetImeRect(HWND window, const RECT& rect) {
+    if (!detail::FindWindow(window)) return;
+    if (Backend* backend = detail::CurrentBackend()) backend->SetTextInputRect(window, rect);
+}
+
+bool GetClipboardText(std::string* text) {
+    Backend* backend = detail::CurrentBackend();
+    std::string utf8;
+    if (!backend || !backend->GetClipboardText(&utf8)) return false;
+    *text = os::Utf8ToMultiByte(GetState().codePage, utf8);
+    return true;
+}
+
 void PostQuitMessage(int exitCode) {
     detail::PumpEvents();
     detail::Post(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);

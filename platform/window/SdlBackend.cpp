@@ -247,6 +247,21 @@ public:
     void CaptureMouse(bool capture) override { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); }
     void WarpCursor(HWND window, int x, int y) override { SDL_WarpMouseInWindow(AsSdl(window), x, y); }
 
+    void SetTextInputRect(HWND, const RECT& rect) override {
+        SDL_Rect area{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+        SDL_SetTextInputRect(&area);
+    }
+    void ClearComposition() override { SDL_ClearComposition(); }
+
+    bool GetClipboardText(std::string* utf8) override {
+        if (!SDL_HasClipboardText()) return false;
+        char* text = SDL_GetClipboardText();
+        if (!text) return false;
+        *utf8 = text;
+        SDL_free(text);
+        return !utf8->empty();
+    }
+
     bool PollEvent(InputEvent* event) override {
         SDL_Event sdl;
         while (SDL_PollEvent(&sdl)) {
@@ -301,6 +316,8 @@ public:
 std::unique_ptr<Backend> CreateSdlBackend(std::string* error) {
     // Closing the last window is the program's decision (it hears WM_CLOSE), not SDL's.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // SDL reports no candidate lists or reading strings, so the input method shows its own.
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("SDL video: ") + SDL_GetError();
         return nullptr;

@@ -131,6 +131,13 @@ void PostQuitMessage(int exitCode);
 void SetInputCodePage(uint32_t codePage);
 uint32_t GetInputCodePage();
 const ImeText& GetImeText();
+// Drops the composition in progress: the input method forgets it, and a window that was
+// composing gets WM_IME_ENDCOMPOSITION.
+void CancelComposition(HWND window);
+// The input method opens its own windows (candidates) near this rectangle of the client area.
+void SetImeRect(HWND window, const RECT& rect);
+// The clipboard's text in the input code page; false when it holds none.
+bool GetClipboardText(std::string* text);
 
 // Screen and display modes.
 ScreenMetrics GetScreenMetrics();

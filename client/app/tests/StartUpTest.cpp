@@ -81,9 +81,9 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 // A system script that records what it found in "ran.txt".
 constexpr char kRecordingScript[] =
-    "import pack, dbg, systemSetting\n"
+    "import pack, dbg, ime, systemSetting\n"
     "missing = []\n"
-    "for name in ('ime', 'grp', 'grpImage', 'wndMgr', 'app', 'chr', 'net', 'fly', 'eventMgr', 'renderTarget'):\n"
+    "for name in ('grp', 'grpImage', 'wndMgr', 'app', 'chr', 'net', 'fly', 'eventMgr', 'renderTarget'):\n"
     "    try:\n"
     "        __import__(name)\n"
     "    except ImportError:\n"
@@ -131,7 +131,7 @@ TEST(StartUpTest, SystemScriptRunsWithTheModulesItHasAndTheCommandLineAsAValue) 
     // Group text files are read through the packs from now on.
     EXPECT_TRUE(CTextFileLoader::IsCacheMode());
     EXPECT_EQ(installation.Folder().Read("ran.txt"),
-              "(1, '-cs user say \"x\"\\n__import__(\\'sys\\').exit(7)', ['ime', "
+              "(1, '-cs user say \"x\"\\n__import__(\\'sys\\').exit(7)', ["
               "'wndMgr', 'app', 'chr', 'net', 'fly', 'eventMgr', 'renderTarget'], 'loaded = 7\\n', 1)");
     EXPECT_EQ(run.log, "");
 }

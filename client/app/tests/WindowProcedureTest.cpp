@@ -125,6 +125,10 @@ TEST_F(WindowProcedureTest, MessagesReachTheirHandlers) {
         {"Alt alone is swallowed", WM_SYSKEYUP, VK_MENU, 0, 0, "[]"},
         {"other system keys pass", WM_SYSKEYUP, VK_F1 + 9, 0, 0, "[]"},
         {"characters go to the text input only", WM_CHAR, 'a', 1, 0, "[]"},
+        {"Return goes through the text input", WM_CHAR, 13, 1, 0, "[('OnIMEReturn',)]"},
+        {"a composition starts", WM_IME_STARTCOMPOSITION, 0, 0, 1, "[]"},
+        {"a composition ends", WM_IME_ENDCOMPOSITION, 0, 0, 0, "[('OnIMEUpdate',)]"},
+        {"notifications wait for captured input", WM_IME_NOTIFY, 5, 0, 0, "[]"},
         {"the editor's context", WM_IME_SETCONTEXT, 1, 0x7FFFFFFF, 0, "[]"},
         {"destroy", WM_DESTROY, 0, 0, 0, "[]"},
     };

@@ -39,8 +39,10 @@ public:
     int32_t GetCompLen() const override { return compositionLength; }
     int32_t GetCompAttrStart() const override { return clauseStart; }
     int32_t GetCompAttrEnd() const override { return clauseEnd; }
+    void OnCaretPlaced(const RECT& rect) const override { placed = rect; }
 
     int32_t cursor = 0;
+    mutable RECT placed{0, 0, 0, 0};
     int32_t compositionLength = 0;
     int32_t clauseStart = 0;
     int32_t clauseEnd = 0;
@@ -433,6 +435,10 @@ TEST_F(TextInstanceTest, TheCaretIsABoxAtTheCursorAndTheCompositionIsShaded) {
     ASSERT_EQ(caret.size(), 6u);
     EXPECT_EQ(bounds(caret), (std::vector<float>{30, 40, 32, 56}));
     EXPECT_EQ(caret[0].diffuse, 0xFFFFFFFFu);
+    // The input method's windows open at the caret.
+    EXPECT_EQ(editor.placed.left, 30);
+    EXPECT_EQ(editor.placed.top, 40);
+    EXPECT_EQ(editor.placed.bottom, 56);
 
     // A composition of two characters after the first one, its first character the target.
     editor.cursor = 1;

@@ -14,7 +14,7 @@
 #include "client/app/PythonSystem.h"
 #include "engine/base/NetworkDevice.h"
 #include "engine/base/Timer.h"
-#include "engine/graphics/CullingManager.h"
+#include "engine/ui/PythonGraphic.h"
 #include "engine/graphics/GraphicDevice.h"
 #include "engine/graphics/InputKeyboard.h"
 #include "engine/graphics/LightManager.h"
@@ -215,6 +215,8 @@ private:
     // The far clip of the background's selected view distance.
     float GetBackgroundFarClip() const;
     void SetGamePerspective();
+    // The mouse position as the script graphics' picking cursor.
+    void SetPickingCursorPosition();
     void WriteUpdateTimes(const uint32_t (&times)[12]);
     void WriteRenderTimes(const uint32_t (&times)[18]);
 
@@ -231,9 +233,8 @@ private:
     UI::CWindowManager m_windowManager;
     // The effect manager, the character manager and the server state checker (CEffectManager,
     // CPythonCharacterManager, CServerStateChecker) go here.
-    // The script graphics (CPythonGraphic) go here; they hold the culling manager, which the
-    // application holds in their place until they exist.
-    CCullingManager m_cullingManager;
+    // The script graphics, the application's screen; they hold the culling manager.
+    CPythonGraphic m_pythonGraphic;
     // The game connection and the player (CPythonNetworkStream, CPythonPlayer) go here.
     CPythonIME m_pythonIME;
     // The ground items, shops, exchange, chat, text tails, monster table, mini map, event

@@ -40,6 +40,8 @@ TEST_F(PythonApplicationTest, MakesItsManagersAndTheEventCameraAndTakesThemAlong
     EXPECT_NE(CLightManager::InstancePtr(), nullptr);
     EXPECT_NE(UI::CWindowManager::InstancePtr(), nullptr);
     EXPECT_NE(CCullingManager::InstancePtr(), nullptr);
+    ASSERT_NE(CPythonGraphic::InstancePtr(), nullptr);
+    EXPECT_EQ(CCullingManager::InstancePtr(), &CPythonGraphic::Instance().GetCullingManager());
     EXPECT_NE(CPythonSystem::InstancePtr(), nullptr);
     EXPECT_NE(CPythonResource::InstancePtr(), nullptr);
     EXPECT_EQ(CResourceManager::InstancePtr(), &CPythonResource::Instance().GetResourceManager());
@@ -55,6 +57,7 @@ TEST_F(PythonApplicationTest, MakesItsManagersAndTheEventCameraAndTakesThemAlong
     EXPECT_EQ(CTimer::InstancePtr(), nullptr);
     EXPECT_EQ(UI::CWindowManager::InstancePtr(), nullptr);
     EXPECT_EQ(CCullingManager::InstancePtr(), nullptr);
+    EXPECT_EQ(CPythonGraphic::InstancePtr(), nullptr);
     EXPECT_EQ(CPythonSystem::InstancePtr(), nullptr);
     EXPECT_EQ(CPythonResource::InstancePtr(), nullptr);
     EXPECT_EQ(CResourceManager::InstancePtr(), nullptr);

@@ -251,10 +251,10 @@ bool CPythonApplication::RenderFrame() {
     if (!IsActive() || !drawable) SkipRenderBuffering(kSkipRenderBufferingMilliseconds);
     if (!drawable) return false;
 
-    m_cullingManager.Update();
+    m_pythonGraphic.GetCullingManager().Update();
     if (!CScreen::Begin()) return false;
     CScreen::ClearDepthBuffer();
-    // The script graphics set the interface render state here.
+    m_pythonGraphic.SetInterfaceRenderState();
     m_windowManager.Render();
     RenderMouseHandler();
     CScreen::End();
@@ -282,11 +282,17 @@ void CPythonApplication::SetGamePerspective() {
     CScreen::SetPerspective(kFieldOfView, m_windowManager.GetAspect(), kNearDistance, GetBackgroundFarClip());
 }
 
+void CPythonApplication::SetPickingCursorPosition() {
+    POINT mouse{0, 0};
+    GetMousePosition(&mouse);
+    m_pythonGraphic.SetCursorPosition(mouse.x, mouse.y);
+}
+
 void CPythonApplication::UpdateGame() {
     uint32_t times[12];
     int step = 0;
     times[step++] = GetAppMilliseconds();
-    // The script graphics take the mouse position for picking here.
+    SetPickingCursorPosition();
     times[step++] = GetAppMilliseconds();
     SetGamePerspective();
     // The render targets update here.
@@ -320,11 +326,12 @@ void CPythonApplication::RenderGame() {
     if (!m_performanceTime) {
         // The render targets draw their own scenes here.
         SetGamePerspective();
-        m_cullingManager.Process();
+        m_pythonGraphic.GetCullingManager().Process();
         // The characters deform, the effects advance and the render targets' models update here.
         // The background draws the character shadow texture here.
-        // The script graphics set the game render state, push the matrices and take the mouse
-        // position for picking here.
+        m_pythonGraphic.SetGameRenderState();
+        m_pythonGraphic.PushState();
+        SetPickingCursorPosition();
         // The background (sky, lens flare, clouds, the map, water, snow, its effects, with the
         // characters and the render targets' models between its lights) draws here, then the
         // effects, the ground items and the projectiles, then the objects hiding the player and
@@ -340,10 +347,10 @@ void CPythonApplication::RenderGame() {
     times[step++] = GetAppMilliseconds();
     // The background draws the character shadow texture here.
     times[step++] = GetAppMilliseconds();
-    // The script graphics set the game render state here.
+    m_pythonGraphic.SetGameRenderState();
     SetGamePerspective();
     times[step++] = GetAppMilliseconds();
-    m_cullingManager.Process();
+    m_pythonGraphic.GetCullingManager().Process();
     times[step++] = GetAppMilliseconds();
     // The sky, the lens flare, the clouds, the map, the characters, the water, the background's
     // effects, the effects, the ground items, the projectiles, the objects hiding the player and
@@ -376,9 +383,10 @@ void CPythonApplication::Destroy() {
     // instances, the races, the ground items, the item table, the background and the effect
     // manager's contents are destroyed here, in that order.
     m_lightManager.Destroy();
-    // The default font is released, the model level-of-detail pools freed, the script resource
-    // registry destroyed (pools and resources), the guild-mark downloader disconnected, and the
-    // model-instance and image-instance pools and the sound manager destroyed here.
+    // The default font is released and the model level-of-detail pools freed here.
+    m_pythonResource.Destroy();
+    // The guild-mark downloader is disconnected, and the model-instance and image-instance pools
+    // and the sound manager destroyed here.
     m_graphicDevice.Destroy();
     CAttributeInstance::DestroySystem();
     CTextFileLoader::DestroySystem();

@@ -15,7 +15,7 @@
 #include "client/app/PythonSystem.h"
 #include "engine/base/NetworkDevice.h"
 #include "engine/base/Timer.h"
-#include "engine/graphics/CullingManager.h"
+#include "engine/ui/PythonGraphic.h"
 #include "engine/graphics/GraphicDevice.h"
 #include "engine/graphics/InputKeyboard.h"
 #include "engine/graphics/LightManager.h"
@@ -23,6 +23,7 @@
 #include "engine/script/AbstractApplication.h"
 #include "engine/script/ScriptObject.h"
 #include "engine/ui/PythonIME.h"
+#include "engine/ui/PythonResource.h"
 #include "engine/ui/WindowManager.h"
 #include "platform/d3d8/D3DX8Math.h"
 
@@ -222,6 +223,8 @@ private:
     // The far clip of the background's selected view distance.
     float GetBackgroundFarClip() const;
     void SetGamePerspective();
+    // The mouse position as the script graphics' picking cursor.
+    void SetPickingCursorPosition();
     void WriteUpdateTimes(const uint32_t (&times)[12]);
     void WriteRenderTimes(const uint32_t (&times)[18]);
 
@@ -238,16 +241,15 @@ private:
     UI::CWindowManager m_windowManager;
     // The effect manager, the character manager and the server state checker (CEffectManager,
     // CPythonCharacterManager, CServerStateChecker) go here.
-    // The script graphics (CPythonGraphic) go here; they hold the culling manager, which the
-    // application holds in their place until they exist.
-    CCullingManager m_cullingManager;
+    // The script graphics, the application's screen; they hold the culling manager.
+    CPythonGraphic m_pythonGraphic;
     // The game connection and the player (CPythonNetworkStream, CPythonPlayer) go here.
     CPythonIME m_pythonIME;
     // The ground items, shops, exchange, chat, text tails, monster table, mini map, event
     // scripts, background, skills, pet skills (CPythonItem, CPythonShop, CPythonExchange,
     // CPythonChat, CPythonTextTail, CPythonNonPlayer, CPythonMiniMap, CPythonEventManager,
     // CPythonBackground, CPythonSkill, CPythonSkillPet) go here.
-    // The script resource registry (CPythonResource, which holds the resource manager) goes here.
+    CPythonResource m_pythonResource;  // holds the resource manager
     // Quests, messenger, whispers, sash, safe box, guild, change look, guild marks and the
     // account connection (CPythonQuest, CPythonMessenger, CPythonWhisper, CPythonSash,
     // CPythonSafeBox, CPythonGuild, CPythonChangeLook, CGuildMarkManager, CGuildMarkDownloader,

@@ -28,7 +28,9 @@
 #include "engine/base/VaskPackManager.h"
 #include "engine/script/DebugModule.h"
 #include "engine/script/PythonLauncher.h"
+#include "engine/ui/GraphicModules.h"
 #include "engine/ui/PythonIME.h"
+#include "engine/ui/WindowManagerModule.h"
 #include "platform/d3d8/gl/GLDirect3D.h"
 #include "platform/os/ChildProcess.h"
 #include "platform/os/File.h"
@@ -76,17 +78,16 @@ bool RunPatchUpdater() {
     return true;
 }
 
-void RegisterScriptModules(CPythonLauncher& launcher) {
+void RegisterScriptModules() {
     // In the client's order. A module whose subsystem is not built yet is left out at its
     // place; a script importing it gets an ImportError.
     initpack();
     initdbg();
     initime();
-    // grp, grpImage, grpText: 2D script graphics. Until grp is registered here, the
-    // interpreter's own module of that name (the system's group database) must not answer
-    // in its place.
-    launcher.RunLine("import sys\nsys.modules['grp'] = None");
-    // wndMgr: the window manager
+    initgrp();
+    initgrpImage();
+    initgrpText();
+    initwndMgr();
     initapp();
     initsystemSetting();
     // chr, chrmgr: characters and the character manager
@@ -146,7 +147,7 @@ bool PackInitialize() {
 }
 
 bool RunMain(CPythonLauncher& launcher, const std::string& commandLine) {
-    RegisterScriptModules(launcher);
+    RegisterScriptModules();
 
     if (!launcher.RunLine("__DEBUG__ = 1")) {
         TraceError("RegisterDebugFlag Error");

@@ -45,6 +45,8 @@ public:
     // The image's size; 0 when empty.
     int32_t GetWidth() const;
     int32_t GetHeight() const;
+    // The attached image; null without one.
+    CGraphicImage* GetGraphicImagePointer() const { return m_image.GetPointer(); }
     // The image's texture; null without an image.
     CGraphicTexture* GetTexturePointer() const;
     // The image's texture; the instance must have an image.

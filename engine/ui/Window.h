@@ -176,6 +176,17 @@ protected:
     bool AskHandler(const char* method);
     bool AskHandler(const char* method, int a);
 
+    // For windows that place themselves: the local position and the global rectangle, stored
+    // without the alignment walk of UpdateRect.
+    void StoreLocalPosition(int x, int y) {
+        m_x = x;
+        m_y = y;
+    }
+    void StoreRect(const RECT& rect) { m_rect = rect; }
+    // A window owned by another one: its rectangle follows the owner's, but it is not listed
+    // among the owner's children, so the tree walks never reach it.
+    void SetOwner(CWindow* owner) { m_parent = owner; }
+
 private:
     friend class CWindowManager;
 

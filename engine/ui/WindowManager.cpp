@@ -40,9 +40,13 @@ CWindowManager::CWindowManager()
 }
 
 CWindowManager::~CWindowManager() {
-    // Windows the scripts destroyed are the manager's to delete, whenever that happens.
-    for (CWindow* window : m_reservedWindows) delete window;
-    m_reservedWindows.clear();
+    // Windows the scripts destroyed are the manager's to delete, whenever that happens; windows
+    // that destroy windows of their own when deleted add to the list meanwhile.
+    while (!m_reservedWindows.empty()) {
+        std::vector<CWindow*> windows;
+        windows.swap(m_reservedWindows);
+        for (CWindow* window : windows) delete window;
+    }
     m_emptyTuple.Reset();
     m_updateMethodName.Reset();
     for (auto& [name, layer] : m_layerByName) delete layer;

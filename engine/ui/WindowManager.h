@@ -15,6 +15,22 @@
 
 namespace UI {
 
+class CTextLine;
+class CMarkBox;
+class CImageBox;
+class CExpandedImageBox;
+class CAniImageBox;
+class CButton;
+class CRadioButton;
+class CToggleButton;
+class CDragButton;
+class CBox;
+class CBar;
+class CLine;
+class CBar3D;
+class CNumberLine;
+class CUiRenderTarget;
+
 class CWindowManager : public CSingleton<CWindowManager> {
 public:
     // Needs the interpreter running (the shared empty argument tuple is made here).
@@ -35,6 +51,21 @@ public:
         return window;
     }
     CWindow* RegisterWindow(PyObject* handler, const char* layerName);
+    CTextLine* RegisterTextLine(PyObject* handler, const char* layerName);
+    CMarkBox* RegisterMarkBox(PyObject* handler, const char* layerName);
+    CImageBox* RegisterImageBox(PyObject* handler, const char* layerName);
+    CExpandedImageBox* RegisterExpandedImageBox(PyObject* handler, const char* layerName);
+    CAniImageBox* RegisterAniImageBox(PyObject* handler, const char* layerName);
+    CButton* RegisterButton(PyObject* handler, const char* layerName);
+    CRadioButton* RegisterRadioButton(PyObject* handler, const char* layerName);
+    CToggleButton* RegisterToggleButton(PyObject* handler, const char* layerName);
+    CDragButton* RegisterDragButton(PyObject* handler, const char* layerName);
+    CBox* RegisterBox(PyObject* handler, const char* layerName);
+    CBar* RegisterBar(PyObject* handler, const char* layerName);
+    CLine* RegisterLine(PyObject* handler, const char* layerName);
+    CBar3D* RegisterBar3D(PyObject* handler, const char* layerName);
+    CNumberLine* RegisterNumberLine(PyObject* handler, const char* layerName);
+    CUiRenderTarget* RegisterRenderTarget(PyObject* handler, const char* layerName);
 
     // Detaches the window and its subtree, kills its handle and deletes it at the next Update.
     void DestroyWindow(CWindow* window);

@@ -40,7 +40,11 @@ TEST_F(PythonApplicationTest, MakesItsManagersAndTheEventCameraAndTakesThemAlong
     EXPECT_NE(CLightManager::InstancePtr(), nullptr);
     EXPECT_NE(UI::CWindowManager::InstancePtr(), nullptr);
     EXPECT_NE(CCullingManager::InstancePtr(), nullptr);
+    ASSERT_NE(CPythonGraphic::InstancePtr(), nullptr);
+    EXPECT_EQ(CCullingManager::InstancePtr(), &CPythonGraphic::Instance().GetCullingManager());
     EXPECT_NE(CPythonSystem::InstancePtr(), nullptr);
+    EXPECT_NE(CPythonResource::InstancePtr(), nullptr);
+    EXPECT_EQ(CResourceManager::InstancePtr(), &CPythonResource::Instance().GetResourceManager());
     CCameraManager::Instance().SetCurrentCamera(App::kEventCamera);
     EXPECT_NE(CCameraManager::Instance().GetCurrentCamera(), nullptr);
     EXPECT_TRUE(app->IsMinimized()) << "nothing is drawn before the window reports its size";
@@ -53,7 +57,10 @@ TEST_F(PythonApplicationTest, MakesItsManagersAndTheEventCameraAndTakesThemAlong
     EXPECT_EQ(CTimer::InstancePtr(), nullptr);
     EXPECT_EQ(UI::CWindowManager::InstancePtr(), nullptr);
     EXPECT_EQ(CCullingManager::InstancePtr(), nullptr);
+    EXPECT_EQ(CPythonGraphic::InstancePtr(), nullptr);
     EXPECT_EQ(CPythonSystem::InstancePtr(), nullptr);
+    EXPECT_EQ(CPythonResource::InstancePtr(), nullptr);
+    EXPECT_EQ(CResourceManager::InstancePtr(), nullptr);
 }
 
 TEST_F(PythonApplicationTest, CreatesAWindowedClientAsTheSettingsSay) {
@@ -175,7 +182,12 @@ TEST(DeviceCreateResultTest, ResultBitsToScriptErrors) {
 TEST_F(PythonApplicationTest, DestroySavesTheSettingsAndReleasesDeviceCursorsAndWindow) {
     ASSERT_TRUE(Create());
     ASSERT_TRUE(std::remove((m_folder / "torva2.cfg").c_str()) == 0);
+    CResource* attributes = CResourceManager::Instance().GetResourcePointer("obj/none.mdatr");
+    ASSERT_NE(attributes, nullptr);
+    attributes->AddReference();
     m_application->Destroy();
+    EXPECT_TRUE(CPythonResource::Instance().IsDestroyed());
+    EXPECT_EQ(CResourceManager::Instance().GetResourceCount(), 0u) << "every resource is deleted";
     EXPECT_NE(m_folder.Read("torva2.cfg").find("WIDTH\t\t\t\t\t\t800"), std::string::npos);
     EXPECT_EQ(CGraphicBase::Device, nullptr);
     EXPECT_EQ(m_fake->CursorCount(), 0u);

@@ -131,8 +131,8 @@ TEST(StartUpTest, SystemScriptRunsWithTheModulesItHasAndTheCommandLineAsAValue) 
     // Group text files are read through the packs from now on.
     EXPECT_TRUE(CTextFileLoader::IsCacheMode());
     EXPECT_EQ(installation.Folder().Read("ran.txt"),
-              "(1, '-cs user say \"x\"\\n__import__(\\'sys\\').exit(7)', ['grp', 'grpImage', "
-              "'wndMgr', 'chr', 'net', 'fly', 'eventMgr', 'renderTarget'], 'loaded = 7\\n', 1)");
+              "(1, '-cs user say \"x\"\\n__import__(\\'sys\\').exit(7)', ["
+              "'chr', 'net', 'fly', 'eventMgr', 'renderTarget'], 'loaded = 7\\n', 1)");
     EXPECT_EQ(run.log, "");
 }
 

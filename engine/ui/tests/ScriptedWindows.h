@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/ui/WindowManager.h"
+#include "engine/ui/WindowManagerModule.h"
 #include "tests/support/ScriptHost.h"
 
 namespace uitest {
@@ -36,7 +37,7 @@ protected:
     // The calls recorded since the last Calls(), as Python shows the list; then empties it.
     std::string Calls();
 
-    testsupport::ScriptHost host{{inituitest}};
+    testsupport::ScriptHost host{{inituitest, initwndMgr}};
     std::unique_ptr<UI::CWindowManager> manager;
 };
 

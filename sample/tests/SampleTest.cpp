@@ -69,11 +69,16 @@ protected:
 
 TEST_F(SampleTest, StartsThroughTheLauncherRunsItsFramesAndShutsDownCleanly) {
     EXPECT_EQ(Run().exitCode, 0);
-    // The steps in their order: the window opened, the frames drawn, the main loop left.
+    // The steps in their order: the window opened, the first screen shown, the picture saved,
+    // the frames drawn, the main loop left.
     const size_t opened = Find("sample: the window is open; Esc closes it\n");
-    const size_t drawn = Find("sample: " + std::to_string(kFrames) + " frames drawn\n", opened);
+    const size_t shown = Find("sample: the first screen is shown\n", opened);
+    const size_t saved = Find("sample: screenshot saved to ", shown);
+    const size_t drawn = Find("sample: " + std::to_string(kFrames) + " frames drawn\n", saved);
     const size_t ended = Find("sample: the main loop ended\n", drawn);
     EXPECT_NE(opened, std::string::npos) << Run().log;
+    EXPECT_NE(shown, std::string::npos) << Run().log;
+    EXPECT_NE(saved, std::string::npos) << Run().log;
     EXPECT_NE(drawn, std::string::npos) << Run().log;
     EXPECT_NE(ended, std::string::npos) << Run().log;
     // No error line anywhere (they are stamped " :: "), no crash report.
@@ -104,28 +109,49 @@ constexpr SProbe kProbes[] = {
 };
 constexpr int kTolerance = 12;
 
-TEST_F(SampleTest, TheFirstScreenIsSavedOrTheLogSaysWhyNot) {
-    if (Run().screenshots.empty()) {
-        // Until the client has its script graphics, the sample says it cannot save the picture.
-        EXPECT_NE(Find("sample: no screenshot: this client has no script graphics module (grp) yet\n"),
-                  std::string::npos)
-            << Run().log;
-        return;
-    }
-    ASSERT_EQ(Run().screenshots.size(), 1u);
+// Boxes holding text, and the least number of pixels of the text's colour each must show (its
+// glyphs cover some hundreds; a line not drawn shows none).
+struct SInk {
+    const char* what;
+    int left, top, right, bottom;
+    bool yellow;  // else white
+    int least;
+};
+constexpr SInk kInk[] = {
+    {"title", 270, 158, 370, 190, false, 100},
+    {"Greet caption", 240, 304, 292, 324, false, 40},
+    {"status line", 214, 352, 420, 372, true, 100},
+};
+
+int Red(DWORD pixel) { return (pixel >> 16) & 0xFF; }
+int Green(DWORD pixel) { return (pixel >> 8) & 0xFF; }
+int Blue(DWORD pixel) { return pixel & 0xFF; }
+
+TEST_F(SampleTest, TheScreenshotShowsTheFirstScreensColoursAndText) {
+    ASSERT_EQ(Run().screenshots.size(), 1u) << Run().log;
     const std::vector<uint8_t> file = testsupport::ReadWholeFile(Run().screenshots[0]);
     DecodedImage image;
     std::string why;
     ASSERT_TRUE(DecodeImageFile(file.data(), file.size(), &image, &why)) << Run().screenshots[0] << ": " << why;
     ASSERT_EQ(image.width, 800u);
     ASSERT_EQ(image.height, 600u);
-    if (Find("sample: the first screen is shown\n") == std::string::npos) return;
+    const auto at = [&](int x, int y) { return image.pixels[static_cast<size_t>(y) * image.width + x]; };
     for (const SProbe& probe : kProbes) {
-        const DWORD pixel = image.pixels[static_cast<size_t>(probe.y) * image.width + probe.x];
-        const int red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
-        EXPECT_LE(std::abs(red - probe.red), kTolerance) << probe.what;
-        EXPECT_LE(std::abs(green - probe.green), kTolerance) << probe.what;
-        EXPECT_LE(std::abs(blue - probe.blue), kTolerance) << probe.what;
+        const DWORD pixel = at(probe.x, probe.y);
+        EXPECT_LE(std::abs(Red(pixel) - probe.red), kTolerance) << probe.what;
+        EXPECT_LE(std::abs(Green(pixel) - probe.green), kTolerance) << probe.what;
+        EXPECT_LE(std::abs(Blue(pixel) - probe.blue), kTolerance) << probe.what;
+    }
+    for (const SInk& ink : kInk) {
+        int count = 0;
+        for (int y = ink.top; y < ink.bottom; ++y) {
+            for (int x = ink.left; x < ink.right; ++x) {
+                const DWORD pixel = at(x, y);
+                const bool bright = Red(pixel) > 200 && Green(pixel) > 170;
+                count += bright && (ink.yellow ? Blue(pixel) < 160 : Blue(pixel) > 200);
+            }
+        }
+        EXPECT_GE(count, ink.least) << ink.what;
     }
 }
 

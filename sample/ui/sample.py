@@ -1,5 +1,5 @@
-# The sample's user interface: opens the window as the settings say, shows the first screen and
-# runs the main loop until the window is closed (Esc closes it too).
+# The sample's user interface: opens the window, shows the first screen (firstscreen.py) and runs
+# the main loop until the sample is closed: Esc, the Quit button or the window's close button.
 #
 # Two environment variables, read because the launcher passes the client no arguments:
 #   TORVA2_SAMPLE_FRAMES      quit by itself after this many drawn frames (0 or unset: never)
@@ -10,8 +10,13 @@ import os
 import sys
 
 import app
+import grp
+import wndMgr
+
+import firstscreen
 
 TITLE = 'Torva2 sample'
+WIDTH, HEIGHT = 800, 600
 
 
 def Log(text):
@@ -28,12 +33,6 @@ def ReadFrameCount():
 
 
 def SaveScreenshot(prefix):
-    # The script graphics module saves the picture; the client may not have it yet.
-    try:
-        import grp
-    except ImportError:
-        Log('no screenshot: this client has no script graphics module (grp) yet')
-        return
     folder = os.path.dirname(prefix)
     if folder and not os.path.isdir(folder):
         os.makedirs(folder)
@@ -45,14 +44,7 @@ def SaveScreenshot(prefix):
 
 
 def OpenFirstScreen():
-    # The first screen is made of window classes; the client may not have them yet.
-    try:
-        import wndMgr
-    except ImportError:
-        Log('no first screen: this client has no window manager module (wndMgr) yet')
-        return None
-    wndMgr.SetScreenSize(800, 600)
-    import firstscreen
+    wndMgr.SetScreenSize(WIDTH, HEIGHT)
     screen = firstscreen.FirstScreen()
     screen.Open()
     Log('the first screen is shown')
@@ -99,11 +91,10 @@ def Run():
     frames = ReadFrameCount()
     mouseHandler = MouseHandler(frames, os.environ.get('TORVA2_SAMPLE_SCREENSHOT', ''))
     app.SetMouseHandler(mouseHandler)
-    app.Create(TITLE, 800, 600, 1)
+    app.Create(TITLE, WIDTH, HEIGHT, 1)
     app.SetCursor(app.NORMAL)
     Log('the window is open; Esc closes it')
     screen = OpenFirstScreen()
     app.Loop()
     Log('the main loop ended')
-    if screen:
-        screen.Destroy()
+    screen.Destroy()

@@ -7,11 +7,10 @@
 
 #include "client/app/MovieMan.h"
 #include "client/app/PythonApplication.h"
+#include "client/app/tests/GLApplication.h"
 #include "engine/graphics/GraphicBase.h"
-#include "platform/d3d8/gl/GLDirect3D.h"
 #include "platform/window/Window.h"
 #include "tests/support/ErrorStreamCapture.h"
-#include "tests/support/LoadedLibraries.h"
 #include "tests/support/MovieWriter.h"
 #include "tests/support/TempFolder.h"
 
@@ -29,17 +28,15 @@ TEST(LogoGLTest, TheMoviePlaysFittedIntoTheWindow) {
     if (!movie::CanDecodeMovies()) GTEST_SKIP() << "built without a movie decoder";
     testsupport::ErrorStreamCapture errors;
     testsupport::TempFolder folder;
-    ASSERT_TRUE(folder.Write("torva2.cfg", "WIDTH 800\nHEIGHT 600\nWINDOWED 1\nBPP 32\n"));
+    ASSERT_TRUE(folder.Write("torva2.cfg", apptest::kGLSettings));
     // Twice as wide as the window's shape: bands of 150 rows above and below. The last picture's
     // lower half is blue.
     ASSERT_TRUE(testsupport::WriteSolidColorMovie(folder / "logo.mpg", testsupport::MovieFormat::MpegProgramStream,
                                                   160, 60, {0x2040E0, 0x20C040}, 25, 0x2040E0));
     testsupport::ScopedCurrentFolder current(folder.Path());
-    ASSERT_TRUE(window::Initialize()) << window::GetLastError();
-    RegisterGLDirect3D();
-    auto application = std::make_unique<CPythonApplication>();
-    ASSERT_TRUE(application->Create("Torva2", 800, 600, true)) << errors.Text();
-    testsupport::KeepLoadedLibraries();
+    std::string why;
+    std::unique_ptr<CPythonApplication> application = apptest::CreateGLApplication(&why);
+    ASSERT_NE(application, nullptr) << why << "\n" << errors.Text();
 
     EXPECT_TRUE(CMovieMan::Instance().PlayLogo("logo.mpg"));
     UINT width = 0, height = 0;

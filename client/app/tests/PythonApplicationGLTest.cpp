@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "client/app/PythonApplication.h"
+#include "client/app/tests/GLApplication.h"
 #include "engine/graphics/GraphicBase.h"
-#include "platform/d3d8/gl/GLDirect3D.h"
 #include "platform/window/Window.h"
 #include "tests/support/ErrorStreamCapture.h"
-#include "tests/support/LoadedLibraries.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -19,14 +18,12 @@ namespace {
 TEST(PythonApplicationGLTest, CreatesRunsFramesAndDestroysInOrder) {
     testsupport::ErrorStreamCapture errors;
     testsupport::TempFolder folder;
-    ASSERT_TRUE(folder.Write("torva2.cfg", "WIDTH 800\nHEIGHT 600\nWINDOWED 1\nBPP 32\n"));
+    ASSERT_TRUE(folder.Write("torva2.cfg", apptest::kGLSettings));
     testsupport::ScopedCurrentFolder current(folder.Path());
-    ASSERT_TRUE(window::Initialize()) << window::GetLastError();
-    RegisterGLDirect3D();
 
-    auto application = std::make_unique<CPythonApplication>();
-    ASSERT_TRUE(application->Create("Torva2", 800, 600, true)) << errors.Text();
-    testsupport::KeepLoadedLibraries();
+    std::string why;
+    std::unique_ptr<CPythonApplication> application = apptest::CreateGLApplication(&why);
+    ASSERT_NE(application, nullptr) << why << "\n" << errors.Text();
     const HWND hwnd = application->GetWindowHandle();
     ASSERT_NE(CGraphicBase::Device, nullptr);
     while (application->IsMessage()) application->MessageProcess();

@@ -1,0 +1,35 @@
+#pragma once
+// The application on the real window system (SDL's offscreen driver) and the OpenGL device,
+// made and created as the scripts create it: 800 x 600, windowed. The test enters a folder
+// holding its "torva2.cfg" first.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "client/app/PythonApplication.h"
+#include "platform/d3d8/gl/GLDirect3D.h"
+#include "platform/window/Window.h"
+#include "tests/support/LoadedLibraries.h"
+
+namespace apptest {
+
+constexpr char kGLSettings[] = "WIDTH 800\nHEIGHT 600\nWINDOWED 1\nBPP 32\n";
+
+// Null, with the reason in *why, when the window system or the device cannot be had.
+inline std::unique_ptr<CPythonApplication> CreateGLApplication(std::string* why) {
+    if (!window::Initialize()) {
+        *why = window::GetLastError();
+        return nullptr;
+    }
+    RegisterGLDirect3D();
+    auto application = std::make_unique<CPythonApplication>();
+    if (!application->Create("Torva2", 800, 600, true)) {
+        *why = "Create failed";
+        return nullptr;
+    }
+    testsupport::KeepLoadedLibraries();
+    return application;
+}
+
+}  // namespace apptest

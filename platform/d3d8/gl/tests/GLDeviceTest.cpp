@@ -306,9 +306,9 @@ TEST_F(GLDeviceTest, LitSphereMatchesHandComputedColours) {
         D3DXVec3Normalize(&toEye, &toEye);
         half = toLight + toEye;
         D3DXVec3Normalize(&half, &half);
-        const double spec = NdotL > 0 ? std::pow(std::fmax(D3DXVec3Dot(&n, &half), 0.0), 8.0) : 0.0;
+        const double highlight = NdotL > 0 ? std::pow(std::fmax(D3DXVec3Dot(&n, &half), 0.0), 8.0) : 0.0;
         auto channel = [&](double a, double d, double s) {
-            return 255.0 * (std::fmin(a * global + d * NdotL, 1.0) + s * spec);
+            return 255.0 * (std::fmin(a * global + d * NdotL, 1.0) + s * highlight);
         };
         const DWORD expected = Rgb(channel(ambient.r, diffuse.r, specular.r), channel(ambient.g, diffuse.g, specular.g),
                                    channel(ambient.b, diffuse.b, specular.b));

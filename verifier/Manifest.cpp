@@ -50,8 +50,8 @@ bool ReadEntry(ManifestCursor& cursor, std::set<std::string>& listed, ManifestEn
 
 }  // namespace
 
-bool ParseManifest(std::span<const uint8_t> bytes, std::vector<ManifestEntry>& entries,
-                   std::set<std::string>& listed, std::string& error) {
+bool ParseManifest(std::span<const uint8_t> bytes, std::vector<ManifestEntry>& entries, std::set<std::string>& listed,
+                   std::string& error) {
     entries.clear();
     listed.clear();
     ManifestCursor cursor(bytes);

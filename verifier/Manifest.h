@@ -49,5 +49,5 @@ private:
 // Checks the header and every entry, that nothing follows the last entry and that the required
 // entries are listed. Fills entries in manifest order and listed with their paths. On failure
 // the error holds the text for the user and the outputs are partial.
-bool ParseManifest(std::span<const uint8_t> bytes, std::vector<ManifestEntry>& entries,
-                   std::set<std::string>& listed, std::string& error);
+bool ParseManifest(std::span<const uint8_t> bytes, std::vector<ManifestEntry>& entries, std::set<std::string>& listed,
+                   std::string& error);

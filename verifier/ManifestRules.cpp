@@ -10,8 +10,7 @@ namespace {
 bool IsReservedStem(std::string_view segment) {
     const std::string_view stem = segment.substr(0, segment.find('.'));
     if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
-    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' &&
-           stem[3] <= '9';
+    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9';
 }
 
 bool IsValidSegment(std::string_view segment) {
@@ -53,7 +52,8 @@ bool IsValidManifestPath(std::string_view path) {
     size_t start = 0;
     for (;;) {
         const size_t slash = path.find('/', start);
-        if (!IsValidSegment(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start)))
+        if (!IsValidSegment(
+                path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start)))
             return false;
         if (slash == std::string_view::npos) return true;
         start = slash + 1;

@@ -1,10 +1,10 @@
 #include "verifier/ManifestSignature.h"
 
-#include <algorithm>
-
 #include <cryptopp/integer.h>
 #include <cryptopp/rsa.h>
 #include <cryptopp/sha.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,8 +25,7 @@ bool ParseManifestKeyBlob(std::span<const uint8_t> blob, ManifestKey& key) {
     const uint32_t exponent = ReadU32(blob, 16);
     const std::span<const uint8_t> modulus = blob.subspan(20);
     // Little-endian on disk: the last byte is the most significant, the first the least.
-    if (exponent < 3 || (exponent & 1) == 0 || (modulus.back() & 0x80) == 0 || (modulus.front() & 1) == 0)
-        return false;
+    if (exponent < 3 || (exponent & 1) == 0 || (modulus.back() & 0x80) == 0 || (modulus.front() & 1) == 0) return false;
     key.exponent = exponent;
     key.modulus.assign(modulus.rbegin(), modulus.rend());
     return true;

@@ -24,9 +24,10 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         std::string argument = arguments[i];
         if (argument.find('"') != std::string::npos) {
-            TraceError("JoinCommandLine: argument %zu holds a double quote, which the command line cannot carry; "
-                       "it is left out",
-                       i + 1);
+            TraceError(
+                "JoinCommandLine: argument %zu holds a double quote, which the command line cannot carry; "
+                "it is left out",
+                i + 1);
             std::erase(argument, '"');
         }
         if (i > 0) line += ' ';

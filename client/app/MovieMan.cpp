@@ -30,7 +30,7 @@ struct SState {
     DWORD value;
 };
 constexpr SState kRenderStates[] = {
-    {D3DRS_LIGHTING, FALSE},     {D3DRS_ZENABLE, FALSE}, {D3DRS_ZWRITEENABLE, FALSE},
+    {D3DRS_LIGHTING, FALSE},         {D3DRS_ZENABLE, FALSE},         {D3DRS_ZWRITEENABLE, FALSE},
     {D3DRS_ALPHABLENDENABLE, FALSE}, {D3DRS_ALPHATESTENABLE, FALSE}, {D3DRS_CULLMODE, D3DCULL_NONE},
     {D3DRS_FOGENABLE, FALSE},
 };
@@ -40,11 +40,11 @@ struct SStageState {
     DWORD value;
 };
 constexpr SStageState kStageStates[] = {
-    {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1},   {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
-    {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},   {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
-    {0, D3DTSS_MINFILTER, D3DTEXF_LINEAR},    {0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR},
-    {0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP},  {0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP},
-    {1, D3DTSS_COLOROP, D3DTOP_DISABLE},      {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+    {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1},  {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+    {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},  {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+    {0, D3DTSS_MINFILTER, D3DTEXF_LINEAR},   {0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR},
+    {0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP}, {0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP},
+    {1, D3DTSS_COLOROP, D3DTOP_DISABLE},     {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
 };
 
 }  // namespace
@@ -124,8 +124,8 @@ bool CMovieMan::ShowPicture(IDirect3DTexture8* texture, const movie::Picture& pi
     // (the window may have changed).
     uint32_t width = 0, height = 0;
     CGraphicBase::GetBackBufferSize(&width, &height);
-    const RECT rect = FitMovieRect(picture.width, picture.height,
-                                   {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)});
+    const RECT rect =
+        FitMovieRect(picture.width, picture.height, {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)});
     m_lastPictureRect = rect;
     if (!CScreen::Begin()) return false;
     CGraphicBase::Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBandColor, 1.0f, 0);

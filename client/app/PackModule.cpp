@@ -1,6 +1,6 @@
-#include <Python.h>
-
 #include "client/app/PackModule.h"
+
+#include <Python.h>
 
 #include "engine/base/FilePath.h"
 #include "engine/base/Log.h"

@@ -21,7 +21,7 @@ constexpr int kBuildCompilerNumber = 1800;
 constexpr char kNotVerifiedCaption[] = "Lumo - Integridad";
 
 constexpr const char* kPythonLibraryFiles[] = {
-    "UserDict.pyc", "__future__.pyc", "copy_reg.pyc", "linecache.pyc", "ntpath.pyc",  "os.pyc",
+    "UserDict.pyc", "__future__.pyc", "copy_reg.pyc", "linecache.pyc", "ntpath.pyc", "os.pyc",
     "site.pyc",     "stat.pyc",       "string.pyc",   "traceback.pyc", "types.pyc",
 };
 

@@ -35,10 +35,9 @@ constexpr int kCursorResource = 102;
 // The per-step lines of the timing files, in step order.
 constexpr const char* kUpdateTimeNames[] = {"GU.GMP", "GU.SCR", "GU.MPS", "GU.BG",  "GU.GEM", "GU.CHR",
                                             "GU.EFT", "GU.FLY", "GU.ITM", "GU.PLR", "GU.POS"};
-constexpr const char* kRenderTimeNames[] = {"GR.DFM",     "GR.EFT.UP",  "GR.SHW",     "GR.STT",    "GR.CLL",
-                                            "GR.BG.SKY",  "GR.BG.LEN",  "GR.BG.CLD",  "GR.BG.MAIN", "GR.CHR",
-                                            "GR.BG.WTR",  "GR.BG.EFT",  "GR.EFT",     "GR.ITM",    "GR.FLY",
-                                            "GR.BG.BLK",  "GR.BG.LEN"};
+constexpr const char* kRenderTimeNames[] = {
+    "GR.DFM", "GR.EFT.UP", "GR.SHW",    "GR.STT", "GR.CLL", "GR.BG.SKY", "GR.BG.LEN", "GR.BG.CLD", "GR.BG.MAIN",
+    "GR.CHR", "GR.BG.WTR", "GR.BG.EFT", "GR.EFT", "GR.ITM", "GR.FLY",    "GR.BG.BLK", "GR.BG.LEN"};
 
 // Opened on first use for the rest of the run.
 std::FILE* TimesFile(std::FILE*& file, const char* name) {
@@ -318,7 +317,8 @@ void CPythonApplication::WriteUpdateTimes(const uint32_t (&times)[12]) {
     if (!file) return;
     std::fprintf(file, "GU.Total %d (Time %d)\n", static_cast<int>(times[11] - times[0]),
                  static_cast<int>(GetAppMilliseconds()));
-    for (int i = 0; i < 11; ++i) std::fprintf(file, "%s %d\n", kUpdateTimeNames[i], static_cast<int>(times[i + 1] - times[i]));
+    for (int i = 0; i < 11; ++i)
+        std::fprintf(file, "%s %d\n", kUpdateTimeNames[i], static_cast<int>(times[i + 1] - times[i]));
     std::fflush(file);
 }
 
@@ -367,7 +367,8 @@ void CPythonApplication::WriteRenderTimes(const uint32_t (&times)[18]) {
     if (!file) return;
     std::fprintf(file, "GR.Total %d (Time %d)\n", static_cast<int>(times[17] - times[0]),
                  static_cast<int>(GetAppMilliseconds()));
-    for (int i = 0; i < 17; ++i) std::fprintf(file, "%s %d\n", kRenderTimeNames[i], static_cast<int>(times[i + 1] - times[i]));
+    for (int i = 0; i < 17; ++i)
+        std::fprintf(file, "%s %d\n", kRenderTimeNames[i], static_cast<int>(times[i + 1] - times[i]));
     std::fflush(file);
 }
 
@@ -445,7 +446,8 @@ void CPythonApplication::Exit() { window::PostQuitMessage(0); }
 // keeps presenting the whole picture, so it is not switched to presenting around the page.
 void CPythonApplication::ShowWebPage(const char* address, const RECT& rect) {
     if (WebPage_IsOpen()) return;
-    if (!WebPage_Create(GetWindowHandle(), address, rect)) TraceError("CREATE_WEBBROWSER_ERROR:%d", WebPage_GetLastError());
+    if (!WebPage_Create(GetWindowHandle(), address, rect))
+        TraceError("CREATE_WEBBROWSER_ERROR:%d", WebPage_GetLastError());
     SetCursorMode(CURSOR_MODE_HARDWARE);
 }
 

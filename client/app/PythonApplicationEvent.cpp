@@ -2,7 +2,6 @@
 #include <cstdlib>
 
 #include "client/app/PythonApplication.h"
-
 #include "client/app/WebPage.h"
 #include "engine/base/Log.h"
 #include "engine/base/Timer.h"
@@ -40,8 +39,10 @@ bool IsStorableCursor(int number) {
         case CPythonApplication::CURSOR_SHAPE_TARGET:
         case CPythonApplication::CURSOR_SHAPE_MAGIC:
         case CPythonApplication::CURSOR_SHAPE_BUY:
-        case CPythonApplication::CURSOR_SHAPE_SELL: return true;
-        default: return false;
+        case CPythonApplication::CURSOR_SHAPE_SELL:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -60,25 +61,37 @@ LRESULT CPythonApplication::WindowProcedure(HWND hWnd, UINT uiMsg, WPARAM wParam
             if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) ResizeBackBuffer();
             m_isMinimized = wParam == SIZE_MINIMIZED;
             break;
-        case WM_EXITSIZEMOVE: ResizeBackBuffer(); break;
+        case WM_EXITSIZEMOVE:
+            ResizeBackBuffer();
+            break;
         case WM_CLOSE:
             // Closing is the scripts' decision.
             m_windowManager.RunPressExitKey();
             return 0;
-        case WM_ACTIVATEAPP: OnActivate(wParam == 1 || wParam == 2); break;
+        case WM_ACTIVATEAPP:
+            OnActivate(wParam == 1 || wParam == 2);
+            break;
         case WM_SETCURSOR:
             if (IsActive()) {
                 ApplyCursor();
                 return 0;
             }
             break;
-        case WM_INPUTLANGCHANGE: return m_pythonIME.WMInputLanguage(hWnd, uiMsg, wParam, lParam);
-        case WM_CHAR: return m_pythonIME.WMChar(hWnd, uiMsg, wParam, lParam);
-        case WM_IME_STARTCOMPOSITION: return m_pythonIME.WMStartComposition(hWnd, uiMsg, wParam, lParam);
-        case WM_IME_ENDCOMPOSITION: return m_pythonIME.WMEndComposition(hWnd, uiMsg, wParam, lParam);
-        case WM_IME_COMPOSITION: return m_pythonIME.WMComposition(hWnd, uiMsg, wParam, lParam);
-        case WM_IME_NOTIFY: return m_pythonIME.WMNotify(hWnd, uiMsg, wParam, lParam);
-        case WM_KEYDOWN: m_windowManager.RunIMEKeyDown(static_cast<int>(wParam)); break;
+        case WM_INPUTLANGCHANGE:
+            return m_pythonIME.WMInputLanguage(hWnd, uiMsg, wParam, lParam);
+        case WM_CHAR:
+            return m_pythonIME.WMChar(hWnd, uiMsg, wParam, lParam);
+        case WM_IME_STARTCOMPOSITION:
+            return m_pythonIME.WMStartComposition(hWnd, uiMsg, wParam, lParam);
+        case WM_IME_ENDCOMPOSITION:
+            return m_pythonIME.WMEndComposition(hWnd, uiMsg, wParam, lParam);
+        case WM_IME_COMPOSITION:
+            return m_pythonIME.WMComposition(hWnd, uiMsg, wParam, lParam);
+        case WM_IME_NOTIFY:
+            return m_pythonIME.WMNotify(hWnd, uiMsg, wParam, lParam);
+        case WM_KEYDOWN:
+            m_windowManager.RunIMEKeyDown(static_cast<int>(wParam));
+            break;
         case WM_SYSKEYUP:
             // Alt alone opens no menu.
             if (wParam == VK_MENU) return 0;
@@ -122,8 +135,10 @@ LRESULT CPythonApplication::WindowProcedure(HWND hWnd, UINT uiMsg, WPARAM wParam
             if (WebPage_IsOpen()) break;
             if (CCamera* camera = CurrentCamera()) camera->Wheel(GET_WHEEL_DELTA_WPARAM(wParam));
             break;
-        case WM_DESTROY: return 0;
-        default: break;
+        case WM_DESTROY:
+            return 0;
+        default:
+            break;
     }
     return CMSApplication::WindowProcedure(hWnd, uiMsg, wParam, lParam);
 }
@@ -288,7 +303,8 @@ void CPythonApplication::SetCursorMode(int software) {
             m_cursorMode = CURSOR_MODE_HARDWARE;
             window::ShowCursor(true);
             break;
-        default: return;
+        default:
+            return;
     }
     ApplyCursor();
 }

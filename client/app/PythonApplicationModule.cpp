@@ -240,7 +240,8 @@ PyObject* GetFigure(PyObject*, PyObject*) {
 PyObject* appGetRenderTime(PyObject*, PyObject*) {
     App* app = Application();
     if (!app) return BadArgument();
-    return Py_BuildValue("fi", static_cast<double>(app->GetAverageRenderTime()), static_cast<int>(app->GetRenderTime()));
+    return Py_BuildValue("fi", static_cast<double>(app->GetAverageRenderTime()),
+                         static_cast<int>(app->GetRenderTime()));
 }
 
 PyObject* appGetFaceSpeed(PyObject*, PyObject*) {
@@ -474,8 +475,10 @@ std::vector<std::string> ListMatchingFiles(std::string pattern) {
     const size_t slash = pattern.rfind('/');
     std::string folder = slash == std::string::npos ? "." : pattern.substr(0, slash);
     const std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-    if (folder.empty()) folder = "/";
-    else if (folder.front() != '/') NormalizePath(folder);
+    if (folder.empty())
+        folder = "/";
+    else if (folder.front() != '/')
+        NormalizePath(folder);
 
     std::vector<std::string> names;
     std::vector<os::FolderEntry> entries;

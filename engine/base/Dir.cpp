@@ -7,9 +7,8 @@
 namespace {
 
 bool EqualsIgnoringASCIICase(const std::string& left, const std::string& right) {
-    return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(), [](char a, char b) {
-               return ToLowerASCII(a) == ToLowerASCII(b);
-           });
+    return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(),
+                                                     [](char a, char b) { return ToLowerASCII(a) == ToLowerASCII(b); });
 }
 
 bool IsAccepted(const std::string& extension, const std::string& filter) {

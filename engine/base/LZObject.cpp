@@ -1,15 +1,16 @@
 #include "engine/base/LZObject.h"
 
+#include <lzo/lzo1x.h>
+
 #include <cstdlib>
 #include <cstring>
-#include <lzo/lzo1x.h>
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "engine/base/ByteReader.h"
 #include "engine/base/Log.h"
 #include "engine/base/XTEA.h"
+#include "platform/os/ByteReader.h"
 
 static_assert(CLZO::kWorkMemorySize == LZO1X_999_MEM_COMPRESS, "the work memory is what LZO1X-999 needs");
 
@@ -130,8 +131,8 @@ bool LZObject::Decompress(const uint8_t* key) {
     }
     lzo_uint decodedLength = m_realSize;
     if (m_encipheredSize == 0) {
-        const int result = lzo1x_decompress_safe(m_block + kHeaderSize, m_compressedSize, m_buffer, &decodedLength,
-                                                 nullptr);
+        const int result =
+            lzo1x_decompress_safe(m_block + kHeaderSize, m_compressedSize, m_buffer, &decodedLength, nullptr);
         if (result != LZO_E_OK) {
             TraceError("LZObject: Decompress failed : ret %d, CompressedSize %d", result,
                        static_cast<int>(m_compressedSize));
@@ -190,8 +191,8 @@ bool CLZO::Compress(const void* source, uint32_t size, void* destination, uint32
         return false;
     }
     lzo_uint written = destinationSize;
-    const int result = lzo1x_999_compress(static_cast<const uint8_t*>(source), size,
-                                          static_cast<uint8_t*>(destination), &written, m_workMemory);
+    const int result = lzo1x_999_compress(static_cast<const uint8_t*>(source), size, static_cast<uint8_t*>(destination),
+                                          &written, m_workMemory);
     if (result != LZO_E_OK) {
         TraceError("CLZO::Compress: LZO error %d", result);
         return false;

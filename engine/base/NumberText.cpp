@@ -56,7 +56,9 @@ double StringToDouble(std::string_view text) {
     const char* last = text.data() + text.size();
     double value = 0;
     const std::from_chars_result result = std::from_chars(first, last, value, format);
-    if (result.ec == std::errc::result_out_of_range) value = OutOfRange(first, last, format);
-    else if (result.ec != std::errc()) value = 0;
+    if (result.ec == std::errc::result_out_of_range)
+        value = OutOfRange(first, last, format);
+    else if (result.ec != std::errc())
+        value = 0;
     return negative ? -value : value;
 }

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "engine/base/ByteReader.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/Hash.h"
 #include "engine/base/LZObject.h"
+#include "platform/os/ByteReader.h"
 
 namespace {
 
@@ -77,10 +77,16 @@ bool CPackKeyStore::DecryptFile(std::string_view name, const uint8_t* bytes, uin
     SFileKey fileKey;
     if ((!bytes && size > 0) || !GetFileKey(name, fileKey) || !object.AllocBuffer(size)) return false;
     switch (fileKey.cipher) {
-        case CIPHER_CAMELLIA: DecipherCTR<CryptoPP::Camellia>(fileKey, bytes, size, object.GetBuffer()); break;
-        case CIPHER_TWOFISH: DecipherCTR<CryptoPP::Twofish>(fileKey, bytes, size, object.GetBuffer()); break;
+        case CIPHER_CAMELLIA:
+            DecipherCTR<CryptoPP::Camellia>(fileKey, bytes, size, object.GetBuffer());
+            break;
+        case CIPHER_TWOFISH:
+            DecipherCTR<CryptoPP::Twofish>(fileKey, bytes, size, object.GetBuffer());
+            break;
         // Crypto++'s XTEA (big-endian words), not the program's own; its IV is 8 bytes.
-        default: DecipherCTR<CryptoPP::XTEA>(fileKey, bytes, size, object.GetBuffer()); break;
+        default:
+            DecipherCTR<CryptoPP::XTEA>(fileKey, bytes, size, object.GetBuffer());
+            break;
     }
     return true;
 }

@@ -88,15 +88,30 @@ CPoly::CPoly() {
         int32_t token;
         double value;
     } kBuiltIns[] = {
-        {"min", POLY_MINF, 0.0},        {"max", POLY_MAXF, 0.0},      {"number", POLY_IRAND, 0.0},
-        {"irandom", POLY_IRAND, 0.0},   {"irand", POLY_IRAND, 0.0},   {"frandom", POLY_FRAND, 0.0},
-        {"frand", POLY_FRAND, 0.0},     {"rt", POLY_ROOT, 0.0},       {"sqrt", POLY_ROOT, 0.0},
-        {"cos", POLY_COS, 0.0},         {"sin", POLY_SIN, 0.0},       {"tan", POLY_TAN, 0.0},
-        {"cot", POLY_COT, 0.0},         {"csc", POLY_CSC, 0.0},       {"cosec", POLY_CSC, 0.0},
-        {"sec", POLY_SEC, 0.0},         {"pi", POLY_VAR, 3.141592653589793},
+        {"min", POLY_MINF, 0.0},
+        {"max", POLY_MAXF, 0.0},
+        {"number", POLY_IRAND, 0.0},
+        {"irandom", POLY_IRAND, 0.0},
+        {"irand", POLY_IRAND, 0.0},
+        {"frandom", POLY_FRAND, 0.0},
+        {"frand", POLY_FRAND, 0.0},
+        {"rt", POLY_ROOT, 0.0},
+        {"sqrt", POLY_ROOT, 0.0},
+        {"cos", POLY_COS, 0.0},
+        {"sin", POLY_SIN, 0.0},
+        {"tan", POLY_TAN, 0.0},
+        {"cot", POLY_COT, 0.0},
+        {"csc", POLY_CSC, 0.0},
+        {"cosec", POLY_CSC, 0.0},
+        {"sec", POLY_SEC, 0.0},
+        {"pi", POLY_VAR, 3.141592653589793},
         {"e", POLY_VAR, 2.718281828459045},
-        {"log", POLY_LOG, 0.0},         {"ln", POLY_LN, 0.0},         {"log10", POLY_LOG10, 0.0},
-        {"abs", POLY_ABS, 0.0},         {"mod", POLY_MOD, 0.0},       {"floor", POLY_FLOOR, 0.0},
+        {"log", POLY_LOG, 0.0},
+        {"ln", POLY_LN, 0.0},
+        {"log10", POLY_LOG10, 0.0},
+        {"abs", POLY_ABS, 0.0},
+        {"mod", POLY_MOD, 0.0},
+        {"floor", POLY_FLOOR, 0.0},
     };
     for (const auto& builtIn : kBuiltIns) AddSymbol(builtIn.token, builtIn.name, builtIn.value);
     m_builtInCount = static_cast<int>(m_symbols.size());
@@ -105,16 +120,18 @@ CPoly::CPoly() {
 CPoly::~CPoly() = default;
 
 int CPoly::FindSymbol(std::string_view name) const {
-    const auto found = std::lower_bound(m_nameIndex.begin(), m_nameIndex.end(), name,
-                                        [this](int index, std::string_view key) { return m_symbols[index]->m_name < key; });
+    const auto found =
+        std::lower_bound(m_nameIndex.begin(), m_nameIndex.end(), name,
+                         [this](int index, std::string_view key) { return m_symbols[index]->m_name < key; });
     if (found == m_nameIndex.end() || m_symbols[*found]->m_name != name) return -1;
     return *found;
 }
 
 int CPoly::AddSymbol(int32_t token, std::string name, double value) {
     const int index = static_cast<int>(m_symbols.size());
-    const auto place = std::lower_bound(m_nameIndex.begin(), m_nameIndex.end(), name,
-                                        [this](int other, const std::string& key) { return m_symbols[other]->m_name < key; });
+    const auto place =
+        std::lower_bound(m_nameIndex.begin(), m_nameIndex.end(), name,
+                         [this](int other, const std::string& key) { return m_symbols[other]->m_name < key; });
     m_nameIndex.insert(place, index);
     m_symbols.push_back(std::make_unique<CSymTable>(token, std::move(name), value));
     return index;
@@ -323,8 +340,12 @@ float CPoly::Eval() {
                         if (a < 0.0) return 0.0f;
                         x = std::sqrt(a);
                         break;
-                    case POLY_COS: x = std::cos(a); break;
-                    case POLY_SIN: x = std::sin(a); break;
+                    case POLY_COS:
+                        x = std::cos(a);
+                        break;
+                    case POLY_SIN:
+                        x = std::sin(a);
+                        break;
                     case POLY_TAN:
                         if (std::cos(a) == 0.0) return 0.0f;
                         x = std::tan(a);
@@ -349,8 +370,12 @@ float CPoly::Eval() {
                         if (a <= 0.0) return 0.0f;
                         x = std::log10(a);
                         break;
-                    case POLY_ABS: x = std::fabs(a); break;
-                    default: x = std::floor(a); break;  // POLY_FLOOR
+                    case POLY_ABS:
+                        x = std::fabs(a);
+                        break;
+                    default:
+                        x = std::floor(a);
+                        break;  // POLY_FLOOR
                 }
                 ok = stack.Push(x);
             }
@@ -359,25 +384,39 @@ float CPoly::Eval() {
             if (ok) {
                 double x = 0.0;
                 switch (token) {
-                    case POLY_PLU: x = a + b; break;
-                    case POLY_MIN: x = a - b; break;
-                    case POLY_MUL: x = a * b; break;
+                    case POLY_PLU:
+                        x = a + b;
+                        break;
+                    case POLY_MIN:
+                        x = a - b;
+                        break;
+                    case POLY_MUL:
+                        x = a * b;
+                        break;
                     case POLY_DIV:
                         if (b == 0.0) return 0.0f;
                         x = a / b;
                         break;
-                    case POLY_POW: x = std::pow(a, b); break;
+                    case POLY_POW:
+                        x = std::pow(a, b);
+                        break;
                     case POLY_LOG:
                         if (b <= 0.0 || a <= 0.0 || a == 1.0) return 0.0f;
                         x = std::log(b) / std::log(a);
                         break;
-                    case POLY_MINF: x = b > a ? a : b; break;
-                    case POLY_MAXF: x = a > b ? a : b; break;
+                    case POLY_MINF:
+                        x = b > a ? a : b;
+                        break;
+                    case POLY_MAXF:
+                        x = a > b ? a : b;
+                        break;
                     case POLY_MOD:
                         if (b == 0.0) return 0.0f;
                         x = std::fmod(a, b);
                         break;
-                    case POLY_FRAND: x = a + DrawRandom() * (b - a); break;
+                    case POLY_FRAND:
+                        x = a + DrawRandom() * (b - a);
+                        break;
                     case POLY_IRAND: {
                         double r = 0.0;
                         if (m_randomMode == RANDOM_MODE_UPPER_BOUND) {
@@ -388,7 +427,8 @@ float CPoly::Eval() {
                         x = std::trunc(r * (std::trunc(b - a + 0.5) + 1.0)) + std::trunc(a + 0.5);
                         break;
                     }
-                    default: return 0.0f;  // no token of the list has another code
+                    default:
+                        return 0.0f;  // no token of the list has another code
                 }
                 ok = stack.Push(x);
             }

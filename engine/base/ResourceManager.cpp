@@ -35,9 +35,8 @@ CResource* CResourceManager::GetResourcePointer(const char* fileName) {
     if (CResource* registered = FindResourcePointer(nameCRC)) return registered;
 
     const size_t dot = m_normalName.rfind('.');
-    const auto factory = dot == std::string::npos
-                             ? m_factories.end()
-                             : m_factories.find(m_normalName.substr(dot + 1, kMaxExtensionLength));
+    const auto factory = dot == std::string::npos ? m_factories.end()
+                                                  : m_factories.find(m_normalName.substr(dot + 1, kMaxExtensionLength));
     if (factory == m_factories.end() || !factory->second) {
         TraceError("ResourceManager::GetResourcePointer: NOT SUPPORT FILE %s", m_normalName.c_str());
         return nullptr;

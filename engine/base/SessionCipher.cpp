@@ -134,19 +134,32 @@ public:
 // gives Twofish.
 std::unique_ptr<BlockCipherAlgorithm> BlockCipherAlgorithm::Create(int value) {
     switch (value % 14) {
-        case 1: return std::make_unique<BlockCipherDetail<CryptoPP::RC6>>();
-        case 2: return std::make_unique<BlockCipherDetail<CryptoPP::MARS>>();
-        case 4: return std::make_unique<BlockCipherDetail<CryptoPP::Serpent>>();
-        case 5: return std::make_unique<BlockCipherDetail<CryptoPP::CAST256>>();
-        case 6: return std::make_unique<BlockCipherDetail<CryptoPP::IDEA>>();
-        case 7: return std::make_unique<BlockCipherDetail<CryptoPP::DES_EDE2>>();
-        case 8: return std::make_unique<BlockCipherDetail<CryptoPP::Camellia>>();
-        case 9: return std::make_unique<BlockCipherDetail<CryptoPP::SEED>>();
-        case 10: return std::make_unique<BlockCipherDetail<CryptoPP::RC5>>();
-        case 11: return std::make_unique<BlockCipherDetail<CryptoPP::Blowfish>>();
-        case 12: return std::make_unique<BlockCipherDetail<CryptoPP::TEA>>();
-        case 13: return std::make_unique<BlockCipherDetail<CryptoPP::SHACAL2>>();
-        default: return std::make_unique<BlockCipherDetail<CryptoPP::Twofish>>();
+        case 1:
+            return std::make_unique<BlockCipherDetail<CryptoPP::RC6>>();
+        case 2:
+            return std::make_unique<BlockCipherDetail<CryptoPP::MARS>>();
+        case 4:
+            return std::make_unique<BlockCipherDetail<CryptoPP::Serpent>>();
+        case 5:
+            return std::make_unique<BlockCipherDetail<CryptoPP::CAST256>>();
+        case 6:
+            return std::make_unique<BlockCipherDetail<CryptoPP::IDEA>>();
+        case 7:
+            return std::make_unique<BlockCipherDetail<CryptoPP::DES_EDE2>>();
+        case 8:
+            return std::make_unique<BlockCipherDetail<CryptoPP::Camellia>>();
+        case 9:
+            return std::make_unique<BlockCipherDetail<CryptoPP::SEED>>();
+        case 10:
+            return std::make_unique<BlockCipherDetail<CryptoPP::RC5>>();
+        case 11:
+            return std::make_unique<BlockCipherDetail<CryptoPP::Blowfish>>();
+        case 12:
+            return std::make_unique<BlockCipherDetail<CryptoPP::TEA>>();
+        case 13:
+            return std::make_unique<BlockCipherDetail<CryptoPP::SHACAL2>>();
+        default:
+            return std::make_unique<BlockCipherDetail<CryptoPP::Twofish>>();
     }
 }
 
@@ -162,8 +175,7 @@ size_t SessionCipher::BeginKeyAgreement(void* buffer, size_t& length) {
     return agreedLength;
 }
 
-bool SessionCipher::CompleteKeyAgreement(bool polarity, size_t agreedLength, const void* peerData,
-                                         size_t peerLength) {
+bool SessionCipher::CompleteKeyAgreement(bool polarity, size_t agreedLength, const void* peerData, size_t peerLength) {
     if (!m_keyAgreement) return false;
     bool result = false;
     if (m_keyAgreement->Agree(agreedLength, peerData, peerLength)) {

@@ -50,9 +50,7 @@ void CTimer::Advance() {
     m_currentSeconds = static_cast<float>(m_currentMilliseconds) / 1000.0f;
 }
 
-uint32_t CTimer::GetCurrentMillisecond() const {
-    return m_realTimeMode ? GetAppMilliseconds() : m_currentMilliseconds;
-}
+uint32_t CTimer::GetCurrentMillisecond() const { return m_realTimeMode ? GetAppMilliseconds() : m_currentMilliseconds; }
 
 float CTimer::GetCurrentSecond() const {
     return m_realTimeMode ? static_cast<float>(GetAppMilliseconds()) / 1000.0f : m_currentSeconds;

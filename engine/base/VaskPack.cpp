@@ -10,7 +10,6 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/base/ByteReader.h"
 #include "engine/base/Constants.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/Hash.h"
@@ -18,6 +17,7 @@
 #include "engine/base/LZObject.h"
 #include "engine/base/Log.h"
 #include "engine/base/MappedFile.h"
+#include "platform/os/ByteReader.h"
 
 namespace {
 
@@ -189,8 +189,7 @@ bool CVaskPack::Get(CMappedFile& file, std::string_view name, const void** data)
     return entry && GetByEntry(file, normalName, entry, data);
 }
 
-bool CVaskPack::GetByEntry(CMappedFile& file, std::string_view name, const SPackIndexEntry* entry,
-                           const void** data) {
+bool CVaskPack::GetByEntry(CMappedFile& file, std::string_view name, const SPackIndexEntry* entry, const void** data) {
     if (!entry || entry->dataPosition < 0 || entry->storedSize <= 0) return false;
     const uint64_t offset = uint64_t{m_dataStart} + uint32_t(entry->dataPosition);
     if (offset > INT32_MAX) return false;
@@ -275,16 +274,32 @@ bool CVaskPack::DecryptKey(uint32_t seed) {
 std::array<uint8_t, CVaskPack::kKeySize> CVaskPack::MakePanamaKey(std::string_view name) {
     std::array<uint8_t, kKeySize> key{};
     switch (GetCRC32(name.data(), name.size()) & 3) {
-        case 0: DigestPrefix<CryptoPP::Whirlpool>(name, key.data()); break;
-        case 1: DigestPrefix<CryptoPP::Tiger>(name, key.data()); break;
-        case 2: DigestPrefix<CryptoPP::SHA1>(name, key.data()); break;
-        default: DigestPrefix<CryptoPP::RIPEMD128>(name, key.data()); break;
+        case 0:
+            DigestPrefix<CryptoPP::Whirlpool>(name, key.data());
+            break;
+        case 1:
+            DigestPrefix<CryptoPP::Tiger>(name, key.data());
+            break;
+        case 2:
+            DigestPrefix<CryptoPP::SHA1>(name, key.data());
+            break;
+        default:
+            DigestPrefix<CryptoPP::RIPEMD128>(name, key.data());
+            break;
     }
     switch (LoadLE32(key.data()) & 3) {
-        case 0: DigestPrefix<CryptoPP::SHA1>(name, key.data() + 16); break;
-        case 1: DigestPrefix<CryptoPP::RIPEMD128>(name, key.data() + 16); break;
-        case 2: DigestPrefix<CryptoPP::Whirlpool>(name, key.data() + 16); break;
-        default: DigestPrefix<CryptoPP::Tiger>(name, key.data() + 16); break;
+        case 0:
+            DigestPrefix<CryptoPP::SHA1>(name, key.data() + 16);
+            break;
+        case 1:
+            DigestPrefix<CryptoPP::RIPEMD128>(name, key.data() + 16);
+            break;
+        case 2:
+            DigestPrefix<CryptoPP::Whirlpool>(name, key.data() + 16);
+            break;
+        default:
+            DigestPrefix<CryptoPP::Tiger>(name, key.data() + 16);
+            break;
     }
     return key;
 }

@@ -1,11 +1,11 @@
 #include "engine/base/VaskPackManager.h"
 
-#include "engine/base/ByteReader.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/Hash.h"
 #include "engine/base/InstallationFiles.h"
 #include "engine/base/Log.h"
 #include "engine/base/MappedFile.h"
+#include "platform/os/ByteReader.h"
 
 namespace {
 
@@ -116,7 +116,8 @@ uint32_t CVaskPackManager::RetrieveHybridCryptPackKeys(const uint8_t* block, uin
     CByteReader reader(block, length);
     int32_t count = 0;
     if (!reader.ReadI32(count)) {
-        TraceError("CVaskPackManager::RetrieveHybridCryptPackKeys: the block of %u bytes holds no record count", length);
+        TraceError("CVaskPackManager::RetrieveHybridCryptPackKeys: the block of %u bytes holds no record count",
+                   length);
         return 0;
     }
     for (int32_t i = 0; i < count; ++i) {
@@ -125,9 +126,10 @@ uint32_t CVaskPackManager::RetrieveHybridCryptPackKeys(const uint8_t* block, uin
         uint32_t packHash = 0;
         if (!reader.ReadU32(recordLength) || recordLength < kPackHashSize || !reader.ReadU32(packHash) ||
             reader.Remaining() < recordLength - kPackHashSize) {
-            TraceError("CVaskPackManager::RetrieveHybridCryptPackKeys: record %d of %d does not fit the block "
-                       "[length %u, %u bytes left]",
-                       i, count, recordLength, static_cast<uint32_t>(length - recordStart));
+            TraceError(
+                "CVaskPackManager::RetrieveHybridCryptPackKeys: record %d of %d does not fit the block "
+                "[length %u, %u bytes left]",
+                i, count, recordLength, static_cast<uint32_t>(length - recordStart));
             return static_cast<uint32_t>(recordStart);
         }
         const uint32_t keyBlockLength = recordLength - kPackHashSize;
@@ -138,10 +140,11 @@ uint32_t CVaskPackManager::RetrieveHybridCryptPackKeys(const uint8_t* block, uin
             uint64_t read = pack->GetKeyStore().SetExtensionKeys(keyBlock, keyBlockLength);
             if (keyBlockLength >= 4) read = 4 + uint64_t{CPackKeyStore::kExtensionRecordSize} * LoadLE32(keyBlock);
             if (read != keyBlockLength) {
-                TraceError("CVaskPackManager::RetrieveHybridCryptPackKeys\tcryptokey length of file(%s) is not matched. "
-                           "received(%d) != haved(%d)",
-                           GetFileNameFromPath(pack->GetPackName()).c_str(), static_cast<int>(keyBlockLength),
-                           static_cast<int>(static_cast<uint32_t>(read)));
+                TraceError(
+                    "CVaskPackManager::RetrieveHybridCryptPackKeys\tcryptokey length of file(%s) is not matched. "
+                    "received(%d) != haved(%d)",
+                    GetFileNameFromPath(pack->GetPackName()).c_str(), static_cast<int>(keyBlockLength),
+                    static_cast<int>(static_cast<uint32_t>(read)));
             }
         }
         reader.Skip(keyBlockLength);
@@ -153,9 +156,10 @@ void CVaskPackManager::RetrieveHybridCryptPackSupplementaryData(const uint8_t* b
     CByteReader reader(block, length);
     int32_t count = 0;
     if (!reader.ReadI32(count)) {
-        TraceError("CVaskPackManager::RetrieveHybridCryptPackSupplementaryData: the block of %u bytes holds no record "
-                   "count",
-                   length);
+        TraceError(
+            "CVaskPackManager::RetrieveHybridCryptPackSupplementaryData: the block of %u bytes holds no record "
+            "count",
+            length);
         return;
     }
     for (int32_t i = 0; i < count; ++i) {
@@ -164,16 +168,18 @@ void CVaskPackManager::RetrieveHybridCryptPackSupplementaryData(const uint8_t* b
         uint32_t recordLength = 0;
         if (reader.ReadU32(packHash)) {
             if (CVaskPack* pack = FindPackByNameHash(packHash)) {
-                recordLength = pack->GetKeyStore().SetSupplementaryData(reader.Current(), static_cast<uint32_t>(reader.Remaining()));
+                recordLength = pack->GetKeyStore().SetSupplementaryData(reader.Current(),
+                                                                        static_cast<uint32_t>(reader.Remaining()));
             } else if (reader.Remaining() >= kSupplementaryHeadSize - kPackHashSize) {
                 const uint8_t byteCount = reader.Current()[kSupplementaryHeadSize - kPackHashSize - 1];
                 recordLength = kSupplementaryHeadSize - kPackHashSize + byteCount;
             }
         }
         if (recordLength == 0 || !reader.Skip(recordLength)) {
-            TraceError("CVaskPackManager::RetrieveHybridCryptPackSupplementaryData: record %d of %d does not fit the "
-                       "block [%u bytes left]",
-                       i, count, static_cast<uint32_t>(length - recordStart));
+            TraceError(
+                "CVaskPackManager::RetrieveHybridCryptPackSupplementaryData: record %d of %d does not fit the "
+                "block [%u bytes left]",
+                i, count, static_cast<uint32_t>(length - recordStart));
             return;
         }
     }

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/base/ByteReader.h"
 #include "engine/base/Log.h"
+#include "platform/os/ByteReader.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ uint32_t XTEADecipher(std::span<uint8_t> destination, std::span<const uint8_t> s
                       uint32_t length) {
     const uint32_t padded = PaddedLength("XTEADecipher", destination.size(), source.size(), key, length);
     if (padded == 0) return 0;
-    TransformBuffer(XTEADecipherBlock, destination.data(), source.data(), source.size() < padded ? source.size() : padded,
-                    key, padded);
+    TransformBuffer(XTEADecipherBlock, destination.data(), source.data(),
+                    source.size() < padded ? source.size() : padded, key, padded);
     return padded;
 }

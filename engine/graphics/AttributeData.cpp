@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/base/ByteReader.h"
 #include "engine/base/Log.h"
+#include "platform/os/ByteReader.h"
 
 namespace {
 

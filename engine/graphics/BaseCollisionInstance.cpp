@@ -312,9 +312,7 @@ bool CAABBCollisionInstance::Touches(const SMovingSphere& sphere, bool insideCou
     return false;
 }
 
-bool CAABBCollisionInstance::CollisionDynamicSphere(const SMovingSphere& sphere) const {
-    return Touches(sphere, true);
-}
+bool CAABBCollisionInstance::CollisionDynamicSphere(const SMovingSphere& sphere) const { return Touches(sphere, true); }
 
 bool CAABBCollisionInstance::MovementCollisionDynamicSphere(const SMovingSphere& sphere) const {
     return Touches(sphere, false);

@@ -90,9 +90,7 @@ void CCamera::UpdateViewMatrix() {
     m_probeRays[10].Set(m_target, under, D3DXVec3Length(&under));
 }
 
-const SRay& CCamera::GetProbeRay(int index) const {
-    return m_probeRays[std::clamp(index, 0, kProbeRayCount - 1)];
-}
+const SRay& CCamera::GetProbeRay(int index) const { return m_probeRays[std::clamp(index, 0, kProbeRayCount - 1)]; }
 
 void CCamera::Move(const D3DXVECTOR3& offset) {
     if (m_locked) return;

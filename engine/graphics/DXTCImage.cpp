@@ -4,8 +4,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "engine/base/ByteReader.h"
 #include "engine/base/Log.h"
+#include "platform/os/ByteReader.h"
 
 namespace {
 
@@ -26,8 +26,7 @@ uint32_t FormatFromFourCC(uint32_t fourCC) {
 }
 
 bool IsUploadedFormat(uint32_t format) {
-    return format == CDXTCImage::FORMAT_DXT1 || format == CDXTCImage::FORMAT_DXT3 ||
-           format == CDXTCImage::FORMAT_DXT5;
+    return format == CDXTCImage::FORMAT_DXT1 || format == CDXTCImage::FORMAT_DXT3 || format == CDXTCImage::FORMAT_DXT5;
 }
 
 uint32_t BlockBytes(uint32_t format) { return format == CDXTCImage::FORMAT_DXT1 ? 8 : 16; }

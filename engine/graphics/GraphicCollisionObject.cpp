@@ -54,11 +54,10 @@ bool CGraphicCollisionObject::IntersectTriangle(const D3DXVECTOR3& origin, const
     return true;
 }
 
-bool CGraphicCollisionObject::IntersectIndexedMesh(const D3DXMATRIX& matrix, const void* vertices,
-                                                   int32_t vertexStride, int32_t vertexCount, const WORD* indices,
-                                                   int32_t indexCount, const D3DXVECTOR3& origin,
-                                                   const D3DXVECTOR3& direction, float* hitX, float* hitY,
-                                                   float* distance) {
+bool CGraphicCollisionObject::IntersectIndexedMesh(const D3DXMATRIX& matrix, const void* vertices, int32_t vertexStride,
+                                                   int32_t vertexCount, const WORD* indices, int32_t indexCount,
+                                                   const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, float* hitX,
+                                                   float* hitY, float* distance) {
     if (vertexCount > kMaxTransformedVertices) {
         TraceFormat("The vertex count of mesh which is worked collision detection is too much : %d / %d", vertexCount,
                     kMaxTransformedVertices);
@@ -91,8 +90,7 @@ bool CGraphicCollisionObject::IntersectIndexedMesh(const D3DXMATRIX& matrix, con
 
 bool CGraphicCollisionObject::IntersectCube(const D3DXMATRIX& matrix, float minX, float minY, float minZ, float maxX,
                                             float maxY, float maxZ, const D3DXVECTOR3& origin,
-                                            const D3DXVECTOR3& direction, float* hitX, float* hitY,
-                                            float* distance) {
+                                            const D3DXVECTOR3& direction, float* hitX, float* hitY, float* distance) {
     const D3DXVECTOR3 corners[8] = {
         {minX, minY, minZ}, {maxX, minY, minZ}, {minX, maxY, minZ}, {maxX, maxY, minZ},
         {minX, minY, maxZ}, {maxX, minY, maxZ}, {minX, maxY, maxZ}, {maxX, maxY, maxZ},

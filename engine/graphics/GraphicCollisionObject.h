@@ -23,8 +23,8 @@ public:
     // vertices make the mesh untestable.
     static bool IntersectIndexedMesh(const D3DXMATRIX& matrix, const void* vertices, int32_t vertexStride,
                                      int32_t vertexCount, const WORD* indices, int32_t indexCount,
-                                     const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, float* hitX,
-                                     float* hitY, float* distance);
+                                     const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, float* hitX, float* hitY,
+                                     float* distance);
     static bool IntersectCube(const D3DXMATRIX& matrix, float minX, float minY, float minZ, float maxX, float maxY,
                               float maxZ, const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, float* hitX,
                               float* hitY, float* distance);

@@ -39,8 +39,11 @@ const DWORD kPTDeclaration[] = {
     D3DVSD_END(),
 };
 const DWORD kPNTDeclaration[] = {
-    D3DVSD_STREAM(0), D3DVSD_REG(D3DVSDE_POSITION, D3DVSDT_FLOAT3), D3DVSD_REG(D3DVSDE_NORMAL, D3DVSDT_FLOAT3),
-    D3DVSD_REG(D3DVSDE_TEXCOORD0, D3DVSDT_FLOAT2), D3DVSD_END(),
+    D3DVSD_STREAM(0),
+    D3DVSD_REG(D3DVSDE_POSITION, D3DVSDT_FLOAT3),
+    D3DVSD_REG(D3DVSDE_NORMAL, D3DVSDT_FLOAT3),
+    D3DVSD_REG(D3DVSDE_TEXCOORD0, D3DVSDT_FLOAT2),
+    D3DVSD_END(),
 };
 const DWORD kPNT2Declaration[] = {
     D3DVSD_STREAM(0),
@@ -69,14 +72,17 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
 
 void LogCreateDeviceFailure(HRESULT result) {
     if (result == D3DERR_OUTOFVIDEOMEMORY) {
-        Tracen("IDirect3DDevice.CreateDevice - ERROR D3DERR_OUTOFVIDEOMEMORY\n"
-               "Direct3D does not have enough display memory to perform the operation");
+        Tracen(
+            "IDirect3DDevice.CreateDevice - ERROR D3DERR_OUTOFVIDEOMEMORY\n"
+            "Direct3D does not have enough display memory to perform the operation");
     } else if (result == D3DERR_NOTAVAILABLE) {
-        Tracen("IDirect3DDevice.CreateDevice - ERROR D3DERR_NOTAVAILABLE\n"
-               "This device does not support the queried technique. ");
+        Tracen(
+            "IDirect3DDevice.CreateDevice - ERROR D3DERR_NOTAVAILABLE\n"
+            "This device does not support the queried technique. ");
     } else if (result == D3DERR_INVALIDCALL) {
-        Tracen("IDirect3DDevice.CreateDevice - ERROR D3DERR_INVALIDCALL\n"
-               "The method call is invalid. For example, a method's parameter may have an invalid value.");
+        Tracen(
+            "IDirect3DDevice.CreateDevice - ERROR D3DERR_INVALIDCALL\n"
+            "The method call is invalid. For example, a method's parameter may have an invalid value.");
     } else {
         TracenFormat("IDirect3DDevice.CreateDevice - ERROR %d", static_cast<int>(result));
     }
@@ -313,8 +319,9 @@ bool CGraphicDevice::CreateDefaultIndexBufferList() {
 
 bool CGraphicDevice::CreatePDTVertexBufferList() {
     for (IDirect3DVertexBuffer8*& buffer : PDTVertexBuffers) {
-        if (FAILED(Device->CreateVertexBuffer(PDT_VERTEX_NUM * sizeof(SPDTVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                              PDT_VERTEX_FVF, D3DPOOL_SYSTEMMEM, &buffer))) {
+        if (FAILED(Device->CreateVertexBuffer(PDT_VERTEX_NUM * sizeof(SPDTVertex),
+                                              D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, PDT_VERTEX_FVF, D3DPOOL_SYSTEMMEM,
+                                              &buffer))) {
             buffer = nullptr;
             return false;
         }

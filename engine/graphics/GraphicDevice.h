@@ -17,18 +17,18 @@ struct SAdapterInfo;
 class CGraphicDevice : public CGraphicBase {
 public:
     enum ECreateResult : uint32_t {
-        CREATE_FAILED = 0,             // the shared buffers could not be made
+        CREATE_FAILED = 0,  // the shared buffers could not be made
         CREATE_OK = 1,
-        CREATE_NO_DIRECTX = 2,         // no Direct3D object
-        CREATE_GET_DEVICE_CAPS = 4,    // never given
-        CREATE_GET_DEVICE_CAPS2 = 8,   // the device gave no capabilities
-        CREATE_DEVICE = 16,            // the device could not be made, twice
-        CREATE_REFRESHRATE = 32,       // made on the second try, at the default refresh rate
-        CREATE_ENUM = 64,              // no adapter could be read
-        CREATE_DETECT = 128,           // no 800x600 32-bit mode on a windowed-capable device type
-        CREATE_NO_TNL = 256,           // only software vertex processing
-        CREATE_BAD_DRIVER = 512,       // the driver is on the block list (warning shown)
-        CREATE_FORMAT = 1024,          // windowed on a 3dfx driver with a 32-bit desktop
+        CREATE_NO_DIRECTX = 2,        // no Direct3D object
+        CREATE_GET_DEVICE_CAPS = 4,   // never given
+        CREATE_GET_DEVICE_CAPS2 = 8,  // the device gave no capabilities
+        CREATE_DEVICE = 16,           // the device could not be made, twice
+        CREATE_REFRESHRATE = 32,      // made on the second try, at the default refresh rate
+        CREATE_ENUM = 64,             // no adapter could be read
+        CREATE_DETECT = 128,          // no 800x600 32-bit mode on a windowed-capable device type
+        CREATE_NO_TNL = 256,          // only software vertex processing
+        CREATE_BAD_DRIVER = 512,      // the driver is on the block list (warning shown)
+        CREATE_FORMAT = 1024,         // windowed on a 3dfx driver with a 32-bit desktop
     };
 
     CGraphicDevice();

@@ -41,8 +41,8 @@ bool SDeviceTypeInfo::FindDepthStencilFormat(IDirect3D8* direct3D, UINT adapter,
                                              D3DFORMAT* depth) const {
     static const D3DFORMAT kDepthFormats[] = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D24X4S4, D3DFMT_D32};
     for (D3DFORMAT candidate : kDepthFormats) {
-        if (FAILED(direct3D->CheckDeviceFormat(adapter, type, format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
-                                               candidate)))
+        if (FAILED(
+                direct3D->CheckDeviceFormat(adapter, type, format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, candidate)))
             continue;
         if (FAILED(direct3D->CheckDepthStencilMatch(adapter, type, format, format, candidate))) continue;
         *depth = candidate;

@@ -6,8 +6,8 @@
 
 #include "engine/base/Locale.h"
 #include "engine/base/Log.h"
-#include "platform/os/CodePage.h"
 #include "platform/d3d8/D3DX8Tex.h"
+#include "platform/os/CodePage.h"
 #include "platform/text/Font.h"
 
 namespace {
@@ -74,15 +74,13 @@ text::Font* CGraphicFontTexture::GetFont(uint16_t codePage) {
     return m_fonts.emplace(codePage, text::CreateFont(desc)).first->second.get();
 }
 
-const CGraphicFontTexture::SCharacterInfo* CGraphicFontTexture::GetCharacterInfo(uint16_t codePage,
-                                                                                 wchar_t character) {
+const CGraphicFontTexture::SCharacterInfo* CGraphicFontTexture::GetCharacterInfo(uint16_t codePage, wchar_t character) {
     auto found = m_characters.find({codePage, static_cast<uint32_t>(character)});
     if (found != m_characters.end()) return &found->second;
     return RenderCharacter(codePage, character);
 }
 
-const CGraphicFontTexture::SCharacterInfo* CGraphicFontTexture::RenderCharacter(uint16_t codePage,
-                                                                               wchar_t character) {
+const CGraphicFontTexture::SCharacterInfo* CGraphicFontTexture::RenderCharacter(uint16_t codePage, wchar_t character) {
     text::Surface* surface = m_dib.GetDCHandle();
     if (!surface || m_pages.empty()) return nullptr;
     surface->SelectFont(GetFont(codePage));
@@ -170,7 +168,8 @@ bool CGraphicFontTexture::UpdateTexture() {
     const uint32_t* source = static_cast<const uint32_t*>(m_dib.GetPointer());
     for (int32_t row = 0; row < m_pageHeight; ++row) {
         const uint32_t* from = source + static_cast<size_t>(row) * static_cast<size_t>(m_pageWidth);
-        uint16_t* texels = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(bits) + static_cast<ptrdiff_t>(row) * pitch);
+        uint16_t* texels =
+            reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(bits) + static_cast<ptrdiff_t>(row) * pitch);
         // The surface holds each texel's A4R4G4B4 value in its low 16 bits.
         for (int32_t column = 0; column < m_pageWidth; ++column) texels[column] = static_cast<uint16_t>(from[column]);
     }

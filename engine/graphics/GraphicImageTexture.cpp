@@ -106,8 +106,8 @@ bool CGraphicImageTexture::CreateFromMemoryFile(uint32_t size, const void* data,
     D3DXIMAGE_INFO info{};
     D3DPtr<IDirect3DTexture8> texture;
     if (FAILED(D3DXCreateTextureFromFileInMemoryEx(Device, data, size, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                                   format, D3DPOOL_MANAGED, filter, filter, kColorKey, &info,
-                                                   nullptr, texture.Receive()))) {
+                                                   format, D3DPOOL_MANAGED, filter, filter, kColorKey, &info, nullptr,
+                                                   texture.Receive()))) {
         TraceError("CreateFromMemoryFile: Cannot create texture");
         return false;
     }
@@ -175,8 +175,8 @@ bool CGraphicImageTexture::CreateDDSTexture(const CDXTCImage& image) {
         // No compressed textures on this device: the blocks are decoded into 16 bits.
         const D3DFORMAT decoded = compressed == D3DFMT_DXT1 ? D3DFMT_A1R5G5B5 : D3DFMT_A4R4G4B4;
         D3DPtr<IDirect3DTexture8> converted;
-        if (FAILED(D3DXCreateTexture(Device, width, height, levels, 0, decoded, D3DPOOL_MANAGED,
-                                     converted.Receive()))) {
+        if (FAILED(
+                D3DXCreateTexture(Device, width, height, levels, 0, decoded, D3DPOOL_MANAGED, converted.Receive()))) {
             TraceError("CreateDDSTexture: Cannot creatre texture");
             return false;
         }

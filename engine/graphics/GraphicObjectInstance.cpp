@@ -133,9 +133,7 @@ void CGraphicObjectInstance::SetPortal(uint32_t index, int32_t id) {
     if (index < kPortalCount) m_portals[index] = static_cast<uint8_t>(id);
 }
 
-int32_t CGraphicObjectInstance::GetPortal(uint32_t index) const {
-    return index < kPortalCount ? m_portals[index] : 0;
-}
+int32_t CGraphicObjectInstance::GetPortal(uint32_t index) const { return index < kPortalCount ? m_portals[index] : 0; }
 
 void CGraphicObjectInstance::AddCollision(const SCollisionShapeData* data, const D3DXMATRIX& matrix) {
     CBaseCollisionInstance* instance = CBaseCollisionInstance::BuildCollisionInstance(data, matrix);

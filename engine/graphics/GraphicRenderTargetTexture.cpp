@@ -18,8 +18,7 @@ void ClearRenderTargetAndDepth() {
 
 CGraphicRenderTargetTexture::~CGraphicRenderTargetTexture() { ReleaseTextures(); }
 
-bool CGraphicRenderTargetTexture::Create(int32_t width, int32_t height, D3DFORMAT colorFormat,
-                                         D3DFORMAT depthFormat) {
+bool CGraphicRenderTargetTexture::Create(int32_t width, int32_t height, D3DFORMAT colorFormat, D3DFORMAT depthFormat) {
     ReleaseTextures();
     m_width = width;
     m_height = height;
@@ -36,8 +35,8 @@ bool CGraphicRenderTargetTexture::CreateTextures() {
 bool CGraphicRenderTargetTexture::CreateColorTexture() {
     if (!Device || m_width <= 0 || m_height <= 0) return false;
     D3DPtr<IDirect3DTexture8> texture;
-    if (FAILED(Device->CreateTexture(static_cast<UINT>(m_width), static_cast<UINT>(m_height), 1,
-                                     D3DUSAGE_RENDERTARGET, m_colorFormat, D3DPOOL_DEFAULT, texture.Receive()))) {
+    if (FAILED(Device->CreateTexture(static_cast<UINT>(m_width), static_cast<UINT>(m_height), 1, D3DUSAGE_RENDERTARGET,
+                                     m_colorFormat, D3DPOOL_DEFAULT, texture.Receive()))) {
         return false;
     }
     SetD3DTexture(texture.Get());
@@ -53,8 +52,8 @@ bool CGraphicRenderTargetTexture::CreateColorTexture() {
 bool CGraphicRenderTargetTexture::CreateDepthTexture() {
     if (!Device) return false;
     ReleaseAndForget(m_depthSurface);
-    if (FAILED(Device->CreateDepthStencilSurface(static_cast<UINT>(m_width), static_cast<UINT>(m_height),
-                                                 m_depthFormat, D3DMULTISAMPLE_NONE, &m_depthSurface))) {
+    if (FAILED(Device->CreateDepthStencilSurface(static_cast<UINT>(m_width), static_cast<UINT>(m_height), m_depthFormat,
+                                                 D3DMULTISAMPLE_NONE, &m_depthSurface))) {
         m_depthSurface = nullptr;
         return false;
     }

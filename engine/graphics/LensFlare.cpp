@@ -19,10 +19,10 @@ struct SFlareEntry {
     float r, g, b, a;
 };
 const SFlareEntry kFlareTable[CFlare::kElementCount] = {
-    {"flare2.dds", -0.55f, 20.0f, 1.0f, 1.0f, 0.0f, 1.0f},   {"flare1.dds", -0.5f, 32.0f, 1.0f, 1.0f, 1.0f, 1.0f},
-    {"flare2.dds", -0.45f, 20.0f, 0.0f, 1.0f, 0.0f, 1.0f},   {"flare1.dds", 0.2f, 32.0f, 0.3f, 0.5f, 1.0f, 1.0f},
-    {"flare6.dds", 0.3f, 100.0f, 0.3f, 0.5f, 1.0f, 1.0f},    {"flare4.dds", 0.95f, 32.0f, 1.0f, 0.6f, 0.9f, 1.0f},
-    {"flare2.dds", 0.9f, 20.0f, 1.0f, 0.0f, 0.0f, 1.0f},     {"flare3.dds", 1.0f, 250.0f, 1.0f, 0.6f, 0.3f, 1.0f},
+    {"flare2.dds", -0.55f, 20.0f, 1.0f, 1.0f, 0.0f, 1.0f}, {"flare1.dds", -0.5f, 32.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+    {"flare2.dds", -0.45f, 20.0f, 0.0f, 1.0f, 0.0f, 1.0f}, {"flare1.dds", 0.2f, 32.0f, 0.3f, 0.5f, 1.0f, 1.0f},
+    {"flare6.dds", 0.3f, 100.0f, 0.3f, 0.5f, 1.0f, 1.0f},  {"flare4.dds", 0.95f, 32.0f, 1.0f, 0.6f, 0.9f, 1.0f},
+    {"flare2.dds", 0.9f, 20.0f, 1.0f, 0.0f, 0.0f, 1.0f},   {"flare3.dds", 1.0f, 250.0f, 1.0f, 0.6f, 0.3f, 1.0f},
 };
 
 // The image resource of the name, or null when there is none or it is not an image.
@@ -228,8 +228,7 @@ void CLensFlare::DrawMainFlare() {
     // Square in pixels: the half height is the half width scaled by the screen's aspect.
     const float halfWidth = m_mainFlareSize;
     const float halfHeight = m_mainFlareSize * static_cast<float>(ScreenWidth) / static_cast<float>(ScreenHeight);
-    DrawTexturedStrip(*states, TextureOf(m_mainFlareImage), -halfWidth, -halfHeight, halfWidth, halfHeight,
-                      0xFFFFFFFF);
+    DrawTexturedStrip(*states, TextureOf(m_mainFlareImage), -halfWidth, -halfHeight, halfWidth, halfHeight, 0xFFFFFFFF);
 }
 
 void CLensFlare::RenderFlares() {

@@ -47,7 +47,8 @@ public:
     CLensFlare();
     ~CLensFlare() override;
 
-    void SetMainFlare(bool lensFlareEnabled, bool mainFlareEnabled, float maxBrightness, const D3DXCOLOR& brightnessColor);
+    void SetMainFlare(bool lensFlareEnabled, bool mainFlareEnabled, float maxBrightness,
+                      const D3DXCOLOR& brightnessColor);
     // Builds the flare elements from the images in the folder (only with the lens flare on).
     void Initialize(const std::string& folder);
     // `size` is half the main flare's width as a fraction of the screen width.

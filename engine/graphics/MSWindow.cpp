@@ -11,8 +11,7 @@ CMSWindow::CMSWindow() = default;
 
 CMSWindow::~CMSWindow() {
     // A window left alive must not call into an object that is gone.
-    if (m_hWnd && window::IsWindow(m_hWnd) &&
-        window::GetWindowUserData(m_hWnd) == reinterpret_cast<intptr_t>(this)) {
+    if (m_hWnd && window::IsWindow(m_hWnd) && window::GetWindowUserData(m_hWnd) == reinterpret_cast<intptr_t>(this)) {
         window::SetWindowUserData(m_hWnd, 0);
     }
 }
@@ -23,8 +22,7 @@ LRESULT CMSWindow::MSWindowProcedure(HWND hWnd, UINT uiMsg, WPARAM wParam, LPARA
     return window::DefWindowProc(hWnd, uiMsg, wParam, lParam);
 }
 
-const char* CMSWindow::RegisterWindowClass(DWORD classStyle, int brush, window::WNDPROC procedure, HICON,
-                                           int) {
+const char* CMSWindow::RegisterWindowClass(DWORD classStyle, int brush, window::WNDPROC procedure, HICON, int) {
     // Procedures are named by the order they were first seen, not by their address.
     auto seen = std::find(ms_procedures.begin(), ms_procedures.end(), procedure);
     if (seen == ms_procedures.end()) seen = ms_procedures.insert(ms_procedures.end(), procedure);
@@ -104,9 +102,14 @@ int CMSWindow::GetScreenHeight() const { return window::GetScreenMetrics().heigh
 
 LRESULT CMSWindow::WindowProcedure(HWND hWnd, UINT uiMsg, WPARAM wParam, LPARAM lParam) {
     switch (uiMsg) {
-        case WM_SIZE: OnSize(wParam, lParam); break;
-        case WM_ACTIVATEAPP: m_isActive = (wParam == 1 || wParam == 2); break;
-        default: break;
+        case WM_SIZE:
+            OnSize(wParam, lParam);
+            break;
+        case WM_ACTIVATEAPP:
+            m_isActive = (wParam == 1 || wParam == 2);
+            break;
+        default:
+            break;
     }
     return window::DefWindowProc(hWnd, uiMsg, wParam, lParam);
 }

@@ -208,8 +208,8 @@ void CScreen::SetAroundCamera(float distance, float pitch, float rotation, float
     WorldViewMatrix = WorldMatrix * ViewMatrix;
 }
 
-void CScreen::SetEyeCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ,
-                           float upX, float upY, float upZ) {
+void CScreen::SetEyeCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ, float upX,
+                           float upY, float upZ) {
     CCamera* camera = CurrentCamera();
     if (!camera) return;
     camera->SetViewParams(D3DXVECTOR3(eyeX, eyeY, eyeZ), D3DXVECTOR3(targetX, targetY, targetZ),
@@ -218,7 +218,8 @@ void CScreen::SetEyeCamera(float eyeX, float eyeY, float eyeZ, float targetX, fl
 }
 
 void CScreen::SetScreenEffectWaving(float durationSeconds, int32_t power) {
-    ScreenEffectWavingEndTime = ApplicationMilliseconds() + static_cast<uint32_t>(TruncateToInt32(durationSeconds * 1000.0f));
+    ScreenEffectWavingEndTime =
+        ApplicationMilliseconds() + static_cast<uint32_t>(TruncateToInt32(durationSeconds * 1000.0f));
     ScreenEffectWavingPower = power;
 }
 
@@ -250,7 +251,7 @@ bool CScreen::GetCursorPosition(float* x, float* y, float* z) {
     constexpr float kReach = 9e7f;
 
     // The first hit of the ray on the square's two triangles (0, 2, 1) and (2, 3, 1).
-    const auto hitSquare = [](const D3DXVECTOR3 (&square)[4], float* distance) {
+    const auto hitSquare = [](const D3DXVECTOR3(&square)[4], float* distance) {
         return IntersectTriangle(PickRayOrigin, PickRayDirection, square[0], square[2], square[1], nullptr, nullptr,
                                  distance) ||
                IntersectTriangle(PickRayOrigin, PickRayDirection, square[2], square[3], square[1], nullptr, nullptr,
@@ -413,8 +414,7 @@ void CScreen::RenderGradationBar3d(float sx, float sy, float sz, float ex, float
     DrawPDT(D3DPT_TRIANGLESTRIP, vertices, 4, 2);
 }
 
-void CScreen::RenderGradationBar2d(float sx, float sy, float ex, float ey, DWORD startColor, DWORD endColor,
-                                   float z) {
+void CScreen::RenderGradationBar2d(float sx, float sy, float ex, float ey, DWORD startColor, DWORD endColor, float z) {
     RenderGradationBar3d(sx, sy, z, ex, ey, z, startColor, endColor);
 }
 
@@ -431,8 +431,7 @@ void CScreen::RenderBar3d(float sx, float sy, float sz, float ex, float ey, floa
 
 void CScreen::RenderBar2d(float sx, float sy, float ex, float ey, float z) { RenderBar3d(sx, sy, z, ex, ey, z); }
 
-void CScreen::RenderSquare(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& p2,
-                           const D3DXVECTOR3& p3) {
+void CScreen::RenderSquare(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& p2, const D3DXVECTOR3& p3) {
     const DWORD c = DiffuseColor;
     const SPDTVertex vertices[4] = {
         MakeVertex(p0.x, p0.y, p0.z, c),
@@ -481,13 +480,11 @@ void CScreen::RenderCubeCorners(const D3DXVECTOR3 (&corners)[8]) {
 
 void CScreen::RenderCube(float sx, float sy, float sz, float ex, float ey, float ez) {
     D3DXVECTOR3 corners[8];
-    for (int i = 0; i < 8; ++i)
-        corners[i] = D3DXVECTOR3((i & 1) ? ex : sx, (i & 2) ? ey : sy, (i & 4) ? ez : sz);
+    for (int i = 0; i < 8; ++i) corners[i] = D3DXVECTOR3((i & 1) ? ex : sx, (i & 2) ? ey : sy, (i & 4) ? ez : sz);
     RenderCubeCorners(corners);
 }
 
-void CScreen::RenderTransformedCube(const D3DXVECTOR3& minimum, const D3DXVECTOR3& maximum,
-                                    const D3DXMATRIX& matrix) {
+void CScreen::RenderTransformedCube(const D3DXVECTOR3& minimum, const D3DXVECTOR3& maximum, const D3DXMATRIX& matrix) {
     const D3DXVECTOR3 centre = (minimum + maximum) * 0.5f;
     D3DXVECTOR3 corners[8];
     for (int i = 0; i < 8; ++i) {
@@ -504,8 +501,7 @@ void CScreen::RenderSphere(const D3DXMATRIX* matrix, float x, float y, float z, 
     RenderD3DXMesh(SphereMesh, matrix, x, y, z, radius, fillMode);
 }
 
-void CScreen::RenderCylinder(const D3DXMATRIX* matrix, float x, float y, float z, float radius,
-                             D3DFILLMODE fillMode) {
+void CScreen::RenderCylinder(const D3DXMATRIX* matrix, float x, float y, float z, float radius, D3DFILLMODE fillMode) {
     RenderD3DXMesh(CylinderMesh, matrix, x, y, z, radius, fillMode);
 }
 

@@ -46,8 +46,8 @@ public:
     // Cameras: the current camera of the camera manager.
     static void SetPositionCamera(float x, float y, float z, float distance, float pitch, float rotation);
     static void SetAroundCamera(float distance, float pitch, float rotation, float targetHeight);
-    static void SetEyeCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ,
-                             float upX, float upY, float upZ);
+    static void SetEyeCamera(float eyeX, float eyeY, float eyeZ, float targetX, float targetY, float targetZ, float upX,
+                             float upY, float upZ);
     static void SetScreenEffectWaving(float durationSeconds, int32_t power);
     static void InitScreenEffect();
 
@@ -95,11 +95,9 @@ public:
     // Under the matrix stack's top.
     static void RenderCube(float sx, float sy, float sz, float ex, float ey, float ez);
     // The box's corners turned about its centre by the matrix.
-    static void RenderTransformedCube(const D3DXVECTOR3& minimum, const D3DXVECTOR3& maximum,
-                                      const D3DXMATRIX& matrix);
+    static void RenderTransformedCube(const D3DXVECTOR3& minimum, const D3DXVECTOR3& maximum, const D3DXMATRIX& matrix);
     static void RenderSphere(const D3DXMATRIX* matrix, float x, float y, float z, float radius, D3DFILLMODE fillMode);
-    static void RenderCylinder(const D3DXMATRIX* matrix, float x, float y, float z, float radius,
-                               D3DFILLMODE fillMode);
+    static void RenderCylinder(const D3DXMATRIX* matrix, float x, float y, float z, float radius, D3DFILLMODE fillMode);
 
 private:
     static void RenderD3DXMesh(ID3DXMesh* mesh, const D3DXMATRIX* matrix, float x, float y, float z, float radius,

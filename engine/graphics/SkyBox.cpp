@@ -172,7 +172,8 @@ void CSkyBox::SetSkyColor(const std::vector<SSkyGradientColor>& from, const std:
         }
     }
     if (from.empty() || to.empty()) return;
-    for (CSkyObjectQuad& quad : m_faces[FACE_TOP].quads) SetQuadColor(quad, from.front().upper, to.front().upper, duration);
+    for (CSkyObjectQuad& quad : m_faces[FACE_TOP].quads)
+        SetQuadColor(quad, from.front().upper, to.front().upper, duration);
     for (CSkyObjectQuad& quad : m_faces[FACE_BOTTOM].quads)
         SetQuadColor(quad, from.back().lower, to.back().lower, duration);
 }

@@ -195,7 +195,8 @@ void SpherePack::RayTest(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction
                          SpherePackCallback* callback) {
     D3DXVECTOR3 hit;
     if (!HasFlag(SPHERE_SUPER)) {
-        if (RayIntersectWithin(origin, direction, length, &hit)) callback->OnRayHit(origin, direction, length, hit, this);
+        if (RayIntersectWithin(origin, direction, length, &hit))
+            callback->OnRayHit(origin, direction, length, hit, this);
         return;
     }
     if (!RayIntersectForward(origin, direction, &hit)) return;
@@ -218,8 +219,7 @@ bool SpherePack::RayIntersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& dire
     return true;
 }
 
-bool SpherePack::RayIntersectForward(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction,
-                                     D3DXVECTOR3* hit) const {
+bool SpherePack::RayIntersectForward(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, D3DXVECTOR3* hit) const {
     if (!RayIntersect(origin, direction, hit)) return false;
     const D3DXVECTOR3 toHit = *hit - origin;
     return D3DXVec3Dot(&direction, &toHit) >= 0.0f;
@@ -325,8 +325,7 @@ SpherePack* SpherePackFactory::CreateSphere(const D3DXVECTOR3& centre, float rad
                                             uint32_t treeFlags) {
     SpherePack* node = TakeFreeNode();
     if (!node) {
-        if (!m_exhaustionLogged)
-            TraceError("SpherePackFactory::CreateSphere: all %u spheres are in use", m_nodeCount);
+        if (!m_exhaustionLogged) TraceError("SpherePackFactory::CreateSphere: all %u spheres are in use", m_nodeCount);
         m_exhaustionLogged = true;
         return nullptr;
     }
@@ -480,8 +479,9 @@ void SpherePackFactory::Integrate(SpherePack* node, SpherePack* root, float size
         const bool leafTree = root->HasFlag(SPHERE_LEAF_TREE);
         if (m_freeCount < (leafTree ? 2u : 1u)) {
             if (!m_strandingLogged)
-                TraceError("SpherePackFactory::Integrate: no free sphere for a new super sphere; "
-                           "spheres stay under their tree's root until some are released");
+                TraceError(
+                    "SpherePackFactory::Integrate: no free sphere for a new super sphere; "
+                    "spheres stay under their tree's root until some are released");
             m_strandingLogged = true;
             node->ClearFlag(SPHERE_INTEGRATE_QUEUED);
             node->ComputeBindingDistance(root);
@@ -544,8 +544,7 @@ void SpherePackFactory::RangeTest(const D3DXVECTOR3& centre, float radius, Spher
     SpherePackCallback* outer = m_callback;
     m_callback = callback;
     m_rootTreeRoot.RangeTest(centre, radius, this, Frustum::VS_PARTIAL);
-    VisitStrandedLeaves(
-        [&](SpherePack* leaf) { leaf->RangeTest(centre, radius, callback, Frustum::VS_PARTIAL); });
+    VisitStrandedLeaves([&](SpherePack* leaf) { leaf->RangeTest(centre, radius, callback, Frustum::VS_PARTIAL); });
     m_callback = outer;
 }
 
@@ -570,7 +569,8 @@ void SpherePackFactory::RayTest(const D3DXVECTOR3& origin, const D3DXVECTOR3& ve
 }
 
 void SpherePackFactory::OnVisibility(const Frustum& frustum, SpherePack* node, Frustum::ViewState state) {
-    if (SpherePack* super = static_cast<SpherePack*>(node->GetUserData())) super->FrustumTest(frustum, m_callback, state);
+    if (SpherePack* super = static_cast<SpherePack*>(node->GetUserData()))
+        super->FrustumTest(frustum, m_callback, state);
 }
 
 void SpherePackFactory::OnRayHit(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, float length,
@@ -585,6 +585,5 @@ void SpherePackFactory::OnRange(const D3DXVECTOR3& centre, float radius, SphereP
 }
 
 void SpherePackFactory::OnPoint2D(const D3DXVECTOR3& point, SpherePack* node, Frustum::ViewState state) {
-    if (SpherePack* super = static_cast<SpherePack*>(node->GetUserData()))
-        super->PointTest2D(point, m_callback, state);
+    if (SpherePack* super = static_cast<SpherePack*>(node->GetUserData())) super->PointTest2D(point, m_callback, state);
 }

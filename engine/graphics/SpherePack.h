@@ -53,8 +53,8 @@ class SpherePackCallback {
 public:
     virtual ~SpherePackCallback() = default;
     virtual void OnVisibility(const Frustum& frustum, SpherePack* node, Frustum::ViewState state);
-    virtual void OnRayHit(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, float length,
-                          const D3DXVECTOR3& hit, SpherePack* node);
+    virtual void OnRayHit(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, float length, const D3DXVECTOR3& hit,
+                          SpherePack* node);
     virtual void OnRange(const D3DXVECTOR3& centre, float radius, SpherePack* node, Frustum::ViewState state);
     virtual void OnPoint2D(const D3DXVECTOR3& point, SpherePack* node, Frustum::ViewState state);
 };
@@ -94,8 +94,7 @@ public:
     void FrustumTest(const Frustum& frustum, SpherePackCallback* callback, Frustum::ViewState state);
     void RangeTest(const D3DXVECTOR3& centre, float radius, SpherePackCallback* callback, Frustum::ViewState state);
     void PointTest2D(const D3DXVECTOR3& point, SpherePackCallback* callback, Frustum::ViewState state);
-    void RayTest(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, float length,
-                 SpherePackCallback* callback);
+    void RayTest(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, float length, SpherePackCallback* callback);
 
     // Where the line from the origin along the unit direction meets the sphere (for an origin
     // inside it, where it leaves it ahead).

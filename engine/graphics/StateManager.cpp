@@ -51,8 +51,10 @@ void CStateManager::SetDevice(IDirect3DDevice8* device) {
     if (FAILED(m_device->GetDeviceCaps(&caps))) {
         TraceError("CStateManager::SetDevice: the device gave no capabilities");
     } else {
-        m_bestMinFilter = (caps.TextureFilterCaps & D3DPTFILTERCAPS_MINFANISOTROPIC) ? D3DTEXF_ANISOTROPIC : D3DTEXF_LINEAR;
-        m_bestMagFilter = (caps.TextureFilterCaps & D3DPTFILTERCAPS_MAGFANISOTROPIC) ? D3DTEXF_ANISOTROPIC : D3DTEXF_LINEAR;
+        m_bestMinFilter =
+            (caps.TextureFilterCaps & D3DPTFILTERCAPS_MINFANISOTROPIC) ? D3DTEXF_ANISOTROPIC : D3DTEXF_LINEAR;
+        m_bestMagFilter =
+            (caps.TextureFilterCaps & D3DPTFILTERCAPS_MAGFANISOTROPIC) ? D3DTEXF_ANISOTROPIC : D3DTEXF_LINEAR;
         const DWORD anisotropy = caps.MaxAnisotropy < 4 ? caps.MaxAnisotropy : 4;
         for (DWORD stage = 0; stage < kStageCount; ++stage)
             m_device->SetTextureStageState(stage, D3DTSS_MAXANISOTROPY, anisotropy);
@@ -255,8 +257,8 @@ void CStateManager::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
 
 void CStateManager::SaveTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
     if (stage >= kStageCount || type >= kStageStateCount) {
-        TraceError("CStateManager::SaveTextureStageState: stage %u state %u out of range",
-                   static_cast<unsigned>(stage), static_cast<unsigned>(type));
+        TraceError("CStateManager::SaveTextureStageState: stage %u state %u out of range", static_cast<unsigned>(stage),
+                   static_cast<unsigned>(type));
         return;
     }
     m_saved.stageStates[stage][type] = m_current.stageStates[stage][type];
@@ -357,7 +359,8 @@ void CStateManager::SetVertexShaderConstant(DWORD firstRegister, const void* dat
 }
 
 void CStateManager::SetPixelShaderConstant(DWORD firstRegister, const void* data, DWORD registerCount) {
-    if (!data || firstRegister > kPixelShaderConstantCount || registerCount > kPixelShaderConstantCount - firstRegister) {
+    if (!data || firstRegister > kPixelShaderConstantCount ||
+        registerCount > kPixelShaderConstantCount - firstRegister) {
         TraceError("CStateManager::SetPixelShaderConstant: registers %u+%u out of range",
                    static_cast<unsigned>(firstRegister), static_cast<unsigned>(registerCount));
         return;
@@ -429,8 +432,7 @@ HRESULT CStateManager::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex
                     : D3DERR_INVALIDCALL;
 }
 
-HRESULT CStateManager::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
-                                       UINT stride) {
+HRESULT CStateManager::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
     m_current.streams[0] = {nullptr, 0};
     m_primitiveCount += primitiveCount;
     return m_device ? m_device->DrawPrimitiveUP(type, primitiveCount, vertices, stride) : D3DERR_INVALIDCALL;

@@ -13,12 +13,18 @@ public:
         while (m_count > 0) {
             const SEntry& entry = m_entries[--m_count];
             switch (entry.kind) {
-                case KIND_RENDER: m_states.RestoreRenderState(static_cast<D3DRENDERSTATETYPE>(entry.type)); break;
+                case KIND_RENDER:
+                    m_states.RestoreRenderState(static_cast<D3DRENDERSTATETYPE>(entry.type));
+                    break;
                 case KIND_STAGE:
                     m_states.RestoreTextureStageState(entry.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(entry.type));
                     break;
-                case KIND_TRANSFORM: m_states.RestoreTransform(static_cast<D3DTRANSFORMSTATETYPE>(entry.type)); break;
-                case KIND_VERTEX_SHADER: m_states.RestoreVertexShader(); break;
+                case KIND_TRANSFORM:
+                    m_states.RestoreTransform(static_cast<D3DTRANSFORMSTATETYPE>(entry.type));
+                    break;
+                case KIND_VERTEX_SHADER:
+                    m_states.RestoreVertexShader();
+                    break;
             }
         }
     }

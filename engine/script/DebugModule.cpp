@@ -1,6 +1,6 @@
-#include <Python.h>
-
 #include "engine/script/DebugModule.h"
+
+#include <Python.h>
 
 #include "engine/base/Log.h"
 #include "engine/script/ExceptionSender.h"

@@ -1,6 +1,6 @@
-#include <Python.h>
-
 #include "engine/script/PythonArguments.h"
+
+#include <Python.h>
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include <Python.h>
-
 #include "engine/script/PythonCall.h"
+
+#include <Python.h>
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include <Python.h>
-
 #include "engine/script/PythonLauncher.h"
+
+#include <Python.h>
 
 #include <cstring>
 #include <string>
@@ -205,8 +205,7 @@ bool CPythonLauncher::RunMemoryTextFile(const char* fileName, size_t length, con
         ReportPythonError();
         return false;
     }
-    PyObject* result =
-        PyEval_EvalCode(reinterpret_cast<PyCodeObject*>(code), m_mainDictionary, m_mainDictionary);
+    PyObject* result = PyEval_EvalCode(reinterpret_cast<PyCodeObject*>(code), m_mainDictionary, m_mainDictionary);
     Py_DECREF(code);
     if (!result) {
         ReportPythonError();

@@ -1,6 +1,6 @@
-#include <Python.h>
-
 #include "engine/script/ScriptObject.h"
+
+#include <Python.h>
 
 #include <utility>
 
@@ -63,6 +63,4 @@ PyObject* BuildIntArgs(int a) { return Py_IsInitialized() ? Py_BuildValue("(i)",
 
 PyObject* BuildIntArgs(int a, int b) { return Py_IsInitialized() ? Py_BuildValue("(ii)", a, b) : nullptr; }
 
-PyObject* BuildInternedName(const char* name) {
-    return Py_IsInitialized() ? PyString_InternFromString(name) : nullptr;
-}
+PyObject* BuildInternedName(const char* name) { return Py_IsInitialized() ? PyString_InternFromString(name) : nullptr; }

@@ -16,9 +16,18 @@ constexpr int kShapedIconType = 17;
 // The columns an icon of that many cells covers around the pointer's column.
 void ColumnRange(int column, int width, int& start, int& end) {
     switch (width) {
-        case 1: start = column; end = column; break;
-        case 2: start = column; end = column + 1; break;
-        case 3: start = column - 1; end = column + 1; break;
+        case 1:
+            start = column;
+            end = column;
+            break;
+        case 2:
+            start = column;
+            end = column + 1;
+            break;
+        case 3:
+            start = column - 1;
+            end = column + 1;
+            break;
         default:
             start = column - width / 2 + (width / 2) % 2;
             end = column + width / 2;
@@ -28,10 +37,22 @@ void ColumnRange(int column, int width, int& start, int& end) {
 
 void RowRange(int row, int height, int& start, int& end) {
     switch (height) {
-        case 1: start = row; end = row; break;
-        case 2: start = row; end = row + 1; break;
-        case 3: start = row - 1; end = row + 1; break;
-        default: start = 0; end = 0; break;
+        case 1:
+            start = row;
+            end = row;
+            break;
+        case 2:
+            start = row;
+            end = row + 1;
+            break;
+        case 3:
+            start = row - 1;
+            end = row + 1;
+            break;
+        default:
+            start = 0;
+            end = 0;
+            break;
     }
 }
 
@@ -74,8 +95,8 @@ void CGridSlotWindow::ClearAllSlot() {
     m_rows = 0;
 }
 
-void CGridSlotWindow::ArrangeSlot(int startSlotNumber, int columns, int rows, int slotWidth, int slotHeight,
-                                  int xBlank, int yBlank) {
+void CGridSlotWindow::ArrangeSlot(int startSlotNumber, int columns, int rows, int slotWidth, int slotHeight, int xBlank,
+                                  int yBlank) {
     ClearAllSlot();
     m_pickedAreaRender = true;
     if (columns < 0 || rows < 0 || int64_t{columns} * rows > kMaxCells) {
@@ -159,10 +180,14 @@ void CGridSlotWindow::DropShapeGaps(int attachedIndex, std::vector<TSlot*>& cell
     // The counts at which a cell is left free; after a drop the next cell is passed over.
     auto drops = [attachedIndex](int count) {
         switch (attachedIndex) {
-            case 3: return count == 2;
-            case 4: return count == 1;
-            case 6: return count == 1 || count == 3;
-            default: return false;
+            case 3:
+                return count == 2;
+            case 4:
+                return count == 1;
+            case 6:
+                return count == 1 || count == 3;
+            default:
+                return false;
         }
     };
     std::vector<TSlot*> kept;

@@ -17,8 +17,7 @@ public:
     ~CGridSlotWindow() override = default;
 
     // Replaces every slot by a grid; slot numbers run row by row from the first one.
-    void ArrangeSlot(int startSlotNumber, int columns, int rows, int slotWidth, int slotHeight, int xBlank,
-                     int yBlank);
+    void ArrangeSlot(int startSlotNumber, int columns, int rows, int slotWidth, int slotHeight, int xBlank, int yBlank);
     void SetPickedAreaRender(bool on) { m_pickedAreaRender = on; }
     int GetColumnCount() const { return m_columns; }
     int GetRowCount() const { return m_rows; }

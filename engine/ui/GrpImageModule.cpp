@@ -72,9 +72,7 @@ PyObject* grpImageSetPosition(PyObject*, PyObject* args) {
 
 PyObject* grpImageGenerate(PyObject*, PyObject* args) { return Generate<CGraphicImageInstance>(args); }
 
-PyObject* grpImageGenerateExpanded(PyObject*, PyObject* args) {
-    return Generate<CGraphicExpandedImageInstance>(args);
-}
+PyObject* grpImageGenerateExpanded(PyObject*, PyObject* args) { return Generate<CGraphicExpandedImageInstance>(args); }
 
 PyObject* grpImageGenerateFromHandle(PyObject*, PyObject* args) {
     int raw = -1;
@@ -121,8 +119,7 @@ PyObject* grpImageSetOrigin(PyObject*, PyObject* args) {
 PyObject* grpImageSetRotation(PyObject*, PyObject* args) {
     CGraphicExpandedImageInstance* instance = nullptr;
     float degrees;
-    if (!TupleGetExpandedImageHandle(args, 0, instance) || !TupleGetFloat(args, 1, degrees))
-        return ReportBadArgument();
+    if (!TupleGetExpandedImageHandle(args, 0, instance) || !TupleGetFloat(args, 1, degrees)) return ReportBadArgument();
     instance->SetRotation(degrees);
     return ReturnNone();
 }

@@ -1,5 +1,4 @@
 #include <Python.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -354,8 +353,7 @@ PyObject* grpGetTargetPosition(PyObject*, PyObject*) {
 
 PyObject* NewTextBar(int width, int height, int fontHeight, bool bold) {
     CTextBar* bar = new CTextBar(fontHeight, bold);
-    if (width < 0 || height < 0 ||
-        !bar->Create(nullptr, static_cast<uint32_t>(width), static_cast<uint32_t>(height))) {
+    if (width < 0 || height < 0 || !bar->Create(nullptr, static_cast<uint32_t>(width), static_cast<uint32_t>(height))) {
         delete bar;
         return BuildHandle(0);
     }

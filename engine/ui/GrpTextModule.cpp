@@ -81,7 +81,8 @@ PyObject* grpTextSetFontName(PyObject*, PyObject* args) {
         CResourceManager* manager = CResourceManager::InstancePtr();
         const std::string name = std::string(fontName) + ".fnt";
         CResource* resource = manager ? manager->GetResourcePointer(name.c_str()) : nullptr;
-        if (resource && resource->IsType(CGraphicText::Type())) text.SetTextPointer(static_cast<CGraphicText*>(resource));
+        if (resource && resource->IsType(CGraphicText::Type()))
+            text.SetTextPointer(static_cast<CGraphicText*>(resource));
         return ReturnNone();
     });
 }
@@ -229,9 +230,8 @@ PyObject* grpTextGetSplitingTextLine(PyObject*, PyObject* args) {
 PyObject* grpTextPixelPositionToCharacterPosition(PyObject*, PyObject* args) {
     int x;
     if (!TupleGetInt(args, 1, x)) return Fail();
-    return WithInstance(args, [x](CGraphicTextInstance& text) {
-        return PyInt_FromLong(text.PixelPositionToCharacterPosition(x));
-    });
+    return WithInstance(
+        args, [x](CGraphicTextInstance& text) { return PyInt_FromLong(text.PixelPositionToCharacterPosition(x)); });
 }
 
 PyMethodDef g_methods[] = {

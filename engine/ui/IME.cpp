@@ -30,9 +30,7 @@ constexpr WPARAM IMN_SETOPENSTATUS = 8;
 constexpr WPARAM IMN_PRIVATE = 14;
 
 constexpr uint32_t Version(uint32_t major, uint32_t minor) { return major << 24 | minor << 16; }
-constexpr uint32_t ImeId(uint32_t language, uint32_t major, uint32_t minor) {
-    return Version(major, minor) | language;
-}
+constexpr uint32_t ImeId(uint32_t language, uint32_t major, uint32_t minor) { return Version(major, minor) | language; }
 
 // Everything the editors share.
 struct SEditorState {
@@ -220,8 +218,8 @@ void CIME::SetupImeApi() {
     state.specialPinyin = false;
     const std::string name = Backend().GetFileInfo().name;
     if (name.empty()) return;
-    state.specialPinyin = EqualNoCase(name, "QQPINYIN.IME") || EqualNoCase(name, "SOGOUPY.IME") ||
-                          EqualNoCase(name, "GOOGLEPINYIN2.IME");
+    state.specialPinyin =
+        EqualNoCase(name, "QQPINYIN.IME") || EqualNoCase(name, "SOGOUPY.IME") || EqualNoCase(name, "GOOGLEPINYIN2.IME");
 }
 
 void CIME::ChangeInputLanguage() {
@@ -291,8 +289,8 @@ bool CIME::IsMax(const wchar_t* units, int32_t count) const {
     const size_t bytes = ByteLength(state.imeCodePage, state.text) + ByteLength(state.imeCodePage, added);
     if (bytes > static_cast<size_t>(std::max(m_maxLength, 0))) return true;
     if (m_userMaxLength == 0 || m_userMaxLength == m_maxLength) return false;
-    const size_t visible = ByteLength(state.imeCodePage, StripTextTags(state.text)) +
-                           ByteLength(state.imeCodePage, StripTextTags(added));
+    const size_t visible =
+        ByteLength(state.imeCodePage, StripTextTags(state.text)) + ByteLength(state.imeCodePage, StripTextTags(added));
     return visible > static_cast<size_t>(std::max(m_userMaxLength, 0));
 }
 
@@ -550,7 +548,9 @@ LRESULT CIME::WMNotify(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             }
             break;
         case IMN_SETCONVERSIONMODE:
-        case IMN_SETOPENSTATUS: CheckToggleState(); break;
+        case IMN_SETOPENSTATUS:
+            CheckToggleState();
+            break;
         case IMN_PRIVATE: {
             if (!backend.HasContext(window)) break;
             ReadingProcess(window);
@@ -566,7 +566,8 @@ LRESULT CIME::WMNotify(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
                 return 1;
             break;
         }
-        default: break;
+        default:
+            break;
     }
     if (state.sink) state.sink->OnUpdate();
     return result;

@@ -37,9 +37,9 @@ protected:
 
 class CIME {
 public:
-    static constexpr int32_t TEXT_CAPACITY = 1024;         // wide characters of the line
+    static constexpr int32_t TEXT_CAPACITY = 1024;  // wide characters of the line
     static constexpr int32_t CANDIDATE_SLOTS = 10;
-    static constexpr int32_t CANDIDATE_LENGTH = 255;       // characters kept of a candidate
+    static constexpr int32_t CANDIDATE_LENGTH = 255;  // characters kept of a candidate
     static constexpr size_t READING_BYTES = 128;
 
     CIME();

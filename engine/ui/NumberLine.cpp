@@ -11,15 +11,24 @@ namespace {
 std::string CharacterImageName(char character) {
     if (character >= '0' && character <= '9') return std::string(1, character) + ".sub";
     switch (character) {
-        case '%': return "percent.sub";
-        case '+': return "plus.sub";
-        case '/': return "slash.sub";
-        case ':': return "colon.sub";
-        case '?': return "questionmark.sub";
-        case 'g': return "g.sub";
-        case 'm': return "m.sub";
-        case 'p': return "p.sub";
-        default: return {};
+        case '%':
+            return "percent.sub";
+        case '+':
+            return "plus.sub";
+        case '/':
+            return "slash.sub";
+        case ':':
+            return "colon.sub";
+        case '?':
+            return "questionmark.sub";
+        case 'g':
+            return "g.sub";
+        case 'm':
+            return "m.sub";
+        case 'p':
+            return "p.sub";
+        default:
+            return {};
     }
 }
 

@@ -21,16 +21,24 @@ DWORD ToViewportNumber(float value) {
 
 }  // namespace
 
-bool ConvertScreenShotRows(D3DFORMAT format, const uint8_t* bits, int pitch, uint32_t width, uint32_t height, uint8_t* rgb) {
+bool ConvertScreenShotRows(D3DFORMAT format, const uint8_t* bits, int pitch, uint32_t width, uint32_t height,
+                           uint8_t* rgb) {
     uint32_t pixelBytes = 0;
     switch (format) {
-        case D3DFMT_R8G8B8: pixelBytes = 3; break;
+        case D3DFMT_R8G8B8:
+            pixelBytes = 3;
+            break;
         case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8: pixelBytes = 4; break;
+        case D3DFMT_X8R8G8B8:
+            pixelBytes = 4;
+            break;
         case D3DFMT_R5G6B5:
         case D3DFMT_X1R5G5B5:
-        case D3DFMT_A1R5G5B5: pixelBytes = 2; break;
-        default: return false;
+        case D3DFMT_A1R5G5B5:
+            pixelBytes = 2;
+            break;
+        default:
+            return false;
     }
     if (pitch < 0 || static_cast<uint64_t>(pitch) < static_cast<uint64_t>(width) * pixelBytes) return false;
     for (uint32_t y = 0; y < height; ++y) {
@@ -303,7 +311,7 @@ bool CPythonGraphic::SaveScreenShot(const char* fileName) {
         return false;
     }
     const bool converted = ConvertScreenShotRows(desc.Format, static_cast<const uint8_t*>(locked.pBits), locked.Pitch,
-                                       desc.Width, desc.Height, rgb.get());
+                                                 desc.Width, desc.Height, rgb.get());
     surface->UnlockRect();
     surface->Release();
     if (!converted) {

@@ -38,7 +38,8 @@ bool CPythonIME::OnKeyChar(WPARAM character, LPARAM) {
             if (!IsCaptureInput()) return false;
             OnEscape();
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 

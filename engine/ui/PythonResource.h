@@ -26,10 +26,10 @@ public:
         POOL_STEP_EFFECT_INSTANCES,      // effect, particle-system, particle, mesh, light instances
         POOL_STEP_TRACES,                // weapon traces, then projectile traces (world actors)
         // Here the resource manager unloads at once what waits to be unloaded.
-        POOL_STEP_PROJECTILE_DATA,       // projectile data (world actors)
-        POOL_STEP_ITEM_DATA,             // item data (world actors)
-        POOL_STEP_EFFECT_DATA,           // effect data, its elements, effect-mesh data (effects)
-        POOL_STEP_RACE_DATA,             // race data, its sub-records, race motions (world actors)
+        POOL_STEP_PROJECTILE_DATA,  // projectile data (world actors)
+        POOL_STEP_ITEM_DATA,        // item data (world actors)
+        POOL_STEP_EFFECT_DATA,      // effect data, its elements, effect-mesh data (effects)
+        POOL_STEP_RACE_DATA,        // race data, its sub-records, race motions (world actors)
         // Here every resource is cleared and deleted.
         POOL_STEP_COUNT
     };

@@ -92,8 +92,8 @@ CGraphicImageInstance* CSlotWindow::NewItemImage(CGraphicImage* image, float r, 
     return instance;
 }
 
-void CSlotWindow::SetSlot(int slotNumber, int itemIndex, int width, int height, CGraphicImage* image, float r,
-                          float g, float b, float a) {
+void CSlotWindow::SetSlot(int slotNumber, int itemIndex, int width, int height, CGraphicImage* image, float r, float g,
+                          float b, float a) {
     TSlot* slot = FindSlot(slotNumber);
     if (!slot) return;
     if (slot->hasItem && slot->itemIndex == itemIndex) {
@@ -112,8 +112,8 @@ void CSlotWindow::SetSlot(int slotNumber, int itemIndex, int width, int height, 
     ShowIf(slot->coverButton);
 }
 
-void CSlotWindow::SetSlotScale(int slotNumber, int itemIndex, int width, int height, CGraphicImage* image,
-                               float r, float g, float b, float a, float scaleX, float scaleY) {
+void CSlotWindow::SetSlotScale(int slotNumber, int itemIndex, int width, int height, CGraphicImage* image, float r,
+                               float g, float b, float a, float scaleX, float scaleY) {
     TSlot* slot = FindSlot(slotNumber);
     if (!slot) return;
     const bool sameItem = slot->hasItem && slot->itemIndex == itemIndex;
@@ -121,8 +121,8 @@ void CSlotWindow::SetSlotScale(int slotNumber, int itemIndex, int width, int hei
     if (!sameItem && slot->image) slot->image->SetScale(scaleX, scaleY);
 }
 
-void CSlotWindow::SetCardSlot(int slotNumber, int itemIndex, int width, int height, const char* imageFileName,
-                              float r, float g, float b, float a) {
+void CSlotWindow::SetCardSlot(int slotNumber, int itemIndex, int width, int height, const char* imageFileName, float r,
+                              float g, float b, float a) {
     SetSlot(slotNumber, itemIndex, width, height, FindImage(imageFileName), r, g, b, a);
 }
 
@@ -206,10 +206,18 @@ void CSlotWindow::SetSlotCountNew(int slotNumber, int type, int count) {
     }
     char text[16 + 1];
     switch (type) {
-        case 1: std::snprintf(text, sizeof text, "m%d", count); break;
-        case 2: std::snprintf(text, sizeof text, "g%d", count); break;
-        case 3: std::snprintf(text, sizeof text, "p"); break;
-        default: std::snprintf(text, sizeof text, "%d", count); break;
+        case 1:
+            std::snprintf(text, sizeof text, "m%d", count);
+            break;
+        case 2:
+            std::snprintf(text, sizeof text, "g%d", count);
+            break;
+        case 3:
+            std::snprintf(text, sizeof text, "p");
+            break;
+        default:
+            std::snprintf(text, sizeof text, "%d", count);
+            break;
     }
     if (!slot->countLine) slot->countLine = NewNumberLine(nullptr);
     slot->countLine->SetNumber(text);
@@ -395,8 +403,8 @@ void CSlotWindow::SetSlotBaseImageScale(const char* fileName, float r, float g, 
     SetBaseImage(fileName, r, g, b, a, true, scaleX, scaleY);
 }
 
-void CSlotWindow::SetBaseImage(const char* fileName, float r, float g, float b, float a, bool scaled,
-                               float scaleX, float scaleY) {
+void CSlotWindow::SetBaseImage(const char* fileName, float r, float g, float b, float a, bool scaled, float scaleX,
+                               float scaleY) {
     CGraphicImageInstance::Delete(m_baseImage);
     m_baseImage = nullptr;
     CGraphicImage* image = FindImage(fileName);
@@ -650,8 +658,8 @@ void CSlotWindow::RenderCoolTime(TSlot& slot) {
     if (elapsed < slot.coolTimeDuration) {
         if (CPythonGraphic* graphic = CPythonGraphic::InstancePtr()) {
             const RECT& rect = GetRect();
-            graphic->RenderCoolTime(static_cast<float>(rect.left + slot.x + 16), static_cast<float>(rect.top + slot.y + 16),
-                                    16.0f, elapsed / slot.coolTimeDuration);
+            graphic->RenderCoolTime(static_cast<float>(rect.left + slot.x + 16),
+                                    static_cast<float>(rect.top + slot.y + 16), 16.0f, elapsed / slot.coolTimeDuration);
         }
         return;
     }

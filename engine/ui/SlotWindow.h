@@ -59,8 +59,8 @@ public:
         BYTE itemWidth = 1;
         BYTE itemHeight = 1;
         CGraphicImageInstance* image = nullptr;  // owned, from the instance pool
-        CNumberLine* countLine = nullptr;  // owned; placed relative to the window
-        CNumberLine* plusLine = nullptr;   // owned
+        CNumberLine* countLine = nullptr;        // owned; placed relative to the window
+        CNumberLine* plusLine = nullptr;         // owned
         int plusOffsetX = 0;
         int plusOffsetY = 0;
         bool baseImageShown = true;
@@ -86,8 +86,8 @@ public:
     void SetSlotScale(int slotNumber, int itemIndex, int width, int height, CGraphicImage* image, float r, float g,
                       float b, float a, float scaleX, float scaleY);
     // The image is fetched by file name.
-    void SetCardSlot(int slotNumber, int itemIndex, int width, int height, const char* imageFileName, float r,
-                     float g, float b, float a);
+    void SetCardSlot(int slotNumber, int itemIndex, int width, int height, const char* imageFileName, float r, float g,
+                     float b, float a);
     void ClearSlot(int slotNumber);
     // Every slot and what it made goes; the window's settings return to their first values.
     virtual void ClearAllSlot();
@@ -143,8 +143,7 @@ public:
     void HideSlotBaseImage(int slotNumber);
     // Replaces the image drawn under every slot whose base image is shown.
     void SetSlotBaseImage(const char* fileName, float r, float g, float b, float a);
-    void SetSlotBaseImageScale(const char* fileName, float r, float g, float b, float a, float scaleX,
-                               float scaleY);
+    void SetSlotBaseImageScale(const char* fileName, float r, float g, float b, float a, float scaleX, float scaleY);
 
     // Selecting a selected slot unselects it; only slots with an item are selected.
     void SelectSlot(int slotNumber);

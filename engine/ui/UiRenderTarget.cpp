@@ -7,7 +7,8 @@ namespace UI {
 
 bool CUiRenderTarget::SetRenderTarget(uint8_t index) {
     CRenderTargetManager* manager = CRenderTargetManager::InstancePtr();
-    if (!manager || (!manager->GetRenderTarget(index) && !manager->CreateRenderTarget(index, GetWidth(), GetHeight()))) {
+    if (!manager ||
+        (!manager->GetRenderTarget(index) && !manager->CreateRenderTarget(index, GetWidth(), GetHeight()))) {
         TraceError("CRenderTargetManager could not create the texture. w %d h %d", GetWidth(), GetHeight());
         return false;
     }

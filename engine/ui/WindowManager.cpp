@@ -24,8 +24,7 @@ void Erase(std::vector<CWindow*>& windows, CWindow* window) {
 
 }  // namespace
 
-CWindowManager::CWindowManager()
-    : m_emptyTuple(BuildEmptyArgs()), m_updateMethodName(BuildInternedName("OnUpdate")) {
+CWindowManager::CWindowManager() : m_emptyTuple(BuildEmptyArgs()), m_updateMethodName(BuildInternedName("OnUpdate")) {
     m_rootWindow = new CWindow(nullptr);
     m_rootWindow->SetName("root");
     m_rootWindow->Show();

@@ -1,7 +1,6 @@
-#include <Python.h>
-
 #include "engine/ui/WindowManagerModule.h"
 
+#include <Python.h>
 #include <strings.h>
 
 #include <string>
@@ -253,11 +252,16 @@ PyObject* wndMgrAddFlag(PyObject*, PyObject* args) {
         const char* name;
         DWORD flag;
     } kFlags[] = {
-        {"movable", CWindow::FLAG_MOVABLE},     {"limit", CWindow::FLAG_LIMIT},
-        {"dragable", CWindow::FLAG_DRAGABLE},   {"attach", CWindow::FLAG_ATTACH},
-        {"restrict_x", CWindow::FLAG_RESTRICT_X}, {"restrict_y", CWindow::FLAG_RESTRICT_Y},
-        {"float", CWindow::FLAG_FLOAT},         {"not_pick", CWindow::FLAG_NOT_PICK},
-        {"ignore_size", CWindow::FLAG_IGNORE_SIZE}, {"rtl", CWindow::FLAG_RTL},
+        {"movable", CWindow::FLAG_MOVABLE},
+        {"limit", CWindow::FLAG_LIMIT},
+        {"dragable", CWindow::FLAG_DRAGABLE},
+        {"attach", CWindow::FLAG_ATTACH},
+        {"restrict_x", CWindow::FLAG_RESTRICT_X},
+        {"restrict_y", CWindow::FLAG_RESTRICT_Y},
+        {"float", CWindow::FLAG_FLOAT},
+        {"not_pick", CWindow::FLAG_NOT_PICK},
+        {"ignore_size", CWindow::FLAG_IGNORE_SIZE},
+        {"rtl", CWindow::FLAG_RTL},
     };
     CWindow* window = nullptr;
     const char* name = nullptr;
@@ -519,7 +523,6 @@ PyObject* wndMgrSetPickedAreaRender(PyObject*, PyObject* args) {
     return ReturnNone();
 }
 
-
 PyObject* wndMgrSetSlotCountNew(PyObject*, PyObject* args) {
     CSlotWindow* window = nullptr;
     int slotNumber = 0, type = 0, count = 0;
@@ -627,8 +630,7 @@ PyObject* wndMgrAppendImageScale(PyObject*, PyObject* args) {
     UI::CAniImageBox* box = nullptr;
     const char* fileName = nullptr;
     float x = 0, y = 0;
-    if (!GetWindow(args, 0, box) || !TupleGetString(args, 1, fileName) || !GetFloats(args, 2, {&x, &y}))
-        return Bad();
+    if (!GetWindow(args, 0, box) || !TupleGetString(args, 1, fileName) || !GetFloats(args, 2, {&x, &y})) return Bad();
     box->AppendImageScale(fileName, x, y);
     return ReturnNone();
 }
@@ -652,7 +654,8 @@ using UI::CMarkBox;
 using UI::CNumberLine;
 using UI::CTextLine;
 
-#define WNDMGR_METHOD(name, function) {name, function, METH_VARARGS, nullptr}
+#define WNDMGR_METHOD(name, function) \
+    { name, function, METH_VARARGS, nullptr }
 
 // In the module's table order.
 PyMethodDef g_methods[] = {
@@ -715,7 +718,8 @@ PyMethodDef g_methods[] = {
     WNDMGR_METHOD("SetWindowVerticalAlign", (WithInt<CWindow, [](CWindow* w, int v) { w->SetVerticalAlign(v); }>)),
     WNDMGR_METHOD("GetChildCount",
                   (IntOf<CWindow, [](CWindow* w) -> long { return static_cast<long>(w->GetChildCount()); }>)),
-    WNDMGR_METHOD("IsPickedWindow", (IntOf<CWindow, [](CWindow* w) -> long { return Manager().GetOverWindow() == w; }>)),
+    WNDMGR_METHOD("IsPickedWindow",
+                  (IntOf<CWindow, [](CWindow* w) -> long { return Manager().GetOverWindow() == w; }>)),
     WNDMGR_METHOD("IsIn", (IntOf<CWindow, [](CWindow* w) -> long { return Manager().GetOverWindow() == w; }>)),
     WNDMGR_METHOD("GetMouseLocalPosition", wndMgrGetMouseLocalPosition),
     WNDMGR_METHOD("GetMousePosition", wndMgrGetMousePosition),
@@ -778,15 +782,18 @@ PyMethodDef g_methods[] = {
     WNDMGR_METHOD("SetUsableSlotOnTopWnd", SlotOp<&CSlotWindow::SetUsableSlotOnTopWnd>),
     WNDMGR_METHOD("SetUnusableSlotOnTopWnd", SlotOp<&CSlotWindow::SetUnusableSlotOnTopWnd>),
     WNDMGR_METHOD("SetColor", wndMgrSetColor),
-    WNDMGR_METHOD("SetMax",
-                  (WithInt<CTextLine, [](CTextLine* t, int n) { t->GetTextInstance().SetMax(static_cast<uint16_t>(n)); }>)),
-    WNDMGR_METHOD("SetHorizontalAlign", (WithInt<CTextLine, [](CTextLine* t, int v) {
-                      t->GetTextInstance().SetHorizontalAlign(static_cast<uint8_t>(v));
-                  }>)),
-    WNDMGR_METHOD("SetVerticalAlign", (WithInt<CTextLine, [](CTextLine* t, int v) {
-                      t->GetTextInstance().SetVerticalAlign(static_cast<uint8_t>(v));
-                  }>)),
-    WNDMGR_METHOD("SetSecret", (WithInt<CTextLine, [](CTextLine* t, int v) { t->GetTextInstance().SetSecret(v != 0); }>)),
+    WNDMGR_METHOD(
+        "SetMax",
+        (WithInt<CTextLine, [](CTextLine* t, int n) { t->GetTextInstance().SetMax(static_cast<uint16_t>(n)); }>)),
+    WNDMGR_METHOD(
+        "SetHorizontalAlign",
+        (WithInt<CTextLine,
+                 [](CTextLine* t, int v) { t->GetTextInstance().SetHorizontalAlign(static_cast<uint8_t>(v)); }>)),
+    WNDMGR_METHOD("SetVerticalAlign",
+                  (WithInt<CTextLine, [](CTextLine* t,
+                                         int v) { t->GetTextInstance().SetVerticalAlign(static_cast<uint8_t>(v)); }>)),
+    WNDMGR_METHOD("SetSecret",
+                  (WithInt<CTextLine, [](CTextLine* t, int v) { t->GetTextInstance().SetSecret(v != 0); }>)),
     WNDMGR_METHOD("SetOutline",
                   (WithInt<CTextLine, [](CTextLine* t, int v) { t->GetTextInstance().SetOutline(v != 0); }>)),
     WNDMGR_METHOD("SetFeather",
@@ -816,13 +823,11 @@ PyMethodDef g_methods[] = {
     WNDMGR_METHOD("MarkBox_SetIndex",
                   (WithInt<CMarkBox, [](CMarkBox* m, int index) { m->SetIndex(static_cast<unsigned>(index)); }>)),
     WNDMGR_METHOD("MarkBox_SetScale", (WithFloat<CMarkBox, [](CMarkBox* m, float scale) { m->SetScale(scale); }>)),
-    WNDMGR_METHOD("MarkBox_SetDiffuseColor", (WithFloat4<CMarkBox, [](CMarkBox* m, float r, float g, float b, float a) {
-                      m->SetDiffuseColor(r, g, b, a);
-                  }>)),
+    WNDMGR_METHOD("MarkBox_SetDiffuseColor", (WithFloat4<CMarkBox, [](CMarkBox* m, float r, float g, float b,
+                                                                      float a) { m->SetDiffuseColor(r, g, b, a); }>)),
     WNDMGR_METHOD("LoadImage", wndMgrLoadImage),
-    WNDMGR_METHOD("SetDiffuseColor", (WithFloat4<CImageBox, [](CImageBox* i, float r, float g, float b, float a) {
-                      i->SetDiffuseColor(r, g, b, a);
-                  }>)),
+    WNDMGR_METHOD("SetDiffuseColor", (WithFloat4<CImageBox, [](CImageBox* i, float r, float g, float b,
+                                                               float a) { i->SetDiffuseColor(r, g, b, a); }>)),
     WNDMGR_METHOD("GetWidth", (IntOf<CImageBox, [](CImageBox* i) -> long { return i->GetImageWidth(); }>)),
     WNDMGR_METHOD("GetHeight", (IntOf<CImageBox, [](CImageBox* i) -> long { return i->GetImageHeight(); }>)),
     WNDMGR_METHOD("SetScale",
@@ -834,10 +839,12 @@ PyMethodDef g_methods[] = {
     WNDMGR_METHOD("SetRenderingRect", wndMgrSetRenderingRect),
     WNDMGR_METHOD("SetRenderingMode",
                   (WithInt<CExpandedImageBox, [](CExpandedImageBox* i, int mode) { i->SetRenderingMode(mode); }>)),
-    WNDMGR_METHOD("SetDelay", (WithFloat<CAniImageBox, [](CAniImageBox* a, float delay) {
-                      a->SetDelay(static_cast<uint8_t>(static_cast<int>(delay)));
-                  }>)),
-    WNDMGR_METHOD("AppendImage", (WithString<CAniImageBox, [](CAniImageBox* a, const char* file) { a->AppendImage(file); }>)),
+    WNDMGR_METHOD(
+        "SetDelay",
+        (WithFloat<CAniImageBox,
+                   [](CAniImageBox* a, float delay) { a->SetDelay(static_cast<uint8_t>(static_cast<int>(delay))); }>)),
+    WNDMGR_METHOD("AppendImage",
+                  (WithString<CAniImageBox, [](CAniImageBox* a, const char* file) { a->AppendImage(file); }>)),
     WNDMGR_METHOD("ResetFrame", (On<CAniImageBox, [](CAniImageBox* a) { a->ResetFrame(); }>)),
     WNDMGR_METHOD("SetUpVisual", (WithString<CButton, [](CButton* b, const char* file) { b->SetUpVisual(file); }>)),
     WNDMGR_METHOD("SetOverVisual", (WithString<CButton, [](CButton* b, const char* file) { b->SetOverVisual(file); }>)),

@@ -1,9 +1,8 @@
-#include "launcher/Launcher.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "launcher/Launcher.h"
 #include "platform/os/MessageBox.h"
 #include "tests/support/Installation.h"
 #include "tests/support/ProgramRun.h"
@@ -58,7 +57,8 @@ TEST(LauncherTest, EachFailureShowsItsBoxAndEndsWithItsCode) {
         ShownBoxes shown;
         EXPECT_EQ(RunLauncher(verifyOnly, verify, state), kLauncherExitNotVerified);
         EXPECT_EQ(shown.Boxes(), std::vector<std::string>{std::string("Lumo - Verificacion|Archivo no autorizado: "
-                                                                      "lib/extra.py") + kNotVerifiedAdvice});
+                                                                      "lib/extra.py") +
+                                                          kNotVerifiedAdvice});
     }
 }
 
@@ -68,9 +68,9 @@ TEST(LauncherTest, OnlyTheExactSwitchOnlyVerifies) {
         bool verifyOnly;
     };
     const Case cases[] = {
-        {{"launcher", "--verify-only"}, true},   {{"launcher"}, false},
-        {{"launcher", "--verify-only "}, false}, {{"launcher", " --verify-only"}, false},
-        {{"launcher", "--VERIFY-ONLY"}, false},  {{"launcher", "--verify-only", "x"}, false},
+        {{"launcher", "--verify-only"}, true},      {{"launcher"}, false},
+        {{"launcher", "--verify-only "}, false},    {{"launcher", " --verify-only"}, false},
+        {{"launcher", "--VERIFY-ONLY"}, false},     {{"launcher", "--verify-only", "x"}, false},
         {{"launcher", "", "--verify-only"}, false},
     };
     for (const Case& c : cases) {
@@ -111,9 +111,7 @@ protected:
 
     // What the stand-in wrote: its folder, its argument count and its arguments.
     std::string ClientRecord() const { return m_installation.Folder().Read("ran.txt"); }
-    std::string ExpectedRecord() const {
-        return m_installation.Path() + "\n1\n" + m_installation.Path() + "/torva2\n";
-    }
+    std::string ExpectedRecord() const { return m_installation.Path() + "\n1\n" + m_installation.Path() + "/torva2\n"; }
 
     TestInstallation m_installation;
     TempFolder m_output;

@@ -2,11 +2,12 @@
 // with that folder, its argument count and its arguments, one per line, then ends with the
 // exit code in STAND_IN_EXIT_CODE. With STAND_IN_DELAY_MS it waits that long before writing,
 // so a launcher that did not wait ends before the file exists.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 int main(int argc, char* argv[]) {
     if (const char* delay = std::getenv("STAND_IN_DELAY_MS"))

@@ -50,8 +50,8 @@ constexpr D3DCOLOR D3DCOLOR_RGBA(DWORD r, DWORD g, DWORD b, DWORD a) { return D3
 constexpr D3DCOLOR D3DCOLOR_XRGB(DWORD r, DWORD g, DWORD b) { return D3DCOLOR_ARGB(0xFF, r, g, b); }
 // Each channel in 0..1 scaled by 255 and truncated, as the original macro does.
 constexpr D3DCOLOR D3DCOLOR_COLORVALUE(float r, float g, float b, float a) {
-    return D3DCOLOR_RGBA(static_cast<DWORD>(r * 255.f), static_cast<DWORD>(g * 255.f),
-                         static_cast<DWORD>(b * 255.f), static_cast<DWORD>(a * 255.f));
+    return D3DCOLOR_RGBA(static_cast<DWORD>(r * 255.f), static_cast<DWORD>(g * 255.f), static_cast<DWORD>(b * 255.f),
+                         static_cast<DWORD>(a * 255.f));
 }
 
 constexpr DWORD MAKEFOURCC(char a, char b, char c, char d) {

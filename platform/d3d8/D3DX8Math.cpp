@@ -16,10 +16,22 @@ D3DXMATRIX::D3DXMATRIX(const float* f) {
 
 D3DXMATRIX::D3DXMATRIX(float f11, float f12, float f13, float f14, float f21, float f22, float f23, float f24,
                        float f31, float f32, float f33, float f34, float f41, float f42, float f43, float f44) {
-    _11 = f11; _12 = f12; _13 = f13; _14 = f14;
-    _21 = f21; _22 = f22; _23 = f23; _24 = f24;
-    _31 = f31; _32 = f32; _33 = f33; _34 = f34;
-    _41 = f41; _42 = f42; _43 = f43; _44 = f44;
+    _11 = f11;
+    _12 = f12;
+    _13 = f13;
+    _14 = f14;
+    _21 = f21;
+    _22 = f22;
+    _23 = f23;
+    _24 = f24;
+    _31 = f31;
+    _32 = f32;
+    _33 = f33;
+    _34 = f34;
+    _41 = f41;
+    _42 = f42;
+    _43 = f43;
+    _44 = f44;
 }
 
 D3DXMATRIX& D3DXMATRIX::operator*=(const D3DXMATRIX& other) {
@@ -212,10 +224,9 @@ D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
 }
 
 D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3DXMATRIX* m) {
-    *out = D3DXVECTOR4(m->_11 * v->x + m->_21 * v->y + m->_31 * v->z + m->_41,
-                       m->_12 * v->x + m->_22 * v->y + m->_32 * v->z + m->_42,
-                       m->_13 * v->x + m->_23 * v->y + m->_33 * v->z + m->_43,
-                       m->_14 * v->x + m->_24 * v->y + m->_34 * v->z + m->_44);
+    *out = D3DXVECTOR4(
+        m->_11 * v->x + m->_21 * v->y + m->_31 * v->z + m->_41, m->_12 * v->x + m->_22 * v->y + m->_32 * v->z + m->_42,
+        m->_13 * v->x + m->_23 * v->y + m->_33 * v->z + m->_43, m->_14 * v->x + m->_24 * v->y + m->_34 * v->z + m->_44);
     return out;
 }
 
@@ -515,17 +526,16 @@ D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* out, float yaw, float pit
 namespace {
 
 // The view matrix from its three axes: the rows of the rotation are transposed into columns.
-D3DXMATRIX* ViewFromAxes(D3DXMATRIX* out, const D3DXVECTOR3& xAxis, const D3DXVECTOR3& yAxis,
-                         const D3DXVECTOR3& zAxis, const D3DXVECTOR3& eye) {
-    *out = D3DXMATRIX(xAxis.x, yAxis.x, zAxis.x, 0.0f, xAxis.y, yAxis.y, zAxis.y, 0.0f, xAxis.z, yAxis.z, zAxis.z,
-                      0.0f, -D3DXVec3Dot(&xAxis, &eye), -D3DXVec3Dot(&yAxis, &eye), -D3DXVec3Dot(&zAxis, &eye), 1.0f);
+D3DXMATRIX* ViewFromAxes(D3DXMATRIX* out, const D3DXVECTOR3& xAxis, const D3DXVECTOR3& yAxis, const D3DXVECTOR3& zAxis,
+                         const D3DXVECTOR3& eye) {
+    *out = D3DXMATRIX(xAxis.x, yAxis.x, zAxis.x, 0.0f, xAxis.y, yAxis.y, zAxis.y, 0.0f, xAxis.z, yAxis.z, zAxis.z, 0.0f,
+                      -D3DXVec3Dot(&xAxis, &eye), -D3DXVec3Dot(&yAxis, &eye), -D3DXVec3Dot(&zAxis, &eye), 1.0f);
     return out;
 }
 
 }  // namespace
 
-D3DXMATRIX* D3DXMatrixLookAtRH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at,
-                               const D3DXVECTOR3* up) {
+D3DXMATRIX* D3DXMatrixLookAtRH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at, const D3DXVECTOR3* up) {
     D3DXVECTOR3 xAxis, yAxis, zAxis;
     D3DXVec3Subtract(&zAxis, eye, at);
     D3DXVec3Normalize(&zAxis, &zAxis);
@@ -535,8 +545,7 @@ D3DXMATRIX* D3DXMatrixLookAtRH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3
     return ViewFromAxes(out, xAxis, yAxis, zAxis, *eye);
 }
 
-D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at,
-                               const D3DXVECTOR3* up) {
+D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at, const D3DXVECTOR3* up) {
     D3DXVECTOR3 xAxis, yAxis, zAxis;
     D3DXVec3Subtract(&zAxis, at, eye);
     D3DXVec3Normalize(&zAxis, &zAxis);
@@ -569,8 +578,8 @@ D3DXMATRIX* D3DXMatrixPerspectiveFovRH(D3DXMATRIX* out, float fovY, float aspect
 D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* out, float fovY, float aspect, float zNear, float zFar) {
     const float yScale = 1.0f / std::tan(fovY / 2.0f);
     const float xScale = yScale / aspect;
-    *out = D3DXMATRIX(xScale, 0.0f, 0.0f, 0.0f, 0.0f, yScale, 0.0f, 0.0f, 0.0f, 0.0f, zFar / (zFar - zNear), 1.0f,
-                      0.0f, 0.0f, -zNear * zFar / (zFar - zNear), 0.0f);
+    *out = D3DXMATRIX(xScale, 0.0f, 0.0f, 0.0f, 0.0f, yScale, 0.0f, 0.0f, 0.0f, 0.0f, zFar / (zFar - zNear), 1.0f, 0.0f,
+                      0.0f, -zNear * zFar / (zFar - zNear), 0.0f);
     return out;
 }
 
@@ -586,16 +595,16 @@ D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* out, float width, float height, float 
     return out;
 }
 
-D3DXMATRIX* D3DXMatrixOrthoOffCenterRH(D3DXMATRIX* out, float left, float right, float bottom, float top,
-                                       float zNear, float zFar) {
+D3DXMATRIX* D3DXMatrixOrthoOffCenterRH(D3DXMATRIX* out, float left, float right, float bottom, float top, float zNear,
+                                       float zFar) {
     *out = D3DXMATRIX(2.0f / (right - left), 0.0f, 0.0f, 0.0f, 0.0f, 2.0f / (top - bottom), 0.0f, 0.0f, 0.0f, 0.0f,
                       1.0f / (zNear - zFar), 0.0f, (left + right) / (left - right), (top + bottom) / (bottom - top),
                       zNear / (zNear - zFar), 1.0f);
     return out;
 }
 
-D3DXMATRIX* D3DXMatrixOrthoOffCenterLH(D3DXMATRIX* out, float left, float right, float bottom, float top,
-                                       float zNear, float zFar) {
+D3DXMATRIX* D3DXMatrixOrthoOffCenterLH(D3DXMATRIX* out, float left, float right, float bottom, float top, float zNear,
+                                       float zFar) {
     *out = D3DXMATRIX(2.0f / (right - left), 0.0f, 0.0f, 0.0f, 0.0f, 2.0f / (top - bottom), 0.0f, 0.0f, 0.0f, 0.0f,
                       1.0f / (zFar - zNear), 0.0f, (left + right) / (left - right), (top + bottom) / (bottom - top),
                       zNear / (zNear - zFar), 1.0f);
@@ -693,8 +702,7 @@ void D3DXQuaternionToAxisAngle(const D3DXQUATERNION* q, D3DXVECTOR3* axis, float
     if (angle) *angle = 2.0f * std::acos(q->w);
 }
 
-D3DXQUATERNION* D3DXQuaternionSlerp(D3DXQUATERNION* out, const D3DXQUATERNION* q1, const D3DXQUATERNION* q2,
-                                    float t) {
+D3DXQUATERNION* D3DXQuaternionSlerp(D3DXQUATERNION* out, const D3DXQUATERNION* q1, const D3DXQUATERNION* q2, float t) {
     float cosine = D3DXQuaternionDot(q1, q2);
     float sign = 1.0f;
     if (cosine < 0.0f) {
@@ -745,8 +753,7 @@ D3DXPLANE* D3DXPlaneFromPointNormal(D3DXPLANE* out, const D3DXVECTOR3* point, co
     return out;
 }
 
-D3DXPLANE* D3DXPlaneFromPoints(D3DXPLANE* out, const D3DXVECTOR3* v1, const D3DXVECTOR3* v2,
-                               const D3DXVECTOR3* v3) {
+D3DXPLANE* D3DXPlaneFromPoints(D3DXPLANE* out, const D3DXVECTOR3* v1, const D3DXVECTOR3* v2, const D3DXVECTOR3* v3) {
     D3DXVECTOR3 edge1, edge2, normal;
     D3DXVec3Subtract(&edge1, v2, v1);
     D3DXVec3Subtract(&edge2, v3, v1);

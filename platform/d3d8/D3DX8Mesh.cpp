@@ -10,14 +10,29 @@
 UINT D3DXGetFVFVertexSize(DWORD fvf) {
     UINT size = 0;
     switch (fvf & D3DFVF_POSITION_MASK) {
-        case D3DFVF_XYZ: size = 12; break;
-        case D3DFVF_XYZRHW: size = 16; break;
-        case D3DFVF_XYZB1: size = 16; break;
-        case D3DFVF_XYZB2: size = 20; break;
-        case D3DFVF_XYZB3: size = 24; break;
-        case D3DFVF_XYZB4: size = 28; break;
-        case D3DFVF_XYZB5: size = 32; break;
-        default: break;
+        case D3DFVF_XYZ:
+            size = 12;
+            break;
+        case D3DFVF_XYZRHW:
+            size = 16;
+            break;
+        case D3DFVF_XYZB1:
+            size = 16;
+            break;
+        case D3DFVF_XYZB2:
+            size = 20;
+            break;
+        case D3DFVF_XYZB3:
+            size = 24;
+            break;
+        case D3DFVF_XYZB4:
+            size = 28;
+            break;
+        case D3DFVF_XYZB5:
+            size = 32;
+            break;
+        default:
+            break;
     }
     if (fvf & D3DFVF_NORMAL) size += 12;
     if (fvf & D3DFVF_PSIZE) size += 4;
@@ -26,10 +41,18 @@ UINT D3DXGetFVFVertexSize(DWORD fvf) {
     const DWORD sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
     for (DWORD set = 0; set < sets && set < 8; ++set) {
         switch ((fvf >> (set * 2 + 16)) & 3) {
-            case D3DFVF_TEXTUREFORMAT1: size += 4; break;
-            case D3DFVF_TEXTUREFORMAT2: size += 8; break;
-            case D3DFVF_TEXTUREFORMAT3: size += 12; break;
-            case D3DFVF_TEXTUREFORMAT4: size += 16; break;
+            case D3DFVF_TEXTUREFORMAT1:
+                size += 4;
+                break;
+            case D3DFVF_TEXTUREFORMAT2:
+                size += 8;
+                break;
+            case D3DFVF_TEXTUREFORMAT3:
+                size += 12;
+                break;
+            case D3DFVF_TEXTUREFORMAT4:
+                size += 16;
+                break;
         }
     }
     return size;
@@ -92,8 +115,7 @@ HRESULT MakeMesh(IDirect3DDevice8* device, const std::vector<MeshVertex>& vertic
     D3DPtr<IDirect3DVertexBuffer8> vertexBuffer;
     D3DPtr<IDirect3DIndexBuffer8> indexBuffer;
     HRESULT result = device->CreateVertexBuffer(static_cast<UINT>(vertices.size() * sizeof(MeshVertex)),
-                                                D3DUSAGE_WRITEONLY, kMeshFVF, D3DPOOL_MANAGED,
-                                                vertexBuffer.Receive());
+                                                D3DUSAGE_WRITEONLY, kMeshFVF, D3DPOOL_MANAGED, vertexBuffer.Receive());
     if (FAILED(result)) return result;
     result = device->CreateIndexBuffer(static_cast<UINT>(indices.size() * sizeof(WORD)), D3DUSAGE_WRITEONLY,
                                        D3DFMT_INDEX16, D3DPOOL_MANAGED, indexBuffer.Receive());

@@ -109,7 +109,9 @@ void ApplyColorKey(std::vector<DWORD>* pixels, D3DCOLOR key) {
         if (pixel == key) pixel = 0;
 }
 
-bool IsDefaultFormat(D3DFORMAT format) { return format == D3DFMT_UNKNOWN || format == static_cast<D3DFORMAT>(D3DX_DEFAULT); }
+bool IsDefaultFormat(D3DFORMAT format) {
+    return format == D3DFMT_UNKNOWN || format == static_cast<D3DFORMAT>(D3DX_DEFAULT);
+}
 
 UINT LevelCount(UINT asked, UINT width, UINT height) {
     const UINT full = GetFullMipLevelCount(width, height);
@@ -159,9 +161,9 @@ HRESULT D3DXCreateTexture(IDirect3DDevice8* device, UINT width, UINT height, UIN
 }
 
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, UINT width,
-                                            UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
-                                            D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
-                                            D3DXIMAGE_INFO* info, PALETTEENTRY*, IDirect3DTexture8** texture) {
+                                            UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                            DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info,
+                                            PALETTEENTRY*, IDirect3DTexture8** texture) {
     if (texture) *texture = nullptr;
     if (!device || !data || size == 0 || !texture) return D3DERR_INVALIDCALL;
     DecodedImage image;
@@ -209,17 +211,20 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void
 }
 
 HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface8* destination, const PALETTEENTRY*, const RECT* destinationRect,
-                                   IDirect3DSurface8* source, const PALETTEENTRY*, const RECT* sourceRect,
-                                   DWORD filter, D3DCOLOR colorKey) {
+                                   IDirect3DSurface8* source, const PALETTEENTRY*, const RECT* sourceRect, DWORD filter,
+                                   D3DCOLOR colorKey) {
     if (!destination || !source) return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC from, to;
     if (FAILED(source->GetDesc(&from)) || FAILED(destination->GetDesc(&to))) return D3DERR_INVALIDCALL;
-    const RECT fromRect = sourceRect ? *sourceRect : RECT{0, 0, static_cast<LONG>(from.Width), static_cast<LONG>(from.Height)};
-    const RECT toRect = destinationRect ? *destinationRect : RECT{0, 0, static_cast<LONG>(to.Width), static_cast<LONG>(to.Height)};
-    if (!IsInside(fromRect, from.Width, from.Height) || !IsInside(toRect, to.Width, to.Height)) return D3DERR_INVALIDCALL;
+    const RECT fromRect =
+        sourceRect ? *sourceRect : RECT{0, 0, static_cast<LONG>(from.Width), static_cast<LONG>(from.Height)};
+    const RECT toRect =
+        destinationRect ? *destinationRect : RECT{0, 0, static_cast<LONG>(to.Width), static_cast<LONG>(to.Height)};
+    if (!IsInside(fromRect, from.Width, from.Height) || !IsInside(toRect, to.Width, to.Height))
+        return D3DERR_INVALIDCALL;
     if (!CanDecodePixels(from.Format) || !CanEncodePixels(to.Format)) {
-        ReportDeviceError("D3DXLoadSurfaceFromSurface: cannot convert format %u to %u", static_cast<unsigned>(from.Format),
-                          static_cast<unsigned>(to.Format));
+        ReportDeviceError("D3DXLoadSurfaceFromSurface: cannot convert format %u to %u",
+                          static_cast<unsigned>(from.Format), static_cast<unsigned>(to.Format));
         return D3DERR_INVALIDCALL;
     }
 

@@ -62,10 +62,9 @@ HRESULT D3DXCreateTexture(IDirect3DDevice8* device, UINT width, UINT height, UIN
 // alpha and X8R8G8B8 for the others. A colour key of 0 keys nothing. `info` (may be null)
 // receives the file's own size, level count and format; `palette` is not used.
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* data, UINT size, UINT width,
-                                            UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
-                                            D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
-                                            D3DXIMAGE_INFO* info, PALETTEENTRY* palette,
-                                            IDirect3DTexture8** texture);
+                                            UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                            DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* info,
+                                            PALETTEENTRY* palette, IDirect3DTexture8** texture);
 
 // Copies a rectangle of one surface (null: all of it) into a rectangle of another, converting
 // the format, keying out `colorKey` (0: nothing) and scaling with `filter` when the sizes

@@ -95,12 +95,15 @@ void Unpremultiply(DWORD texels[16]) {
 
 UINT GetDXTBlockBytes(D3DFORMAT format) {
     switch (format) {
-        case D3DFMT_DXT1: return 8;
+        case D3DFMT_DXT1:
+            return 8;
         case D3DFMT_DXT2:
         case D3DFMT_DXT3:
         case D3DFMT_DXT4:
-        case D3DFMT_DXT5: return 16;
-        default: return 0;
+        case D3DFMT_DXT5:
+            return 16;
+        default:
+            return 0;
     }
 }
 

@@ -81,17 +81,22 @@ bool ReadBmpHeader(const Bytes& file, Header* header, std::string* why) {
     }
     if (height < 0) height = -height;
     if (!CheckSize(static_cast<uint64_t>(width < 0 ? 0 : width), static_cast<uint64_t>(height), why)) return false;
-    const bool sound = (compression == 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
-                       (compression == 1 && bits == 8) || (compression == 2 && bits == 4) ||
-                       (compression == 3 && (bits == 16 || bits == 32));
+    const bool sound =
+        (compression == 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
+        (compression == 1 && bits == 8) || (compression == 2 && bits == 4) ||
+        (compression == 3 && (bits == 16 || bits == 32));
     if (!sound) return Fail(why, "the BMP depth or compression is not supported");
     if (bits <= 8 && colours > (1u << bits)) return Fail(why, "the BMP palette is too long");
     if (dataOffset >= file.Size()) return Fail(why, "the BMP pixels are missing");
     if (compression == 0 || compression == 3) {
         const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
-        if (dataOffset + stride * static_cast<uint64_t>(height) > file.Size()) return Fail(why, "the BMP pixels are cut short");
+        if (dataOffset + stride * static_cast<uint64_t>(height) > file.Size())
+            return Fail(why, "the BMP pixels are cut short");
     }
-    D3DFORMAT format = bits == 24 ? D3DFMT_R8G8B8 : bits == 32 ? D3DFMT_X8R8G8B8 : bits == 16 ? D3DFMT_X1R5G5B5 : D3DFMT_P8;
+    D3DFORMAT format = bits == 24   ? D3DFMT_R8G8B8
+                       : bits == 32 ? D3DFMT_X8R8G8B8
+                       : bits == 16 ? D3DFMT_X1R5G5B5
+                                    : D3DFMT_P8;
     *header = {D3DXIFF_BMP, IL_BMP, static_cast<UINT>(width), static_cast<UINT>(height), format, true};
     return true;
 }
@@ -103,12 +108,23 @@ bool ReadPngHeader(const Bytes& file, Header* header, std::string* why) {
     if (!CheckSize(width, height, why)) return false;
     D3DFORMAT format;
     switch (file.U8(25)) {
-        case 0: format = D3DFMT_L8; break;
-        case 2: format = D3DFMT_R8G8B8; break;
-        case 3: format = D3DFMT_P8; break;
-        case 4: format = D3DFMT_A8L8; break;
-        case 6: format = D3DFMT_A8R8G8B8; break;
-        default: return Fail(why, "the PNG colour type is unknown");
+        case 0:
+            format = D3DFMT_L8;
+            break;
+        case 2:
+            format = D3DFMT_R8G8B8;
+            break;
+        case 3:
+            format = D3DFMT_P8;
+            break;
+        case 4:
+            format = D3DFMT_A8L8;
+            break;
+        case 6:
+            format = D3DFMT_A8R8G8B8;
+            break;
+        default:
+            return Fail(why, "the PNG colour type is unknown");
     }
     // Every chunk must lie inside the file up to the end chunk: libpng, given a chunk that
     // runs past the end, waits for bytes that never come.
@@ -165,20 +181,22 @@ bool ReadTgaHeader(const Bytes& file, Header* header, std::string* why) {
     const bool mapped = kind == 1;
     const bool depthKnown = mapped ? depth == 8 && mapType == 1 && mapLength > 0 && mapLength <= 256 &&
                                          (mapDepth == 15 || mapDepth == 16 || mapDepth == 24 || mapDepth == 32)
-                          : kind == 2 ? mapType == 0 && (depth == 15 || depth == 16 || depth == 24 || depth == 32)
-                                      : mapType == 0 && depth == 8;
+                            : kind == 2 ? mapType == 0 && (depth == 15 || depth == 16 || depth == 24 || depth == 32)
+                                        : mapType == 0 && depth == 8;
     if (!typeKnown || !depthKnown || (descriptor & 0xC0) != 0) return Fail(why, "not an image file");
     if (!CheckSize(width, height, why)) return false;
     const uint64_t mapBytes = mapped ? static_cast<uint64_t>(mapLength) * ((mapDepth + 7) / 8) : 0;
     const uint64_t start = 18 + idLength + mapBytes;
     const uint64_t pixelBytes = static_cast<uint64_t>(width) * height * ((depth + 7) / 8);
-    if (type < 8 ? start + pixelBytes > file.Size() : start >= file.Size()) return Fail(why, "the TGA pixels are cut short");
+    if (type < 8 ? start + pixelBytes > file.Size() : start >= file.Size())
+        return Fail(why, "the TGA pixels are cut short");
     D3DFORMAT format = D3DFMT_P8;
     if (kind == 3) format = D3DFMT_L8;
     if (kind == 2) {
-        format = depth == 32   ? D3DFMT_A8R8G8B8
-                 : depth == 24 ? D3DFMT_R8G8B8
-                 : (descriptor & 0x0F) != 0 ? D3DFMT_A1R5G5B5 : D3DFMT_X1R5G5B5;
+        format = depth == 32                ? D3DFMT_A8R8G8B8
+                 : depth == 24              ? D3DFMT_R8G8B8
+                 : (descriptor & 0x0F) != 0 ? D3DFMT_A1R5G5B5
+                                            : D3DFMT_X1R5G5B5;
     }
     *header = {D3DXIFF_TGA, IL_TGA, width, height, format, false};
     return true;
@@ -210,13 +228,22 @@ bool DescriptionHoldsTogether(size_t count) {
     switch (ilGetInteger(IL_IMAGE_FORMAT)) {
         case IL_COLOUR_INDEX:
         case IL_LUMINANCE:
-        case IL_ALPHA: channels = 1; break;
-        case IL_LUMINANCE_ALPHA: channels = 2; break;
+        case IL_ALPHA:
+            channels = 1;
+            break;
+        case IL_LUMINANCE_ALPHA:
+            channels = 2;
+            break;
         case IL_RGB:
-        case IL_BGR: channels = 3; break;
+        case IL_BGR:
+            channels = 3;
+            break;
         case IL_RGBA:
-        case IL_BGRA: channels = 4; break;
-        default: return false;
+        case IL_BGRA:
+            channels = 4;
+            break;
+        default:
+            return false;
     }
     const ILint channelBytes = ilGetInteger(IL_IMAGE_BPC);
     return ilGetInteger(IL_IMAGE_BPP) == channels && channelBytes >= 1 && channelBytes <= 8 && ilGetData() &&
@@ -357,7 +384,8 @@ bool DecodeDds(const Bytes& file, DecodedImage* image, std::string* why) {
         return true;
     }
 
-    if (!(pixelFlags & (kPixelRgb | kPixelLuminance | kPixelAlpha)) || (bits != 8 && bits != 16 && bits != 24 && bits != 32))
+    if (!(pixelFlags & (kPixelRgb | kPixelLuminance | kPixelAlpha)) ||
+        (bits != 8 && bits != 16 && bits != 24 && bits != 32))
         return Fail(why, "the DDS pixel format is not supported");
     const size_t bytes = bits / 8;
     if (static_cast<size_t>(width) * height * bytes > available) return Fail(why, "the DDS pixels are cut short");

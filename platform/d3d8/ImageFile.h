@@ -19,7 +19,7 @@ struct DecodedImage {
     UINT height = 0;
     std::vector<DWORD> pixels;  // ARGB, top row first; opaque images have alpha 255
     bool hasAlpha = false;
-    D3DXIMAGE_INFO info{};      // the file's own description
+    D3DXIMAGE_INFO info{};  // the file's own description
 };
 
 // False with the reason in *why (one short line) when the bytes are not an image read here.

@@ -9,11 +9,16 @@ namespace {
 // A channel of `bits` bits widened to 8 by repeating its top bits.
 DWORD Widen(DWORD value, int bits) {
     switch (bits) {
-        case 1: return value ? 255 : 0;
-        case 4: return value * 17;
-        case 5: return (value << 3) | (value >> 2);
-        case 6: return (value << 2) | (value >> 4);
-        default: return value;
+        case 1:
+            return value ? 255 : 0;
+        case 4:
+            return value * 17;
+        case 5:
+            return (value << 3) | (value >> 2);
+        case 6:
+            return (value << 2) | (value >> 4);
+        default:
+            return value;
     }
 }
 
@@ -30,9 +35,12 @@ DWORD Compose(DWORD a, DWORD r, DWORD g, DWORD b) { return (a << 24) | (r << 16)
 DWORD ReadPixel(D3DFORMAT format, const BYTE* p) {
     const DWORD word = p[0] | (p[1] << 8);
     switch (format) {
-        case D3DFMT_A8R8G8B8: return static_cast<DWORD>(p[0]) | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24);
-        case D3DFMT_X8R8G8B8: return 0xFF000000u | p[0] | (p[1] << 8) | (p[2] << 16);
-        case D3DFMT_R8G8B8: return 0xFF000000u | p[0] | (p[1] << 8) | (p[2] << 16);
+        case D3DFMT_A8R8G8B8:
+            return static_cast<DWORD>(p[0]) | (p[1] << 8) | (p[2] << 16) | (static_cast<DWORD>(p[3]) << 24);
+        case D3DFMT_X8R8G8B8:
+            return 0xFF000000u | p[0] | (p[1] << 8) | (p[2] << 16);
+        case D3DFMT_R8G8B8:
+            return 0xFF000000u | p[0] | (p[1] << 8) | (p[2] << 16);
         case D3DFMT_R5G6B5:
             return Compose(255, Widen((word >> 11) & 31, 5), Widen((word >> 5) & 63, 6), Widen(word & 31, 5));
         case D3DFMT_X1R5G5B5:
@@ -43,7 +51,8 @@ DWORD ReadPixel(D3DFORMAT format, const BYTE* p) {
         case D3DFMT_A4R4G4B4:
             return Compose(Widen(word >> 12, 4), Widen((word >> 8) & 15, 4), Widen((word >> 4) & 15, 4),
                            Widen(word & 15, 4));
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -64,7 +73,9 @@ void WritePixel(D3DFORMAT format, DWORD argb, BYTE* p) {
             p[1] = static_cast<BYTE>(g);
             p[2] = static_cast<BYTE>(r);
             break;
-        case D3DFMT_R5G6B5: WriteWord(p, (Narrow(r, 5) << 11) | (Narrow(g, 6) << 5) | Narrow(b, 5)); break;
+        case D3DFMT_R5G6B5:
+            WriteWord(p, (Narrow(r, 5) << 11) | (Narrow(g, 6) << 5) | Narrow(b, 5));
+            break;
         case D3DFMT_X1R5G5B5:
         case D3DFMT_A1R5G5B5: {
             const DWORD alpha = format == D3DFMT_X1R5G5B5 || a >= 128 ? 1 : 0;
@@ -74,20 +85,25 @@ void WritePixel(D3DFORMAT format, DWORD argb, BYTE* p) {
         case D3DFMT_A4R4G4B4:
             WriteWord(p, (Narrow(a, 4) << 12) | (Narrow(r, 4) << 8) | (Narrow(g, 4) << 4) | Narrow(b, 4));
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 UINT BytesPerPixel(D3DFORMAT format) {
     switch (format) {
         case D3DFMT_A8R8G8B8:
-        case D3DFMT_X8R8G8B8: return 4;
-        case D3DFMT_R8G8B8: return 3;
+        case D3DFMT_X8R8G8B8:
+            return 4;
+        case D3DFMT_R8G8B8:
+            return 3;
         case D3DFMT_R5G6B5:
         case D3DFMT_X1R5G5B5:
         case D3DFMT_A1R5G5B5:
-        case D3DFMT_A4R4G4B4: return 2;
-        default: return 0;
+        case D3DFMT_A4R4G4B4:
+            return 2;
+        default:
+            return 0;
     }
 }
 

@@ -17,7 +17,6 @@ RecordedCall& D3DCallLog::Record(D3DCall call, HRESULT result, std::vector<DWORD
 
 namespace {
 
-
 // Buffers and textures larger than this are refused as out of memory rather than allocated.
 constexpr UINT kMaxResourceBytes = 256u << 20;
 // A declaration longer than this has no end token where the caller thinks.
@@ -59,8 +58,8 @@ public:
 
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override {
         if (!desc) return D3DERR_INVALIDCALL;
-        *desc = {m_format, D3DRTYPE_SURFACE, m_usage, m_pool, static_cast<UINT>(m_bytes.size()),
-                 D3DMULTISAMPLE_NONE, m_width, m_height};
+        *desc = {m_format, D3DRTYPE_SURFACE, m_usage, m_pool, static_cast<UINT>(m_bytes.size()), D3DMULTISAMPLE_NONE,
+                 m_width,  m_height};
         return D3D_OK;
     }
 
@@ -341,52 +340,98 @@ D3DPRESENT_PARAMETERS DefaultRecordingPresentParameters() {
 
 const char* GetD3DCallName(D3DCall call) {
     switch (call) {
-        case D3DCall::TestCooperativeLevel: return "TestCooperativeLevel";
-        case D3DCall::GetDeviceCaps: return "GetDeviceCaps";
-        case D3DCall::Reset: return "Reset";
-        case D3DCall::Present: return "Present";
-        case D3DCall::SetGammaRamp: return "SetGammaRamp";
-        case D3DCall::CreateTexture: return "CreateTexture";
-        case D3DCall::CreateVertexBuffer: return "CreateVertexBuffer";
-        case D3DCall::CreateIndexBuffer: return "CreateIndexBuffer";
-        case D3DCall::CreateDepthStencilSurface: return "CreateDepthStencilSurface";
-        case D3DCall::CreateImageSurface: return "CreateImageSurface";
-        case D3DCall::SetRenderTarget: return "SetRenderTarget";
-        case D3DCall::BeginScene: return "BeginScene";
-        case D3DCall::EndScene: return "EndScene";
-        case D3DCall::Clear: return "Clear";
-        case D3DCall::SetTransform: return "SetTransform";
-        case D3DCall::SetViewport: return "SetViewport";
-        case D3DCall::SetMaterial: return "SetMaterial";
-        case D3DCall::SetLight: return "SetLight";
-        case D3DCall::LightEnable: return "LightEnable";
-        case D3DCall::SetClipPlane: return "SetClipPlane";
-        case D3DCall::SetRenderState: return "SetRenderState";
-        case D3DCall::SetTexture: return "SetTexture";
-        case D3DCall::SetTextureStageState: return "SetTextureStageState";
-        case D3DCall::DrawPrimitive: return "DrawPrimitive";
-        case D3DCall::DrawIndexedPrimitive: return "DrawIndexedPrimitive";
-        case D3DCall::DrawPrimitiveUP: return "DrawPrimitiveUP";
-        case D3DCall::DrawIndexedPrimitiveUP: return "DrawIndexedPrimitiveUP";
-        case D3DCall::CreateVertexShader: return "CreateVertexShader";
-        case D3DCall::SetVertexShader: return "SetVertexShader";
-        case D3DCall::DeleteVertexShader: return "DeleteVertexShader";
-        case D3DCall::SetVertexShaderConstant: return "SetVertexShaderConstant";
-        case D3DCall::SetPixelShader: return "SetPixelShader";
-        case D3DCall::SetPixelShaderConstant: return "SetPixelShaderConstant";
-        case D3DCall::SetStreamSource: return "SetStreamSource";
-        case D3DCall::SetIndices: return "SetIndices";
-        case D3DCall::LockRect: return "LockRect";
-        case D3DCall::UnlockRect: return "UnlockRect";
-        case D3DCall::Lock: return "Lock";
-        case D3DCall::Unlock: return "Unlock";
-        case D3DCall::GetAdapterIdentifier: return "GetAdapterIdentifier";
-        case D3DCall::EnumAdapterModes: return "EnumAdapterModes";
-        case D3DCall::GetAdapterDisplayMode: return "GetAdapterDisplayMode";
-        case D3DCall::CheckDeviceType: return "CheckDeviceType";
-        case D3DCall::CheckDeviceFormat: return "CheckDeviceFormat";
-        case D3DCall::CheckDepthStencilMatch: return "CheckDepthStencilMatch";
-        case D3DCall::CreateDevice: return "CreateDevice";
+        case D3DCall::TestCooperativeLevel:
+            return "TestCooperativeLevel";
+        case D3DCall::GetDeviceCaps:
+            return "GetDeviceCaps";
+        case D3DCall::Reset:
+            return "Reset";
+        case D3DCall::Present:
+            return "Present";
+        case D3DCall::SetGammaRamp:
+            return "SetGammaRamp";
+        case D3DCall::CreateTexture:
+            return "CreateTexture";
+        case D3DCall::CreateVertexBuffer:
+            return "CreateVertexBuffer";
+        case D3DCall::CreateIndexBuffer:
+            return "CreateIndexBuffer";
+        case D3DCall::CreateDepthStencilSurface:
+            return "CreateDepthStencilSurface";
+        case D3DCall::CreateImageSurface:
+            return "CreateImageSurface";
+        case D3DCall::SetRenderTarget:
+            return "SetRenderTarget";
+        case D3DCall::BeginScene:
+            return "BeginScene";
+        case D3DCall::EndScene:
+            return "EndScene";
+        case D3DCall::Clear:
+            return "Clear";
+        case D3DCall::SetTransform:
+            return "SetTransform";
+        case D3DCall::SetViewport:
+            return "SetViewport";
+        case D3DCall::SetMaterial:
+            return "SetMaterial";
+        case D3DCall::SetLight:
+            return "SetLight";
+        case D3DCall::LightEnable:
+            return "LightEnable";
+        case D3DCall::SetClipPlane:
+            return "SetClipPlane";
+        case D3DCall::SetRenderState:
+            return "SetRenderState";
+        case D3DCall::SetTexture:
+            return "SetTexture";
+        case D3DCall::SetTextureStageState:
+            return "SetTextureStageState";
+        case D3DCall::DrawPrimitive:
+            return "DrawPrimitive";
+        case D3DCall::DrawIndexedPrimitive:
+            return "DrawIndexedPrimitive";
+        case D3DCall::DrawPrimitiveUP:
+            return "DrawPrimitiveUP";
+        case D3DCall::DrawIndexedPrimitiveUP:
+            return "DrawIndexedPrimitiveUP";
+        case D3DCall::CreateVertexShader:
+            return "CreateVertexShader";
+        case D3DCall::SetVertexShader:
+            return "SetVertexShader";
+        case D3DCall::DeleteVertexShader:
+            return "DeleteVertexShader";
+        case D3DCall::SetVertexShaderConstant:
+            return "SetVertexShaderConstant";
+        case D3DCall::SetPixelShader:
+            return "SetPixelShader";
+        case D3DCall::SetPixelShaderConstant:
+            return "SetPixelShaderConstant";
+        case D3DCall::SetStreamSource:
+            return "SetStreamSource";
+        case D3DCall::SetIndices:
+            return "SetIndices";
+        case D3DCall::LockRect:
+            return "LockRect";
+        case D3DCall::UnlockRect:
+            return "UnlockRect";
+        case D3DCall::Lock:
+            return "Lock";
+        case D3DCall::Unlock:
+            return "Unlock";
+        case D3DCall::GetAdapterIdentifier:
+            return "GetAdapterIdentifier";
+        case D3DCall::EnumAdapterModes:
+            return "EnumAdapterModes";
+        case D3DCall::GetAdapterDisplayMode:
+            return "GetAdapterDisplayMode";
+        case D3DCall::CheckDeviceType:
+            return "CheckDeviceType";
+        case D3DCall::CheckDeviceFormat:
+            return "CheckDeviceFormat";
+        case D3DCall::CheckDepthStencilMatch:
+            return "CheckDepthStencilMatch";
+        case D3DCall::CreateDevice:
+            return "CreateDevice";
     }
     return "?";
 }
@@ -432,8 +477,8 @@ bool RecordingDevice::MakeImplicitSurfaces() {
                                         D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, false);
     m_autoDepthStencil = nullptr;
     if (m_parameters.EnableAutoDepthStencil) {
-        m_autoDepthStencil = new RecordingSurface(m_log, nullptr, 0, m_parameters.AutoDepthStencilFormat, width,
-                                                  height, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, false);
+        m_autoDepthStencil = new RecordingSurface(m_log, nullptr, 0, m_parameters.AutoDepthStencilFormat, width, height,
+                                                  D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, false);
     }
     Rebind(m_state.renderTarget, m_backBuffer);
     Rebind(m_state.depthStencil, m_autoDepthStencil);
@@ -551,11 +596,11 @@ HRESULT RecordingDevice::GetDeviceCaps(D3DCAPS8* caps) {
 HRESULT RecordingDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
     if (!parameters) return Record(D3DCall::Reset, D3DERR_INVALIDCALL).result;
     const D3DPRESENT_PARAMETERS& p = *parameters;
-    RecordedCall& call = Record(D3DCall::Reset, m_log->script.Take(D3DCall::Reset),
-                                {p.BackBufferWidth, p.BackBufferHeight, p.BackBufferFormat, p.BackBufferCount,
-                                 p.SwapEffect, static_cast<DWORD>(p.Windowed), static_cast<DWORD>(p.EnableAutoDepthStencil),
-                                 p.AutoDepthStencilFormat, p.Flags, p.FullScreen_RefreshRateInHz,
-                                 p.FullScreen_PresentationInterval});
+    RecordedCall& call =
+        Record(D3DCall::Reset, m_log->script.Take(D3DCall::Reset),
+               {p.BackBufferWidth, p.BackBufferHeight, p.BackBufferFormat, p.BackBufferCount, p.SwapEffect,
+                static_cast<DWORD>(p.Windowed), static_cast<DWORD>(p.EnableAutoDepthStencil), p.AutoDepthStencilFormat,
+                p.Flags, p.FullScreen_RefreshRateInHz, p.FullScreen_PresentationInterval});
     if (FAILED(call.result)) return call.result;
     if (m_inScene) return call.result = D3DERR_INVALIDCALL;
     const D3DPRESENT_PARAMETERS previous = m_parameters;
@@ -574,8 +619,8 @@ HRESULT RecordingDevice::Reset(D3DPRESENT_PARAMETERS* parameters) {
 }
 
 HRESULT RecordingDevice::Present(const RECT* source, const RECT* destination, HWND, const void*) {
-    RecordedCall& call = Record(D3DCall::Present, m_log->script.Take(D3DCall::Present),
-                                {source != nullptr, destination != nullptr});
+    RecordedCall& call =
+        Record(D3DCall::Present, m_log->script.Take(D3DCall::Present), {source != nullptr, destination != nullptr});
     call.rects = {source ? *source : RECT{}, destination ? *destination : RECT{}};
     return call.result;
 }
@@ -685,15 +730,15 @@ HRESULT RecordingDevice::CreateDepthStencilSurface(UINT width, UINT height, D3DF
     if (!IsDepthFormat(format) || width == 0 || height == 0 || width > m_caps.MaxTextureWidth ||
         height > m_caps.MaxTextureHeight)
         return call.result = D3DERR_INVALIDCALL;
-    *surface = new RecordingSurface(m_log, nullptr, 0, format, width, height, D3DUSAGE_DEPTHSTENCIL,
-                                    D3DPOOL_DEFAULT, true);
+    *surface =
+        new RecordingSurface(m_log, nullptr, 0, format, width, height, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, true);
     call.object = *surface;
     return D3D_OK;
 }
 
 HRESULT RecordingDevice::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) {
-    RecordedCall& call = Record(D3DCall::CreateImageSurface, m_log->script.Take(D3DCall::CreateImageSurface),
-                                {width, height, format});
+    RecordedCall& call =
+        Record(D3DCall::CreateImageSurface, m_log->script.Take(D3DCall::CreateImageSurface), {width, height, format});
     if (!surface) return call.result = D3DERR_INVALIDCALL;
     *surface = nullptr;
     if (FAILED(call.result)) return call.result;
@@ -794,8 +839,8 @@ HRESULT RecordingDevice::SetLight(DWORD index, const D3DLIGHT8* light) {
 HRESULT RecordingDevice::GetLight(DWORD index, D3DLIGHT8* light) { return m_state.GetLight(index, light); }
 
 HRESULT RecordingDevice::LightEnable(DWORD index, BOOL enable) {
-    RecordedCall& call = Record(D3DCall::LightEnable, m_log->script.Take(D3DCall::LightEnable),
-                                {index, static_cast<DWORD>(enable)});
+    RecordedCall& call =
+        Record(D3DCall::LightEnable, m_log->script.Take(D3DCall::LightEnable), {index, static_cast<DWORD>(enable)});
     if (FAILED(call.result)) return call.result;
     m_state.EnableLight(index, enable);
     StateChanged();
@@ -842,8 +887,8 @@ HRESULT RecordingDevice::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture
 }
 
 HRESULT RecordingDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    RecordedCall& call = Record(D3DCall::SetTextureStageState, m_log->script.Take(D3DCall::SetTextureStageState),
-                                {stage, type, value});
+    RecordedCall& call =
+        Record(D3DCall::SetTextureStageState, m_log->script.Take(D3DCall::SetTextureStageState), {stage, type, value});
     if (FAILED(call.result)) return call.result;
     if (FAILED(call.result = m_state.SetStageState(stage, type, value))) return call.result;
     StateChanged();
@@ -864,8 +909,8 @@ HRESULT RecordingDevice::CheckDraw(D3DPRIMITIVETYPE type, UINT primitiveCount) c
 }
 
 HRESULT RecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
-    RecordedCall& call = Record(D3DCall::DrawPrimitive, m_log->script.Take(D3DCall::DrawPrimitive),
-                                {type, startVertex, primitiveCount});
+    RecordedCall& call =
+        Record(D3DCall::DrawPrimitive, m_log->script.Take(D3DCall::DrawPrimitive), {type, startVertex, primitiveCount});
     call.state = Snapshot();
     if (FAILED(call.result) || FAILED(call.result = CheckDraw(type, primitiveCount))) return call.result;
     const auto* buffer = dynamic_cast<const RecordingVertexBuffer*>(m_state.streams[0].buffer);
@@ -880,8 +925,8 @@ HRESULT RecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, 
     return D3D_OK;
 }
 
-HRESULT RecordingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
-                                              UINT startIndex, UINT primitiveCount) {
+HRESULT RecordingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
+                                              UINT primitiveCount) {
     RecordedCall& call = Record(D3DCall::DrawIndexedPrimitive, m_log->script.Take(D3DCall::DrawIndexedPrimitive),
                                 {type, minIndex, vertexCount, startIndex, primitiveCount});
     call.state = Snapshot();
@@ -912,8 +957,8 @@ HRESULT RecordingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minInd
 
 HRESULT RecordingDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                                          UINT stride) {
-    RecordedCall& call = Record(D3DCall::DrawPrimitiveUP, m_log->script.Take(D3DCall::DrawPrimitiveUP),
-                                {type, primitiveCount, stride});
+    RecordedCall& call =
+        Record(D3DCall::DrawPrimitiveUP, m_log->script.Take(D3DCall::DrawPrimitiveUP), {type, primitiveCount, stride});
     // The device forgets stream 0 whether or not the draw succeeds.
     Rebind(m_state.streams[0].buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
     m_state.streams[0].stride = 0;
@@ -930,8 +975,7 @@ HRESULT RecordingDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCo
 HRESULT RecordingDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
                                                 UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                                 const void* vertices, UINT stride) {
-    RecordedCall& call = Record(D3DCall::DrawIndexedPrimitiveUP,
-                                m_log->script.Take(D3DCall::DrawIndexedPrimitiveUP),
+    RecordedCall& call = Record(D3DCall::DrawIndexedPrimitiveUP, m_log->script.Take(D3DCall::DrawIndexedPrimitiveUP),
                                 {type, minIndex, vertexCount, primitiveCount, indexFormat, stride});
     // The device forgets stream 0 and the index buffer whether or not the draw succeeds.
     Rebind(m_state.streams[0].buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
@@ -966,8 +1010,8 @@ HRESULT RecordingDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minI
 
 HRESULT RecordingDevice::CreateVertexShader(const DWORD* declaration, const DWORD* function, DWORD* handle,
                                             DWORD usage) {
-    RecordedCall& call = Record(D3DCall::CreateVertexShader, m_log->script.Take(D3DCall::CreateVertexShader),
-                                {0, usage});
+    RecordedCall& call =
+        Record(D3DCall::CreateVertexShader, m_log->script.Take(D3DCall::CreateVertexShader), {0, usage});
     if (FAILED(call.result)) return call.result;
     if (!declaration || !handle || function) return call.result = D3DERR_INVALIDCALL;
     std::vector<DWORD> tokens;
@@ -999,8 +1043,7 @@ HRESULT RecordingDevice::GetVertexShader(DWORD* handle) {
 }
 
 HRESULT RecordingDevice::DeleteVertexShader(DWORD handle) {
-    RecordedCall& call = Record(D3DCall::DeleteVertexShader, m_log->script.Take(D3DCall::DeleteVertexShader),
-                                {handle});
+    RecordedCall& call = Record(D3DCall::DeleteVertexShader, m_log->script.Take(D3DCall::DeleteVertexShader), {handle});
     if (FAILED(call.result)) return call.result;
     if (!m_declarations.erase(handle)) return call.result = D3DERR_INVALIDCALL;
     if (m_state.vertexShader == handle) {
@@ -1011,8 +1054,8 @@ HRESULT RecordingDevice::DeleteVertexShader(DWORD handle) {
 }
 
 HRESULT RecordingDevice::SetVertexShaderConstant(DWORD firstRegister, const void* data, DWORD registerCount) {
-    RecordedCall& call = Record(D3DCall::SetVertexShaderConstant,
-                                m_log->script.Take(D3DCall::SetVertexShaderConstant), {firstRegister, registerCount});
+    RecordedCall& call = Record(D3DCall::SetVertexShaderConstant, m_log->script.Take(D3DCall::SetVertexShaderConstant),
+                                {firstRegister, registerCount});
     if (FAILED(call.result)) return call.result;
     if (FAILED(call.result = m_state.SetVertexShaderConstants(firstRegister, data, registerCount))) return call.result;
     const auto* values = static_cast<const float*>(data);
@@ -1052,8 +1095,8 @@ HRESULT RecordingDevice::SetPixelShaderConstant(DWORD firstRegister, const void*
 // Device: streams
 
 HRESULT RecordingDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) {
-    RecordedCall& call = Record(D3DCall::SetStreamSource, m_log->script.Take(D3DCall::SetStreamSource),
-                                {stream, stride});
+    RecordedCall& call =
+        Record(D3DCall::SetStreamSource, m_log->script.Take(D3DCall::SetStreamSource), {stream, stride});
     call.object = buffer;
     if (FAILED(call.result)) return call.result;
     if (stream >= kDeviceStreamCount || stride > m_caps.MaxStreamStride) return call.result = D3DERR_INVALIDCALL;

@@ -55,9 +55,9 @@ enum class D3DCall {
     SetStreamSource,
     SetIndices,
     // Resources.
-    LockRect,    // textures and surfaces
+    LockRect,  // textures and surfaces
     UnlockRect,
-    Lock,        // vertex and index buffers
+    Lock,  // vertex and index buffers
     Unlock,
     // The Direct3D object (RecordingDirect3D).
     GetAdapterIdentifier,
@@ -227,8 +227,7 @@ public:
     HRESULT GetDepthStencilSurface(IDirect3DSurface8** depthStencil) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
-    HRESULT Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
-                  DWORD stencil) override;
+    HRESULT Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) override;
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix) override;
     HRESULT SetViewport(const D3DVIEWPORT8* viewport) override;

@@ -87,7 +87,8 @@ HRESULT RecordingDirect3D::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFOR
                                        {adapter, type, displayFormat, backBufferFormat, static_cast<DWORD>(windowed)});
     if (FAILED(call.result)) return call.result;
     if (!FindAdapter(adapter)) return call.result = D3DERR_INVALIDCALL;
-    if (!FindDeviceType(adapter, type) || !IsAvailable(adapter, displayFormat) || !IsAvailable(adapter, backBufferFormat))
+    if (!FindDeviceType(adapter, type) || !IsAvailable(adapter, displayFormat) ||
+        !IsAvailable(adapter, backBufferFormat))
         return call.result = D3DERR_NOTAVAILABLE;
     return D3D_OK;
 }
@@ -138,7 +139,8 @@ HRESULT RecordingDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND, DWO
     if (!FindAdapter(adapter) || !parameters) return call.result = D3DERR_INVALIDCALL;
     if (!found) return call.result = D3DERR_NOTAVAILABLE;
     D3DPRESENT_PARAMETERS used = *parameters;
-    if (used.Windowed && used.BackBufferFormat == D3DFMT_UNKNOWN) used.BackBufferFormat = FindAdapter(adapter)->desktop.Format;
+    if (used.Windowed && used.BackBufferFormat == D3DFMT_UNKNOWN)
+        used.BackBufferFormat = FindAdapter(adapter)->desktop.Format;
     RecordingDevice* made = RecordingDevice::Create(used, found->caps);
     if (!made) return call.result = D3DERR_INVALIDCALL;
     call.object = made;

@@ -32,8 +32,10 @@ public:
 
     bool Open(const std::string& path, Container container, std::string& error) {
         const AVInputFormat* format = nullptr;
-        if (container == Container::MpegProgramStream) format = av_find_input_format("mpeg");
-        else if (container == Container::Avi) format = av_find_input_format("avi");
+        if (container == Container::MpegProgramStream)
+            format = av_find_input_format("mpeg");
+        else if (container == Container::Avi)
+            format = av_find_input_format("avi");
         if (container != Container::Probe && !format) {
             error = "the decoder does not read this container";
             return false;
@@ -124,10 +126,10 @@ private:
 
     bool Convert(Picture& picture) {
         if (m_frame->width <= 0 || m_frame->height <= 0 || m_frame->format < 0) return false;
-        m_scale = sws_getCachedContext(m_scale, m_frame->width, m_frame->height,
-                                       static_cast<AVPixelFormat>(m_frame->format), static_cast<int>(m_width),
-                                       static_cast<int>(m_height), AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr,
-                                       nullptr);
+        m_scale =
+            sws_getCachedContext(m_scale, m_frame->width, m_frame->height, static_cast<AVPixelFormat>(m_frame->format),
+                                 static_cast<int>(m_width), static_cast<int>(m_height), AV_PIX_FMT_BGR0, SWS_BILINEAR,
+                                 nullptr, nullptr, nullptr);
         if (!m_scale) return false;
         uint8_t* planes[4] = {m_pixels.data(), nullptr, nullptr, nullptr};
         int pitches[4] = {static_cast<int>(m_width * 4), 0, 0, 0};

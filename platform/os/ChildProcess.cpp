@@ -1,9 +1,10 @@
 #include "platform/os/ChildProcess.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/os/File.h"
 #include "platform/os/HeldFolder.h"

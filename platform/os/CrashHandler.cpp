@@ -1,14 +1,15 @@
 #include "platform/os/CrashHandler.h"
 
-#include <csignal>
-#include <cstdint>
-#include <cstring>
-#include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <ucontext.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
 
 #include "platform/os/Process.h"
 
@@ -104,9 +105,12 @@ uintptr_t ParseHex(const char*& cursor, const char* end) {
     while (cursor < end) {
         const char c = *cursor;
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else break;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            break;
         value = (value << 4) | static_cast<uintptr_t>(digit);
         ++cursor;
     }
@@ -159,19 +163,26 @@ void LoadModules() {
 
 const char* ModuleOf(uintptr_t address) {
     for (int i = 0; i < g_moduleCount; ++i) {
-        if (address >= g_modules[i].start && address <= g_modules[i].end) return g_moduleNames + g_modules[i].nameOffset;
+        if (address >= g_modules[i].start && address <= g_modules[i].end)
+            return g_moduleNames + g_modules[i].nameOffset;
     }
     return "";
 }
 
 const char* SignalName(int signal) {
     switch (signal) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
-        case SIGFPE: return "SIGFPE";
-        case SIGILL: return "SIGILL";
-        case SIGABRT: return "SIGABRT";
-        default: return "signal";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        case SIGABRT:
+            return "SIGABRT";
+        default:
+            return "signal";
     }
 }
 

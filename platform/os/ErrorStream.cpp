@@ -1,8 +1,9 @@
 #include "platform/os/ErrorStream.h"
 
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace os {
 

@@ -1,6 +1,7 @@
-#include <cerrno>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <cerrno>
 #include <utility>
 
 #include "platform/os/File.h"

@@ -1,9 +1,10 @@
 #include "platform/os/Process.h"
 
-#include <cerrno>
-#include <climits>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 
 namespace os {
 

@@ -1,14 +1,14 @@
 #include "platform/os/Socket.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace os {
@@ -67,7 +67,8 @@ void Socket::Close() {
 
 SocketResult Socket::Connect(uint32_t address, uint16_t port) {
     const sockaddr_in target = MakeAddress(address, port);
-    if (connect(m_descriptor, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) == 0) return SocketResult::Done;
+    if (connect(m_descriptor, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) == 0)
+        return SocketResult::Done;
     // An interrupted connect goes on by itself and ends like one under way.
     if (errno == EINPROGRESS || errno == EINTR || IsWouldBlock(errno)) return SocketResult::WouldBlock;
     return SocketResult::Failed;
@@ -152,9 +153,7 @@ SocketResult Socket::Accept(Socket& connection) {
 
 bool Socket::WaitReadable(int timeoutMilliseconds) const { return WaitFor(m_descriptor, POLLIN, timeoutMilliseconds); }
 
-bool Socket::WaitWritable(int timeoutMilliseconds) const {
-    return WaitFor(m_descriptor, POLLOUT, timeoutMilliseconds);
-}
+bool Socket::WaitWritable(int timeoutMilliseconds) const { return WaitFor(m_descriptor, POLLOUT, timeoutMilliseconds); }
 
 bool ParseIPv4Address(const char* text, uint32_t& address) {
     in_addr parsed{};

@@ -14,8 +14,7 @@ namespace {
 
 std::string HomeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir == '/')
-        return entry->pw_dir;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir == '/') return entry->pw_dir;
     return {};
 }
 
@@ -58,7 +57,8 @@ std::string GetDocumentsFolder() {
     if (home.empty()) return {};
     std::string documents = DocumentsFromUserDirs(home);
     // The desktop uses the home folder itself for a documents folder it does not have.
-    if (documents.empty() || documents == WithoutTrailingSlashes(home)) documents = WithoutTrailingSlashes(home) + "/Documents";
+    if (documents.empty() || documents == WithoutTrailingSlashes(home))
+        documents = WithoutTrailingSlashes(home) + "/Documents";
     return documents;
 }
 

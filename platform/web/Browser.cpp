@@ -36,8 +36,10 @@ IBrowser& CurrentBrowser() {
 
 bool IsBrowserAddress(std::string_view address) {
     size_t schemeLength = 0;
-    if (StartsWithNoCase(address, "http://")) schemeLength = 7;
-    else if (StartsWithNoCase(address, "https://")) schemeLength = 8;
+    if (StartsWithNoCase(address, "http://"))
+        schemeLength = 7;
+    else if (StartsWithNoCase(address, "https://"))
+        schemeLength = 8;
     if (schemeLength == 0 || address.size() == schemeLength) return false;
     return std::none_of(address.begin(), address.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);

@@ -18,8 +18,8 @@ enum class EventType : uint8_t {
     Restored,
     FocusGained,
     FocusLost,
-    Close,        // the window's close button
-    Quit,         // the desktop or a signal asks the program to end
+    Close,  // the window's close button
+    Quit,   // the desktop or a signal asks the program to end
     KeyDown,
     KeyUp,
     ButtonDown,
@@ -46,13 +46,13 @@ struct InputEvent {
     HWND window = nullptr;  // null for Quit
     int32_t x = 0;          // size for the size events, client position for the mouse events
     int32_t y = 0;
-    int scancode = 0;       // SDL scancode (USB HID keyboard usage) of a key event
-    bool repeat = false;    // a key event made by the key repeating
+    int scancode = 0;     // SDL scancode (USB HID keyboard usage) of a key event
+    bool repeat = false;  // a key event made by the key repeating
     uint16_t modifiers = 0;
     MouseButton button = MouseButton::Left;
-    int32_t wheel = 0;      // in WHEEL_DELTA units per notch, positive away from the user
-    std::string text;       // TextInput and TextEditing
-    int32_t start = 0;      // TextEditing: cursor and selected clause, in characters
+    int32_t wheel = 0;  // in WHEEL_DELTA units per notch, positive away from the user
+    std::string text;   // TextInput and TextEditing
+    int32_t start = 0;  // TextEditing: cursor and selected clause, in characters
     int32_t length = 0;
 };
 

@@ -26,7 +26,7 @@ public:
     void SetReading(std::wstring text) { m_reading = std::move(text); }
     void SetClipboard(std::optional<std::string> text) { m_clipboard = std::move(text); }
 
-    bool associated = true;      // the window has its context
+    bool associated = true;  // the window has its context
     int cancels = 0;
     int candidateCloses = 0;
     uint32_t conversionMode = 0;

@@ -31,9 +31,9 @@ struct ImeCandidateList {
 
 // The input method's program file and version, where the desktop names one.
 struct ImeFileInfo {
-    std::string name;            // "" when the layout has no input method file
-    uint32_t majorMinor = 0;     // major << 24 | minor << 16, 0 when unknown
-    uint32_t versionLow = 0;     // the low half of the file version
+    std::string name;         // "" when the layout has no input method file
+    uint32_t majorMinor = 0;  // major << 24 | minor << 16, 0 when unknown
+    uint32_t versionLow = 0;  // the low half of the file version
     bool hasReadingFunction = false;
 };
 

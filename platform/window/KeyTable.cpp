@@ -180,18 +180,30 @@ const Tables& GetTables() {
 // Keypad keys with Num Lock off, as the original keyboard driver reports them.
 uint8_t KeypadNavigationKey(int scancode) {
     switch (scancode) {
-        case SDL_SCANCODE_KP_7: return VK_HOME;
-        case SDL_SCANCODE_KP_8: return VK_UP;
-        case SDL_SCANCODE_KP_9: return VK_PRIOR;
-        case SDL_SCANCODE_KP_4: return VK_LEFT;
-        case SDL_SCANCODE_KP_5: return VK_CLEAR;
-        case SDL_SCANCODE_KP_6: return VK_RIGHT;
-        case SDL_SCANCODE_KP_1: return VK_END;
-        case SDL_SCANCODE_KP_2: return VK_DOWN;
-        case SDL_SCANCODE_KP_3: return VK_NEXT;
-        case SDL_SCANCODE_KP_0: return VK_INSERT;
-        case SDL_SCANCODE_KP_PERIOD: return VK_DELETE;
-        default: return 0;
+        case SDL_SCANCODE_KP_7:
+            return VK_HOME;
+        case SDL_SCANCODE_KP_8:
+            return VK_UP;
+        case SDL_SCANCODE_KP_9:
+            return VK_PRIOR;
+        case SDL_SCANCODE_KP_4:
+            return VK_LEFT;
+        case SDL_SCANCODE_KP_5:
+            return VK_CLEAR;
+        case SDL_SCANCODE_KP_6:
+            return VK_RIGHT;
+        case SDL_SCANCODE_KP_1:
+            return VK_END;
+        case SDL_SCANCODE_KP_2:
+            return VK_DOWN;
+        case SDL_SCANCODE_KP_3:
+            return VK_NEXT;
+        case SDL_SCANCODE_KP_0:
+            return VK_INSERT;
+        case SDL_SCANCODE_KP_PERIOD:
+            return VK_DELETE;
+        default:
+            return 0;
     }
 }
 

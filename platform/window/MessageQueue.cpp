@@ -65,11 +65,16 @@ WPARAM KeyFlags(uint16_t modifiers) {
 WPARAM CharacterOfKey(uint8_t vk, uint16_t modifiers) {
     const bool control = modifiers & mod::kControl;
     switch (vk) {
-        case VK_BACK: return control ? 0x7F : 0x08;
-        case VK_TAB: return control ? 0 : 0x09;
-        case VK_RETURN: return control ? 0x0A : 0x0D;
-        case VK_ESCAPE: return 0x1B;
-        default: break;
+        case VK_BACK:
+            return control ? 0x7F : 0x08;
+        case VK_TAB:
+            return control ? 0 : 0x09;
+        case VK_RETURN:
+            return control ? 0x0A : 0x0D;
+        case VK_ESCAPE:
+            return 0x1B;
+        default:
+            break;
     }
     if (control && vk >= 'A' && vk <= 'Z') return vk - 'A' + 1;
     return 0;
@@ -117,7 +122,8 @@ void TranslateButton(HWND window, WindowRecord& record, const InputEvent& event)
             bit = MK_MBUTTON;
             message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
             break;
-        default: return;
+        default:
+            return;
     }
     if (down) {
         record.buttons |= bit;
@@ -230,7 +236,8 @@ void Translate(const InputEvent& event) {
     if (!record || record->destroying) return;
     Backend* backend = detail::CurrentBackend();
     switch (event.type) {
-        case EventType::Shown: break;  // ShowWindow reports what showing means
+        case EventType::Shown:
+            break;  // ShowWindow reports what showing means
         case EventType::Hidden:
             record->visible = false;
             detail::ReportActivation(window, *record, false);
@@ -259,17 +266,34 @@ void Translate(const InputEvent& event) {
             record->maximized = false;
             detail::ReportSize(window, *record, SIZE_RESTORED, backend->GetClientSize(window));
             break;
-        case EventType::FocusGained: detail::ReportActivation(window, *record, true); break;
-        case EventType::FocusLost: detail::ReportActivation(window, *record, false); break;
-        case EventType::Close: detail::Post(window, WM_CLOSE, 0, 0); break;
+        case EventType::FocusGained:
+            detail::ReportActivation(window, *record, true);
+            break;
+        case EventType::FocusLost:
+            detail::ReportActivation(window, *record, false);
+            break;
+        case EventType::Close:
+            detail::Post(window, WM_CLOSE, 0, 0);
+            break;
         case EventType::KeyDown:
-        case EventType::KeyUp: TranslateKey(window, event); break;
+        case EventType::KeyUp:
+            TranslateKey(window, event);
+            break;
         case EventType::ButtonDown:
-        case EventType::ButtonUp: TranslateButton(window, *record, event); break;
-        case EventType::Wheel: TranslateWheel(window, *record, event); break;
-        case EventType::TextInput: TranslateText(window, *record, event); break;
-        case EventType::TextEditing: TranslateEditing(window, *record, event); break;
-        case EventType::Quit: break;
+        case EventType::ButtonUp:
+            TranslateButton(window, *record, event);
+            break;
+        case EventType::Wheel:
+            TranslateWheel(window, *record, event);
+            break;
+        case EventType::TextInput:
+            TranslateText(window, *record, event);
+            break;
+        case EventType::TextEditing:
+            TranslateEditing(window, *record, event);
+            break;
+        case EventType::Quit:
+            break;
     }
 }
 
@@ -309,9 +333,9 @@ void RemoveInputMessages(HWND window) {
         const bool keyboard = message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN ||
                               message == WM_SYSKEYUP || message == WM_CHAR || message == WM_IME_STARTCOMPOSITION ||
                               message == WM_IME_COMPOSITION || message == WM_IME_ENDCOMPOSITION;
-        const bool mouse = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ||
-                           message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || message == WM_MBUTTONDOWN ||
-                           message == WM_MBUTTONUP || message == WM_MOUSEWHEEL;
+        const bool mouse = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_RBUTTONDOWN ||
+                           message == WM_RBUTTONUP || message == WM_MBUTTONDOWN || message == WM_MBUTTONUP ||
+                           message == WM_MOUSEWHEEL;
         return queued.message.hwnd == window && (keyboard || mouse);
     };
     auto& queue = GetState().queue;

@@ -27,17 +27,38 @@ uint16_t ModifiersOf(SDL_Keymod keys) {
 
 bool ConvertWindowEvent(const SDL_WindowEvent& sdl, InputEvent* event) {
     switch (sdl.event) {
-        case SDL_WINDOWEVENT_SHOWN: event->type = EventType::Shown; break;
-        case SDL_WINDOWEVENT_HIDDEN: event->type = EventType::Hidden; break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: event->type = EventType::SizeChanged; break;
-        case SDL_WINDOWEVENT_RESIZED: event->type = EventType::Resized; break;
-        case SDL_WINDOWEVENT_MINIMIZED: event->type = EventType::Minimized; break;
-        case SDL_WINDOWEVENT_MAXIMIZED: event->type = EventType::Maximized; break;
-        case SDL_WINDOWEVENT_RESTORED: event->type = EventType::Restored; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: event->type = EventType::FocusGained; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: event->type = EventType::FocusLost; break;
-        case SDL_WINDOWEVENT_CLOSE: event->type = EventType::Close; break;
-        default: return false;
+        case SDL_WINDOWEVENT_SHOWN:
+            event->type = EventType::Shown;
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            event->type = EventType::Hidden;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            event->type = EventType::SizeChanged;
+            break;
+        case SDL_WINDOWEVENT_RESIZED:
+            event->type = EventType::Resized;
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            event->type = EventType::Minimized;
+            break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            event->type = EventType::Maximized;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            event->type = EventType::Restored;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            event->type = EventType::FocusGained;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            event->type = EventType::FocusLost;
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            event->type = EventType::Close;
+            break;
+        default:
+            return false;
     }
     event->window = SDL_GetWindowFromID(sdl.windowID);
     event->x = sdl.data1;
@@ -49,8 +70,11 @@ bool ConvertWindowEvent(const SDL_WindowEvent& sdl, InputEvent* event) {
 bool Convert(SDL_Event& sdl, InputEvent* event) {
     *event = InputEvent{};
     switch (sdl.type) {
-        case SDL_QUIT: event->type = EventType::Quit; return true;
-        case SDL_WINDOWEVENT: return ConvertWindowEvent(sdl.window, event);
+        case SDL_QUIT:
+            event->type = EventType::Quit;
+            return true;
+        case SDL_WINDOWEVENT:
+            return ConvertWindowEvent(sdl.window, event);
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             event->type = sdl.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
@@ -109,7 +133,8 @@ bool Convert(SDL_Event& sdl, InputEvent* event) {
             SDL_free(sdl.editExt.text);
             sdl.editExt.text = nullptr;
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -122,14 +147,22 @@ int BitsOf(Uint32 format) {
 
 SDL_SystemCursor SdlShapeOf(SystemCursor shape) {
     switch (shape) {
-        case SystemCursor::Arrow: return SDL_SYSTEM_CURSOR_ARROW;
-        case SystemCursor::Crosshair: return SDL_SYSTEM_CURSOR_CROSSHAIR;
-        case SystemCursor::Hand: return SDL_SYSTEM_CURSOR_HAND;
-        case SystemCursor::No: return SDL_SYSTEM_CURSOR_NO;
-        case SystemCursor::SizeAll: return SDL_SYSTEM_CURSOR_SIZEALL;
-        case SystemCursor::SizeWE: return SDL_SYSTEM_CURSOR_SIZEWE;
-        case SystemCursor::SizeNS: return SDL_SYSTEM_CURSOR_SIZENS;
-        case SystemCursor::SizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
+        case SystemCursor::Arrow:
+            return SDL_SYSTEM_CURSOR_ARROW;
+        case SystemCursor::Crosshair:
+            return SDL_SYSTEM_CURSOR_CROSSHAIR;
+        case SystemCursor::Hand:
+            return SDL_SYSTEM_CURSOR_HAND;
+        case SystemCursor::No:
+            return SDL_SYSTEM_CURSOR_NO;
+        case SystemCursor::SizeAll:
+            return SDL_SYSTEM_CURSOR_SIZEALL;
+        case SystemCursor::SizeWE:
+            return SDL_SYSTEM_CURSOR_SIZEWE;
+        case SystemCursor::SizeNS:
+            return SDL_SYSTEM_CURSOR_SIZENS;
+        case SystemCursor::SizeNWSE:
+            return SDL_SYSTEM_CURSOR_SIZENWSE;
     }
     return SDL_SYSTEM_CURSOR_ARROW;
 }
@@ -156,9 +189,7 @@ public:
     void SetTitle(HWND window, const std::string& titleUtf8) override {
         SDL_SetWindowTitle(AsSdl(window), titleUtf8.c_str());
     }
-    void SetClientSize(HWND window, int width, int height) override {
-        SDL_SetWindowSize(AsSdl(window), width, height);
-    }
+    void SetClientSize(HWND window, int width, int height) override { SDL_SetWindowSize(AsSdl(window), width, height); }
 
     void SetPosition(HWND window, int x, int y) override {
         // SDL places the client area; the frame's decorations lie above and left of it.

@@ -65,20 +65,34 @@ std::unique_ptr<Ime> CreateSystemIme() { return std::make_unique<SystemIme>(); }
 
 uint16_t LanguageOfCodePage(uint32_t codePage) {
     switch (codePage) {
-        case 874: return 0x041E;   // Thai
-        case 932: return 0x0411;   // Japanese
-        case 936: return 0x0804;   // Chinese (simplified)
-        case 949: return 0x0412;   // Korean
-        case 950: return 0x0404;   // Chinese (traditional)
-        case 1250: return 0x0415;  // Polish
-        case 1251: return 0x0419;  // Russian
-        case 1253: return 0x0408;  // Greek
-        case 1254: return 0x041F;  // Turkish
-        case 1255: return 0x040D;  // Hebrew
-        case 1256: return 0x0401;  // Arabic
-        case 1257: return 0x0427;  // Lithuanian
-        case 1258: return 0x042A;  // Vietnamese
-        default: return 0x0409;    // English
+        case 874:
+            return 0x041E;  // Thai
+        case 932:
+            return 0x0411;  // Japanese
+        case 936:
+            return 0x0804;  // Chinese (simplified)
+        case 949:
+            return 0x0412;  // Korean
+        case 950:
+            return 0x0404;  // Chinese (traditional)
+        case 1250:
+            return 0x0415;  // Polish
+        case 1251:
+            return 0x0419;  // Russian
+        case 1253:
+            return 0x0408;  // Greek
+        case 1254:
+            return 0x041F;  // Turkish
+        case 1255:
+            return 0x040D;  // Hebrew
+        case 1256:
+            return 0x0401;  // Arabic
+        case 1257:
+            return 0x0427;  // Lithuanian
+        case 1258:
+            return 0x042A;  // Vietnamese
+        default:
+            return 0x0409;  // English
     }
 }
 

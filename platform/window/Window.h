@@ -31,23 +31,23 @@ struct MSG {
     UINT message = WM_NULL;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
-    DWORD time = 0;       // milliseconds of the platform clock when the message was queued
-    WPARAM character = 0; // the character TranslateMessage makes of this key message, 0: none
+    DWORD time = 0;        // milliseconds of the platform clock when the message was queued
+    WPARAM character = 0;  // the character TranslateMessage makes of this key message, 0: none
 };
 
 // The composition of the last IME message taken from the queue (UTF-8; positions in characters).
 struct ImeText {
     std::string composition;
     int32_t cursor = 0;
-    int32_t targetStart = 0;   // the clause being converted
+    int32_t targetStart = 0;  // the clause being converted
     int32_t targetLength = 0;
-    std::string result;        // the text committed by a WM_IME_COMPOSITION with GCS_RESULTSTR
+    std::string result;  // the text committed by a WM_IME_COMPOSITION with GCS_RESULTSTR
 };
 
 struct ScreenMetrics {
-    int width = 0;       // the desktop's size
+    int width = 0;  // the desktop's size
     int height = 0;
-    int workWidth = 0;   // the area a window may cover
+    int workWidth = 0;  // the area a window may cover
     int workHeight = 0;
 };
 

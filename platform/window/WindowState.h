@@ -17,13 +17,13 @@ struct WindowRecord {
     intptr_t userData = 0;
     bool shownOnce = false;
     bool visible = false;
-    bool destroying = false;   // WM_DESTROY is being sent
-    bool active = false;       // what the last WM_ACTIVATEAPP said
+    bool destroying = false;  // WM_DESTROY is being sent
+    bool active = false;      // what the last WM_ACTIVATEAPP said
     bool maximized = false;
     bool minimized = false;
-    uint64_t serial = 0;       // order of creation
-    bool composing = false;    // between WM_IME_STARTCOMPOSITION and WM_IME_ENDCOMPOSITION
-    WPARAM buttons = 0;        // MK_ bits of the mouse buttons held
+    uint64_t serial = 0;               // order of creation
+    bool composing = false;            // between WM_IME_STARTCOMPOSITION and WM_IME_ENDCOMPOSITION
+    WPARAM buttons = 0;                // MK_ bits of the mouse buttons held
     WPARAM reportedType = ~WPARAM(0);  // the last WM_SIZE sent
     SIZE reportedSize{-1, -1};
 };

@@ -1,8 +1,9 @@
 #include "tests/support/ErrorStreamCapture.h"
 
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace testsupport {
 

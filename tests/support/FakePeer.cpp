@@ -70,7 +70,8 @@ bool FakePeer::ReadFrame(size_t count, std::vector<uint8_t>& bytes, const Step& 
         [&](size_t done, size_t& moved) {
             m_connection.WaitReadable(kTurnMilliseconds);
             const os::SocketResult result = m_connection.Receive(bytes.data() + done, count - done, moved);
-            if (result == os::SocketResult::Done && m_cipher.IsActivated()) m_cipher.Decrypt(bytes.data() + done, moved);
+            if (result == os::SocketResult::Done && m_cipher.IsActivated())
+                m_cipher.Decrypt(bytes.data() + done, moved);
             return result;
         },
         step, timeoutMilliseconds);

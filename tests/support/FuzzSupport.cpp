@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/base/ByteReader.h"
 #include "engine/base/LZObject.h"
+#include "platform/os/ByteReader.h"
 
 namespace testsupport {
 

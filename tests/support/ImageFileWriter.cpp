@@ -29,8 +29,8 @@ ImageBytes EncodeBmp24(uint32_t width, uint32_t height, const std::vector<uint32
     for (uint32_t row = height; row-- > 0;) {
         for (uint32_t x = 0; x < width; ++x) {
             const uint32_t pixel = argb[row * width + x];
-            file.insert(file.end(),
-                        {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8), static_cast<uint8_t>(pixel >> 16)});
+            file.insert(file.end(), {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8),
+                                     static_cast<uint8_t>(pixel >> 16)});
         }
         file.resize(file.size() + stride - width * 3, 0);
     }

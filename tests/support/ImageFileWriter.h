@@ -23,13 +23,13 @@ ImageBytes EncodeJpeg(uint32_t width, uint32_t height, const std::vector<uint32_
 struct DdsHeader {
     uint32_t width = 0;
     uint32_t height = 0;
-    uint32_t flags = 0x1007;    // caps, height, width, pixel format
+    uint32_t flags = 0x1007;  // caps, height, width, pixel format
     uint32_t pitchOrLinearSize = 0;
     uint32_t mipMapCount = 0;
     uint32_t pixelFlags = 0x4;  // fourcc
     uint32_t fourCC = 0;
     uint32_t rgbBitCount = 0;
-    uint32_t masks[4] = {};     // red, green, blue, alpha
+    uint32_t masks[4] = {};  // red, green, blue, alpha
     uint32_t caps2 = 0;
 };
 // "DDS ", the 124-byte header, then the data as given.

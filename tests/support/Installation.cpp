@@ -14,8 +14,14 @@ const TestManifestKey& GetTestManifestKey() {
 }
 
 TestInstallation::TestInstallation() {
-    m_folder.Write("torva2", "\x7f" "ELF client", 0755);
-    m_folder.Write("launcher", "\x7f" "ELF launcher", 0755);
+    m_folder.Write("torva2",
+                   "\x7f"
+                   "ELF client",
+                   0755);
+    m_folder.Write("launcher",
+                   "\x7f"
+                   "ELF launcher",
+                   0755);
     m_folder.Write("python27.zip", "PK zip of the standard library");
     m_folder.Write("pack/index", "PACK\nroot\n");
     m_folder.Write("pack/root.velmarix", std::string(3000, 'r'));

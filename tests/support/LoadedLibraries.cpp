@@ -14,7 +14,8 @@ void KeepLoadedLibraries() {
     std::string line;
     while (std::getline(maps, line)) {
         const size_t slash = line.find('/');
-        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos) paths.insert(line.substr(slash));
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+            paths.insert(line.substr(slash));
     }
     for (const std::string& path : paths) {
         // Only libraries already loaded; each gets one reference that is never given back.

@@ -29,14 +29,15 @@ os::File MemoryInstallationFiles::OpenInstallationFile(const char* path) const {
     size_t written = 0;
     while (file.IsOpen() && written < bytes.size()) {
         const ssize_t count = write(file.Descriptor(), bytes.data() + written, bytes.size() - written);
-        if (count <= 0) file.Close();
-        else written += static_cast<size_t>(count);
+        if (count <= 0)
+            file.Close();
+        else
+            written += static_cast<size_t>(count);
     }
     return file;
 }
 
-ScopedInstallationFiles::ScopedInstallationFiles(const IInstallationFiles& files)
-    : m_previous(GetInstallationFiles()) {
+ScopedInstallationFiles::ScopedInstallationFiles(const IInstallationFiles& files) : m_previous(GetInstallationFiles()) {
     SetInstallationFiles(&files);
 }
 

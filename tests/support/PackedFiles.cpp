@@ -23,8 +23,6 @@ PackedFiles::PackedFiles(const TEntries& entries) {
     m_ready = m_manager.RegisterPack("pack/data", "*", nullptr);
 }
 
-void PackedFiles::SetLooseFile(const std::string& name, std::string_view content) {
-    m_files.Add(name, Bytes(content));
-}
+void PackedFiles::SetLooseFile(const std::string& name, std::string_view content) { m_files.Add(name, Bytes(content)); }
 
 }  // namespace testsupport

@@ -1,13 +1,13 @@
 #include "tests/support/ProgramRun.h"
 
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
-#include <spawn.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 extern char** environ;

@@ -1,6 +1,6 @@
-#include <Python.h>
-
 #include "tests/support/ScriptHost.h"
+
+#include <Python.h>
 
 #include "engine/script/PythonLauncher.h"
 
@@ -20,9 +20,7 @@ bool ScriptHost::Run(const std::string& source, const std::string& name) {
     return m_launcher->RunMemoryTextFile(name.c_str(), source.size(), source.data());
 }
 
-bool ScriptHost::AddScript(const std::string& name, const std::string& source) {
-    return m_scripts.Write(name, source);
-}
+bool ScriptHost::AddScript(const std::string& name, const std::string& source) { return m_scripts.Write(name, source); }
 
 bool ScriptHost::RunScript(const std::string& name) {
     if (!m_scripts.Exists(name)) return false;

@@ -1,16 +1,16 @@
 #include "tools/manifest/ManifestTool.h"
 
+#include <cryptopp/osrng.h>
+#include <cryptopp/queue.h>
+#include <cryptopp/rsa.h>
+#include <cryptopp/sha.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include <cryptopp/osrng.h>
-#include <cryptopp/queue.h>
-#include <cryptopp/rsa.h>
-#include <cryptopp/sha.h>
 
 #include "platform/os/HeldFolder.h"
 #include "verifier/FileDigest.h"
@@ -251,6 +251,7 @@ int RunManifestTool(const std::vector<std::string>& arguments) {
     if (command == "keygen" && arguments.size() == 2) return RunKeygen(arguments[1]);
     if (command == "sign") return RunSign(arguments);
     if (command == "verify" && arguments.size() == 3) return RunVerify(arguments[1], arguments[2]);
-    return Fail("usage: manifest keygen <folder> | sign <installation> <private key> [--stamp N] | "
-                "verify <installation> <public key>");
+    return Fail(
+        "usage: manifest keygen <folder> | sign <installation> <private key> [--stamp N] | "
+        "verify <installation> <public key>");
 }

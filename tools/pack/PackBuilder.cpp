@@ -11,12 +11,12 @@
 #include <fstream>
 #include <memory>
 
-#include "engine/base/ByteReader.h"
 #include "engine/base/Constants.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/Hash.h"
 #include "engine/base/LZObject.h"
 #include "engine/base/XTEA.h"
+#include "platform/os/ByteReader.h"
 
 namespace packtool {
 
@@ -161,8 +161,8 @@ std::vector<uint8_t> CPackBuilder::MakeExtensionKeyBlock() const {
     return block;
 }
 
-std::vector<uint8_t> CPackBuilder::Encode(const std::string& name, std::span<const uint8_t> bytes,
-                                          uint8_t storageType, std::string& error) const {
+std::vector<uint8_t> CPackBuilder::Encode(const std::string& name, std::span<const uint8_t> bytes, uint8_t storageType,
+                                          std::string& error) const {
     std::vector<uint8_t> stored(bytes.begin(), bytes.end());
     switch (storageType) {
         case PACK_STORAGE_RAW:
@@ -194,9 +194,15 @@ std::vector<uint8_t> CPackBuilder::Encode(const std::string& name, std::span<con
                 return {};
             }
             switch (fileKey.cipher) {
-                case CPackKeyStore::CIPHER_CAMELLIA: EncipherCTR<CryptoPP::Camellia>(fileKey, stored); break;
-                case CPackKeyStore::CIPHER_TWOFISH: EncipherCTR<CryptoPP::Twofish>(fileKey, stored); break;
-                default: EncipherCTR<CryptoPP::XTEA>(fileKey, stored); break;
+                case CPackKeyStore::CIPHER_CAMELLIA:
+                    EncipherCTR<CryptoPP::Camellia>(fileKey, stored);
+                    break;
+                case CPackKeyStore::CIPHER_TWOFISH:
+                    EncipherCTR<CryptoPP::Twofish>(fileKey, stored);
+                    break;
+                default:
+                    EncipherCTR<CryptoPP::XTEA>(fileKey, stored);
+                    break;
             }
             return stored;
         }
@@ -206,8 +212,7 @@ std::vector<uint8_t> CPackBuilder::Encode(const std::string& name, std::span<con
     }
 }
 
-bool CPackBuilder::Add(std::string_view name, std::span<const uint8_t> bytes, uint8_t storageType,
-                       std::string* error) {
+bool CPackBuilder::Add(std::string_view name, std::span<const uint8_t> bytes, uint8_t storageType, std::string* error) {
     std::string reason;
     std::string normalName;
     NormalizePathCopy(name, normalName);

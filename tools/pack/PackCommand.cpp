@@ -50,10 +50,14 @@ bool ParseHex(const std::string& text, uint8_t* out, size_t size) {
         for (size_t j = 0; j < 2; ++j) {
             const char c = text[2 * i + j];
             unsigned digit;
-            if (c >= '0' && c <= '9') digit = c - '0';
-            else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-            else return false;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            else
+                return false;
             value = value * 16 + digit;
         }
         out[i] = static_cast<uint8_t>(value);
@@ -109,7 +113,8 @@ bool ReadList(const std::string& listPath, std::vector<SSource>& sources, std::o
             return false;
         }
         entry.entryName = name;
-        entry.path = std::filesystem::path(source).is_absolute() ? source : (base.empty() ? source : base + "/" + source);
+        entry.path =
+            std::filesystem::path(source).is_absolute() ? source : (base.empty() ? source : base + "/" + source);
         sources.push_back(entry);
     }
     return true;

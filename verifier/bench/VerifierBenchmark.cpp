@@ -4,15 +4,15 @@
 // page cache after the first round, so all three measure hashing, not the disk.
 // Run: build/verifier/verifier_benchmark
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
-#include <unistd.h>
-#include <sys/wait.h>
 
 #include "tools/manifest/ManifestTool.h"
 #include "verifier/FileDigest.h"

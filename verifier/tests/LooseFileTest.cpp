@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "tests/support/Installation.h"
 #include "verifier/VerifierState.h"
@@ -51,15 +51,17 @@ TEST_F(LooseFileTest, MarkImagesDirectlyInsideMarkAreAllowed) {
     testsupport::ScopedCurrentFolder inside(root);
 
     const std::string folderName = fs::path(root).filename().string();
-    for (const std::string& name : std::vector<std::string>{"mark/guild_1.tga", "MARK\\Guild_1.TGA", "mark/a.tga", "mark/../mark/guild_1.tga",
-                                   "../" + folderName + "/mark/guild_1.tga", root + "/mark/guild_1.tga"}) {
+    for (const std::string& name :
+         std::vector<std::string>{"mark/guild_1.tga", "MARK\\Guild_1.TGA", "mark/a.tga", "mark/../mark/guild_1.tga",
+                                  "../" + folderName + "/mark/guild_1.tga", root + "/mark/guild_1.tga"}) {
         EXPECT_TRUE(Allowed(name)) << name;
         EXPECT_NE(Opened(name), "<closed>") << name;
     }
     EXPECT_EQ(Opened("mark/guild_1.tga"), "mark one");
-    for (const std::string& name : std::vector<std::string>{"mark/.tga", "mark/sub/x.tga", "mark/x.png", "mark/missing.tga", "mark/folder.tga",
-                                   "mark/link.tga", "mark/pipe.tga", "mark/" + std::string(212, 'l') + ".tga",
-                                   "mark", "mark/", "../mark/guild_1.tga", root + "x/mark/guild_1.tga"}) {
+    for (const std::string& name :
+         std::vector<std::string>{"mark/.tga", "mark/sub/x.tga", "mark/x.png", "mark/missing.tga", "mark/folder.tga",
+                                  "mark/link.tga", "mark/pipe.tga", "mark/" + std::string(212, 'l') + ".tga", "mark",
+                                  "mark/", "../mark/guild_1.tga", root + "x/mark/guild_1.tga"}) {
         EXPECT_FALSE(Allowed(name)) << name;
         EXPECT_EQ(Opened(name), "<closed>") << name;
     }

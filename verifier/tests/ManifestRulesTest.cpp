@@ -1,8 +1,8 @@
-#include "verifier/ManifestRules.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "verifier/ManifestRules.h"
 
 namespace {
 
@@ -13,9 +13,9 @@ TEST(ManifestRulesTest, NormalFormLowersAsciiAndTurnsBackslashes) {
 
 TEST(ManifestRulesTest, ValidPaths) {
     const std::string longest = "pack/" + std::string(215, 'a');
-    for (const std::string path : {"pack/index", "lib/os.py", "python27.zip", "a b/c", "x.y.z", "com0", "comx",
-                                   "pack/com0.txt", "pack/lpt0", "pack/con1", "pack/auxiliary", "pack/.hidden",
-                                   "pack/~x!#$%&'()+,;=@[]^_`{}", longest.c_str()}) {
+    for (const std::string path :
+         {"pack/index", "lib/os.py", "python27.zip", "a b/c", "x.y.z", "com0", "comx", "pack/com0.txt", "pack/lpt0",
+          "pack/con1", "pack/auxiliary", "pack/.hidden", "pack/~x!#$%&'()+,;=@[]^_`{}", longest.c_str()}) {
         EXPECT_TRUE(IsValidManifestPath(path)) << path;
     }
 }
@@ -23,22 +23,22 @@ TEST(ManifestRulesTest, ValidPaths) {
 TEST(ManifestRulesTest, InvalidPaths) {
     const std::string tooLong = "pack/" + std::string(216, 'a');
     for (const std::string path :
-         {"", tooLong.c_str(), "Pack/index", "pack\\index", "pack//index", "/pack", "pack/", ".", "./pack", "pack/..",
-          "pack/../lib", "pack/x.", "pack/x ", "pack/a:b", "pack/a*b", "pack/a?b", "pack/a\"b", "pack/a<b",
-          "pack/a>b", "pack/a|b", "pack/\x7F", "pack/\x1F", "pack/caf\xC3\xA9", "pack/aux", "pack/aux.txt",
-          "pack/con", "pack/prn.x", "nul", "pack/com1", "pack/lpt9.dat", "pack/com9.a.b"}) {
+         {"",          tooLong.c_str(),    "Pack/index",   "pack\\index",  "pack//index", "/pack",      "pack/",
+          ".",         "./pack",           "pack/..",      "pack/../lib",  "pack/x.",     "pack/x ",    "pack/a:b",
+          "pack/a*b",  "pack/a?b",         "pack/a\"b",    "pack/a<b",     "pack/a>b",    "pack/a|b",   "pack/\x7F",
+          "pack/\x1F", "pack/caf\xC3\xA9", "pack/aux",     "pack/aux.txt", "pack/con",    "pack/prn.x", "nul",
+          "pack/com1", "pack/lpt9.dat",    "pack/com9.a.b"}) {
         EXPECT_FALSE(IsValidManifestPath(path)) << path;
     }
 }
 
 TEST(ManifestRulesTest, CodeFileNames) {
-    for (const char* path : {"a.exe", "x/a.dll", "a.pyd", "a.py", "a.pyc", "a.pyo", "a.asi", "libx.so",
-                             "lib/libx.so.1", "libx.so.1.2.3", "torva2", "launcher", "errorlog", "patchupdater",
-                             "tools/x.exe"}) {
+    for (const char* path : {"a.exe", "x/a.dll", "a.pyd", "a.py", "a.pyc", "a.pyo", "a.asi", "libx.so", "lib/libx.so.1",
+                             "libx.so.1.2.3", "torva2", "launcher", "errorlog", "patchupdater", "tools/x.exe"}) {
         EXPECT_TRUE(IsCodeFileName(path)) << path;
     }
-    for (const char* path : {"a.exe2", "a.EXE", "readme", "a.txt", "x.so.", "x.so.a", "x.so.1a", "x.sox",
-                             "torva2.cfg", "exe", "a.exe/b", ".so.1", "launcher2", "newpatch"}) {
+    for (const char* path : {"a.exe2", "a.EXE", "readme", "a.txt", "x.so.", "x.so.a", "x.so.1a", "x.sox", "torva2.cfg",
+                             "exe", "a.exe/b", ".so.1", "launcher2", "newpatch"}) {
         EXPECT_FALSE(IsCodeFileName(path)) << path;
     }
 }

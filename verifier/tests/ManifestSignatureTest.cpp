@@ -1,11 +1,10 @@
-#include "verifier/ManifestSignature.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "tests/support/Installation.h"
 #include "tools/manifest/ManifestTool.h"
+#include "verifier/ManifestSignature.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
-#include "verifier/Manifest.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
 
 #include "tools/manifest/ManifestTool.h"
+#include "verifier/Manifest.h"
 
 namespace {
 

@@ -1,15 +1,14 @@
-#include "verifier/VerifierState.h"
-
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
 
 #include "tests/support/Installation.h"
 #include "tools/manifest/ManifestTool.h"
 #include "verifier/FileDigest.h"
+#include "verifier/VerifierState.h"
 
 namespace {
 
@@ -134,8 +133,7 @@ TEST(VerifierStateTest, TamperedInstallationsAreRefusedWithTheirText) {
          "Ruta no permitida: Extra.DLL"},
         {"invalid name in bgm", signedThen([](auto& f) { f.Write("bgm/aux.mp3", "x"); }),
          "Ruta no permitida: bgm/aux.mp3"},
-        {"32 folders inside lib", signedThen([](auto& f) { Nest(f, "lib", 32); }),
-         "Demasiadas subcarpetas."},
+        {"32 folders inside lib", signedThen([](auto& f) { Nest(f, "lib", 32); }), "Demasiadas subcarpetas."},
         {"listed code file outside the roots, changed", manifestWith([](auto& entries) {
              ManifestEntry tool;
              tool.path = "tools/helper.exe";
@@ -211,9 +209,8 @@ TEST(VerifierStateTest, WhatTheScanLetsBe) {
 
     // A code file outside the roots may be listed, and is then hashed.
     folder.Write("tools/helper.exe", "MZ");
-    ASSERT_TRUE(WriteChangedManifest(installation, [&](auto& entries) {
-        entries.push_back(EntryOf(installation, "tools/helper.exe"));
-    }));
+    ASSERT_TRUE(WriteChangedManifest(
+        installation, [&](auto& entries) { entries.push_back(EntryOf(installation, "tools/helper.exe")); }));
     EXPECT_EQ(Verify(installation), "ok");
     folder.Write("tools/helper.exe", "ZM");
     EXPECT_EQ(Verify(installation), "Contenido modificado: tools/helper.exe");
@@ -273,14 +270,28 @@ TEST(VerifierStateTest, LooseFilesAllowedAreTheListedOnes) {
     ASSERT_TRUE(state.VerifyClientFolder(installation.Path(), error)) << error;
     testsupport::ScopedCurrentFolder inside(installation.Path());
     const std::string root = installation.Path();
-    const std::vector<std::string> allowed = {
-        "pack/index", "PACK/Index", "pack\\root.velmarix", "lib/../pack/index", "./bgm//login.mp3", "pack/index/.",
-        "torva2", root + "/python27.zip", root + "/../" + fs::path(root).filename().string() + "/launcher"};
+    const std::vector<std::string> allowed = {"pack/index",
+                                              "PACK/Index",
+                                              "pack\\root.velmarix",
+                                              "lib/../pack/index",
+                                              "./bgm//login.mp3",
+                                              "pack/index/.",
+                                              "torva2",
+                                              root + "/python27.zip",
+                                              root + "/../" + fs::path(root).filename().string() + "/launcher"};
     for (const std::string& name : allowed) {
         EXPECT_TRUE(state.IsLooseFileAllowed(name.c_str())) << name;
     }
-    const std::vector<std::string> refused = {"readme.txt", "lumo.manifest", "pack/hesap1.cfg", "pack", ".", "",
-                                              "/etc/passwd", "../pack/index", root + "x/pack/index", root,
+    const std::vector<std::string> refused = {"readme.txt",
+                                              "lumo.manifest",
+                                              "pack/hesap1.cfg",
+                                              "pack",
+                                              ".",
+                                              "",
+                                              "/etc/passwd",
+                                              "../pack/index",
+                                              root + "x/pack/index",
+                                              root,
                                               "pack/" + std::string(216, 'a')};
     for (const std::string& name : refused) {
         EXPECT_FALSE(state.IsLooseFileAllowed(name.c_str())) << name;

@@ -1,11 +1,10 @@
-#include "verifier/VerifyInstallation.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/os/Process.h"
 #include "tests/support/TempFolder.h"
 #include "verifier/ManifestSignature.h"
 #include "verifier/VerifierState.h"
+#include "verifier/VerifyInstallation.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The script module "app" from Python 2.7 scripts, on the application over a fake window system
 // and recording Direct3D objects, one family of methods per test.
-#include <Python.h>
 #include <IL/il.h>
+#include <Python.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -120,10 +120,11 @@ TEST_F(AppModuleTest, MethodsWithoutTheirSubsystemAreNotRegistered) {
 
 TEST_F(AppModuleTest, StagesAndProgramWideValues) {
     EXPECT_EQ(Eval("(app.IsDevStage(), app.IsTestStage(), app.IsLiveStage())"), "(0, 0, 1)");
-    ASSERT_TRUE(Run("app.SetHairColorEnable(1)\napp.SetArmorSpecularEnable(2)\napp.SetWeaponSpecularEnable(0)\n"
-                    "app.SetSkillEffectUpgradeEnable(1)\napp.SetTwoHandedWeaponAttSpeedDecreaseValue(10)\n"
-                    "app.SetRideHorseEnable(1)\napp.SetSpecularSpeed(0.25)\napp.SetVisibleNotice(3)\n"
-                    "app.EnableTestServerFlag()\napp.SetCameraMaxDistance(3500.0)\n"));
+    ASSERT_TRUE(
+        Run("app.SetHairColorEnable(1)\napp.SetArmorSpecularEnable(2)\napp.SetWeaponSpecularEnable(0)\n"
+            "app.SetSkillEffectUpgradeEnable(1)\napp.SetTwoHandedWeaponAttSpeedDecreaseValue(10)\n"
+            "app.SetRideHorseEnable(1)\napp.SetSpecularSpeed(0.25)\napp.SetVisibleNotice(3)\n"
+            "app.EnableTestServerFlag()\napp.SetCameraMaxDistance(3500.0)\n"));
     const SAppModuleValues& values = GetAppModuleValues();
     EXPECT_EQ(values.hairColorEnable, 1);
     EXPECT_EQ(values.armorSpecularEnable, 2);
@@ -141,8 +142,8 @@ TEST_F(AppModuleTest, StagesAndProgramWideValues) {
         const char* seconds;
         uint32_t milliseconds;
     };
-    for (const Case& c : {Case{"2.5", 2500}, Case{"0", 0}, Case{"-1", 0}, Case{"1e12", 0xFFFFFFFFu},
-                          Case{"float('nan')", 0}}) {
+    for (const Case& c :
+         {Case{"2.5", 2500}, Case{"0", 0}, Case{"-1", 0}, Case{"1e12", 0xFFFFFFFFu}, Case{"float('nan')", 0}}) {
         ASSERT_TRUE(Run(std::string("app.SetTextTailLivingTime(") + c.seconds + ")\n"));
         EXPECT_EQ(values.textTailLivingTime, c.milliseconds) << c.seconds;
     }
@@ -217,7 +218,8 @@ TEST_F(AppModuleTest, FilesOnDiskByNameByPatternAndAsImages) {
         {"missing/*", "[]"},
         {"*.png", "['cut.png', 'notimage.png', 'picture.png']"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Eval(std::string("app.GetFileList('") + c.pattern + "')"), c.names) << c.pattern;
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(std::string("app.GetFileList('") + c.pattern + "')"), c.names) << c.pattern;
 
     EXPECT_EQ(Eval("(app.IsFileExist('scripts/a.py'), app.IsFileExist('scripts\\\\c.txt'), app.IsFileExist('x'))"),
               "(1, 1, 0)");
@@ -228,8 +230,9 @@ TEST_F(AppModuleTest, FilesOnDiskByNameByPatternAndAsImages) {
 }
 
 TEST_F(AppModuleTest, LocaleAndFrontEndValues) {
-    ASSERT_TRUE(Run("app.ForceSetLocale('test', 'locale/test')\napp.SetKALUMEN(1)\n"
-                    "app.SetDefaultFontName('Tahoma:12')\napp.SetGuildSymbolPath('20')\n"));
+    ASSERT_TRUE(
+        Run("app.ForceSetLocale('test', 'locale/test')\napp.SetKALUMEN(1)\n"
+            "app.SetDefaultFontName('Tahoma:12')\napp.SetGuildSymbolPath('20')\n"));
     EXPECT_EQ(Eval("(app.GetLocaleServiceName(), app.GetLocaleName(), app.GetLocalePath(), app.IsKALUMEN())"),
               "('EUROPE', 'test', 'locale/test', 0)");
     EXPECT_EQ(Eval("app.GetDefaultCodePage()"), std::to_string(LocaleService_GetCodePage()));
@@ -242,8 +245,9 @@ TEST_F(AppModuleTest, LocaleAndFrontEndValues) {
 TEST_F(AppModuleTest, WindowFramesAndTheirFigures) {
     ASSERT_TRUE(Run("app.Create('Torva2', 800, 600, 1)\n"));
     DispatchMessages();
-    ASSERT_TRUE(Run("app.SetTitle('Torva2 - sample')\napp.SetFrameSkip(0)\napp.SetFPS(30)\napp.SetMinFog(3000.0)\n"
-                    "app.SetSightRange(-1)\napp.UpdateGame()\napp.RenderGame()\n"));
+    ASSERT_TRUE(
+        Run("app.SetTitle('Torva2 - sample')\napp.SetFrameSkip(0)\napp.SetFPS(30)\napp.SetMinFog(3000.0)\n"
+            "app.SetSightRange(-1)\napp.UpdateGame()\napp.RenderGame()\n"));
     // The figures depend on the machine's speed: their kinds are what is certain.
     EXPECT_EQ(Eval("(app.Process(), [type(f()) for f in (app.GetUpdateFPS, app.GetRenderFPS, app.GetLoad, "
                    "app.GetFaceCount, app.GetUpdateTime)])"),
@@ -288,8 +292,9 @@ TEST_F(AppModuleTest, CameraAndCentre) {
     const SCameraSetting& event = m_application->GetEventCameraSetting();
     EXPECT_EQ(event, (SCameraSetting{1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 90.0f, 30.0f, 1200.0f}));
     EXPECT_EQ(m_application->GetCameraMode(), CPythonApplication::CAMERA_MODE_EVENT);
-    ASSERT_TRUE(Run("app.SetDefaultCamera()\napp.EnableSpecialCameraMode()\napp.SetCameraSpeed(200)\n"
-                    "app.RotateCamera(app.CAMERA_TO_POSITIVE)\napp.MovieResetCamera()\n"));
+    ASSERT_TRUE(
+        Run("app.SetDefaultCamera()\napp.EnableSpecialCameraMode()\napp.SetCameraSpeed(200)\n"
+            "app.RotateCamera(app.CAMERA_TO_POSITIVE)\napp.MovieResetCamera()\n"));
     EXPECT_EQ(m_application->GetCameraMode(), CPythonApplication::CAMERA_MODE_DEFAULT);
 
     ASSERT_TRUE(Run("app.SaveCameraSetting('camera.txt')\n"));

@@ -1,10 +1,9 @@
-#include "client/app/CommandLine.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "client/app/CommandLine.h"
 #include "engine/base/Constants.h"
 #include "engine/base/TextSplit.h"
 #include "tests/support/CommandLineToken.h"

@@ -1,10 +1,10 @@
-#include "client/app/FrameScheduler.h"
-
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "client/app/FrameScheduler.h"
 
 namespace {
 
@@ -219,19 +219,18 @@ TEST_P(FarClipTableTest, FirstFrame) {
     EXPECT_NEAR(controller.OnFrameRendered(50000, c.renderTime, c.faces), c.farClip, 0.5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, FarClipTableTest,
-    ::testing::Values(
-        FarClipCase{"FewFacesSeeEverything", 5000, 200, -1.0f, 2400.0f, 25600.0f},
-        FarClipCase{"FewFacesIgnoreAForcedFarClip", 5000, 0, 8000.0f, 2400.0f, 25600.0f},
-        // f = 16: 2400 + 23200 x (1000 / 16) / 60
-        FarClipCase{"ManyFacesAtFullSpeed", 5001, 0, -1.0f, 2400.0f, 26566.67f},
-        // f = (16 x 99.7 + 100 x 0.3) / 100 = 16.252
-        FarClipCase{"ManyFacesSlowly", 5001, 100, -1.0f, 2400.0f, 26191.95f},
-        FarClipCase{"Forced", 5001, 100, 8000.0f, 2400.0f, 8000.0f},
-        // 30000 - 4400 x 1.0417 falls below the minimum
-        FarClipCase{"NeverBelowTheMinimum", 6000, 0, -1.0f, 30000.0f, 30000.0f}),
-    [](const ::testing::TestParamInfo<FarClipCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Frames, FarClipTableTest,
+                         ::testing::Values(FarClipCase{"FewFacesSeeEverything", 5000, 200, -1.0f, 2400.0f, 25600.0f},
+                                           FarClipCase{"FewFacesIgnoreAForcedFarClip", 5000, 0, 8000.0f, 2400.0f,
+                                                       25600.0f},
+                                           // f = 16: 2400 + 23200 x (1000 / 16) / 60
+                                           FarClipCase{"ManyFacesAtFullSpeed", 5001, 0, -1.0f, 2400.0f, 26566.67f},
+                                           // f = (16 x 99.7 + 100 x 0.3) / 100 = 16.252
+                                           FarClipCase{"ManyFacesSlowly", 5001, 100, -1.0f, 2400.0f, 26191.95f},
+                                           FarClipCase{"Forced", 5001, 100, 8000.0f, 2400.0f, 8000.0f},
+                                           // 30000 - 4400 x 1.0417 falls below the minimum
+                                           FarClipCase{"NeverBelowTheMinimum", 6000, 0, -1.0f, 30000.0f, 30000.0f}),
+                         [](const ::testing::TestParamInfo<FarClipCase>& info) { return info.param.name; });
 
 TEST(FarClipTest, SlowFramesShrinkTheFarClipAndFastOnesGrowItBack) {
     CFarClipController controller;

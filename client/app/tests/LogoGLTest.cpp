@@ -31,8 +31,8 @@ TEST(LogoGLTest, TheMoviePlaysFittedIntoTheWindow) {
     ASSERT_TRUE(folder.Write("torva2.cfg", apptest::kGLSettings));
     // Twice as wide as the window's shape: bands of 150 rows above and below. The last picture's
     // lower half is blue.
-    ASSERT_TRUE(testsupport::WriteSolidColorMovie(folder / "logo.mpg", testsupport::MovieFormat::MpegProgramStream,
-                                                  160, 60, {0x2040E0, 0x20C040}, 25, 0x2040E0));
+    ASSERT_TRUE(testsupport::WriteSolidColorMovie(folder / "logo.mpg", testsupport::MovieFormat::MpegProgramStream, 160,
+                                                  60, {0x2040E0, 0x20C040}, 25, 0x2040E0));
     testsupport::ScopedCurrentFolder current(folder.Path());
     std::string why;
     std::unique_ptr<CPythonApplication> application = apptest::CreateGLApplication(&why);

@@ -1,5 +1,3 @@
-#include "client/app/PackModule.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/app/PackModule.h"
 #include "engine/base/FolderInstallationFiles.h"
 #include "engine/base/LZObject.h"
 #include "engine/base/VaskPackManager.h"
@@ -59,7 +58,8 @@ protected:
 };
 
 TEST_F(PackModuleTest, ExistAnswersForPacksAndAllowedLooseFiles) {
-    EXPECT_EQ(Eval("(pack.Exist('ui/loader.py'), pack.Exist('UI\\\\Image.TGA'), pack.Exist('loose.txt'))"), "(1, 1, 1)");
+    EXPECT_EQ(Eval("(pack.Exist('ui/loader.py'), pack.Exist('UI\\\\Image.TGA'), pack.Exist('loose.txt'))"),
+              "(1, 1, 1)");
     EXPECT_EQ(Eval("(pack.Exist('ui/missing.py'), pack.Exist('hidden.txt'), pack.Exist(''))"), "(0, 0, 0)");
     EXPECT_EQ(Eval("(pack.Exist(), pack.Exist(5))"), "(None, None)");
 }
@@ -75,8 +75,16 @@ TEST_F(PackModuleTest, GetGivesScriptsAndTextsWhole) {
 
 TEST_F(PackModuleTest, GetRefusesOtherNamesAndUnreadableFiles) {
     const char* const refused[] = {
-        "'ui/script.py.bak'", "'ui/image.tga'", "'ui/readme'", "'ui.d/notes'", "'ui/missing.py'",
-        "'hidden.txt'",       "'ui/loader.'",   "''",          "5",           "",
+        "'ui/script.py.bak'",
+        "'ui/image.tga'",
+        "'ui/readme'",
+        "'ui.d/notes'",
+        "'ui/missing.py'",
+        "'hidden.txt'",
+        "'ui/loader.'",
+        "''",
+        "5",
+        "",
     };
     for (const char* argument : refused) {
         EXPECT_EQ(Eval(std::string("pack.Get(") + argument + ")"), "None") << argument;

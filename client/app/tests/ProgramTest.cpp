@@ -1,10 +1,9 @@
 // The real program in generated installations signed with this build's own key.
-#include "client/app/ProgramEntry.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "client/app/ProgramEntry.h"
 #include "client/app/SelfTest.h"
 #include "client/app/tests/ClientInstallation.h"
 #include "tests/support/ProgramRun.h"

@@ -1,10 +1,9 @@
-#include "client/app/PythonApplication.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include "client/app/PythonApplication.h"
 #include "client/app/tests/ApplicationFixture.h"
 #include "engine/base/Timer.h"
 #include "engine/graphics/Camera.h"

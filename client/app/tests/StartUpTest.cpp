@@ -1,6 +1,4 @@
 // The program's start-up run in this process on signed test installations.
-#include "client/app/ProgramEntry.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +9,7 @@
 
 #include "client/app/CommandLine.h"
 #include "client/app/LocaleService.h"
+#include "client/app/ProgramEntry.h"
 #include "client/app/SelfTest.h"
 #include "client/app/StartUp.h"
 #include "client/app/tests/ClientInstallation.h"
@@ -214,7 +213,8 @@ TEST(StartUpTest, InformationalSwitchesAreCarriedOutThenTheProgramEnds) {
     ClientInstallation installation(kRecordingScript);
     ASSERT_TRUE(installation.Sign());
     const testsupport::TempFolder& folder = installation.Folder();
-    const std::string timestampBox = "LOG|TORVA2 BINARY DISTRIBUTE VERSION Sun Sep 27 16:08:06 2026\nCOMPILER VERSION(1800)";
+    const std::string timestampBox =
+        "LOG|TORVA2 BINARY DISTRIBUTE VERSION Sun Sep 27 16:08:06 2026\nCOMPILER VERSION(1800)";
     struct Case {
         std::string line;
         bool versionFile;
@@ -255,7 +255,8 @@ TEST(StartUpTest, WordsThatAreNotExactlyASwitchGoToTheScripts) {
         EXPECT_EQ(run.exitCode, kClientExitDone) << line << run.errors << run.log;
         EXPECT_TRUE(run.boxes.empty()) << line;
         EXPECT_TRUE(Contains(folder.Read("ran.txt"), "(1, '" + line + "', [")) << line;
-        EXPECT_FALSE(folder.Exists("locale.txt") || folder.Exists("torva2.version") || folder.Exists("lumo-selftest.txt"));
+        EXPECT_FALSE(folder.Exists("locale.txt") || folder.Exists("torva2.version") ||
+                     folder.Exists("lumo-selftest.txt"));
     }
 }
 
@@ -349,7 +350,8 @@ TEST_F(SelfTestTest, ALibraryArchiveWithoutTheModulesFails) {
     ASSERT_TRUE(installation.Sign());
     const SRun run = RunSelfTest();
     EXPECT_EQ(run.exitCode, kSelfTestFailed);
-    EXPECT_TRUE(Report().ends_with("FAIL Python zip imports\nFAIL: 2 packages, 3 readable resources, 0 rejected resources\n"))
+    EXPECT_TRUE(
+        Report().ends_with("FAIL Python zip imports\nFAIL: 2 packages, 3 readable resources, 0 rejected resources\n"))
         << Report();
     EXPECT_TRUE(Contains(run.errors, "ImportError")) << run.errors;
 }

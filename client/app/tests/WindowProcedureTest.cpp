@@ -186,12 +186,11 @@ TEST_F(WindowProcedureTest, DoubleClickEdges) {
         int y;
         bool doubleClick;
     } clicks[] = {
-        {1000, 100, 100, false},
-        {299, 104, 96, true},   // both below 300 ms and 5 pixels
-        {100, 104, 96, false},  // a third quick press is a single press
-        {300, 104, 96, false},  // 300 ms is too late
-        {10, 109, 96, false},   // 5 pixels across is too far
-        {10, 109, 101, false},  // 5 pixels down is too far
+        {1000, 100, 100, false}, {299, 104, 96, true},  // both below 300 ms and 5 pixels
+        {100, 104, 96, false},                          // a third quick press is a single press
+        {300, 104, 96, false},                          // 300 ms is too late
+        {10, 109, 96, false},                           // 5 pixels across is too far
+        {10, 109, 101, false},                          // 5 pixels down is too far
         {10, 109, 101, true},
     };
     for (const Click& press : clicks) {
@@ -274,11 +273,12 @@ TEST_F(WindowProcedureTest, CreateFailuresRaiseTheirRuntimeError) {
         TearDownApplication();
         SetUpApplication();
         c.arrange(*m_fake);
-        ASSERT_TRUE(m_host.Run("try:\n"
-                               "    apptest.Create()\n"
-                               "    error = None\n"
-                               "except RuntimeError, e:\n"
-                               "    error = str(e)\n"));
+        ASSERT_TRUE(
+            m_host.Run("try:\n"
+                       "    apptest.Create()\n"
+                       "    error = None\n"
+                       "except RuntimeError, e:\n"
+                       "    error = str(e)\n"));
         EXPECT_EQ(m_host.Eval("error"), c.error);
     }
     TearDownApplication();

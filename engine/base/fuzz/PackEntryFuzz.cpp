@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/ByteReader.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/Hash.h"
 #include "engine/base/MappedFile.h"
 #include "engine/base/VaskPack.h"
 #include "engine/base/fuzz/QuietLog.h"
+#include "platform/os/ByteReader.h"
 #include "tests/support/FuzzSupport.h"
 #include "tests/support/MemoryInstallationFiles.h"
 #include "tools/pack/PackBuilder.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/ByteReader.h"
 #include "engine/base/MappedFile.h"
 #include "engine/base/VaskPackManager.h"
 #include "engine/base/fuzz/QuietLog.h"
+#include "platform/os/ByteReader.h"
 #include "tests/support/MemoryInstallationFiles.h"
 #include "tools/pack/PackBuilder.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/base/fuzz/QuietLog.h"
 #include "engine/base/Poly.h"
+#include "engine/base/fuzz/QuietLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietLog();

@@ -1,9 +1,8 @@
-#include "engine/base/Constants.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "engine/base/Constants.h"
 #include "engine/base/Hash.h"
 
 namespace {

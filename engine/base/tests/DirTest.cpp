@@ -1,9 +1,8 @@
-#include "engine/base/Dir.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/base/Dir.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -45,11 +44,11 @@ TEST_F(DirTest, ExtensionFilterTable) {
         const char* files;  // in the order reported
     };
     const Case cases[] = {
-        {"txt;TXT", true, "a.TXT a.txt"},  // two exact extensions
+        {"txt;TXT", true, "a.TXT a.txt"},    // two exact extensions
         {"txt", true, "a.TXT a.Txt a.txt"},  // one, any case
         {"TXT", true, "a.TXT a.Txt a.txt"},
         {"tar.txt", true, "b.tar.txt"},  // the extension starts at the first "."
-        {";txt", true, ""},  // ";" first: the whole filter is one extension
+        {";txt", true, ""},              // ";" first: the whole filter is one extension
         {"txt;", true, "a.txt"},
         {"txt", false, "a.TXT a.Txt a.txt b.tar.txt"},
     };

@@ -1,6 +1,6 @@
-#include "engine/base/DynamicPool.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/base/DynamicPool.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include "engine/base/EventScriptParser.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/base/EventScriptParser.h"
 #include "engine/base/Locale.h"
 #include "engine/base/LocaleString.h"
 #include "tests/support/ErrorStreamCapture.h"
@@ -32,8 +31,8 @@ Commands Drain(CEventScriptParser& parser) {
 struct Case {
     std::string script;
     bool succeeds;
-    Commands commands;      // queued after the parse, failures included
-    std::string logged{};   // a line the parse must have logged
+    Commands commands;     // queued after the parse, failures included
+    std::string logged{};  // a line the parse must have logged
 };
 
 void Check(const std::vector<Case>& cases) {
@@ -62,7 +61,7 @@ TEST_F(EventScriptParserTest, Scripts) {
         {"[DELAY value;5]", true, {Command("DELAY", {{"value", "5"}})}},
         {"[SET a;1|b; x y |c;3]", true, {Command("SET", {{"a", "1"}, {"b", " x y"}, {"c", "3"}})}},
         {"[CMD a;1|b]", true, {Command("CMD", {{"a", "1"}})}},
-        {"[CMD a;1|b;]", true, {Command("CMD", {{"a", "1"}})}},            // a last empty value is dropped
+        {"[CMD a;1|b;]", true, {Command("CMD", {{"a", "1"}})}},  // a last empty value is dropped
         {"[CMD a;1|b;|c;2]", true, {Command("CMD", {{"a", "1"}, {"b", ""}, {"c", "2"}})}},
         {"[CMD   a;1|  b ;2  ]", true, {Command("CMD", {{"a", "1"}, {"b", "2"}})}},
         {"[CMD a;1;2|b\r\n;3]", true, {Command("CMD", {{"a", "12"}, {"b", "3"}})}},

@@ -1,9 +1,8 @@
-#include "engine/base/FolderInstallationFiles.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/base/FolderInstallationFiles.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/TempFolder.h"
 

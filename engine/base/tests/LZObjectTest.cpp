@@ -1,5 +1,3 @@
-#include "engine/base/LZObject.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/LZObject.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/LZObjectWriter.h"
 
@@ -20,7 +19,8 @@ constexpr size_t kEncipheredSizeField = 4;
 constexpr size_t kCompressedSizeField = 8;
 constexpr size_t kRealSizeField = 12;
 
-const uint8_t kKey[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+const uint8_t kKey[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE,
+                          0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
 const uint8_t kOtherKey[16] = {0x11, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE,
                                0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
 
@@ -86,7 +86,8 @@ TEST_F(LZObjectTest, DecodeRefusesBlocksThatDoNotFitTheirLength) {
     const Case cases[] = {
         {"shorter than a header", false, [](auto&, uint32_t& length, auto&) { length = 19; }},
         {"wrong fourcc", false, [](auto& block, auto&, auto&) { block[3] = 'X'; }},
-        {"compressed size 0", false, [](auto& block, auto&, auto&) { SetLZObjectField(block, kCompressedSizeField, 0); }},
+        {"compressed size 0", false,
+         [](auto& block, auto&, auto&) { SetLZObjectField(block, kCompressedSizeField, 0); }},
         {"stream past the end", false, [](auto&, uint32_t& length, auto&) { length -= 1; }},
         {"real size over the limit", false,
          [](auto& block, auto&, auto&) { SetLZObjectField(block, kRealSizeField, LZObject::kMaxSize + 1); }},

@@ -1,11 +1,10 @@
-#include "engine/base/Log.h"
-
 #include <gtest/gtest.h>
-
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "engine/base/Log.h"
 #include "engine/base/Timer.h"
 #include "platform/os/Clock.h"
 #include "platform/os/MessageBox.h"

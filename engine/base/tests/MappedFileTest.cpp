@@ -1,10 +1,9 @@
-#include "engine/base/MappedFile.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "engine/base/MappedFile.h"
 #include "tests/support/LZObjectWriter.h"
 #include "tests/support/TempFolder.h"
 
@@ -48,9 +47,10 @@ TEST(MappedFileTest, MissingEmptyAndOutsideRangesAreRefused) {
         bool maps;
     };
     const Case cases[] = {
-        {"missing", 0, 0, false}, {"empty", 0, 0, false},      {"ten", 0, 0, true},    {"ten", 4, 6, true},
-        {"ten", 4, 7, false},     {"ten", 1, 0, false},        {"ten", 10, 1, false},
-        {"ten", 0xFFFFFFF8u, 0x10, false},  // wraps to 8 in 32 bits
+        {"missing", 0, 0, false}, {"empty", 0, 0, false},
+        {"ten", 0, 0, true},      {"ten", 4, 6, true},
+        {"ten", 4, 7, false},     {"ten", 1, 0, false},
+        {"ten", 10, 1, false},    {"ten", 0xFFFFFFF8u, 0x10, false},  // wraps to 8 in 32 bits
     };
     for (const Case& c : cases) {
         CMappedFile file;
@@ -105,16 +105,16 @@ TEST(MappedFileTest, ReadAndSeekTable) {
         {'s', 3, CMappedFile::SEEK_TYPE_BEGIN, 3, nullptr},
         {'r', 2, 0, 5, "34"},
         {'s', 4, CMappedFile::SEEK_TYPE_CURRENT, 9, nullptr},
-        {'s', 5, CMappedFile::SEEK_TYPE_CURRENT, 10, nullptr},             // stops at the data size
-        {'s', 0xFFFFFFFEu, CMappedFile::SEEK_TYPE_CURRENT, 8, nullptr},    // a step back, as unsigned
+        {'s', 5, CMappedFile::SEEK_TYPE_CURRENT, 10, nullptr},           // stops at the data size
+        {'s', 0xFFFFFFFEu, CMappedFile::SEEK_TYPE_CURRENT, 8, nullptr},  // a step back, as unsigned
         {'s', 3, CMappedFile::SEEK_TYPE_END, 7, nullptr},
         {'r', 3, 0, 10, "789"},
-        {'s', 100, CMappedFile::SEEK_TYPE_BEGIN, 64, nullptr},             // bounded by the file, not the data
+        {'s', 100, CMappedFile::SEEK_TYPE_BEGIN, 64, nullptr},  // bounded by the file, not the data
         {'r', 1, 0, 64, nullptr},
-        {'s', 11, CMappedFile::SEEK_TYPE_END, 0xFFFFFFFFu, nullptr},       // wraps
-        {'r', 1, 0, 0xFFFFFFFFu, nullptr},                                 // position + 1 wraps to 0
+        {'s', 11, CMappedFile::SEEK_TYPE_END, 0xFFFFFFFFu, nullptr},  // wraps
+        {'r', 1, 0, 0xFFFFFFFFu, nullptr},                            // position + 1 wraps to 0
         {'r', 0, 0, 0xFFFFFFFFu, nullptr},
-        {'s', 2, 7, 0xFFFFFFFFu, nullptr},                                 // unknown mode: shows the position
+        {'s', 2, 7, 0xFFFFFFFFu, nullptr},  // unknown mode: shows the position
         {'s', 0, CMappedFile::SEEK_TYPE_BEGIN, 0, nullptr},
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
@@ -148,7 +148,8 @@ TEST(MappedFileTest, LinkedDataHasNoFileToSeekIn) {
 
 TEST(MappedFileTest, DecodedEntryTakesAppendedBytes) {
     std::string content = Pattern(100);
-    const std::vector<uint8_t> block = testsupport::WriteLZObject({reinterpret_cast<const uint8_t*>(content.data()), 100});
+    const std::vector<uint8_t> block =
+        testsupport::WriteLZObject({reinterpret_cast<const uint8_t*>(content.data()), 100});
     auto object = std::make_unique<LZObject>();
     ASSERT_TRUE(DecodeLZObjectBlock(*object, block.data(), static_cast<uint32_t>(block.size()), nullptr));
 

@@ -1,10 +1,9 @@
-#include "engine/base/NetworkAddress.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/base/NetworkAddress.h"
 #include "engine/base/NetworkPacketHeaderMap.h"
 #include "platform/os/Socket.h"
 

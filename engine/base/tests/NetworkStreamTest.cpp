@@ -1,5 +1,3 @@
-#include "engine/base/NetworkStream.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/Constants.h"
+#include "engine/base/NetworkStream.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Socket.h"
 #include "tests/support/ErrorStreamCapture.h"

@@ -1,9 +1,9 @@
-#include "engine/base/NumberText.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "engine/base/NumberText.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ TEST(NumberTextTest, FloatsReadAsStrtodInTheCLocale) {
         {"-2.25", -2.25},
         {"+.5", 0.5},
         {"  3e2x", 300.0},
-        {"1,5", 1.0},  // a comma never separates decimals
+        // a comma never separates decimals
+        {"1,5", 1.0},
         {"7.", 7.0},
         {"1e", 1.0},
         {"0x10", 16.0},

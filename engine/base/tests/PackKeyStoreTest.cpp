@@ -1,14 +1,13 @@
-#include "engine/base/PackKeyStore.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/base/ByteReader.h"
 #include "engine/base/Hash.h"
 #include "engine/base/LZObject.h"
+#include "engine/base/PackKeyStore.h"
 #include "engine/base/XTEA.h"
+#include "platform/os/ByteReader.h"
 #include "tools/pack/PackBuilder.h"
 
 namespace {
@@ -32,8 +31,8 @@ TEST(PackKeyStoreTest, ExtensionIsTheTextAfterTheLastDotOfTheLastPart) {
         const char* extension;
     };
     const Case cases[] = {
-        {"data/a.txt", "txt"},      {"DATA/A.TXT", "txt"},  {"a.b.dds", "dds"}, {"dir.v2/readme", ""},
-        {"readme", ""},             {".hidden", ""},        {"x.", ""},         {"a/.txt", "txt"},
+        {"data/a.txt", "txt"}, {"DATA/A.TXT", "txt"}, {"a.b.dds", "dds"}, {"dir.v2/readme", ""},
+        {"readme", ""},        {".hidden", ""},       {"x.", ""},         {"a/.txt", "txt"},
     };
     for (const Case& c : cases) {
         packtool::CPackBuilder builder;
@@ -82,7 +81,9 @@ TEST(PackKeyStoreTest, XteaCipherIsCtrOverBigEndianXtea) {
     CPackKeyStore::SFileKey key;
     ASSERT_TRUE(store.GetFileKey(name, key));
 
-    const auto loadBE = [](const uint8_t* b) { return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]; };
+    const auto loadBE = [](const uint8_t* b) {
+        return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+    };
     const uint32_t words[4] = {loadBE(key.key.data()), loadBE(key.key.data() + 4), loadBE(key.key.data() + 8),
                                loadBE(key.key.data() + 12)};
     uint64_t counter = uint64_t{loadBE(key.iv.data())} << 32 | loadBE(key.iv.data() + 4);

@@ -1,11 +1,10 @@
-#include "engine/base/Poly.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/base/Poly.h"
 #include "engine/base/Random.h"
 #include "tests/support/ErrorStreamCapture.h"
 
@@ -31,7 +30,7 @@ TEST(Poly, FormulaTable) {
     for (const Case& c : std::vector<Case>{
              {"1+2*3", true, 7.0f},
              {"(1+2)*3", true, 9.0f},
-             {"-2^2", true, -4.0f},  // 0 - 2^2
+             {"-2^2", true, -4.0f},   // 0 - 2^2
              {"2^3^2", true, 64.0f},  // powers associate to the left
              {"1-2-3", true, -4.0f},
              {"8/2/2", true, 2.0f},
@@ -68,7 +67,7 @@ TEST(Poly, FormulaTable) {
              {"1.25*4", true, 5.0f},
              {"1.", true, 1.0f},
              {".5", false, 0.0f},
-             {"1e3", false, 0.0f},  // no exponent form: 1 and the variable e
+             {"1e3", false, 0.0f},                   // no exponent form: 1 and the variable e
              {"4294967296+1", true, 4294967297.0f},  // literals do not wrap at 32 bits
              {" \t3 ", true, 3.0f},
              {"3 4", false, 0.0f},

@@ -1,9 +1,9 @@
-#include "engine/base/ReferenceObject.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "engine/base/ReferenceObject.h"
 
 namespace {
 

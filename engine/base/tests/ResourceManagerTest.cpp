@@ -1,5 +1,3 @@
-#include "engine/base/ResourceManager.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/Hash.h"
+#include "engine/base/ResourceManager.h"
 #include "engine/base/Timer.h"
 #include "platform/os/Clock.h"
 #include "tests/support/ErrorStreamCapture.h"
@@ -305,9 +304,11 @@ TEST_F(ResourceManagerTest, TeardownReleasesTheStaticCacheAndClearsAtOnce) {
 TEST_F(ResourceManagerTest, ADuplicateRegistrationKeepsTheFirstResource) {
     CResource* first = m_manager.GetResourcePointer("data/item/icon.tga");
     testsupport::ErrorStreamCapture errors;
-    CResource* kept = m_manager.InsertResourcePointer(CRC("data\\item\\icon.tga"), new CFakeResource("copy.tga", false));
+    CResource* kept =
+        m_manager.InsertResourcePointer(CRC("data\\item\\icon.tga"), new CFakeResource("copy.tga", false));
     EXPECT_EQ(kept, first);
-    EXPECT_NE(errors.Text().find("CResource::InsertResourcePointer: copy.tga is already registered"), std::string::npos);
+    EXPECT_NE(errors.Text().find("CResource::InsertResourcePointer: copy.tga is already registered"),
+              std::string::npos);
     EXPECT_EQ(m_manager.GetResourceCount(), 1u);
 }
 

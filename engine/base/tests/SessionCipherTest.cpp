@@ -1,7 +1,3 @@
-#include "engine/base/SessionCipher.h"
-
-#include <gtest/gtest.h>
-
 #include <cryptopp/blowfish.h>
 #include <cryptopp/camellia.h>
 #include <cryptopp/cast.h>
@@ -16,9 +12,12 @@
 #include <cryptopp/shacal2.h>
 #include <cryptopp/tea.h>
 #include <cryptopp/twofish.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
+
+#include "engine/base/SessionCipher.h"
 
 namespace {
 
@@ -210,11 +209,8 @@ TEST_F(KeyAgreementTest, WrongLengthsOrABadPublicValueFailAndLeaveNothing) {
         size_t agreedLength, peerLength;
         bool zeroStaticValue;
     } rows[] = {
-        {256, 255, false},
-        {256, 257, false},
-        {255, 256, false},
-        {257, 256, false},
-        {256, 256, true},  // 0 is no element of the group
+        {256, 255, false}, {256, 257, false}, {255, 256, false},
+        {257, 256, false}, {256, 256, true},  // 0 is no element of the group
     };
     for (const auto& row : rows) {
         ASSERT_TRUE(Begin());

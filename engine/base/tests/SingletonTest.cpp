@@ -1,6 +1,6 @@
-#include "engine/base/Singleton.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/base/Singleton.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include "engine/base/TextFileLoader.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+#include "engine/base/TextFileLoader.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/PackedFiles.h"
 
@@ -117,7 +116,7 @@ TEST_F(TextFileLoaderTest, ReadsKeysListsAndNestedGroups) {
         EXPECT_EQ(*values, (CTokenVector{"Fire.DDS", "smoke.dds", "Spark.dds"}));
         ASSERT_TRUE(loader.FindKeyValues("nothing", &values));
         EXPECT_TRUE(values->empty());
-        EXPECT_FALSE(loader.ReadKeyString("nothing", text));  // an empty list has no first value
+        EXPECT_FALSE(loader.ReadKeyString("nothing", text));        // an empty list has no first value
         EXPECT_FALSE(loader.FindKeyValues("scripttype", &values));  // keys belong to their node
 
         CTextFileLoaderNodeGuard guard(loader);
@@ -201,8 +200,10 @@ TEST_F(TextFileLoaderTest, BraceAndQuoteFaults) {
         testsupport::ErrorStreamCapture errors;
         CTextFileLoader loader;
         EXPECT_EQ(loader.Load("data/fault.txt"), c.loads) << c.name;
-        if (c.logged) EXPECT_NE(errors.Text().find(c.logged), std::string::npos) << c.name << ": " << errors.Text();
-        else EXPECT_EQ(errors.Text(), "") << c.name;
+        if (c.logged)
+            EXPECT_NE(errors.Text().find(c.logged), std::string::npos) << c.name << ": " << errors.Text();
+        else
+            EXPECT_EQ(errors.Text(), "") << c.name;
     }
 }
 
@@ -267,7 +268,7 @@ TEST_F(TextFileLoaderTest, FlatTextKeysAndStartEndBlocks) {
     const CTokenVectorMap expected{
         {"names", {"a", "b", "c"}},
         {"lonely", {}},
-        {"key", {"kept"}},  // present before: neither "Key 1 2" nor "key 3" replaces it
+        {"key", {"kept"}},       // present before: neither "Key 1 2" nor "key 3" replaces it
         {"open", {"x", "y z"}},  // a block without "end" runs to the end of the file
     };
     EXPECT_EQ(data, expected);

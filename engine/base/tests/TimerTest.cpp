@@ -1,9 +1,8 @@
-#include "engine/base/Timer.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "engine/base/Timer.h"
 #include "platform/os/Clock.h"
 
 namespace {
@@ -66,13 +65,13 @@ TEST_F(TimerTest, ServerTimeFollowsTheGameClock) {
     timer.Advance();  // 17
     SetServerMilliseconds(100000);
     SetServerMilliseconds(0);  // ignored
-    timer.Advance();  // 33
+    timer.Advance();           // 33
     EXPECT_EQ(GetServerMilliseconds(), 100016u);
     timer.AddTime(500);
     EXPECT_EQ(GetServerMilliseconds(), 100516u);
     timer.Advance();
     EXPECT_EQ(timer.GetElapsedMillisecond(), 17u);  // the step sequence is untouched
-    SnapshotFrameMilliseconds();  // application time 0
+    SnapshotFrameMilliseconds();                    // application time 0
     EXPECT_EQ(GetServerFrameMilliseconds(), 0u + 100000u - 17u);
 }
 

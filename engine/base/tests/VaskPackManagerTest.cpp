@@ -1,5 +1,3 @@
-#include "engine/base/VaskPackManager.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/ByteReader.h"
 #include "engine/base/FolderInstallationFiles.h"
 #include "engine/base/Hash.h"
 #include "engine/base/MappedFile.h"
+#include "engine/base/VaskPackManager.h"
+#include "platform/os/ByteReader.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/MemoryInstallationFiles.h"
 #include "tests/support/TempFolder.h"
@@ -242,7 +241,8 @@ protected:
             CPackBuilder& builder = name[0] == 'a' ? m_alpha : m_beta;
             builder.SetExtensionKey("bin", kBinKey, kBinIV);
             ASSERT_TRUE(builder.Add(std::string(name) + "/plain.bin", Bytes("plain"), PACK_STORAGE_HYBRID));
-            ASSERT_TRUE(builder.Add(std::string(name) + "/extra.bin", Bytes("extra"), PACK_STORAGE_HYBRID_SUPPLEMENTARY));
+            ASSERT_TRUE(
+                builder.Add(std::string(name) + "/extra.bin", Bytes("extra"), PACK_STORAGE_HYBRID_SUPPLEMENTARY));
             WritePack(name, builder);
         }
     }
@@ -325,9 +325,11 @@ TEST_F(VaskPackManagerKeyTest, HostileKeyBlocksStopAtTheFirstBadRecord) {
     std::vector<uint8_t> countZeroThenBeta = valid;
     StoreLE32(countZeroThenBeta.data(), 2);
     StoreLE32(countZeroThenBeta.data() + 12, 0);
-    const std::vector<uint8_t> betaRecord = packtool::MakeServerPackKeys({{"pack/beta", m_beta.MakeExtensionKeyBlock()}});
+    const std::vector<uint8_t> betaRecord =
+        packtool::MakeServerPackKeys({{"pack/beta", m_beta.MakeExtensionKeyBlock()}});
     countZeroThenBeta.insert(countZeroThenBeta.end(), betaRecord.begin() + 4, betaRecord.end());
-    std::vector<uint8_t> unknownThenAlpha = packtool::MakeServerPackKeys({{"pack/gamma", alphaKeys}, {"pack/alpha", alphaKeys}});
+    std::vector<uint8_t> unknownThenAlpha =
+        packtool::MakeServerPackKeys({{"pack/gamma", alphaKeys}, {"pack/alpha", alphaKeys}});
 
     const struct {
         const char* what;

@@ -1,11 +1,8 @@
-#include "engine/base/VaskPack.h"
-
-#include <gtest/gtest.h>
-
 #include <cryptopp/ripemd.h>
 #include <cryptopp/sha.h>
 #include <cryptopp/tiger.h>
 #include <cryptopp/whrlpool.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
@@ -17,6 +14,7 @@
 #include "engine/base/FolderInstallationFiles.h"
 #include "engine/base/Hash.h"
 #include "engine/base/MappedFile.h"
+#include "engine/base/VaskPack.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/MemoryInstallationFiles.h"
 #include "tests/support/TempFolder.h"
@@ -41,7 +39,8 @@ std::vector<uint8_t> Read(const CMappedFile& file, const void* data) {
 }
 
 // The first name of the form prefix<i>suffix for which the test holds.
-std::string FindName(const std::string& prefix, const std::string& suffix, const std::function<bool(const std::string&)>& test) {
+std::string FindName(const std::string& prefix, const std::string& suffix,
+                     const std::function<bool(const std::string&)>& test) {
     for (int i = 0;; ++i) {
         const std::string name = prefix + std::to_string(i) + suffix;
         if (test(name)) return name;
@@ -81,7 +80,8 @@ TEST_F(VaskPackTest, EveryStorageTypeRoundTripsWithPlainAndPackedIndexes) {
     // Types 4 and 5 choose their cipher by the name's CRC: one name for each of the three.
     std::vector<std::string> hybridNames;
     for (uint32_t cipher = 0; cipher < 3; ++cipher) {
-        hybridNames.push_back(FindName("data/hybrid", ".bin", [cipher](const std::string& n) { return CRC(n) % 3 == cipher; }));
+        hybridNames.push_back(
+            FindName("data/hybrid", ".bin", [cipher](const std::string& n) { return CRC(n) % 3 == cipher; }));
     }
     struct Entry {
         std::string name;
@@ -271,15 +271,21 @@ TEST_F(VaskPackTest, BrokenHeadersAndIndexesRefuseTheWholePack) {
     const Case cases[] = {
         {"empty file", nullptr, [](auto& b) { b.clear(); }, "Cannot open pack index file! pack/test"},
         {"17 bytes", nullptr, [](auto& b) { b.resize(17); }, "Pack index file header error! pack/test"},
-        {"two-byte code", [](auto& l) { l.twoCC = 0x0C5B; }, nullptr, "Pack file header error! (TWOCC MISMATCH) pack/test"},
+        {"two-byte code", [](auto& l) { l.twoCC = 0x0C5B; }, nullptr,
+         "Pack file header error! (TWOCC MISMATCH) pack/test"},
         {"index length 11", [](auto& l) { l.indexLength = 11; }, nullptr, "index length 11"},
         {"index length past the file", [](auto& l) { l.indexLength = 100000; }, nullptr, "index length 100000"},
         {"index length wraps", [](auto& l) { l.indexLength = 0xFFFFFFFE; }, nullptr, "index length"},
-        {"fourcc", [](auto& l) { l.fourCC = {'A', 'B', 'C', 'D'}; }, nullptr, "Pack index file fourcc error! pack/test"},
+        {"fourcc",
+         [](auto& l) {
+             l.fourCC = {'A', 'B', 'C', 'D'};
+         },
+         nullptr, "Pack index file fourcc error! pack/test"},
         {"version", [](auto& l) { l.version = 3; }, nullptr, "Pack index file version error! pack/test"},
         {"count 1,000,001", [](auto& l) { l.entryCount = 1000001; }, nullptr,
          "Pack index file size error! pack/test, indexCount 1000001"},
-        {"count -1", [](auto& l) { l.entryCount = -1; }, nullptr, "Pack index file size error! pack/test, indexCount -1"},
+        {"count -1", [](auto& l) { l.entryCount = -1; }, nullptr,
+         "Pack index file size error! pack/test, indexCount -1"},
         {"count past the index", [](auto& l) { l.entryCount = 3; }, nullptr,
          "Pack index file size error! pack/test, indexCount 3"},
         {"name without terminator", [](auto& l) { l.records[1].name.fill('x'); }, nullptr, "entry 1"},
@@ -288,8 +294,8 @@ TEST_F(VaskPackTest, BrokenHeadersAndIndexesRefuseTheWholePack) {
         {"negative size", [](auto& l) { l.records[1].storedSize = -5; }, nullptr, "entry 1"},
         {"storage type 6", [](auto& l) { l.records[1].storageType = 6; }, nullptr, "entry 1"},
         {"truncated file", nullptr, [](auto& b) { b.pop_back(); }, "entry 1"},
-        {"packed index that does not decode", [](auto& l) { l.packedIndex = true; },
-         [](auto& b) { b[6 + 12] ^= 0xFF; }, "packed index"},
+        {"packed index that does not decode", [](auto& l) { l.packedIndex = true; }, [](auto& b) { b[6 + 12] ^= 0xFF; },
+         "packed index"},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -485,19 +491,28 @@ TEST(VaskPackKeyTest, PanamaKeyIsTwoDigestsOfTheName) {
         std::vector<uint8_t> out(64);
         const auto* bytes = reinterpret_cast<const CryptoPP::byte*>(name.data());
         switch (which) {
-            case 0: CryptoPP::Whirlpool().CalculateDigest(out.data(), bytes, name.size()); break;
-            case 1: CryptoPP::Tiger().CalculateDigest(out.data(), bytes, name.size()); break;
-            case 2: CryptoPP::SHA1().CalculateDigest(out.data(), bytes, name.size()); break;
-            default: CryptoPP::RIPEMD128().CalculateDigest(out.data(), bytes, name.size()); break;
+            case 0:
+                CryptoPP::Whirlpool().CalculateDigest(out.data(), bytes, name.size());
+                break;
+            case 1:
+                CryptoPP::Tiger().CalculateDigest(out.data(), bytes, name.size());
+                break;
+            case 2:
+                CryptoPP::SHA1().CalculateDigest(out.data(), bytes, name.size());
+                break;
+            default:
+                CryptoPP::RIPEMD128().CalculateDigest(out.data(), bytes, name.size());
+                break;
         }
         out.resize(16);
         return out;
     };
     // The first half by CRC & 3; the second by the first half's first word & 3.
-    const int firstChoice[4] = {0, 1, 2, 3};    // Whirlpool, Tiger, SHA-1, RIPEMD-128
+    const int firstChoice[4] = {0, 1, 2, 3};   // Whirlpool, Tiger, SHA-1, RIPEMD-128
     const int secondChoice[4] = {2, 3, 0, 1};  // SHA-1, RIPEMD-128, Whirlpool, Tiger
     for (uint32_t first = 0; first < 4; ++first) {
-        const std::string name = FindName("d:/ymir work/", ".dds", [first](const std::string& n) { return (CRC(n) & 3) == first; });
+        const std::string name =
+            FindName("d:/ymir work/", ".dds", [first](const std::string& n) { return (CRC(n) & 3) == first; });
         const auto key = CVaskPack::MakePanamaKey(name);
         const std::vector<uint8_t> head = digest(firstChoice[first], name);
         EXPECT_EQ(std::vector<uint8_t>(key.begin(), key.begin() + 16), head) << name;

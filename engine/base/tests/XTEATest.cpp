@@ -1,9 +1,8 @@
-#include "engine/base/XTEA.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "engine/base/XTEA.h"
 #include "tests/support/ErrorStreamCapture.h"
 
 namespace {

@@ -18,16 +18,16 @@ TEST(ArabicTextTest, LettersTakeTheirFormsFromTheirNeighbours) {
         std::wstring shaped;
     };
     const Case cases[] = {
-        {{kBeh}, {0xFE8F}},                                       // isolated
-        {{kBeh, kBeh}, {0xFE91, 0xFE90}},                         // initial, final
-        {{kBeh, kBeh, kBeh}, {0xFE91, 0xFE92, 0xFE90}},           // initial, medial, final
-        {{kBeh, 0x064E, kBeh}, {0xFE91, 0x064E, 0xFE90}},         // a mark does not break joining
-        {{kAlef, kBeh}, {0xFE8D, 0xFE8F}},                        // alef does not join forwards
-        {{kBeh, L' ', kBeh}, {0xFE8F, L' ', 0xFE8F}},             // a blank breaks joining
-        {{kBeh, 0x0649, kBeh}, {0xFE91, 0xFEF0, 0xFE8F}},         // alef maksura: final, no medial
-        {{kBeh, 0x0640}, {0xFE91, 0x0640}},                       // tatweel joins, stays itself
-        {{0x063B}, {0x0000}},                                     // a letter without forms
-        {L"ab1", L"ab1"},                                         // not Arabic: copied
+        {{kBeh}, {0xFE8F}},                                // isolated
+        {{kBeh, kBeh}, {0xFE91, 0xFE90}},                  // initial, final
+        {{kBeh, kBeh, kBeh}, {0xFE91, 0xFE92, 0xFE90}},    // initial, medial, final
+        {{kBeh, 0x064E, kBeh}, {0xFE91, 0x064E, 0xFE90}},  // a mark does not break joining
+        {{kAlef, kBeh}, {0xFE8D, 0xFE8F}},                 // alef does not join forwards
+        {{kBeh, L' ', kBeh}, {0xFE8F, L' ', 0xFE8F}},      // a blank breaks joining
+        {{kBeh, 0x0649, kBeh}, {0xFE91, 0xFEF0, 0xFE8F}},  // alef maksura: final, no medial
+        {{kBeh, 0x0640}, {0xFE91, 0x0640}},                // tatweel joins, stays itself
+        {{0x063B}, {0x0000}},                              // a letter without forms
+        {L"ab1", L"ab1"},                                  // not Arabic: copied
     };
     for (const Case& c : cases) EXPECT_EQ(ShapeArabicText(c.text), c.shaped) << c.text.size();
 }

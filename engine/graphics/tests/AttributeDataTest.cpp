@@ -1,5 +1,3 @@
-#include "engine/graphics/AttributeData.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +6,7 @@
 
 #include "engine/base/Hash.h"
 #include "engine/base/ResourceManager.h"
+#include "engine/graphics/AttributeData.h"
 #include "engine/graphics/tests/AttributeFileWriter.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/PackedFiles.h"
@@ -57,8 +56,8 @@ TEST(AttributeDataTest, ReadsRecordsOfEveryKindAndHeightMeshes) {
         const char* name;
         D3DXVECTOR3 dimensions;  // those not in the file are 0
     } expected[] = {
-        {0, "plane", {4, 5, 0}},    {2, "sphere", {10, 0, 0}}, {3, "cylinder", {3, 9, 0}}, {1, "box", {1, 2, 3}},
-        {4, "aabb", {4, 5, 6}},     {5, "obb", {7, 8, 9}},     {7, "unknown", {0, 0, 0}},
+        {0, "plane", {4, 5, 0}}, {2, "sphere", {10, 0, 0}}, {3, "cylinder", {3, 9, 0}}, {1, "box", {1, 2, 3}},
+        {4, "aabb", {4, 5, 6}},  {5, "obb", {7, 8, 9}},     {7, "unknown", {0, 0, 0}},
     };
     for (size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].type, expected[i].type) << i;
@@ -135,10 +134,8 @@ TEST(AttributeDataTest, CountsBeyondTheBytesAreRefusedBeforeAnythingIsSized) {
 TEST(AttributeDataTest, NamesFillingTheFieldAreCutToStayTerminated) {
     const std::string full(32, 'n');
     LoadableAttributeData data;
-    ASSERT_TRUE(data.Load(AttributeFileWriter()
-                              .Record(2, full.c_str(), {0, 0, 0}, {1, 0, 0}, kTurn)
-                              .Mesh(full.c_str(), {})
-                              .Bytes()));
+    ASSERT_TRUE(data.Load(
+        AttributeFileWriter().Record(2, full.c_str(), {0, 0, 0}, {1, 0, 0}, kTurn).Mesh(full.c_str(), {}).Bytes()));
     EXPECT_EQ(std::string(data.GetCollisionData()[0].name), full.substr(0, 31));
     const SHeightMesh* mesh = nullptr;
     ASSERT_TRUE(data.GetHeightDataPointer(0, &mesh));

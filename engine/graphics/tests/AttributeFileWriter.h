@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/ByteReader.h"
 #include "engine/graphics/BaseCollisionInstance.h"
+#include "platform/os/ByteReader.h"
 
 namespace graphicstest {
 

@@ -1,10 +1,9 @@
-#include "engine/graphics/AttributeInstance.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/base/ResourceManager.h"
+#include "engine/graphics/AttributeInstance.h"
 #include "engine/graphics/tests/AttributeFileWriter.h"
 #include "tests/support/PackedFiles.h"
 
@@ -15,11 +14,12 @@ using graphicstest::AttributeFileWriter;
 // A 100 x 100 floor at z 0 (two triangles), a roof triangle at z 50 over its lower-left half
 // and a ramp rising along x from z 0 to 100 beside it (x 200..300).
 std::string HouseFile() {
-    const std::vector<uint8_t> bytes = AttributeFileWriter()
-        .Mesh("floor", {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}})
-        .Mesh("roof", {{0, 0, 50}, {100, 0, 50}, {0, 100, 50}})
-        .Mesh("ramp", {{200, 0, 0}, {300, 0, 100}, {200, 100, 0}})
-        .Bytes();
+    const std::vector<uint8_t> bytes =
+        AttributeFileWriter()
+            .Mesh("floor", {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}})
+            .Mesh("roof", {{0, 0, 50}, {100, 0, 50}, {0, 100, 50}})
+            .Mesh("ramp", {{200, 0, 0}, {300, 0, 100}, {200, 100, 0}})
+            .Bytes();
     return std::string(bytes.begin(), bytes.end());
 }
 

@@ -1,9 +1,8 @@
-#include "engine/graphics/BaseCollisionInstance.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 
+#include "engine/graphics/BaseCollisionInstance.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
 #include "engine/graphics/tests/ShapeTestSupport.h"
@@ -198,19 +197,19 @@ TEST_F(CollisionShapeTest, ALongJumpOfATinySphereTakesBoundedSteps) {
 TEST_F(CollisionShapeTest, Plane) {
     // 10 x 10 in the z = 0 plane, facing up.
     Built<CPlaneCollisionInstance> plane(Record(0, {0, 0, 0}, {10, 10, 0}));
-    CheckCases(*plane.shape,
-               {
-                   // b -2.5, u 0.2: back along the move to the surface, then out by the radius.
-                   {"landing", MovingSphere({0, 0, 3}, {0, 0, 0.5f}, 1), true, true, {0, 0, 0.5f}},
-                   {"leaving", MovingSphere({0, 0, 0.5f}, {0, 0, 3}, 1), false, false, {0, 0, -4}},
-                   {"near, moving away", MovingSphere({0, 0, 0.2f}, {0, 0, 0.8f}, 1), true, false, {0, 0, -1.8f}},
-                   {"jumped through", MovingSphere({0, 0, 6}, {0, 0, -5}, 1), true, true, {0, 0, 6}},
-                   {"jumped through, no nearer", MovingSphere({0, 0, 5}, {0, 0, -5}, 1), true, false, {0, 0, 6}},
-                   {"past an edge", MovingSphere({6.5f, 0, 3}, {6.5f, 0, 0.5f}, 1), false, false, {0, 0, 0.5f}},
-                   {"within the radius of an edge", MovingSphere({5.5f, 0, 3}, {5.5f, 0, 0.5f}, 1), true, true,
-                    {0, 0, 0.5f}},
-                   {"sliding along it", MovingSphere({-1, 0, 0.5f}, {1, 0, 0.5f}, 1), true, false, kZero},
-               });
+    CheckCases(
+        *plane.shape,
+        {
+            // b -2.5, u 0.2: back along the move to the surface, then out by the radius.
+            {"landing", MovingSphere({0, 0, 3}, {0, 0, 0.5f}, 1), true, true, {0, 0, 0.5f}},
+            {"leaving", MovingSphere({0, 0, 0.5f}, {0, 0, 3}, 1), false, false, {0, 0, -4}},
+            {"near, moving away", MovingSphere({0, 0, 0.2f}, {0, 0, 0.8f}, 1), true, false, {0, 0, -1.8f}},
+            {"jumped through", MovingSphere({0, 0, 6}, {0, 0, -5}, 1), true, true, {0, 0, 6}},
+            {"jumped through, no nearer", MovingSphere({0, 0, 5}, {0, 0, -5}, 1), true, false, {0, 0, 6}},
+            {"past an edge", MovingSphere({6.5f, 0, 3}, {6.5f, 0, 0.5f}, 1), false, false, {0, 0, 0.5f}},
+            {"within the radius of an edge", MovingSphere({5.5f, 0, 3}, {5.5f, 0, 0.5f}, 1), true, true, {0, 0, 0.5f}},
+            {"sliding along it", MovingSphere({-1, 0, 0.5f}, {1, 0, 0.5f}, 1), true, false, kZero},
+        });
 }
 
 TEST_F(CollisionShapeTest, AxisAlignedBoxTestsOnlyTheGroundPlaneDistance) {

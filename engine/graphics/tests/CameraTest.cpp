@@ -1,8 +1,8 @@
-#include "engine/graphics/Camera.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "engine/graphics/Camera.h"
 
 namespace {
 
@@ -161,9 +161,8 @@ TEST(CameraTest, DragsSetVelocitiesThatTheCollisionStateLimits) {
         int32_t x, y;
         float yaw, pitch;
     } cases[] = {
-        {0, 110, 90, 3.0f, -3.0f},  {0, 90, 110, -3.0f, 3.0f},  {1, 110, 90, 3.0f, 0.0f},
-        {1, 110, 120, 3.0f, 6.0f},  {2, 110, 100, 0.0f, 0.0f},  {2, 90, 100, -3.0f, 0.0f},
-        {3, 90, 100, 0.0f, 0.0f},   {3, 110, 100, 3.0f, 0.0f},
+        {0, 110, 90, 3.0f, -3.0f}, {0, 90, 110, -3.0f, 3.0f}, {1, 110, 90, 3.0f, 0.0f}, {1, 110, 120, 3.0f, 6.0f},
+        {2, 110, 100, 0.0f, 0.0f}, {2, 90, 100, -3.0f, 0.0f}, {3, 90, 100, 0.0f, 0.0f}, {3, 110, 100, 3.0f, 0.0f},
     };
     for (const Case& c : cases) {
         CCamera camera = LevelCamera();

@@ -32,10 +32,12 @@ TEST(CodePageTextTest, TheUtf8MarkerSwitchesTheRestOfTheText) {
 }
 
 TEST(CodePageTextTest, Cp1258JoinsToneMarksWithTheLetterBeforeThem) {
-    EXPECT_EQ(ConvertCp1258ToWide("a\xEC"), L"\u00E1");   // á
-    EXPECT_EQ(ConvertCp1258ToWide("x\xEC"), L"x");        // no such letter: the mark is dropped
-    EXPECT_EQ(ConvertCp1258ToWide("\xEC" "a"), L"\u0301a");  // at the start: the mark itself
-    EXPECT_EQ(ConvertCp1258ToWide("\xE2\xEC"), L"\u1EA5");  // ấ
+    EXPECT_EQ(ConvertCp1258ToWide("a\xEC"), L"\u00E1");  // á
+    EXPECT_EQ(ConvertCp1258ToWide("x\xEC"), L"x");       // no such letter: the mark is dropped
+    EXPECT_EQ(ConvertCp1258ToWide("\xEC"
+                                  "a"),
+              L"\u0301a");                                   // at the start: the mark itself
+    EXPECT_EQ(ConvertCp1258ToWide("\xE2\xEC"), L"\u1EA5");   // ấ
     EXPECT_EQ(ConvertCp1258ToWide("a\xEC\xCC"), L"\u00E1");  // a second mark is dropped
     EXPECT_EQ(ConvertCp1258ToWide("\x80\x81\xD0\xFE"), L"\u20AC\u0081\u0110\u20AB");
     EXPECT_EQ(ConvertCp1258ToWide(""), L"");
@@ -46,7 +48,7 @@ TEST(CodePageTextTest, Cp1258SplitsPrecomposedLettersAndDropsWhatItCannotWrite) 
     EXPECT_EQ(ConvertWideToCp1258(L"\u00E1"), "a\xEC");
     EXPECT_EQ(ConvertWideToCp1258(L"\u1EA5"), "\xE2\xEC");
     EXPECT_EQ(ConvertWideToCp1258(L"\u00C3"), "A\xDE");  // Ã is A with a tilde
-    EXPECT_EQ(ConvertWideToCp1258(L"\u20AC"), "");         // the euro sign is dropped
+    EXPECT_EQ(ConvertWideToCp1258(L"\u20AC"), "");       // the euro sign is dropped
     EXPECT_EQ(ConvertWideToCp1258(L"\u0110\u0111\u201C\u201D\u20AB"), "\xD0\xF0\"\"\xFE");
     EXPECT_EQ(ConvertWideToCp1258(L"\u0102\u01A1\u01B0"), "\xC3\xF5\xFD");
     EXPECT_EQ(ConvertWideToCp1258(L"\u00FF\u4E00"), "\xFF");
@@ -54,7 +56,13 @@ TEST(CodePageTextTest, Cp1258SplitsPrecomposedLettersAndDropsWhatItCannotWrite) 
 }
 
 TEST(CodePageTextTest, EveryVietnameseLetterRoundTrips) {
-    const char baseBytes[] = "Aa\xC3\xE3\xC2\xE2" "Ee\xCA\xEA" "Ii" "Oo\xD4\xF4\xD5\xF5" "Uu\xDD\xFD" "Yy";
+    const char baseBytes[] =
+        "Aa\xC3\xE3\xC2\xE2"
+        "Ee\xCA\xEA"
+        "Ii"
+        "Oo\xD4\xF4\xD5\xF5"
+        "Uu\xDD\xFD"
+        "Yy";
     const char toneBytes[] = "\xEC\xCC\xD2\xDE\xF2";
     int letters = 0;
     for (size_t b = 0; b + 1 < sizeof baseBytes; ++b) {

@@ -75,8 +75,8 @@ TEST(GeometryTest, AMeshAnswersItsFirstHitInIndexOrder) {
                                                                &distance));
     std::vector<D3DXVECTOR3> many(1025, D3DXVECTOR3(0, 0, 0));
     EXPECT_FALSE(CGraphicCollisionObject::IntersectIndexedMesh(identity, many.data(), sizeof(D3DXVECTOR3), 1025,
-                                                               indices, 3, D3DXVECTOR3(1, 1, 10),
-                                                               D3DXVECTOR3(0, 0, -1), &x, &y, &distance));
+                                                               indices, 3, D3DXVECTOR3(1, 1, 10), D3DXVECTOR3(0, 0, -1),
+                                                               &x, &y, &distance));
 }
 
 TEST(GeometryTest, ABoxIsHitOnItsNearSideOrMissed) {
@@ -133,8 +133,9 @@ TEST(GeometryTest, PointsInA2DTriangleIncludingItsEdgesWithinItsExtent) {
         float px, py;
         bool inside;
     } cases[] = {
-        {1, 1, true}, {5, 5, false}, {-1, 1, false}, {0, 2, true}, {2, 0, true},
-        {0, 5, false} /* on the line of an edge, past the corner */, {0, 0, true}, {2, 2, true},
+        {1, 1, true}, {5, 5, false}, {-1, 1, false},
+        {0, 2, true}, {2, 0, true},  {0, 5, false} /* on the line of an edge, past the corner */,
+        {0, 0, true}, {2, 2, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsPointInTriangle2D(0, 0, 4, 0, 0, 4, c.px, c.py), c.inside) << c.px << "," << c.py;
@@ -163,18 +164,16 @@ TEST_F(FrustumTest, SpheresAreInsideCrossingOrOutside) {
         float radius;
         Frustum::ViewState state;
     } cases[] = {
-        {{0, 50, 0}, 5, Frustum::VS_INSIDE},
-        {{0, -10, 0}, 5, Frustum::VS_OUTSIDE},    // behind
-        {{0, 150, 0}, 5, Frustum::VS_OUTSIDE},    // past the far plane
-        {{60, 50, 0}, 5, Frustum::VS_OUTSIDE},    // right of the 45-degree side
-        {{50, 50, 0}, 5, Frustum::VS_PARTIAL},    // centre on the side plane
-        {{50, 50, 0}, 0.01f, Frustum::VS_PARTIAL},
-        {{0, 99, 0}, 5, Frustum::VS_PARTIAL},     // across the far plane
-        {{0, 50, 40}, 5, Frustum::VS_INSIDE},
-        {{0, 50, 60}, 5, Frustum::VS_OUTSIDE},    // above the top
+        {{0, 50, 0}, 5, Frustum::VS_INSIDE},       {{0, -10, 0}, 5, Frustum::VS_OUTSIDE},  // behind
+        {{0, 150, 0}, 5, Frustum::VS_OUTSIDE},                                             // past the far plane
+        {{60, 50, 0}, 5, Frustum::VS_OUTSIDE},                                            // right of the 45-degree side
+        {{50, 50, 0}, 5, Frustum::VS_PARTIAL},                                            // centre on the side plane
+        {{50, 50, 0}, 0.01f, Frustum::VS_PARTIAL}, {{0, 99, 0}, 5, Frustum::VS_PARTIAL},  // across the far plane
+        {{0, 50, 40}, 5, Frustum::VS_INSIDE},      {{0, 50, 60}, 5, Frustum::VS_OUTSIDE},  // above the top
     };
     for (const Case& c : cases)
-        EXPECT_EQ(frustum.TestSphere(c.centre, c.radius), c.state) << c.centre.x << "," << c.centre.y << "," << c.centre.z;
+        EXPECT_EQ(frustum.TestSphere(c.centre, c.radius), c.state)
+            << c.centre.x << "," << c.centre.y << "," << c.centre.z;
     ASSERT_TRUE(frustum.HasBoundingSphere());
     EXPECT_NEAR(frustum.GetBoundingCentre().y, 50.5f, 1e-3f);
 }

@@ -1,5 +1,3 @@
-#include "engine/graphics/GraphicDevice.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/graphics/GraphicDevice.h"
 #include "engine/graphics/GraphicDeviceDetector.h"
 #include "engine/graphics/GraphicIndexBuffer.h"
 #include "engine/graphics/GraphicVertexBuffer.h"
 #include "engine/graphics/StateManager.h"
-#include "tests/support/GraphicDeviceFixture.h"
 #include "platform/os/MessageBox.h"
+#include "tests/support/GraphicDeviceFixture.h"
 
 namespace {
 
@@ -65,12 +64,14 @@ TEST_F(GraphicDeviceTest, CreationScenariosGiveTheirResultCodes) {
          128, 0, D3DFMT_UNKNOWN},
         {"no T&L",
          [](GraphicDeviceTest& t) {
-             ForEachDeviceType(t.Direct3D().Adapters()[0], [](D3DCAPS8& c) { c.DevCaps &= ~D3DDEVCAPS_HWTRANSFORMANDLIGHT; });
+             ForEachDeviceType(t.Direct3D().Adapters()[0],
+                               [](D3DCAPS8& c) { c.DevCaps &= ~D3DDEVCAPS_HWTRANSFORMANDLIGHT; });
          },
          257, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DFMT_D16},
         {"T&L without texture generation",
          [](GraphicDeviceTest& t) {
-             ForEachDeviceType(t.Direct3D().Adapters()[0], [](D3DCAPS8& c) { c.VertexProcessingCaps &= ~D3DVTXPCAPS_TEXGEN; });
+             ForEachDeviceType(t.Direct3D().Adapters()[0],
+                               [](D3DCAPS8& c) { c.VertexProcessingCaps &= ~D3DVTXPCAPS_TEXGEN; });
          },
          1, D3DCREATE_MIXED_VERTEXPROCESSING, D3DFMT_D16},
         {"pure device offered",
@@ -89,7 +90,7 @@ TEST_F(GraphicDeviceTest, CreationScenariosGiveTheirResultCodes) {
         {"no depth format: no usable device type, so no adapter",
          [](GraphicDeviceTest& t) {
              t.Direct3D().Adapters()[0].unavailableFormats = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D24X4S4,
-                                                             D3DFMT_D32};
+                                                              D3DFMT_D32};
          },
          64, 0, D3DFMT_UNKNOWN},
         {"device refused once",
@@ -97,7 +98,8 @@ TEST_F(GraphicDeviceTest, CreationScenariosGiveTheirResultCodes) {
          D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_D16},
         {"software-only device refused once",
          [](GraphicDeviceTest& t) {
-             ForEachDeviceType(t.Direct3D().Adapters()[0], [](D3DCAPS8& c) { c.DevCaps &= ~D3DDEVCAPS_HWTRANSFORMANDLIGHT; });
+             ForEachDeviceType(t.Direct3D().Adapters()[0],
+                               [](D3DCAPS8& c) { c.DevCaps &= ~D3DDEVCAPS_HWTRANSFORMANDLIGHT; });
              t.Direct3D().Script().FailNext(D3DCall::CreateDevice, D3DERR_OUTOFVIDEOMEMORY);
          },
          32, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DFMT_D16},
@@ -127,9 +129,8 @@ TEST_F(GraphicDeviceTest, CreationScenariosGiveTheirResultCodes) {
         SCOPED_TRACE(scenario.name);
         m_direct3D.Reset(RecordingDirect3D::Create());
         OnDevice(nullptr);
-        SetDirect3DFactory([this]() -> IDirect3D8* {
-            return new graphicstest::HookedDirect3D(m_direct3D.Get(), m_onDevice);
-        });
+        SetDirect3DFactory(
+            [this]() -> IDirect3D8* { return new graphicstest::HookedDirect3D(m_direct3D.Get(), m_onDevice); });
         scenario.setUp(*this);
 
         EXPECT_EQ(Create(), scenario.result);
@@ -257,8 +258,8 @@ TEST_F(GraphicDeviceTest, BlockListLinesMatchNameAndBothVersionHalves) {
 TEST_F(GraphicDeviceTest, TheDetectorListsModesOncePastTheMinimumAndSorted) {
     Adapter& adapter = Direct3D().Adapters()[0];
     adapter.modes = {
-        {1024, 768, 60, D3DFMT_R5G6B5}, {800, 600, 60, D3DFMT_X8R8G8B8}, {800, 600, 75, D3DFMT_X8R8G8B8},
-        {640, 400, 60, D3DFMT_X8R8G8B8}, {320, 240, 60, D3DFMT_X8R8G8B8}, {640, 480, 60, D3DFMT_R5G6B5},
+        {1024, 768, 60, D3DFMT_R5G6B5},   {800, 600, 60, D3DFMT_X8R8G8B8}, {800, 600, 75, D3DFMT_X8R8G8B8},
+        {640, 400, 60, D3DFMT_X8R8G8B8},  {320, 240, 60, D3DFMT_X8R8G8B8}, {640, 480, 60, D3DFMT_R5G6B5},
         {1024, 768, 60, D3DFMT_X8R8G8B8},
     };
     CGraphicDeviceDetector& detector = GetGraphicDeviceDetector();

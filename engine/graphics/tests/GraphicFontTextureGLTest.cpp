@@ -44,7 +44,8 @@ std::vector<bool> ExpectedInk(const std::vector<PlacedGlyph>& glyphs) {
         cell.TextOut(0, 0, std::wstring_view(&glyph.character, 1));
         for (int y = 0; y < glyph.info->height; ++y) {
             for (int x = 0; x < glyph.info->width; ++x) {
-                if (cell.GetPixels()[y * glyph.info->width + x] & 0xFF) ink[(glyph.y + y) * kWidth + glyph.x + x] = true;
+                if (cell.GetPixels()[y * glyph.info->width + x] & 0xFF)
+                    ink[(glyph.y + y) * kWidth + glyph.x + x] = true;
             }
         }
     }

@@ -10,8 +10,8 @@
 #include "engine/graphics/GraphicFontTexture.h"
 #include "engine/graphics/GraphicText.h"
 #include "platform/d3d8/RecordingDevice.h"
-#include "tests/support/GraphicDeviceFixture.h"
 #include "platform/text/FixedFont.h"
+#include "tests/support/GraphicDeviceFixture.h"
 
 namespace {
 
@@ -200,8 +200,8 @@ TEST_F(FontTextureTest, InkBecomesOpaqueWhiteInsideItsCellAndNothingLeavesTheCel
     EXPECT_FLOAT_EQ(q->advance, 4.0f);
     ASSERT_TRUE(texture.UpdateTexture());
     IDirect3DTexture8* page = texture.GetPageTexture(0);
-    const uint32_t expected[] = {0, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0,  // p: the q's ink left of its pen is cut
-                                 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 0};
+    const uint32_t expected[] = {0,      0,      0xFFFF, 0xFFFF, 0xFFFF, 0, 0,  // p: the q's ink left of its pen is cut
+                                 0xFFFF, 0xFFFF, 0xFFFF, 0,      0,      0, 0};
     for (int x = 0; x < 14; ++x) EXPECT_EQ(Texel(page, x, 3), expected[x]) << x;
     EXPECT_EQ(Texel(page, 3, 8), 0u);  // below the cell
 }

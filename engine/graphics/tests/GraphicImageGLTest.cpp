@@ -27,7 +27,8 @@ constexpr uint32_t kBackground = 0x203040;
 std::vector<uint32_t> ImagePixels() {
     std::vector<uint32_t> pixels(kImageWidth * kImageHeight);
     for (uint32_t y = 0; y < kImageHeight; ++y)
-        for (uint32_t x = 0; x < kImageWidth; ++x) pixels[y * kImageWidth + x] = 0xFF000000 | (x * 0x20 << 16) | (y * 0x28 << 8) | 0x80;
+        for (uint32_t x = 0; x < kImageWidth; ++x)
+            pixels[y * kImageWidth + x] = 0xFF000000 | (x * 0x20 << 16) | (y * 0x28 << 8) | 0x80;
     pixels[2 * kImageWidth + 3] = 0xFFFF00FF;  // keyed out
     return pixels;
 }
@@ -38,7 +39,8 @@ using GraphicImageGLTest = graphicstest::GLScreenTest;
 
 TEST_F(GraphicImageGLTest, AnImageInstanceShowsItsTexelsOneToOne) {
     const std::vector<uint32_t> pixels = ImagePixels();
-    testsupport::PackedFiles files({{"ui/picture.tga", AsText(testsupport::EncodeTga32(kImageWidth, kImageHeight, pixels))}});
+    testsupport::PackedFiles files(
+        {{"ui/picture.tga", AsText(testsupport::EncodeTga32(kImageWidth, kImageHeight, pixels))}});
     ASSERT_TRUE(files.IsReady());
     ASSERT_NO_FATAL_FAILURE(OpenScreen(kWidth, kHeight));
     CResourceManager manager;

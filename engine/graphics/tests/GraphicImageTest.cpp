@@ -33,8 +33,8 @@ std::string Tga(uint32_t width, uint32_t height) {
 
 std::string SubText(const char* image, const char* version, int left, int top, int right, int bottom) {
     return std::string("title subimage\nversion ") + version + "\nimage " + image + "\nleft " + std::to_string(left) +
-           "\ntop " + std::to_string(top) + "\nright " + std::to_string(right) + "\nbottom " +
-           std::to_string(bottom) + "\n";
+           "\ntop " + std::to_string(top) + "\nright " + std::to_string(right) + "\nbottom " + std::to_string(bottom) +
+           "\n";
 }
 
 // The smallest and largest position and texture coordinate of drawn vertices.
@@ -95,7 +95,6 @@ protected:
         CScreen::End();
         return Device().Last(kind);
     }
-
 
     testsupport::PackedFiles m_files{{
         {"ui/icon.tga", Tga(32, 16)},
@@ -333,7 +332,7 @@ TEST_F(ImageTest, TheCoolTimeFanSweepsClockwiseAsTheRatioGrows) {
         float lastX, lastY, lastU, lastV;
     };
     const Case cases[] = {
-        {0.0f, 8, 25.5f, 19.5f, 0.5f, 0.0f},       // the whole image, ending at the top middle
+        {0.0f, 8, 25.5f, 19.5f, 0.5f, 0.0f},  // the whole image, ending at the top middle
         {-2.0f, 8, 25.5f, 19.5f, 0.5f, 0.0f},
         {0.0625f, 8, 33.5f, 19.5f, 0.75f, 0.0f},  // halfway between the top-right corner and the top middle
         {0.5f, 4, 25.5f, 35.5f, 0.5f, 1.0f},      // the left half, ending at the bottom middle
@@ -354,8 +353,8 @@ TEST_F(ImageTest, TheCoolTimeFanSweepsClockwiseAsTheRatioGrows) {
         ASSERT_EQ(vertices.size(), c.triangles + 2) << c.ratio;
         EXPECT_EQ(vertices[0].position.x, 25.5f);
         EXPECT_EQ(vertices[0].position.y, 27.5f);
-        EXPECT_EQ(vertices[1].position.y, 19.5f);               // the fan starts at twelve o'clock
-        EXPECT_EQ(vertices[2].position.x, 9.5f) << c.ratio;     // and turns to the top-left corner first
+        EXPECT_EQ(vertices[1].position.y, 19.5f);            // the fan starts at twelve o'clock
+        EXPECT_EQ(vertices[2].position.x, 9.5f) << c.ratio;  // and turns to the top-left corner first
         const SPDTVertex& last = vertices.back();
         EXPECT_FLOAT_EQ(last.position.x, c.lastX) << c.ratio;
         EXPECT_FLOAT_EQ(last.position.y, c.lastY) << c.ratio;
@@ -455,18 +454,16 @@ TEST_F(ImageTest, RenderingModesBlendWhileTheQuadDrawsAndAreRestoredAfter) {
         DWORD source, destination;
     };
     const Case cases[] = {
-        {0, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
-        {1, D3DBLEND_INVDESTCOLOR, D3DBLEND_ONE},
-        {2, D3DBLEND_INVDESTCOLOR, D3DBLEND_ONE},
-        {3, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR},
+        {0, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {1, D3DBLEND_INVDESTCOLOR, D3DBLEND_ONE},
+        {2, D3DBLEND_INVDESTCOLOR, D3DBLEND_ONE},     {3, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR},
         {7, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
     };
     for (const Case& c : cases) {
         instance->SetRenderingMode(c.mode);
         for (bool coolTime : {false, true}) {
-            const RecordedCall* draw =
-                coolTime ? Drawn([&] { instance->RenderCoolTime(0.25f); }, D3DCall::DrawPrimitive)
-                         : Drawn([&] { instance->Render(); });
+            const RecordedCall* draw = coolTime
+                                           ? Drawn([&] { instance->RenderCoolTime(0.25f); }, D3DCall::DrawPrimitive)
+                                           : Drawn([&] { instance->Render(); });
             ASSERT_NE(draw, nullptr);
             EXPECT_EQ(draw->state->renderStates[D3DRS_SRCBLEND], c.source) << c.mode;
             EXPECT_EQ(draw->state->renderStates[D3DRS_DESTBLEND], c.destination) << c.mode;

@@ -57,7 +57,8 @@ Bytes SolidDds(char n, uint32_t width, uint32_t height, uint16_t color565) {
     block.insert(block.end(), {static_cast<uint8_t>(color565), static_cast<uint8_t>(color565 >> 8),
                                static_cast<uint8_t>(color565), static_cast<uint8_t>(color565 >> 8), 0, 0, 0, 0});
     Bytes data;
-    for (size_t i = 0; i < LevelBytes(n, width, height, 0) / block.size(); ++i) data.insert(data.end(), block.begin(), block.end());
+    for (size_t i = 0; i < LevelBytes(n, width, height, 0) / block.size(); ++i)
+        data.insert(data.end(), block.begin(), block.end());
     testsupport::DdsHeader header;
     header.width = width;
     header.height = height;

@@ -1,5 +1,3 @@
-#include "engine/graphics/GraphicObjectInstance.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 
 #include "engine/graphics/AttributeInstance.h"
 #include "engine/graphics/CullingManager.h"
+#include "engine/graphics/GraphicObjectInstance.h"
 #include "engine/graphics/tests/ShapeTestSupport.h"
 #include "engine/graphics/tests/TestObjectInstance.h"
 
@@ -63,18 +62,33 @@ TEST_F(GraphicObjectInstanceTest, PlacementMatricesFromPositionRotationAndScale)
         D3DXVECTOR3 unitX;  // where (1, 0, 0) goes, before the position
         float yaw, pitch, roll;
     } cases[] = {
-        {"roll only", [](CGraphicObjectInstance& o, const D3DXQUATERNION&) { o.SetRotation(90.0f); }, {0, 1, 0}, 0,
-         0, 90},
-        {"yaw about y", [](CGraphicObjectInstance& o, const D3DXQUATERNION&) { o.SetRotation(90.0f, 0, 0); },
-         {0, 0, -1}, 90, 0, 0},
-        {"pitch about x leaves x", [](CGraphicObjectInstance& o, const D3DXQUATERNION&) { o.SetRotation(0, 90.0f, 0); },
-         {1, 0, 0}, 0, 90, 0},
+        {"roll only",
+         [](CGraphicObjectInstance& o, const D3DXQUATERNION&) { o.SetRotation(90.0f); },
+         {0, 1, 0},
+         0,
+         0,
+         90},
+        {"yaw about y",
+         [](CGraphicObjectInstance& o, const D3DXQUATERNION&) { o.SetRotation(90.0f, 0, 0); },
+         {0, 0, -1},
+         90,
+         0,
+         0},
+        {"pitch about x leaves x",
+         [](CGraphicObjectInstance& o, const D3DXQUATERNION&) { o.SetRotation(0, 90.0f, 0); },
+         {1, 0, 0},
+         0,
+         90,
+         0},
         {"quaternion keeps the angles",
          [](CGraphicObjectInstance& o, const D3DXQUATERNION& q) {
              o.SetRotation(0, 0, 30.0f);
              o.SetQuaternion(q);
          },
-         {0, 1, 0}, 0, 0, 30},
+         {0, 1, 0},
+         0,
+         0,
+         30},
     };
     for (const Case& c : cases) {
         TestObjectInstance object;

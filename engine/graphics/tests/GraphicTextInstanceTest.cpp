@@ -641,11 +641,11 @@ TEST_F(EmoticonTest, WithoutABlankWiderThanOnePixelOrAFileTheEmoticonIsDropped) 
         size_t emoticons;
     };
     const Case cases[] = {
-        {"a|Esmile|eb", false, 0, L"ab", 0},  // a blank cell of 1 pixel
-        {"a|Esmile|eb", true, 0, L"ab", 0},   // no blank at all
-        {"a|Enone|eb", false, 3, L"ab", 0},   // no such file
+        {"a|Esmile|eb", false, 0, L"ab", 0},    // a blank cell of 1 pixel
+        {"a|Esmile|eb", true, 0, L"ab", 0},     // no blank at all
+        {"a|Enone|eb", false, 3, L"ab", 0},     // no such file
         {"a|Esmile|eb", false, 31, L"a b", 1},  // the image fits one blank
-        {"a|Ebroken|eb", false, 3, L"ab", 1},  // a file that is no image: nothing to reserve or draw
+        {"a|Ebroken|eb", false, 3, L"ab", 1},   // a file that is no image: nothing to reserve or draw
         {"a|E../icon/smile|eb", false, 3, L"ab", 0},
     };
     for (const Case& c : cases) {
@@ -682,8 +682,8 @@ TEST_F(EmoticonTest, RightToLeftTextHasEmoticonsOnlyInsideItsLatinRuns) {
     Render(m_text);
     const float left = 200.0f - (9 + 15 + 3 * 15 + 15 + 9);
     EXPECT_EQ(Quads()[2].x, left + 24 - 0.5f);
-    EXPECT_EQ(LastImageQuad(), (std::vector<float>{left + 24 - 0.5f, 51 + 7 - 4 - 0.5f, left + 56 - 0.5f,
-                                                   51 + 7 - 4 + 9 - 0.5f}));
+    EXPECT_EQ(LastImageQuad(),
+              (std::vector<float>{left + 24 - 0.5f, 51 + 7 - 4 - 0.5f, left + 56 - 0.5f, 51 + 7 - 4 + 9 - 0.5f}));
 
     // A run reaching the text's start reads no emoticon tags: the name is drawn.
     Lay("|Esmile|e \xC8");

@@ -1,10 +1,9 @@
-#include "engine/graphics/InputKeyboard.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/graphics/InputKeyboard.h"
 #include "engine/graphics/MSWindow.h"
 #include "platform/window/FakeBackend.h"
 #include "platform/window/KeyCodes.h"
@@ -68,8 +67,8 @@ TEST_F(InputKeyboardTest, AHeldKeyGoesDownOnceAndUpOnce) {
 }
 
 TEST_F(InputKeyboardTest, ChangesInOneFrameComeInScanCodeOrder) {
-    m_fake->SetDikKey(DIK_UP, true);      // 0xC8
-    m_fake->SetDikKey(DIK_ESCAPE, true);  // 0x01
+    m_fake->SetDikKey(DIK_UP, true);        // 0xC8
+    m_fake->SetDikKey(DIK_ESCAPE, true);    // 0x01
     m_fake->SetDikKey(DIK_RCONTROL, true);  // 0x9D
     EXPECT_EQ(Frame(), (Events{"down 1", "down 157", "down 200"}));
     m_fake->SetDikKey(DIK_UP, false);

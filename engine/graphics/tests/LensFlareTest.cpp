@@ -1,8 +1,6 @@
 // The lens flare over a recording device: where the sun lands and how bright it makes the
 // flares, the eight elements along the sun's line, the brightening bar, the main flare, the
 // occlusion dimming, and elements built once per environment however often it is applied.
-#include "engine/graphics/LensFlare.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +11,7 @@
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/GraphicImage.h"
 #include "engine/graphics/ImageQuad.h"
+#include "engine/graphics/LensFlare.h"
 #include "engine/graphics/ScreenFilter.h"
 #include "engine/graphics/StateManager.h"
 #include "engine/graphics/tests/SkyTestSupport.h"
@@ -167,8 +166,9 @@ TEST_F(LensFlareTest, TheElementsLieAlongTheSunsLineAddedOverABrighteningBar) {
     // Elements with an image, in table order (flare6, the fifth, has none).
     const struct {
         float position, halfSize, r, g, b;
-    } elements[] = {{-0.55f, 20, 1, 1, 0}, {-0.5f, 32, 1, 1, 1},     {-0.45f, 20, 0, 1, 0}, {0.2f, 32, 0.3f, 0.5f, 1},
-                    {0.95f, 32, 1, 0.6f, 0.9f}, {0.9f, 20, 1, 0, 0}, {1.0f, 250, 1, 0.6f, 0.3f}};
+    } elements[] = {{-0.55f, 20, 1, 1, 0},     {-0.5f, 32, 1, 1, 1},       {-0.45f, 20, 0, 1, 0},
+                    {0.2f, 32, 0.3f, 0.5f, 1}, {0.95f, 32, 1, 0.6f, 0.9f}, {0.9f, 20, 1, 0, 0},
+                    {1.0f, 250, 1, 0.6f, 0.3f}};
     const D3DXVECTOR2 d = sun - D3DXVECTOR2(kWidth / 2, kHeight / 2);
     for (size_t i = 0; i < 7; ++i) {
         const RecordedCall& draw = draws[i + 1];

@@ -1,10 +1,9 @@
-#include "engine/graphics/LightManager.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "engine/graphics/LightManager.h"
 #include "tests/support/GraphicDeviceFixture.h"
 
 namespace {
@@ -43,11 +42,8 @@ TEST(LightManagerTest, FreedIndexesComeBackLastFreedFirst) {
         std::vector<DWORD> deleted;
         std::vector<DWORD> next;
     } cases[] = {
-        {"one freed", {1}, {1, 4}},
-        {"1 then 2", {1, 2}, {2, 1, 4}},
-        {"2 then 1", {2, 1}, {1, 2, 4}},
-        {"the last one", {3}, {3, 4}},
-        {"never registered", {9}, {4, 5}},
+        {"one freed", {1}, {1, 4}},    {"1 then 2", {1, 2}, {2, 1, 4}},   {"2 then 1", {2, 1}, {1, 2, 4}},
+        {"the last one", {3}, {3, 4}}, {"never registered", {9}, {4, 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

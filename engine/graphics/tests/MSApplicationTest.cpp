@@ -1,9 +1,8 @@
-#include "engine/graphics/MSApplication.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "engine/graphics/MSApplication.h"
 #include "platform/window/FakeBackend.h"
 #include "platform/window/KeyCodes.h"
 

@@ -1,10 +1,9 @@
-#include "engine/graphics/MSWindow.h"
-
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "engine/base/Locale.h"
+#include "engine/graphics/MSWindow.h"
 #include "platform/window/FakeBackend.h"
 
 namespace {
@@ -57,10 +56,10 @@ TEST_F(MSWindowTest, ActivationAndSizeMessagesSetTheFlags) {
         bool visible;
     };
     const Case cases[] = {
-        {WM_ACTIVATEAPP, 1, true, false},       {WM_ACTIVATEAPP, 0, false, false},
-        {WM_ACTIVATEAPP, 2, true, false},       {WM_ACTIVATEAPP, 3, false, false},
-        {WM_SIZE, SIZE_RESTORED, true, true},   {WM_SIZE, SIZE_MINIMIZED, false, false},
-        {WM_SIZE, SIZE_MAXIMIZED, true, true},  {WM_SIZE, SIZE_MINIMIZED, false, false},
+        {WM_ACTIVATEAPP, 1, true, false},      {WM_ACTIVATEAPP, 0, false, false},
+        {WM_ACTIVATEAPP, 2, true, false},      {WM_ACTIVATEAPP, 3, false, false},
+        {WM_SIZE, SIZE_RESTORED, true, true},  {WM_SIZE, SIZE_MINIMIZED, false, false},
+        {WM_SIZE, SIZE_MAXIMIZED, true, true}, {WM_SIZE, SIZE_MINIMIZED, false, false},
     };
     for (const Case& c : cases) {
         shell.WindowProcedure(shell.GetWindowHandle(), c.message, c.wParam, 0);

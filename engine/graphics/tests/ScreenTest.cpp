@@ -1,5 +1,3 @@
-#include "engine/graphics/Screen.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 
 #include "engine/base/Timer.h"
 #include "engine/graphics/Camera.h"
+#include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
 #include "tests/support/GraphicDeviceFixture.h"
 
@@ -113,10 +112,8 @@ TEST_F(ScreenTest, ColoursPackTruncatedChannelsKeepingTheirLowBits) {
         float r, g, b, a;
         DWORD packed;
     } cases[] = {
-        {1.0f, 0.5f, 0.0f, 1.0f, 0xFFFF7F00},
-        {2.0f, 0.0f, 0.0f, 1.0f, 0xFFFE0000},
-        {0.0f, 0.0f, 1.0f, 0.0f, 0x000000FF},
-        {-0.5f, 0.0f, 0.0f, 1.0f, 0xFF810000},
+        {1.0f, 0.5f, 0.0f, 1.0f, 0xFFFF7F00},           {2.0f, 0.0f, 0.0f, 1.0f, 0xFFFE0000},
+        {0.0f, 0.0f, 1.0f, 0.0f, 0x000000FF},           {-0.5f, 0.0f, 0.0f, 1.0f, 0xFF810000},
         {1e20f, 0.0f, 0.0f, std::nanf(""), 0x00000000},
     };
     for (const Case& c : cases) EXPECT_EQ(CGraphicBase::GetColor(c.r, c.g, c.b, c.a), c.packed) << c.r << " " << c.a;
@@ -311,9 +308,9 @@ TEST_F(ScreenTest, ACubeIsDrawnIndexedUnderTheMatrixStack) {
 
     D3DXMATRIX turn;
     D3DXMatrixRotationZ(&turn, D3DX_PI / 2);
-    const std::vector<SPDTVertex> turned = Drawn(
-        [&] { CScreen::RenderTransformedCube(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(2, 4, 6), turn); },
-        D3DCall::DrawIndexedPrimitive);
+    const std::vector<SPDTVertex> turned =
+        Drawn([&] { CScreen::RenderTransformedCube(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(2, 4, 6), turn); },
+              D3DCall::DrawIndexedPrimitive);
     ASSERT_EQ(turned.size(), 36u);
     // Corner 0 (0, 0, 0) is (-1, -2, -3) from the centre (1, 2, 3); a quarter turn about z
     // takes it to (2, -1, -3), so it lands at (3, 1, 0).
@@ -363,16 +360,19 @@ TEST_F(ScreenTest, TheUntexturedStageSetUpsSetStageZeroAndDisableStageOne) {
         void (*setUp)();
         std::vector<Expected> stageZero;
     } cases[] = {
-        {"diffuse", CScreen::SetDiffuseOperation,
+        {"diffuse",
+         CScreen::SetDiffuseOperation,
          {{D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_DIFFUSE}, {D3DTSS_COLOROP, D3DTOP_MODULATE}}},
-        {"blend", CScreen::SetBlendOperation,
+        {"blend",
+         CScreen::SetBlendOperation,
          {{D3DTSS_COLORARG1, D3DTA_TEXTURE},
           {D3DTSS_COLORARG2, D3DTA_CURRENT},
           {D3DTSS_COLOROP, D3DTOP_MODULATE},
           {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
           {D3DTSS_ALPHAARG2, D3DTA_CURRENT},
           {D3DTSS_ALPHAOP, D3DTOP_MODULATE}}},
-        {"colour", CScreen::SetColorOperation,
+        {"colour",
+         CScreen::SetColorOperation,
          {{D3DTSS_COLORARG1, D3DTA_DIFFUSE}, {D3DTSS_COLOROP, D3DTOP_SELECTARG1}, {D3DTSS_ALPHAOP, D3DTOP_DISABLE}}},
     };
     for (const Case& c : cases) {

@@ -32,7 +32,9 @@ constexpr int kTolerance = 4;  // 8-bit steps
 struct Rgb {
     float r, g, b;
 };
-Rgb Mix(const Rgb& a, const Rgb& b, float f) { return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f}; }
+Rgb Mix(const Rgb& a, const Rgb& b, float f) {
+    return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f};
+}
 
 // One band above and one below the horizon.
 const Rgb kHorizonUp{0.35f, 0.5f, 0.75f};
@@ -176,14 +178,15 @@ TEST_F(SkyAndFlareGLTest, TheSkyShowsItsBandsAndTheFlaresAddTheirColoursAlongThe
         auto expectedAt = [&](int x, int y, const Rgb& under) {
             Rgb v = under;
             if (std::abs(x - sun.x) < mainHalf && std::abs(y - sun.y) < mainHalf)
-                v = Mix(v, Rgb{1, 1, 1}, DiscAlpha((x - sun.x + mainHalf) / (2 * mainHalf), (y - sun.y + mainHalf) / (2 * mainHalf)));
+                v = Mix(v, Rgb{1, 1, 1},
+                        DiscAlpha((x - sun.x + mainHalf) / (2 * mainHalf), (y - sun.y + mainHalf) / (2 * mainHalf)));
             v = Mix(v, kBrightening, b);
             for (const CFlare::SElement& element : flare->GetFlare().GetElements()) {
                 const D3DXVECTOR2 centre = sun - (element.position + 1.0f) * fromMiddle;
                 const float h = element.halfSize;
                 if (std::abs(x - centre.x) >= h || std::abs(y - centre.y) >= h) continue;
-                const DWORD diffuse = PackDiffuseColor(D3DXCOLOR(element.color.r * b, element.color.g * b,
-                                                                 element.color.b * b, element.color.a * b));
+                const DWORD diffuse = PackDiffuseColor(
+                    D3DXCOLOR(element.color.r * b, element.color.g * b, element.color.b * b, element.color.a * b));
                 const float a = alpha / 255.0f * DiscAlpha((x - centre.x + h) / (2 * h), (y - centre.y + h) / (2 * h));
                 v.r = std::min(1.0f, v.r + ((diffuse >> 16) & 0xFF) / 255.0f * a);
                 v.g = std::min(1.0f, v.g + ((diffuse >> 8) & 0xFF) / 255.0f * a);
@@ -195,8 +198,8 @@ TEST_F(SkyAndFlareGLTest, TheSkyShowsItsBandsAndTheFlaresAddTheirColoursAlongThe
         // the middle of the chain, the mirrored end, and corners under the largest disc only.
         const struct {
             int x, y;
-        } probes[] = {{80, 60}, {90, 52}, {118, 88}, {176, 132}, {180, 140}, {236, 177},
-                      {240, 180}, {10, 10}, {310, 230}, {300, 20}, {160, 40}};
+        } probes[] = {{80, 60},   {90, 52}, {118, 88},  {176, 132}, {180, 140}, {236, 177},
+                      {240, 180}, {10, 10}, {310, 230}, {300, 20},  {160, 40}};
         for (const auto& probe : probes) {
             const DWORD pixel = withFlare[probe.y * kWidth + probe.x];
             const Rgb expected = expectedAt(probe.x, probe.y, FromPixel(skyOnly[probe.y * kWidth + probe.x]));

@@ -1,8 +1,6 @@
 // The sky box over a recording device with a fake clock: band geometry and colours, colour
 // transitions, the textured faces and their shared images, the cloud layer's scrolling texture
 // matrix and the states every drawing puts back.
-#include "engine/graphics/SkyBox.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,9 +10,10 @@
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/GraphicImage.h"
 #include "engine/graphics/GraphicImageInstance.h"
+#include "engine/graphics/SkyBox.h"
 #include "engine/graphics/StateManager.h"
-#include "platform/os/Clock.h"
 #include "engine/graphics/tests/SkyTestSupport.h"
+#include "platform/os/Clock.h"
 #include "tests/support/GraphicDeviceFixture.h"
 #include "tests/support/ImageFileWriter.h"
 #include "tests/support/PackedFiles.h"
@@ -22,7 +21,8 @@
 namespace {
 
 std::string Tga(uint32_t side, uint32_t argb) {
-    const testsupport::ImageBytes bytes = testsupport::EncodeTga32(side, side, std::vector<uint32_t>(side * side, argb));
+    const testsupport::ImageBytes bytes =
+        testsupport::EncodeTga32(side, side, std::vector<uint32_t>(side * side, argb));
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -91,7 +91,8 @@ TEST_F(SkyBoxTest, TwoUpperAndOneLowerBandSplitEachSideFaceAtHalfAndAtTheHorizon
                                              {edges[side][2], edges[side][3], bands[i].bottom},
                                              {edges[side][2], edges[side][3], bands[i].top}};
             for (uint32_t c = 0; c < 4; ++c)
-                EXPECT_EQ(quad.GetCornerVertex(c).position, expected[c]) << face.name << " band " << i << " corner " << c;
+                EXPECT_EQ(quad.GetCornerVertex(c).position, expected[c])
+                    << face.name << " band " << i << " corner " << c;
             // Drawn as a strip: corners 0, 2, 1, 3.
             EXPECT_EQ(quad.GetVertices()[1].position, expected[2]);
             EXPECT_EQ(quad.GetVertices()[2].position, expected[1]);
@@ -137,9 +138,8 @@ TEST_F(SkyBoxTest, TexturedSidesAreOneQuadEachWithLeftAtPositiveX) {
 
 TEST_F(SkyBoxTest, BandsTopAndBottomTakeTheirEntriesAndMoveToTheTargetOverTheDuration) {
     Gradient(2, 1);
-    const std::vector<SSkyGradientColor> from = {{Color(1, 0, 0), Color(0, 1, 0)},
-                                                 {Color(0, 0, 1), Color(1, 1, 0)},
-                                                 {Color(0, 1, 1), Color(1, 0, 1)}};
+    const std::vector<SSkyGradientColor> from = {
+        {Color(1, 0, 0), Color(0, 1, 0)}, {Color(0, 0, 1), Color(1, 1, 0)}, {Color(0, 1, 1), Color(1, 0, 1)}};
     const std::vector<SSkyGradientColor> to = {{Color(0, 0, 0), Color(1, 1, 1)},
                                                {Color(1, 1, 1), Color(0, 0, 0)},
                                                {Color(0.5f, 0.5f, 0.5f, 0.0f), Color(0, 0, 0, 0)}};

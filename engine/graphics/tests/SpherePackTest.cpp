@@ -1,5 +1,3 @@
-#include "engine/graphics/SpherePack.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/CullingManager.h"
+#include "engine/graphics/SpherePack.h"
 #include "engine/graphics/tests/ShapeTestSupport.h"
 #include "engine/graphics/tests/TestObjectInstance.h"
 #include "tests/support/ErrorStreamCapture.h"

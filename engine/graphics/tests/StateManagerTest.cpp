@@ -1,5 +1,3 @@
-#include "engine/graphics/StateManager.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/graphics/StateManager.h"
 #include "platform/d3d8/RecordingDevice.h"
 
 namespace {
@@ -103,8 +102,7 @@ TEST_F(StateManagerTest, StreamAndIndexBufferCompareBothHalves) {
     Manager().SetStreamSource(0, buffer.Get(), 16);
     Manager().SetIndices(nullptr, 5);
     EXPECT_EQ(Device().Describe(), (std::vector<std::string>{"SetStreamSource(0, buffer, 12)",
-                                                             "SetStreamSource(0, buffer, 16)",
-                                                             "SetIndices(null, 5)"}));
+                                                             "SetStreamSource(0, buffer, 16)", "SetIndices(null, 5)"}));
 }
 
 TEST_F(StateManagerTest, AfterTheDefaultStateAnyStateItDoesNotNameReachesTheDevice) {
@@ -116,10 +114,9 @@ TEST_F(StateManagerTest, AfterTheDefaultStateAnyStateItDoesNotNameReachesTheDevi
     Manager().SetRenderState(D3DRS_STENCILREF, CStateManager::kUnknownState);
     // The anisotropy limit was set on the device before the default state, which forgets it.
     Manager().SetTextureStageState(0, D3DTSS_MAXANISOTROPY, 1);
-    EXPECT_EQ(Device().Describe(),
-              (std::vector<std::string>{"SetRenderState(TEXTUREFACTOR, 0xFFFFFFFF)",
-                                        "SetTextureStageState(3, BORDERCOLOR, 0)",
-                                        "SetTextureStageState(0, MAXANISOTROPY, 1)"}));
+    EXPECT_EQ(Device().Describe(), (std::vector<std::string>{"SetRenderState(TEXTUREFACTOR, 0xFFFFFFFF)",
+                                                             "SetTextureStageState(3, BORDERCOLOR, 0)",
+                                                             "SetTextureStageState(0, MAXANISOTROPY, 1)"}));
     EXPECT_EQ(Manager().GetRenderState(D3DRS_FOGCOLOR), 0xFF000000u);
     EXPECT_EQ(Manager().GetRenderState(D3DRS_TWEENFACTOR), CStateManager::kUnknownState);
 }
@@ -284,8 +281,7 @@ TEST_F(StateManagerTest, ConstructionPicksTheBestFiltersAndLimitsAnisotropy) {
     }
     Device().ClearCalls();
     Manager().SetBestFiltering(1);
-    EXPECT_EQ(Device().Describe(),
-              (std::vector<std::string>{"SetTextureStageState(1, MINFILTER, 3)"}))
+    EXPECT_EQ(Device().Describe(), (std::vector<std::string>{"SetTextureStageState(1, MINFILTER, 3)"}))
         << "MAGFILTER and MIPFILTER stay linear";
 }
 
@@ -356,17 +352,17 @@ TEST_F(StateManagerTest, DefaultStateGoldenSequence) {
     };
     for (int stage = 1; stage < 8; ++stage) {
         const std::string s = "SetTextureStageState(" + std::to_string(stage) + ", ";
-        for (const char* entry : {"COLOROP, 1)", "COLORARG1, 2)", "COLORARG2, 0)", "ALPHAOP, 1)", "ALPHAARG1, 2)",
-                                  "ALPHAARG2, 0)"})
+        for (const char* entry :
+             {"COLOROP, 1)", "COLORARG1, 2)", "COLORARG2, 0)", "ALPHAOP, 1)", "ALPHAARG1, 2)", "ALPHAARG2, 0)"})
             expected.push_back(s + entry);
     }
     for (int stage = 0; stage < 8; ++stage) {
         const std::string n = std::to_string(stage);
         const std::string s = "SetTextureStageState(" + n + ", ";
-        for (const std::string& entry : {"TEXCOORDINDEX, " + n + ")", std::string("MINFILTER, 2)"),
-                                        std::string("MAGFILTER, 2)"), std::string("MIPFILTER, 2)"),
-                                        std::string("ADDRESSU, 1)"), std::string("ADDRESSV, 1)"),
-                                        std::string("TEXTURETRANSFORMFLAGS, 0)")})
+        for (const std::string& entry :
+             {"TEXCOORDINDEX, " + n + ")", std::string("MINFILTER, 2)"), std::string("MAGFILTER, 2)"),
+              std::string("MIPFILTER, 2)"), std::string("ADDRESSU, 1)"), std::string("ADDRESSV, 1)"),
+              std::string("TEXTURETRANSFORMFLAGS, 0)")})
             expected.push_back(s + entry);
         expected.push_back("SetTexture(" + n + ", null)");
     }

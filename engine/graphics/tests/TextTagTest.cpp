@@ -77,9 +77,9 @@ TEST(TextTagTest, OnlyPlainCharactersAndBarsOutsideLinkDataAndEmoticonNamesAreVi
         {L"|cff00ff00green|r rest", L"green rest"},
         {L"|cff00ff00gr||n|r |Hitem:1|h[Sword]|h|Esmile|e!", L"gr|n [Sword]!"},
         {L"|cff00ff00|Hx|h|cff0000ffy|hz", L"yz"},  // colour inside a link, a second colour
-        {L"a|Hdata never closed", L"a"},           // broken: the rest is link data
-        {L"x|Esmile y", L"x"},                     // broken emoticon
-        {L"|cff00", L"|cff00"},                    // too short for a colour: plain
+        {L"a|Hdata never closed", L"a"},            // broken: the rest is link data
+        {L"x|Esmile y", L"x"},                      // broken emoticon
+        {L"|cff00", L"|cff00"},                     // too short for a colour: plain
         {L"", L""},
     };
     for (const Case& c : cases) {

@@ -1,10 +1,9 @@
-#include "engine/script/DebugModule.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/script/DebugModule.h"
 #include "engine/script/ExceptionSender.h"
 #include "platform/os/MessageBox.h"
 #include "tests/support/ErrorStreamCapture.h"
@@ -36,11 +35,12 @@ TEST_F(DebugModuleTest, LogBoxTakesItsCaptionOrLog) {
         shown.push_back(std::string(caption) + "|" + text + (owner ? "|owned" : ""));
         return true;
     });
-    ASSERT_TRUE(host.Run("a = dbg.LogBox('hello')\n"
-                         "b = dbg.LogBox('hi', 'Title')\n"
-                         "c = dbg.LogBox('odd caption', 5)\n"
-                         "d = dbg.LogBox(5)\n"
-                         "e = dbg.LogBox()\n"));
+    ASSERT_TRUE(
+        host.Run("a = dbg.LogBox('hello')\n"
+                 "b = dbg.LogBox('hi', 'Title')\n"
+                 "c = dbg.LogBox('odd caption', 5)\n"
+                 "d = dbg.LogBox(5)\n"
+                 "e = dbg.LogBox()\n"));
     EXPECT_EQ(shown, (std::vector<std::string>{"LOG|hello", "Title|hi", "LOG|odd caption"}));
     EXPECT_EQ(host.Eval("(a, b, c, d, e)"), "(None, None, None, None, None)");
 }
@@ -57,9 +57,10 @@ TEST_F(DebugModuleTest, RegisterExceptionStringAppendsToTheSender) {
     ASSERT_TRUE(host.Run("dbg.RegisterExceptionString('lost')\n"));
     NullSender sender;
     SetExceptionSender(&sender);
-    ASSERT_TRUE(host.Run("dbg.RegisterExceptionString('one ')\n"
-                         "dbg.RegisterExceptionString('two')\n"
-                         "dbg.RegisterExceptionString(3)\n"));
+    ASSERT_TRUE(
+        host.Run("dbg.RegisterExceptionString('one ')\n"
+                 "dbg.RegisterExceptionString('two')\n"
+                 "dbg.RegisterExceptionString(3)\n"));
     EXPECT_EQ(sender.GetText(), "one two");
 }
 

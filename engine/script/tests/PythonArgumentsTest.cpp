@@ -1,11 +1,9 @@
 #include <Python.h>
-
-#include "engine/script/PythonArguments.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "engine/script/PythonArguments.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/ScriptHost.h"
 
@@ -43,8 +41,8 @@ TEST_F(PythonArgumentsTest, IntReadsThrough64BitsAndNarrows) {
         int value;
     };
     for (const Case& c : {Case{0, true, 5}, Case{1, true, static_cast<int>(0xFF000000u)}, Case{2, true, -3},
-                          Case{3, true, 3}, Case{4, true, 1}, Case{5, false, 0}, Case{6, false, 0},
-                          Case{7, false, 0}, Case{8, false, 0}, Case{9, false, 0}, Case{-1, false, 0}}) {
+                          Case{3, true, 3}, Case{4, true, 1}, Case{5, false, 0}, Case{6, false, 0}, Case{7, false, 0},
+                          Case{8, false, 0}, Case{9, false, 0}, Case{-1, false, 0}}) {
         int value = 0;
         EXPECT_EQ(TupleGetInt(args, c.index, value), c.read) << "index " << c.index;
         if (c.read) {
@@ -171,13 +169,14 @@ PyMethodDef g_probeMethods[] = {{"Fail", probeFail, METH_VARARGS, nullptr}, {nul
 
 TEST_F(PythonArgumentsTest, RuntimeErrorSurfacesAtTheScriptsNextCheck) {
     Py_InitModule("probe", g_probeMethods);
-    ASSERT_TRUE(host.Run("import probe\n"
-                         "caught = ''\n"
-                         "try:\n"
-                         "    result = probe.Fail()\n"
-                         "    for i in range(2): pass\n"
-                         "except RuntimeError, e:\n"
-                         "    caught = str(e)\n"));
+    ASSERT_TRUE(
+        host.Run("import probe\n"
+                 "caught = ''\n"
+                 "try:\n"
+                 "    result = probe.Fail()\n"
+                 "    for i in range(2): pass\n"
+                 "except RuntimeError, e:\n"
+                 "    caught = str(e)\n"));
     EXPECT_EQ(host.Eval("(result, caught)"), "(None, 'FAILED 3')");
 }
 

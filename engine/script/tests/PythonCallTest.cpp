@@ -1,11 +1,9 @@
 #include <Python.h>
-
-#include "engine/script/PythonCall.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/script/DebugModule.h"
 #include "engine/script/ExceptionSender.h"
+#include "engine/script/PythonCall.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/ScriptHost.h"
 
@@ -96,9 +94,9 @@ TEST_F(PythonCallTest, IntResultsOnlyFromNumbers) {
         bool read;
         int value;
     };
-    for (const Case& c : {Case{"OnInt", true, 7}, Case{"OnBig", true, static_cast<int>(0xFF000000u)},
-                          Case{"OnHalf", true, 0}, Case{"OnText", false, 0}, Case{"OnNone", false, 0},
-                          Case{"OnMissing", false, 0}}) {
+    for (const Case& c :
+         {Case{"OnInt", true, 7}, Case{"OnBig", true, static_cast<int>(0xFF000000u)}, Case{"OnHalf", true, 0},
+          Case{"OnText", false, 0}, Case{"OnNone", false, 0}, Case{"OnMissing", false, 0}}) {
         int value = -99;
         EXPECT_EQ(RunObjectMethodInt(handler, c.method, PyTuple_New(0), value), c.read) << c.method;
         if (c.read) {
@@ -153,10 +151,11 @@ TEST_F(PythonCallTest, RaisingHandlerPrintsItsTracebackAndCountsAsNotHandled) {
 TEST_F(PythonCallTest, ScriptsCollectTheTracebackForTheSender) {
     RecordingSender sender;
     SetExceptionSender(&sender);
-    ASSERT_TRUE(host.Run("import dbg\n"
-                         "class Collector:\n"
-                         "    def write(self, text): dbg.RegisterExceptionString(text)\n"
-                         "sys.stderr = Collector()\n"));
+    ASSERT_TRUE(
+        host.Run("import dbg\n"
+                 "class Collector:\n"
+                 "    def write(self, text): dbg.RegisterExceptionString(text)\n"
+                 "sys.stderr = Collector()\n"));
     EXPECT_FALSE(RunObjectMethod(handler, "OnRaise", nullptr));
     EXPECT_EQ(sender.sent, 1);
     EXPECT_NE(sender.textAtSend.find("ValueError: inside handler"), std::string::npos) << sender.textAtSend;

@@ -1,5 +1,3 @@
-#include "engine/script/PythonLauncher.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,12 +5,12 @@
 
 #include "engine/base/FolderInstallationFiles.h"
 #include "engine/base/VaskPackManager.h"
-#include "tests/support/MemoryInstallationFiles.h"
-#include "tools/pack/PackBuilder.h"
-
+#include "engine/script/PythonLauncher.h"
 #include "tests/support/ErrorStreamCapture.h"
+#include "tests/support/MemoryInstallationFiles.h"
 #include "tests/support/ScriptHost.h"
 #include "tests/support/TempFolder.h"
+#include "tools/pack/PackBuilder.h"
 
 using testsupport::ErrorStreamCapture;
 using testsupport::ScriptHost;
@@ -26,10 +24,11 @@ TEST(PythonLauncherTest, ImportsTheLibraryFromTheArchiveOnly) {
     // The codecs of the archive are there before any script imports them.
     EXPECT_EQ(host.Eval("'4142'.decode('hex') + u'\\xe9'.encode('cp1252').encode('hex')"), "ABe9");
     // What the client's self-test imports.
-    ASSERT_TRUE(host.Run("import os, encodings, codecs, json, imp, math, random, struct, traceback\n"
-                         "assert len(sys.path) == 1 and sys.path[0].endswith('/python27.zip')\n"
-                         "assert 'python27.zip' in os.__file__\n"
-                         "assert 'python27.zip' in json.__file__\n"));
+    ASSERT_TRUE(
+        host.Run("import os, encodings, codecs, json, imp, math, random, struct, traceback\n"
+                 "assert len(sys.path) == 1 and sys.path[0].endswith('/python27.zip')\n"
+                 "assert 'python27.zip' in os.__file__\n"
+                 "assert 'python27.zip' in json.__file__\n"));
     EXPECT_EQ(host.Eval("sorted(n for n, m in sys.modules.items()"
                         " if m is not None and 'python27.zip' not in getattr(m, '__file__', 'python27.zip'))"),
               "[]");
@@ -43,9 +42,12 @@ TEST(PythonLauncherTest, KeepsTheHomeFolderAsItIsSpelled) {
 
     CPythonLauncher launcher(home);
     ASSERT_TRUE(launcher.Create("vask.python"));
-    const std::string check = "import os\n"
-                              "assert sys.path == ['" + home + "/python27.zip']\n"
-                              "assert os.__file__.startswith(sys.path[0])\n";
+    const std::string check =
+        "import os\n"
+        "assert sys.path == ['" +
+        home +
+        "/python27.zip']\n"
+        "assert os.__file__.startswith(sys.path[0])\n";
     EXPECT_TRUE(launcher.RunLine(check.c_str()));
 }
 

@@ -1,6 +1,6 @@
-#include "engine/script/ScriptHandle.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/script/ScriptHandle.h"
 
 namespace {
 
@@ -29,15 +29,18 @@ TEST(ScriptHandleTest, LookupsTellWhyNothingIsFound) {
     Window window;
     const ScriptHandle handle = CScriptHandleTable::Add(&window);
     void* object = nullptr;
-    EXPECT_EQ(CScriptHandleTable::Find(handle, ScriptHandleType<Image>(), object), CScriptHandleTable::ELookup::WrongType);
+    EXPECT_EQ(CScriptHandleTable::Find(handle, ScriptHandleType<Image>(), object),
+              CScriptHandleTable::ELookup::WrongType);
     EXPECT_EQ(CScriptHandleTable::Get<Image>(handle), nullptr);
     EXPECT_EQ(CScriptHandleTable::Find(handle + 1000, ScriptHandleType<Window>(), object),
               CScriptHandleTable::ELookup::Unknown);
-    EXPECT_EQ(CScriptHandleTable::Find(-handle, ScriptHandleType<Window>(), object), CScriptHandleTable::ELookup::Unknown);
+    EXPECT_EQ(CScriptHandleTable::Find(-handle, ScriptHandleType<Window>(), object),
+              CScriptHandleTable::ELookup::Unknown);
     EXPECT_EQ(CScriptHandleTable::Find(0, ScriptHandleType<Window>(), object), CScriptHandleTable::ELookup::Unknown);
 
     CScriptHandleTable::RemoveObject(&window);
-    EXPECT_EQ(CScriptHandleTable::Find(handle, ScriptHandleType<Window>(), object), CScriptHandleTable::ELookup::Removed);
+    EXPECT_EQ(CScriptHandleTable::Find(handle, ScriptHandleType<Window>(), object),
+              CScriptHandleTable::ELookup::Removed);
     EXPECT_EQ(CScriptHandleTable::Get<Window>(handle), nullptr);
 }
 

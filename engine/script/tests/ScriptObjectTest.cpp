@@ -1,9 +1,7 @@
 #include <Python.h>
-
-#include "engine/script/ScriptObject.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/script/ScriptObject.h"
 #include "tests/support/ScriptHost.h"
 
 using testsupport::ScriptHost;
@@ -19,9 +17,10 @@ protected:
 };
 
 TEST_F(ScriptObjectTest, HandlerDoesNotKeepItsObjectAlive) {
-    ASSERT_TRUE(host.Run("class Old:\n    pass\n"
-                         "class New(object):\n    pass\n"
-                         "old = Old()\nnew = New()\n"));
+    ASSERT_TRUE(
+        host.Run("class Old:\n    pass\n"
+                 "class New(object):\n    pass\n"
+                 "old = Old()\nnew = New()\n"));
     for (const char* name : {"old", "new"}) {
         PyObject* object = Main(name);
         ASSERT_TRUE(object);

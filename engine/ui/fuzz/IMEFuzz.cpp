@@ -58,13 +58,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = end == std::string_view::npos ? size : end + 1; i < size; ++i) {
             const uint8_t op = data[i];
             switch (op % 12) {
-                case 0: editor.MoveLeft(); break;
-                case 1: editor.MoveRight(); break;
-                case 2: editor.Delete(); break;
-                case 3: editor.WMChar(kWindow, WM_CHAR, 8, 0); break;
-                case 4: editor.WMChar(kWindow, WM_CHAR, op, 0); break;
-                case 5: editor.SetCursorPosition(op - 128); break;
-                case 6: editor.PasteString(text); break;
+                case 0:
+                    editor.MoveLeft();
+                    break;
+                case 1:
+                    editor.MoveRight();
+                    break;
+                case 2:
+                    editor.Delete();
+                    break;
+                case 3:
+                    editor.WMChar(kWindow, WM_CHAR, 8, 0);
+                    break;
+                case 4:
+                    editor.WMChar(kWindow, WM_CHAR, op, 0);
+                    break;
+                case 5:
+                    editor.SetCursorPosition(op - 128);
+                    break;
+                case 6:
+                    editor.PasteString(text);
+                    break;
                 case 7:
                     fake->SetComposition(wide.substr(0, op % 16), std::vector<uint8_t>(op % 20, op % 4));
                     editor.WMComposition(kWindow, WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_COMPATTR);
@@ -82,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     editor.WMNotify(kWindow, WM_IME_NOTIFY, 5, 0);
                     break;
                 }
-                case 10: editor.WMEndComposition(kWindow, WM_IME_ENDCOMPOSITION, 0, 0); break;
+                case 10:
+                    editor.WMEndComposition(kWindow, WM_IME_ENDCOMPOSITION, 0, 0);
+                    break;
                 default: {
                     fake->SetReading(wide.substr(0, op % 200));
                     editor.WMNotify(kWindow, WM_IME_NOTIFY, 14, op % 30);

@@ -96,9 +96,10 @@ TEST_F(GraphicModulesTest, GrpAnswersBadArgumentsAsItsMethodsDo) {
 }
 
 TEST_F(GraphicModulesTest, GrpDrivesTheScreenAndTheScriptGraphics) {
-    ASSERT_TRUE(Run("import grp\n"
-                    "grp.SetClearColor(1.0, 0.0, 0.0)\n"
-                    "grp.SetViewport(0.5, 0.0, 0.5, 1.0)\n"));
+    ASSERT_TRUE(
+        Run("import grp\n"
+            "grp.SetClearColor(1.0, 0.0, 0.0)\n"
+            "grp.SetViewport(0.5, 0.0, 0.5, 1.0)\n"));
     EXPECT_EQ(CGraphicBase::ClearColor, 0xFFFF0000u);
     D3DVIEWPORT8 viewport{};
     CGraphicBase::Device->GetViewport(&viewport);
@@ -123,14 +124,15 @@ TEST_F(GraphicModulesTest, GrpDrivesTheScreenAndTheScriptGraphics) {
 }
 
 TEST_F(GraphicModulesTest, TextBarsLiveFromCreateToDestroy) {
-    ASSERT_TRUE(Run("import grp\n"
-                    "bar = grp.CreateTextBar(64, 16)\n"
-                    "grp.TextBarSetTextColor(bar, 255, 255, 255)\n"
-                    "grp.TextBarTextOut(bar, 0, 0, 'Hi')\n"
-                    "extent = grp.TextBarGetTextExtent(bar, 'Hi')\n"
-                    "grp.SetTextBarClipRect(bar, 0, 0, 32, 16)\n"
-                    "grp.ClearTextBar(bar)\n"
-                    "big = grp.CreateBigTextBar(32, 32, 20)\n"));
+    ASSERT_TRUE(
+        Run("import grp\n"
+            "bar = grp.CreateTextBar(64, 16)\n"
+            "grp.TextBarSetTextColor(bar, 255, 255, 255)\n"
+            "grp.TextBarTextOut(bar, 0, 0, 'Hi')\n"
+            "extent = grp.TextBarGetTextExtent(bar, 'Hi')\n"
+            "grp.SetTextBarClipRect(bar, 0, 0, 32, 16)\n"
+            "grp.ClearTextBar(bar)\n"
+            "big = grp.CreateBigTextBar(32, 32, 20)\n"));
     EXPECT_NE(Eval("bar"), "0");
     EXPECT_NE(Eval("big"), "0");
     EXPECT_EQ(Eval("len(extent)"), "2");
@@ -142,10 +144,11 @@ TEST_F(GraphicModulesTest, TextBarsLiveFromCreateToDestroy) {
 }
 
 TEST_F(GraphicModulesTest, GrpImageGeneratesInstancesAndRaisesOnBadArguments) {
-    ASSERT_TRUE(Run("import grpImage\n"
-                    "plain = grpImage.Generate('ui/square.tga')\n"
-                    "expanded = grpImage.GenerateExpanded('ui/square.tga')\n"
-                    "empty = grpImage.GenerateFromHandle(0)\n"));
+    ASSERT_TRUE(
+        Run("import grpImage\n"
+            "plain = grpImage.Generate('ui/square.tga')\n"
+            "expanded = grpImage.GenerateExpanded('ui/square.tga')\n"
+            "empty = grpImage.GenerateFromHandle(0)\n"));
     Expect({
         {"grpImage.Generate('')", "0L"},
         {"grpImage.Generate('ui/notes.txt')",
@@ -187,13 +190,14 @@ TEST_F(GraphicModulesTest, GrpImageGeneratesInstancesAndRaisesOnBadArguments) {
 }
 
 TEST_F(GraphicModulesTest, GrpTextDrivesTextInstances) {
-    ASSERT_TRUE(Run("import grpText\n"
-                    "t = grpText.Generate()\n"
-                    "grpText.SetText(t, 'abc')\n"
-                    "grpText.SetPosition(t, 10, 20)\n"
-                    "grpText.SetFontColor(t, 1.0, 0.0, 0.0)\n"
-                    "grpText.SetHorizontalAlign(t, 3)\n"
-                    "grpText.SetMax(t, 70000)\n"));
+    ASSERT_TRUE(
+        Run("import grpText\n"
+            "t = grpText.Generate()\n"
+            "grpText.SetText(t, 'abc')\n"
+            "grpText.SetPosition(t, 10, 20)\n"
+            "grpText.SetFontColor(t, 1.0, 0.0, 0.0)\n"
+            "grpText.SetHorizontalAlign(t, 3)\n"
+            "grpText.SetMax(t, 70000)\n"));
     CGraphicTextInstance* text = CScriptHandleTable::Get<CGraphicTextInstance>(std::stoll(Eval("t").value()));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->GetValue(), "abc");

@@ -106,7 +106,10 @@ TEST_F(IMETest, TypedCharactersFollowTheModesAndLimits) {
         {"a bar goes in doubled", "a|b", 100, 0, false, "a||b"},
         {"a doubled bar that does not fit is refused whole", "ab|", 3, 0, false, "ab"},
         {"number mode drops letters", "1a2.3", 100, 0, true, "123"},
-        {"Ctrl+V never goes in", "a\x16" "b", 100, 0, false, "ab"},
+        {"Ctrl+V never goes in",
+         "a\x16"
+         "b",
+         100, 0, false, "ab"},
         {"Ctrl+V never goes in as a digit either", "1\x16", 100, 0, true, "1"},
         {"maximum 0 takes nothing", "abc", 0, 0, false, ""},
         {"the maximum counts bytes", "abcdef", 4, 0, false, "abcd"},

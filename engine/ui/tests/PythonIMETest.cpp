@@ -70,9 +70,9 @@ protected:
 struct CallbackCase {
     const char* name;
     bool capture;
-    const char* script;   // run after the line was set to "ab", cursor at the end
+    const char* script;  // run after the line was set to "ab", cursor at the end
     std::vector<std::string> calls;
-    const char* text;     // the line afterwards
+    const char* text;  // the line afterwards
 };
 
 TEST_F(PythonIMETest, EditorEventsReachTheApplication) {
@@ -83,10 +83,12 @@ TEST_F(PythonIMETest, EditorEventsReachTheApplication) {
         {"backspace without capture", false, "ime.PasteBackspace()", {}, "ab"},
         {"pasted text", true, "ime.PasteString('cd')", {"Update"}, "abcd"},
         {"the clipboard", true, "ime.PasteTextFromClipBoard()", {"Update"}, "abclip"},
-        {"cursor moves, Delete and SetText say nothing", true,
+        {"cursor moves, Delete and SetText say nothing",
+         true,
          "ime.MoveLeft()\nime.MoveHome()\nime.MoveEnd()\nime.MoveRight()\nime.SetCursorPosition(0)\nime.Delete()\n"
          "ime.SetText('xb')",
-         {}, "xb"},
+         {},
+         "xb"},
     };
     for (const CallbackCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,10 +148,11 @@ TEST_F(PythonIMETest, CandidateAndCodePageEventsReachTheApplication) {
 }
 
 TEST_F(PythonIMETest, BadArgumentsAnswerNoneAndChangeNothing) {
-    ASSERT_TRUE(m_host.Run("ime.EnableCaptureInput()\nime.SetMax(2)\n"
-                           "results = [ime.SetMax(), ime.SetMax('x'), ime.SetText(5), ime.PasteString(None),\n"
-                           "           ime.SetCursorPosition(), ime.GetCandidate(), ime.EnablePaste()]\n"
-                           "ime.PasteString('abc')\nime.PasteString('ab')\n"));
+    ASSERT_TRUE(
+        m_host.Run("ime.EnableCaptureInput()\nime.SetMax(2)\n"
+                   "results = [ime.SetMax(), ime.SetMax('x'), ime.SetText(5), ime.PasteString(None),\n"
+                   "           ime.SetCursorPosition(), ime.GetCandidate(), ime.EnablePaste()]\n"
+                   "ime.PasteString('abc')\nime.PasteString('ab')\n"));
     EXPECT_EQ(Eval("results"), "[None, None, None, None, None, None, None]");
     EXPECT_EQ(Eval("ime.GetText()"), "ab");  // the limit of 2 stayed
     EXPECT_EQ(Eval("ime.GetText(1)"), "ab");
@@ -159,8 +162,9 @@ TEST_F(PythonIMETest, ModesLimitsAndTheInputMethodSwitches) {
     ASSERT_TRUE(m_host.Run("ime.EnableCaptureInput()\nime.SetNumberMode()\n"));
     for (char c : std::string("a1b2")) m_editor->WMChar(kWindow, WM_CHAR, static_cast<unsigned char>(c), 1);
     EXPECT_EQ(Eval("ime.GetText()"), "12");
-    ASSERT_TRUE(m_host.Run("ime.SetStringMode()\nime.SetUserMax(3)\nime.SetMax(3)\n"
-                           "ime.AddExceptKey(5)\nime.ClearExceptKey()\n"));
+    ASSERT_TRUE(
+        m_host.Run("ime.SetStringMode()\nime.SetUserMax(3)\nime.SetMax(3)\n"
+                   "ime.AddExceptKey(5)\nime.ClearExceptKey()\n"));
     for (char c : std::string("ab")) m_editor->WMChar(kWindow, WM_CHAR, static_cast<unsigned char>(c), 1);
     EXPECT_EQ(Eval("ime.GetText()"), "12a");
 

@@ -1,8 +1,6 @@
 // The resource registry over a recording graphics device, with every file served from an
 // in-memory pack: each extension makes its resource class, and shutdown empties the pools
 // before the resources they hold go.
-#include "engine/ui/PythonResource.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,6 +17,7 @@
 #include "engine/graphics/GraphicText.h"
 #include "engine/graphics/GraphicTextInstance.h"
 #include "engine/graphics/tests/AttributeFileWriter.h"
+#include "engine/ui/PythonResource.h"
 #include "platform/text/FixedFont.h"
 #include "tests/support/GraphicDeviceFixture.h"
 #include "tests/support/ImageFileWriter.h"
@@ -86,10 +85,10 @@ TEST_F(PythonResourceTest, EachExtensionLoadsItsResourceClassThroughThePacks) {
         CResource::TType type;
     };
     const Case cases[] = {
-        {"ui/part.sub", CGraphicSubImage::Type()},  {"UI/Sheet.TGA", CGraphicImage::Type()},
-        {"ui/a.dds", CGraphicImage::Type()},        {"ui/a.jpg", CGraphicImage::Type()},
-        {"ui/a.png", CGraphicImage::Type()},        {"ui/a.bmp", CGraphicImage::Type()},
-        {"tahoma:14.fnt", CGraphicText::Type()},    {"obj/rock.mdatr", CAttributeData::Type()},
+        {"ui/part.sub", CGraphicSubImage::Type()}, {"UI/Sheet.TGA", CGraphicImage::Type()},
+        {"ui/a.dds", CGraphicImage::Type()},       {"ui/a.jpg", CGraphicImage::Type()},
+        {"ui/a.png", CGraphicImage::Type()},       {"ui/a.bmp", CGraphicImage::Type()},
+        {"tahoma:14.fnt", CGraphicText::Type()},   {"obj/rock.mdatr", CAttributeData::Type()},
     };
     EXPECT_EQ(&CResourceManager::Instance(), &Manager());
     EXPECT_EQ(&CPythonResource::Instance(), m_registry.get());

@@ -1,6 +1,6 @@
-#include <Python.h>
-
 #include "engine/ui/tests/ScriptedWindows.h"
+
+#include <Python.h>
 
 #include <vector>
 
@@ -101,8 +101,8 @@ PyMethodDef g_methods[] = {
     {"SetTop", OnWindow<[](UI::CWindow* w) { Manager().SetTop(w); }>, METH_VARARGS, nullptr},
     {"SetPosition", OnWindowInts<[](UI::CWindow* w, int x, int y) { w->SetPosition(x, y); }>, METH_VARARGS, nullptr},
     {"SetSize", OnWindowInts<[](UI::CWindow* w, int x, int y) { w->SetSize(x, y); }>, METH_VARARGS, nullptr},
-    {"AddFlag", OnWindowInts<[](UI::CWindow* w, int flag, int) { w->AddFlag(static_cast<DWORD>(flag)); }>,
-     METH_VARARGS, nullptr},
+    {"AddFlag", OnWindowInts<[](UI::CWindow* w, int flag, int) { w->AddFlag(static_cast<DWORD>(flag)); }>, METH_VARARGS,
+     nullptr},
     {"SetParent", SetParent, METH_VARARGS, nullptr},
     {"Update", Update, METH_VARARGS, nullptr},
     {"SetName", SetName, METH_VARARGS, nullptr},

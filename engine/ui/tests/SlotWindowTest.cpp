@@ -1,5 +1,3 @@
-#include "engine/ui/SlotWindow.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +7,7 @@
 #include "engine/ui/AniImageBox.h"
 #include "engine/ui/GridSlotWindow.h"
 #include "engine/ui/NumberLine.h"
+#include "engine/ui/SlotWindow.h"
 #include "engine/ui/SlotWindowParts.h"
 #include "engine/ui/tests/ScriptedWindows.h"
 
@@ -70,7 +69,8 @@ protected:
     // Slot numbers of the cells, as "0 1 5".
     static std::string Numbers(const std::vector<CSlotWindow::TSlot*>& cells) {
         std::string text;
-        for (const CSlotWindow::TSlot* cell : cells) text += (text.empty() ? "" : " ") + std::to_string(cell->slotNumber);
+        for (const CSlotWindow::TSlot* cell : cells)
+            text += (text.empty() ? "" : " ") + std::to_string(cell->slotNumber);
         return text;
     }
 
@@ -78,10 +78,11 @@ protected:
 };
 
 TEST_F(SlotWindowTest, PointerEventsNameTheSlotUnderThePointer) {
-    ASSERT_TRUE(Run("s = SlotRecorder('s', x=100, y=100, width=200, height=100)\n"
-                    "wndMgr.AppendSlot(s.handle, 0, 0, 0, 32, 32)\n"
-                    "wndMgr.AppendSlot(s.handle, 1, 40, 0, 32, 32)\n"
-                    "wndMgr.SetSlot(s.handle, 0, 27, 1, 2, 0)\n"));
+    ASSERT_TRUE(
+        Run("s = SlotRecorder('s', x=100, y=100, width=200, height=100)\n"
+            "wndMgr.AppendSlot(s.handle, 0, 0, 0, 32, 32)\n"
+            "wndMgr.AppendSlot(s.handle, 1, 40, 0, 32, 32)\n"
+            "wndMgr.SetSlot(s.handle, 0, 27, 1, 2, 0)\n"));
     Calls();
     // A one-by-two item makes its slot answer over both cells (local y 50).
     manager->RunMouseMove(110, 150);
@@ -118,18 +119,20 @@ TEST_F(SlotWindowTest, PointerEventsNameTheSlotUnderThePointer) {
 }
 
 TEST_F(SlotWindowTest, ACarriedIconIsDroppedOnTheSlotUnderThePointer) {
-    ASSERT_TRUE(Run("a = SlotRecorder('a', x=0, y=0, width=100, height=40)\n"
-                    "wndMgr.AppendSlot(a.handle, 0, 0, 0, 32, 32)\n"
-                    "wndMgr.SetSlot(a.handle, 0, 5, 1, 1, 0)\n"
-                    "b = SlotRecorder('b', x=0, y=200, width=100, height=40)\n"
-                    "for n, x in ((10, 0), (11, 40)): wndMgr.AppendSlot(b.handle, n, x, 0, 32, 32)\n"
-                    "wndMgr.SetCantMouseEventSlot(b.handle, 11)\n"
-                    "a.actions['OnSelectItemSlot'] = lambda n: wndMgr.AttachIcon(1, 5, n, 1, 1)\n"));
+    ASSERT_TRUE(
+        Run("a = SlotRecorder('a', x=0, y=0, width=100, height=40)\n"
+            "wndMgr.AppendSlot(a.handle, 0, 0, 0, 32, 32)\n"
+            "wndMgr.SetSlot(a.handle, 0, 5, 1, 1, 0)\n"
+            "b = SlotRecorder('b', x=0, y=200, width=100, height=40)\n"
+            "for n, x in ((10, 0), (11, 40)): wndMgr.AppendSlot(b.handle, n, x, 0, 32, 32)\n"
+            "wndMgr.SetCantMouseEventSlot(b.handle, 11)\n"
+            "a.actions['OnSelectItemSlot'] = lambda n: wndMgr.AttachIcon(1, 5, n, 1, 1)\n"));
     manager->RunMouseMove(10, 10);
     manager->RunMouseLeftButtonDown(10, 10);
     EXPECT_TRUE(manager->IsAttaching());
-    EXPECT_EQ(Calls(), "[('a', 'OnMouseOverIn'), ('a', 'OnOverInItem', 0), ('a', 'OnSelectItemSlot', 0), "
-                       "('a', 'OnOverOutItem')]")
+    EXPECT_EQ(Calls(),
+              "[('a', 'OnMouseOverIn'), ('a', 'OnOverInItem', 0), ('a', 'OnSelectItemSlot', 0), "
+              "('a', 'OnOverOutItem')]")
         << "picking an item up ends its hover";
 
     // The release goes to the window under the pointer, which names its slot.
@@ -160,10 +163,11 @@ TEST_F(SlotWindowTest, ACarriedIconIsDroppedOnTheSlotUnderThePointer) {
 }
 
 TEST_F(SlotWindowTest, CoolTimeEndsOnceAndOnlyWhileDrawn) {
-    ASSERT_TRUE(Run("s = SlotRecorder('s', width=100, height=40)\n"
-                    "for n in (0, 1): wndMgr.AppendSlot(s.handle, n, n * 40, 0, 32, 32)\n"
-                    "for n in (0, 1): wndMgr.SetSlot(s.handle, n, 1, 1, 1, 0)\n"
-                    "wndMgr.SetSlotCoolTime(s.handle, 0, 10.0, 9.5)\n"));
+    ASSERT_TRUE(
+        Run("s = SlotRecorder('s', width=100, height=40)\n"
+            "for n in (0, 1): wndMgr.AppendSlot(s.handle, n, n * 40, 0, 32, 32)\n"
+            "for n in (0, 1): wndMgr.SetSlot(s.handle, n, 1, 1, 1, 0)\n"
+            "wndMgr.SetSlotCoolTime(s.handle, 0, 10.0, 9.5)\n"));
     CSlotWindow* slots = Slots("s");
     ASSERT_TRUE(slots);
     Advance(0.3f);
@@ -196,13 +200,14 @@ TEST_F(SlotWindowTest, CoolTimeEndsOnceAndOnlyWhileDrawn) {
 }
 
 TEST_F(SlotWindowTest, ActivationEffectsFollowTheItemHeight) {
-    ASSERT_TRUE(Run("tall = SlotRecorder('tall', width=40, height=160)\n"
-                    "taller = SlotRecorder('taller', width=40, height=160)\n"
-                    "for w, h in ((tall, 3), (taller, 4)):\n"
-                    "    wndMgr.AppendSlot(w.handle, 0, 0, 0, 32, 32)\n"
-                    "    wndMgr.SetSlot(w.handle, 0, 1, 1, h, 0)\n"
-                    "    wndMgr.ActivateSlot(w.handle, 0)\n"
-                    "    wndMgr.ActivateEffect(w.handle, 0, 1.0, 0.0, 0.0, 1.0)\n"));
+    ASSERT_TRUE(
+        Run("tall = SlotRecorder('tall', width=40, height=160)\n"
+            "taller = SlotRecorder('taller', width=40, height=160)\n"
+            "for w, h in ((tall, 3), (taller, 4)):\n"
+            "    wndMgr.AppendSlot(w.handle, 0, 0, 0, 32, 32)\n"
+            "    wndMgr.SetSlot(w.handle, 0, 1, 1, h, 0)\n"
+            "    wndMgr.ActivateSlot(w.handle, 0)\n"
+            "    wndMgr.ActivateEffect(w.handle, 0, 1.0, 0.0, 0.0, 1.0)\n"));
     manager->Render();
     const CSlotWindow* tall = Slots("tall");
     const CSlotWindow* taller = Slots("taller");
@@ -247,12 +252,13 @@ TEST_F(SlotWindowTest, CountsAndPlusSignsAreNumberLinesOfTheSlot) {
 }
 
 TEST_F(SlotWindowTest, SlotAndCoverButtonsReportToTheirWindow) {
-    ASSERT_TRUE(Run("s = SlotRecorder('s', x=100, y=100, width=200, height=100)\n"
-                    "for n in (0, 1): wndMgr.AppendSlot(s.handle, n, n * 40, 0, 32, 32)\n"
-                    "wndMgr.SetSlot(s.handle, 1, 8, 1, 1, 0)\n"
-                    "wndMgr.AppendSlotButton(s.handle, 'up.sub', 'over.sub', 'down.sub')\n"
-                    "wndMgr.SetCoverButton(s.handle, 1, 'up.sub', 'over.sub', 'down.sub', 'off.sub', 0, 1)\n"
-                    "wndMgr.ShowSlotButton(s.handle, 0)\n"));
+    ASSERT_TRUE(
+        Run("s = SlotRecorder('s', x=100, y=100, width=200, height=100)\n"
+            "for n in (0, 1): wndMgr.AppendSlot(s.handle, n, n * 40, 0, 32, 32)\n"
+            "wndMgr.SetSlot(s.handle, 1, 8, 1, 1, 0)\n"
+            "wndMgr.AppendSlotButton(s.handle, 'up.sub', 'over.sub', 'down.sub')\n"
+            "wndMgr.SetCoverButton(s.handle, 1, 'up.sub', 'over.sub', 'down.sub', 'off.sub', 0, 1)\n"
+            "wndMgr.ShowSlotButton(s.handle, 0)\n"));
     CSlotWindow* slots = Slots("s");
     ASSERT_TRUE(slots);
     EXPECT_EQ(slots->GetChildCount(), 3u);
@@ -262,8 +268,7 @@ TEST_F(SlotWindowTest, SlotAndCoverButtonsReportToTheirWindow) {
     EXPECT_FALSE(slots->GetSlot(1)->slotButton->IsShow());
     EXPECT_EQ(button->GetRect().left, 101);
     EXPECT_EQ(button->GetRect().top, 119);
-    EXPECT_EQ(slots->GetChildren().back(), slots->GetSlot(1)->slotButton)
-        << "the slot button stays above the cover";
+    EXPECT_EQ(slots->GetChildren().back(), slots->GetSlot(1)->slotButton) << "the slot button stays above the cover";
     // Without images the buttons have no size; give them one to press them.
     button->SetSize(20, 10);
     cover->SetSize(32, 32);
@@ -294,7 +299,8 @@ TEST_F(SlotWindowTest, SlotStatesSelectionAndClearing) {
     window.DisableSlot(3);
     window.SetAlwaysRenderCoverButton(3, true);
     window.UnlockSlot(3);
-    EXPECT_EQ(window.GetSlot(3)->state, DWORD{CSlotWindow::SLOT_STATE_DISABLE | CSlotWindow::SLOT_STATE_ALWAYS_RENDER_COVER});
+    EXPECT_EQ(window.GetSlot(3)->state,
+              DWORD{CSlotWindow::SLOT_STATE_DISABLE | CSlotWindow::SLOT_STATE_ALWAYS_RENDER_COVER});
     window.LockSlot(99);  // no such slot: nothing
 
     window.SelectSlot(3);
@@ -329,9 +335,10 @@ TEST_F(SlotWindowTest, SlotStatesSelectionAndClearing) {
 }
 
 TEST_F(SlotWindowTest, RefreshAnnouncesTheHoveredItemAgain) {
-    ASSERT_TRUE(Run("s = SlotRecorder('s', width=100, height=40)\n"
-                    "wndMgr.AppendSlot(s.handle, 0, 0, 0, 32, 32)\n"
-                    "wndMgr.SetSlot(s.handle, 0, 1, 1, 1, 0)\n"));
+    ASSERT_TRUE(
+        Run("s = SlotRecorder('s', width=100, height=40)\n"
+            "wndMgr.AppendSlot(s.handle, 0, 0, 0, 32, 32)\n"
+            "wndMgr.SetSlot(s.handle, 0, 1, 1, 1, 0)\n"));
     manager->RunMouseMove(5, 5);
     Calls();
     Run("wndMgr.RefreshSlot(s.handle)\n");
@@ -381,13 +388,13 @@ TEST_F(SlotWindowTest, CarriedIconAreasStayInsideTheGrid) {
     } kCases[] = {
         {5, 5, 1, 1, "0"},
         {40, 40, 2, 2, "6 11 7 12"},
-        {20, 270, 2, 3, "30 35 40 31 36 41"},   // bottom row: rows 6 to 8
-        {150, 5, 2, 1, "3 4"},                  // right column: shifted left
-        {5, 5, 3, 3, "0 5 10 1 6 11 2 7 12"},   // top-left corner: shifted right and down
-        {70, 5, 7, 1, "0 1 2 3 4"},             // wider than the grid: cut to it
-        {150, 200, 5, 4, "0 1 2 3 4"},          // other heights cover row 0 only
+        {20, 270, 2, 3, "30 35 40 31 36 41"},  // bottom row: rows 6 to 8
+        {150, 5, 2, 1, "3 4"},                 // right column: shifted left
+        {5, 5, 3, 3, "0 5 10 1 6 11 2 7 12"},  // top-left corner: shifted right and down
+        {70, 5, 7, 1, "0 1 2 3 4"},            // wider than the grid: cut to it
+        {150, 200, 5, 4, "0 1 2 3 4"},         // other heights cover row 0 only
         {159, 287, 1, 1, "44"},
-        {160, 5, 1, 1, ""},                     // the window's right edge is outside
+        {160, 5, 1, 1, ""},  // the window's right edge is outside
         {5, 288, 1, 1, ""},
     };
     for (const auto& c : kCases) {

@@ -20,11 +20,16 @@ CPythonIME* g_editor = nullptr;
 LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (g_editor) {
         switch (message) {
-            case WM_CHAR: return g_editor->WMChar(window, message, wParam, lParam);
-            case WM_IME_STARTCOMPOSITION: return g_editor->WMStartComposition(window, message, wParam, lParam);
-            case WM_IME_COMPOSITION: return g_editor->WMComposition(window, message, wParam, lParam);
-            case WM_IME_ENDCOMPOSITION: return g_editor->WMEndComposition(window, message, wParam, lParam);
-            default: break;
+            case WM_CHAR:
+                return g_editor->WMChar(window, message, wParam, lParam);
+            case WM_IME_STARTCOMPOSITION:
+                return g_editor->WMStartComposition(window, message, wParam, lParam);
+            case WM_IME_COMPOSITION:
+                return g_editor->WMComposition(window, message, wParam, lParam);
+            case WM_IME_ENDCOMPOSITION:
+                return g_editor->WMEndComposition(window, message, wParam, lParam);
+            default:
+                break;
         }
     }
     return window::DefWindowProc(window, message, wParam, lParam);

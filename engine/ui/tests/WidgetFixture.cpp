@@ -1,6 +1,6 @@
-#include <Python.h>
-
 #include "engine/ui/tests/WidgetFixture.h"
+
+#include <Python.h>
 
 #include <map>
 

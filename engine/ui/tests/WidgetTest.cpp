@@ -101,8 +101,10 @@ TEST_F(WidgetTest, ABevelledBarFillsInTheThirdColourAndEdgesInTheFirstTwo) {
     const struct {
         DWORD color;
         float minX, maxX, minY, maxY;
-    } edges[] = {{0xFF0000AA, 10, 60, 20, 20}, {0xFF0000AA, 10, 10, 20, 50},
-                 {0xFF0000BB, 10, 60, 50, 50}, {0xFF0000BB, 60, 60, 20, 50}};
+    } edges[] = {{0xFF0000AA, 10, 60, 20, 20},
+                 {0xFF0000AA, 10, 10, 20, 50},
+                 {0xFF0000BB, 10, 60, 50, 50},
+                 {0xFF0000BB, 60, 60, 20, 50}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(AllColored(draws[i + 1], edges[i].color)) << i;
         const SExtent e = Measure(draws[i + 1]);
@@ -220,7 +222,8 @@ TEST_F(WidgetTest, ACoolTimeImageBoxDrawsTheCoolingPartAsAFan) {
         CScreen::End();
         std::vector<DWORD> types;
         for (const RecordedCall& call : Device().Calls())
-            if (call.call == D3DCall::DrawPrimitive || call.call == D3DCall::DrawIndexedPrimitive) types.push_back(call.Arg(0));
+            if (call.call == D3DCall::DrawPrimitive || call.call == D3DCall::DrawIndexedPrimitive)
+                types.push_back(call.Arg(0));
         return types;
     };
     const std::vector<DWORD> plain = drawnType();
@@ -386,8 +389,8 @@ TEST_F(ButtonTest, AFlashingButtonBlinksOnlyAwayFromThePointer) {
         int mouseX;
         bool drawn;
     };
-    for (const Case& c : {Case{1000, 300, true}, Case{1500, 300, false}, Case{1999, 300, false},
-                          Case{2000, 300, true}, Case{1500, 105, true}}) {
+    for (const Case& c : {Case{1000, 300, true}, Case{1500, 300, false}, Case{1999, 300, false}, Case{2000, 300, true},
+                          Case{1500, 105, true}}) {
         os::SetMillisecondSource([&c] { return c.now; });
         MoveTo(c.mouseX, 105);
         Calls();

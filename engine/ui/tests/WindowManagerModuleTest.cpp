@@ -1,5 +1,3 @@
-#include "engine/ui/WindowManagerModule.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +9,7 @@
 #include "engine/ui/Shapes.h"
 #include "engine/ui/SlotWindow.h"
 #include "engine/ui/TextLine.h"
+#include "engine/ui/WindowManagerModule.h"
 #include "engine/ui/tests/ScriptedWindows.h"
 #include "tests/support/ErrorStreamCapture.h"
 
@@ -238,10 +237,8 @@ TEST_F(WindowManagerModuleTest, EachMethodFamilyTakesGoodAndRefusesBadArguments)
     ErrorStreamCapture errors;
     ASSERT_TRUE(Run(kCallTable));
     EXPECT_EQ(Eval("'\\n'.join(failures)"), "");
-    EXPECT_EQ(Eval("len([name for name in dir(wndMgr) if not name.startswith('_') and name.upper() != name])"),
-              "174");
-    EXPECT_EQ(Eval("len([name for name in dir(wndMgr) if name.upper() == name and not name.startswith('_')])"),
-              "16");
+    EXPECT_EQ(Eval("len([name for name in dir(wndMgr) if not name.startswith('_') and name.upper() != name])"), "174");
+    EXPECT_EQ(Eval("len([name for name in dir(wndMgr) if name.upper() == name and not name.startswith('_')])"), "16");
 
     // What the scripts cannot read back.
     CWindow* panel = Named<CWindow>("w");
@@ -275,8 +272,9 @@ TEST_F(WindowManagerModuleTest, EachMethodFamilyTakesGoodAndRefusesBadArguments)
     EXPECT_EQ(slots->GetSlotStyle(), UI::CSlotWindow::SLOT_STYLE_SELECT);
 
     const std::string log = errors.Text();
-    for (const char* line : {"Unknown window flag sticky", "wndMgr.ArrangeSlot : not a grid window",
-                             "wndMgr.SetPickedAreaRender : not a grid window", "wndMgr.ArrangeSlot : not a slot window"})
+    for (const char* line :
+         {"Unknown window flag sticky", "wndMgr.ArrangeSlot : not a grid window",
+          "wndMgr.SetPickedAreaRender : not a grid window", "wndMgr.ArrangeSlot : not a slot window"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
     EXPECT_EQ(log.find("Unknown window flag \n"), std::string::npos) << "an empty name is not logged";
 }

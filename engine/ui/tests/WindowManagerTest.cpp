@@ -1,10 +1,9 @@
-#include "engine/ui/WindowManager.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/ui/WindowManager.h"
 #include "engine/ui/tests/ScriptedWindows.h"
 #include "platform/os/Clock.h"
 #include "tests/support/ErrorStreamCapture.h"
@@ -53,12 +52,13 @@ TEST_F(WindowManagerTest, RegistrationAppendsAHiddenWindowToItsLayer) {
 }
 
 TEST_F(WindowManagerTest, PickingSearchesTheLaterLayersFirst) {
-    ASSERT_TRUE(Run("game = window('game', 'GAME', 0, 0, 100, 100)\n"
-                    "ui = window('ui', 'UI', 50, 50, 100, 100)\n"
-                    "top = window('top', 'TOP_MOST', 500, 500, 10, 10)\n"
-                    "always = window('always', 'GAME', 0, 0, 800, 600)\n"
-                    "lock = window('lock', 'UI_BOTTOM', 200, 200, 50, 50)\n"
-                    "inLock = window('inLock', 'UI', 5, 5, 10, 10, parent=lock)\n"));
+    ASSERT_TRUE(
+        Run("game = window('game', 'GAME', 0, 0, 100, 100)\n"
+            "ui = window('ui', 'UI', 50, 50, 100, 100)\n"
+            "top = window('top', 'TOP_MOST', 500, 500, 10, 10)\n"
+            "always = window('always', 'GAME', 0, 0, 800, 600)\n"
+            "lock = window('lock', 'UI_BOTTOM', 200, 200, 50, 50)\n"
+            "inLock = window('inLock', 'UI', 5, 5, 10, 10, parent=lock)\n"));
     EXPECT_EQ(manager->PickWindow(60, 60), Window("ui"));
     EXPECT_EQ(manager->PickWindow(505, 505), Window("top"));
     Run("uitest.Hide(ui.handle)\nuitest.Hide(always.handle)\n");
@@ -80,16 +80,18 @@ TEST_F(WindowManagerTest, PickingSearchesTheLaterLayersFirst) {
 }
 
 TEST_F(WindowManagerTest, OverEventsAndTheCapturedRelease) {
-    ASSERT_TRUE(Run("a = window('a', 'UI', 0, 0, 100, 100)\n"
-                    "b = window('b', 'UI', 200, 0, 100, 100)\n"));
+    ASSERT_TRUE(
+        Run("a = window('a', 'UI', 0, 0, 100, 100)\n"
+            "b = window('b', 'UI', 200, 0, 100, 100)\n"));
     manager->RunMouseMove(10, 10);
     manager->RunMouseMove(20, 20);
     EXPECT_EQ(Calls(), "[('a', 'OnMouseOverIn')]");
     manager->RunMouseLeftButtonDown(20, 20);
     manager->RunMouseMove(210, 10);
     manager->RunMouseLeftButtonUp(210, 10);
-    EXPECT_EQ(Calls(), "[('a', 'OnMouseLeftButtonDown'), ('a', 'OnMouseOverOut'), ('b', 'OnMouseOverIn'), "
-                       "('a', 'OnMouseLeftButtonUp')]")
+    EXPECT_EQ(Calls(),
+              "[('a', 'OnMouseLeftButtonDown'), ('a', 'OnMouseOverOut'), ('b', 'OnMouseOverIn'), "
+              "('a', 'OnMouseLeftButtonUp')]")
         << "the captured window takes the release";
 
     // A window that does not capture (buttons) leaves the release to the window under the pointer.
@@ -98,8 +100,9 @@ TEST_F(WindowManagerTest, OverEventsAndTheCapturedRelease) {
     manager->RunMouseLeftButtonDown(10, 10);
     manager->RunMouseMove(210, 10);
     manager->RunMouseLeftButtonUp(210, 10);
-    EXPECT_EQ(Calls(), "[('b', 'OnMouseOverOut'), ('a', 'OnMouseOverIn'), ('a', 'OnMouseLeftButtonDown'), "
-                       "('a', 'OnMouseOverOut'), ('b', 'OnMouseOverIn'), ('b', 'OnMouseLeftButtonUp')]");
+    EXPECT_EQ(Calls(),
+              "[('b', 'OnMouseOverOut'), ('a', 'OnMouseOverIn'), ('a', 'OnMouseLeftButtonDown'), "
+              "('a', 'OnMouseOverOut'), ('b', 'OnMouseOverIn'), ('b', 'OnMouseLeftButtonUp')]");
 
     // Presses over nothing go nowhere; the double click goes to the over window.
     manager->RunMouseMove(500, 500);
@@ -111,14 +114,16 @@ TEST_F(WindowManagerTest, OverEventsAndTheCapturedRelease) {
 }
 
 TEST_F(WindowManagerTest, AttachedPartDragsItsMovableDialog) {
-    ASSERT_TRUE(Run("dialog = window('dialog', 'UI', 100, 100, 200, 200, flags=1)\n"
-                    "grip = window('grip', 'UI', 10, 10, 20, 20, parent=dialog, flags=16)\n"));
+    ASSERT_TRUE(
+        Run("dialog = window('dialog', 'UI', 100, 100, 200, 200, flags=1)\n"
+            "grip = window('grip', 'UI', 10, 10, 20, 20, parent=dialog, flags=16)\n"));
     manager->RunMouseMove(115, 115);
     manager->RunMouseLeftButtonDown(115, 115);
     EXPECT_EQ(Calls(), "[('grip', 'OnMouseOverIn'), ('dialog', 'OnMouseLeftButtonDown')]");
     manager->RunMouseMove(215, 165);
-    EXPECT_EQ(Calls(), "[('dialog', 'OnMoveWindow', 200, 150), ('grip', 'OnMouseOverOut'), "
-                       "('dialog', 'OnMouseOverIn')]");
+    EXPECT_EQ(Calls(),
+              "[('dialog', 'OnMoveWindow', 200, 150), ('grip', 'OnMouseOverOut'), "
+              "('dialog', 'OnMouseOverIn')]");
     EXPECT_EQ(Window("grip")->GetRect().left, 210);
 }
 
@@ -227,12 +232,13 @@ TEST_F(WindowManagerTest, OneLeftReleaseIsIgnoredForHalfASecond) {
 }
 
 TEST_F(WindowManagerTest, RightReleaseNobodyTakesDropsTheCarriedIcon) {
-    ASSERT_TRUE(Run("a = window('a', 'UI', 0, 0, 100, 100)\n"
-                    "b = window('b', 'UI', 200, 0, 100, 100)\n"
-                    "class Mouse(object):\n"
-                    "    def DeattachObject(self): calls.append(('mouse', 'DeattachObject'))\n"
-                    "mouse = Mouse()\n"
-                    "uitest.SetMouseHandler(mouse)\n"));
+    ASSERT_TRUE(
+        Run("a = window('a', 'UI', 0, 0, 100, 100)\n"
+            "b = window('b', 'UI', 200, 0, 100, 100)\n"
+            "class Mouse(object):\n"
+            "    def DeattachObject(self): calls.append(('mouse', 'DeattachObject'))\n"
+            "mouse = Mouse()\n"
+            "uitest.SetMouseHandler(mouse)\n"));
     manager->AttachIcon(7, 8, 9, 2, 3);
     BYTE width = 0;
     BYTE height = 0;
@@ -261,8 +267,9 @@ TEST_F(WindowManagerTest, RightReleaseNobodyTakesDropsTheCarriedIcon) {
     manager->RunMouseMove(210, 10);
     manager->RunMouseRightButtonUp();
     EXPECT_TRUE(manager->IsAttaching());
-    EXPECT_EQ(Calls(), "[('a', 'OnMouseOverIn'), ('a', 'OnMouseRightButtonDown'), ('a', 'OnMouseOverOut'), "
-                       "('b', 'OnMouseOverIn'), ('a', 'OnMouseRightButtonUp')]");
+    EXPECT_EQ(Calls(),
+              "[('a', 'OnMouseOverIn'), ('a', 'OnMouseRightButtonDown'), ('a', 'OnMouseOverOut'), "
+              "('b', 'OnMouseOverIn'), ('a', 'OnMouseRightButtonUp')]");
     // One that does not passes it to the over window, and the icon drops.
     Run("a.answers['OnMouseRightButtonUp'] = 0\n");
     manager->RunMouseMove(10, 10);
@@ -274,8 +281,9 @@ TEST_F(WindowManagerTest, RightReleaseNobodyTakesDropsTheCarriedIcon) {
 }
 
 TEST_F(WindowManagerTest, MiddleButtonAsksTheCapturedWindowFirst) {
-    ASSERT_TRUE(Run("a = window('a', 'UI', 0, 0, 100, 100)\n"
-                    "b = window('b', 'UI', 200, 0, 100, 100)\n"));
+    ASSERT_TRUE(
+        Run("a = window('a', 'UI', 0, 0, 100, 100)\n"
+            "b = window('b', 'UI', 200, 0, 100, 100)\n"));
     manager->RunMouseMove(10, 10);
     manager->RunMouseMiddleButtonDown(10, 10);
     manager->RunMouseMove(210, 10);
@@ -287,15 +295,17 @@ TEST_F(WindowManagerTest, MiddleButtonAsksTheCapturedWindowFirst) {
 }
 
 TEST_F(WindowManagerTest, HeldKeyReleasesWhereItWasPressed) {
-    ASSERT_TRUE(Run("a = window('a')\nb = window('b')\na.answers['OnKeyDown'] = 1\n"
-                    "uitest.SetFocus(a.handle)\n"));
+    ASSERT_TRUE(
+        Run("a = window('a')\nb = window('b')\na.answers['OnKeyDown'] = 1\n"
+            "uitest.SetFocus(a.handle)\n"));
     manager->RunKeyDown(30);
     Run("uitest.SetFocus(b.handle)\n");
     EXPECT_EQ(Calls(), "[('a', 'OnSetFocus'), ('a', 'OnKeyDown', 30), ('a', 'OnKillFocus'), ('b', 'OnSetFocus')]");
     manager->RunKeyDown(30);  // repeat: b declines, the tree search finds a again
     manager->RunKeyUp(30);
-    EXPECT_EQ(Calls(), "[('b', 'OnKeyDown', 30), ('b', 'OnKeyDown', 30), ('a', 'OnKeyDown', 30), "
-                       "('a', 'OnKeyUp', 30)]");
+    EXPECT_EQ(Calls(),
+              "[('b', 'OnKeyDown', 30), ('b', 'OnKeyDown', 30), ('a', 'OnKeyDown', 30), "
+              "('a', 'OnKeyUp', 30)]");
     // Without a press on record: the focus, then the tree.
     manager->RunKeyUp(30);
     EXPECT_EQ(Calls(), "[('b', 'OnKeyUp', 30), ('b', 'OnKeyUp', 30), ('a', 'OnKeyUp', 30)]");
@@ -307,8 +317,9 @@ TEST_F(WindowManagerTest, HeldKeyReleasesWhereItWasPressed) {
 }
 
 TEST_F(WindowManagerTest, LockWindowTakesKeysUntilUnlocked) {
-    ASSERT_TRUE(Run("a = window('a')\nl1 = window('l1')\nl2 = window('l2')\na.answers['OnKeyDown'] = 1\n"
-                    "uitest.SetFocus(a.handle)\n"));
+    ASSERT_TRUE(
+        Run("a = window('a')\nl1 = window('l1')\nl2 = window('l2')\na.answers['OnKeyDown'] = 1\n"
+            "uitest.SetFocus(a.handle)\n"));
     Calls();
     Run("uitest.Lock(l1.handle)\nuitest.Lock(l2.handle)\n");
     EXPECT_EQ(manager->GetLockWindow(), Window("l2"));
@@ -316,8 +327,9 @@ TEST_F(WindowManagerTest, LockWindowTakesKeysUntilUnlocked) {
     manager->RunKeyUp(16);
     manager->RunPressEscapeKey();
     EXPECT_FALSE(manager->RunPressExitKey());
-    EXPECT_EQ(Calls(), "[('a', 'OnKillFocus'), ('a', 'OnKillFocus'), ('l2', 'OnKeyDown', 16), ('l2', 'OnKeyUp', 16), "
-                       "('l2', 'OnPressEscapeKey'), ('l2', 'OnPressExitKey')]");
+    EXPECT_EQ(Calls(),
+              "[('a', 'OnKillFocus'), ('a', 'OnKillFocus'), ('l2', 'OnKeyDown', 16), ('l2', 'OnKeyUp', 16), "
+              "('l2', 'OnPressEscapeKey'), ('l2', 'OnPressExitKey')]");
     manager->UnlockWindow();
     EXPECT_EQ(manager->GetLockWindow(), Window("l1"));
     manager->UnlockWindow();
@@ -328,8 +340,9 @@ TEST_F(WindowManagerTest, LockWindowTakesKeysUntilUnlocked) {
 }
 
 TEST_F(WindowManagerTest, EscapeWalksTheTreeAndExitAsksTheFocusFirst) {
-    ASSERT_TRUE(Run("a = window('a')\nb = window('b')\nuitest.SetFocus(a.handle)\n"
-                    "b.answers['OnPressEscapeKey'] = 1\na.answers['OnPressExitKey'] = 1\n"));
+    ASSERT_TRUE(
+        Run("a = window('a')\nb = window('b')\nuitest.SetFocus(a.handle)\n"
+            "b.answers['OnPressEscapeKey'] = 1\na.answers['OnPressExitKey'] = 1\n"));
     Calls();
     manager->RunPressEscapeKey();
     EXPECT_EQ(Calls(), "[('b', 'OnPressEscapeKey')]") << "the focus gets no turn of its own";
@@ -351,8 +364,9 @@ TEST_F(WindowManagerTest, FocusHistoryComesBack) {
 }
 
 TEST_F(WindowManagerTest, UnclaimedTabCyclesTheFocusThroughItsHistory) {
-    ASSERT_TRUE(Run("a = window('a')\nb = window('b')\nc = window('c')\n"
-                    "for w in (a, b, c): uitest.SetFocus(w.handle)\n"));
+    ASSERT_TRUE(
+        Run("a = window('a')\nb = window('b')\nc = window('c')\n"
+            "for w in (a, b, c): uitest.SetFocus(w.handle)\n"));
     std::vector<std::string> focused;
     for (int i = 0; i < 3; ++i) {
         manager->RunIMETabEvent();
@@ -361,8 +375,9 @@ TEST_F(WindowManagerTest, UnclaimedTabCyclesTheFocusThroughItsHistory) {
     EXPECT_EQ(focused, (std::vector<std::string>{"a", "b", "c"}));
 
     // A window reached under "GAME" raises its top-level window there.
-    ASSERT_TRUE(Run("g = window('g', 'GAME', flags=256)\nother = window('other', 'GAME')\n"
-                    "edit = window('edit', parent=g)\n"));
+    ASSERT_TRUE(
+        Run("g = window('g', 'GAME', flags=256)\nother = window('other', 'GAME')\n"
+            "edit = window('edit', parent=g)\n"));
     for (int i = 0; i < 3; ++i) manager->KillFocus();
     ASSERT_EQ(manager->GetFocus(), nullptr);
     Run("uitest.SetFocus(edit.handle)\nuitest.SetFocus(a.handle)\n");
@@ -373,8 +388,9 @@ TEST_F(WindowManagerTest, UnclaimedTabCyclesTheFocusThroughItsHistory) {
 }
 
 TEST_F(WindowManagerTest, IMEEventsReachTheLockOrTheDrawnFocus) {
-    ASSERT_TRUE(Run("f = Recorder('f')\nl = window('l')\nuitest.SetFocus(f.handle)\n"
-                    "f.answers['OnIMEReturn'] = 1\n"));
+    ASSERT_TRUE(
+        Run("f = Recorder('f')\nl = window('l')\nuitest.SetFocus(f.handle)\n"
+            "f.answers['OnIMEReturn'] = 1\n"));
     Calls();
     manager->RunIMEUpdate();
     manager->RunIMEKeyDown(5);
@@ -389,22 +405,25 @@ TEST_F(WindowManagerTest, IMEEventsReachTheLockOrTheDrawnFocus) {
     manager->RunOpenReading();
     manager->RunCloseReading();
     EXPECT_TRUE(manager->RunIMEReturnEvent());
-    EXPECT_EQ(Calls(), "[('f', 'OnIMEUpdate'), ('f', 'OnIMEKeyDown', 5), ('f', 'OnIMEChangeCodePage'), "
-                       "('f', 'OnIMEOpenCandidateList'), ('f', 'OnIMECloseCandidateList'), "
-                       "('f', 'OnIMEOpenReadingWnd'), ('f', 'OnIMECloseReadingWnd'), ('f', 'OnIMEReturn')]");
+    EXPECT_EQ(Calls(),
+              "[('f', 'OnIMEUpdate'), ('f', 'OnIMEKeyDown', 5), ('f', 'OnIMEChangeCodePage'), "
+              "('f', 'OnIMEOpenCandidateList'), ('f', 'OnIMECloseCandidateList'), "
+              "('f', 'OnIMEOpenReadingWnd'), ('f', 'OnIMECloseReadingWnd'), ('f', 'OnIMEReturn')]");
     Run("uitest.Lock(l.handle)\n");
     Calls();
     manager->RunIMEKeyDown(6);
     manager->RunChangeCodePage();
     manager->RunOpenCandidate();
     EXPECT_FALSE(manager->RunIMEReturnEvent());
-    EXPECT_EQ(Calls(), "[('l', 'OnKeyDown', 6), ('f', 'OnIMEChangeCodePage'), ('l', 'OnIMEOpenCandidateList'), "
-                       "('l', 'OnIMEReturn')]");
+    EXPECT_EQ(Calls(),
+              "[('l', 'OnKeyDown', 6), ('f', 'OnIMEChangeCodePage'), ('l', 'OnIMEOpenCandidateList'), "
+              "('l', 'OnIMEReturn')]");
 }
 
 TEST_F(WindowManagerTest, PressRaisesTheFloatWindowUnderThePointer) {
-    ASSERT_TRUE(Run("low = window('low', 'UI', 0, 0, 100, 100, flags=256)\n"
-                    "high = window('high', 'UI', 50, 50, 100, 100, flags=256)\n"));
+    ASSERT_TRUE(
+        Run("low = window('low', 'UI', 0, 0, 100, 100, flags=256)\n"
+            "high = window('high', 'UI', 50, 50, 100, 100, flags=256)\n"));
     manager->RunMouseMove(10, 10);
     manager->RunMouseLeftButtonDown(10, 10);
     EXPECT_EQ(ChildNames(Layer("UI")), (std::vector<std::string>{"high", "low"}));
@@ -418,9 +437,10 @@ TEST_F(WindowManagerTest, PressRaisesTheFloatWindowUnderThePointer) {
 }
 
 TEST_F(WindowManagerTest, SetParentRefusesLoops) {
-    ASSERT_TRUE(Run("a = window('a', 'UI', 10, 10, 100, 100)\n"
-                    "child = window('child', x=20, parent=a)\n"
-                    "grand = window('grand', x=5, parent=child)\n"));
+    ASSERT_TRUE(
+        Run("a = window('a', 'UI', 10, 10, 100, 100)\n"
+            "child = window('child', x=20, parent=a)\n"
+            "grand = window('grand', x=5, parent=child)\n"));
     ErrorStreamCapture errors;
     Run("uitest.SetParent(a.handle, grand.handle)\nuitest.SetParent(a.handle, a.handle)\n");
     EXPECT_EQ(Window("a")->GetParent(), Layer("UI"));
@@ -435,8 +455,9 @@ TEST_F(WindowManagerTest, SetParentRefusesLoops) {
 // Deletion is one frame late: a handler that destroys windows, its own included, leaves no
 // reference behind and nothing runs on freed memory (the sanitizer build checks the latter).
 TEST_F(WindowManagerTest, WindowDestroyedByItsOwnPressHandler) {
-    ASSERT_TRUE(Run("a = window('a', 'UI', 0, 0, 100, 100)\n"
-                    "a.actions['OnMouseLeftButtonDown'] = lambda: uitest.Destroy(a.handle)\n"));
+    ASSERT_TRUE(
+        Run("a = window('a', 'UI', 0, 0, 100, 100)\n"
+            "a.actions['OnMouseLeftButtonDown'] = lambda: uitest.Destroy(a.handle)\n"));
     const int deleted = uitest::DeletedWindows();
     manager->RunMouseMove(10, 10);
     manager->RunMouseLeftButtonDown(10, 10);
@@ -454,9 +475,10 @@ TEST_F(WindowManagerTest, WindowDestroyedByItsOwnPressHandler) {
 }
 
 TEST_F(WindowManagerTest, WindowDestroyedByItsOwnKeyHandlerKeepsNoKey) {
-    ASSERT_TRUE(Run("a = window('a')\nb = window('b')\nuitest.SetFocus(a.handle)\n"
-                    "a.answers['OnKeyDown'] = 1\n"
-                    "a.actions['OnKeyDown'] = lambda key: uitest.Destroy(a.handle)\n"));
+    ASSERT_TRUE(
+        Run("a = window('a')\nb = window('b')\nuitest.SetFocus(a.handle)\n"
+            "a.answers['OnKeyDown'] = 1\n"
+            "a.actions['OnKeyDown'] = lambda key: uitest.Destroy(a.handle)\n"));
     manager->RunKeyDown(30);
     EXPECT_EQ(manager->GetFocus(), nullptr);
     Calls();
@@ -467,11 +489,12 @@ TEST_F(WindowManagerTest, WindowDestroyedByItsOwnKeyHandlerKeepsNoKey) {
 TEST_F(WindowManagerTest, NothingIsDeletedWhileAHandlerRuns) {
     // A lock window destroys itself and then makes the application run a frame from inside its
     // key handler; the routing that called it still looks at it afterwards.
-    ASSERT_TRUE(Run("l = window('l')\nuitest.Lock(l.handle)\n"
-                    "def close(key):\n"
-                    "    uitest.Destroy(l.handle)\n"
-                    "    uitest.Update()\n"
-                    "l.actions['OnKeyDown'] = close\n"));
+    ASSERT_TRUE(
+        Run("l = window('l')\nuitest.Lock(l.handle)\n"
+            "def close(key):\n"
+            "    uitest.Destroy(l.handle)\n"
+            "    uitest.Update()\n"
+            "l.actions['OnKeyDown'] = close\n"));
     const int deleted = uitest::DeletedWindows();
     manager->RunKeyDown(1);
     EXPECT_EQ(uitest::DeletedWindows(), deleted);
@@ -482,9 +505,10 @@ TEST_F(WindowManagerTest, NothingIsDeletedWhileAHandlerRuns) {
 }
 
 TEST_F(WindowManagerTest, WindowDestroyedWhileThePointerLeavesAnotherIsNotEntered) {
-    ASSERT_TRUE(Run("a = window('a', 'UI', 0, 0, 100, 100)\n"
-                    "b = window('b', 'UI', 200, 0, 100, 100)\n"
-                    "a.actions['OnMouseOverOut'] = lambda: uitest.Destroy(b.handle)\n"));
+    ASSERT_TRUE(
+        Run("a = window('a', 'UI', 0, 0, 100, 100)\n"
+            "b = window('b', 'UI', 200, 0, 100, 100)\n"
+            "a.actions['OnMouseOverOut'] = lambda: uitest.Destroy(b.handle)\n"));
     manager->RunMouseMove(10, 10);
     manager->RunMouseMove(210, 10);
     EXPECT_EQ(manager->GetOverWindow(), nullptr);
@@ -498,10 +522,11 @@ TEST_F(WindowManagerTest, WindowDestroyedWhileThePointerLeavesAnotherIsNotEntere
 }
 
 TEST_F(WindowManagerTest, WindowDestroyedByItsOwnUpdateSkipsItsSubtree) {
-    ASSERT_TRUE(Run("a = window('a')\n"
-                    "child = window('child', parent=a)\n"
-                    "b = window('b')\n"
-                    "a.actions['OnUpdate'] = lambda: uitest.Destroy(a.handle)\n"));
+    ASSERT_TRUE(
+        Run("a = window('a')\n"
+            "child = window('child', parent=a)\n"
+            "b = window('b')\n"
+            "a.actions['OnUpdate'] = lambda: uitest.Destroy(a.handle)\n"));
     manager->Update();
     EXPECT_EQ(Calls(), "[('a', 'OnUpdate'), ('b', 'OnUpdate')]");
     EXPECT_EQ(ChildNames(Layer("UI")), (std::vector<std::string>{"b"}));

@@ -1,5 +1,3 @@
-#include "engine/ui/Window.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +7,9 @@
 #include <vector>
 
 #include "engine/base/Hash.h"
-#include "engine/ui/WindowManager.h"
 #include "engine/graphics/Screen.h"
+#include "engine/ui/Window.h"
+#include "engine/ui/WindowManager.h"
 #include "engine/ui/tests/ScriptedWindows.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/GraphicDeviceFixture.h"
@@ -69,14 +68,14 @@ TEST_F(WindowTreeTest, AlignmentPlacesTheRectangleInItsParent) {
         int left, top;  // relative to the parent's global left and top (100, 50)
     };
     const Case cases[] = {
-        {100, 100, 1, 0, 0, 0, 11, 5, 45, 0},      // centred: 50 - 5
-        {200, 100, 2, 0, 30, 0, 10, 5, 170, 0},    // right: x counts from the parent's right edge
-        {-50, 100, 0, 0, 5, 0, 10, 5, 5, 0},       // a parent of negative width still adds its left
-        {-50, 100, 2, 0, 10, 0, 10, 5, 40, 0},     // |width| for the right edge
-        {7, 100, 1, 0, 0, 0, 20, 5, -7, 0},        // 3 - 10, each halved toward zero
-        {100, 100, 0, 1, 0, 5, 10, 20, 0, 45},     // vertical centre: (100 - 20) / 2 + 5
-        {100, 10, 0, 1, 0, 0, 10, 25, 0, -7},      // -15 / 2 truncates toward zero
-        {100, 200, 0, 2, 0, 30, 10, 20, 0, 170},   // bottom: parent height - y
+        {100, 100, 1, 0, 0, 0, 11, 5, 45, 0},     // centred: 50 - 5
+        {200, 100, 2, 0, 30, 0, 10, 5, 170, 0},   // right: x counts from the parent's right edge
+        {-50, 100, 0, 0, 5, 0, 10, 5, 5, 0},      // a parent of negative width still adds its left
+        {-50, 100, 2, 0, 10, 0, 10, 5, 40, 0},    // |width| for the right edge
+        {7, 100, 1, 0, 0, 0, 20, 5, -7, 0},       // 3 - 10, each halved toward zero
+        {100, 100, 0, 1, 0, 5, 10, 20, 0, 45},    // vertical centre: (100 - 20) / 2 + 5
+        {100, 10, 0, 1, 0, 0, 10, 25, 0, -7},     // -15 / 2 truncates toward zero
+        {100, 200, 0, 2, 0, 30, 10, 20, 0, 170},  // bottom: parent height - y
     };
     for (const Case& c : cases) {
         Probe parent("parent", nullptr, 100, 50, c.parentWidth, c.parentHeight);
@@ -331,14 +330,15 @@ TEST_F(WindowWalkTest, WindowDestroyingItsParentMidWalkEndsTheWalkQuietly) {
 class WindowHandlerTest : public uitest::ScriptedWindowsTest {};
 
 TEST_F(WindowHandlerTest, EveryEventCallsTheSameNamedMethod) {
-    ASSERT_TRUE(Run("w = window('w')\n"
-                    "for name in ('OnIMETab', 'OnIMEReturn', 'OnIMEKeyDown', 'OnIMEChangeCodePage',\n"
-                    "             'OnIMEOpenCandidateList', 'OnIMECloseCandidateList', 'OnIMEOpenReadingWnd',\n"
-                    "             'OnIMECloseReadingWnd', 'OnMouseLeftButtonDown', 'OnMouseLeftButtonDoubleClick',\n"
-                    "             'OnMouseRightButtonDown', 'OnMouseRightButtonUp', 'OnMouseRightButtonDoubleClick',\n"
-                    "             'OnMouseMiddleButtonDown', 'OnMouseMiddleButtonUp', 'OnKeyDown', 'OnKeyUp',\n"
-                    "             'OnPressEscapeKey', 'OnPressExitKey'):\n"
-                    "    w.answers[name] = 1\n"));
+    ASSERT_TRUE(
+        Run("w = window('w')\n"
+            "for name in ('OnIMETab', 'OnIMEReturn', 'OnIMEKeyDown', 'OnIMEChangeCodePage',\n"
+            "             'OnIMEOpenCandidateList', 'OnIMECloseCandidateList', 'OnIMEOpenReadingWnd',\n"
+            "             'OnIMECloseReadingWnd', 'OnMouseLeftButtonDown', 'OnMouseLeftButtonDoubleClick',\n"
+            "             'OnMouseRightButtonDown', 'OnMouseRightButtonUp', 'OnMouseRightButtonDoubleClick',\n"
+            "             'OnMouseMiddleButtonDown', 'OnMouseMiddleButtonUp', 'OnKeyDown', 'OnKeyUp',\n"
+            "             'OnPressEscapeKey', 'OnPressExitKey'):\n"
+            "    w.answers[name] = 1\n"));
     CWindow* w = Window("w");
     ASSERT_TRUE(w);
     struct Case {
@@ -383,9 +383,10 @@ TEST_F(WindowHandlerTest, EveryEventCallsTheSameNamedMethod) {
     w->OnTop();
     w->OnIMEUpdate();
     w->OnMoveWindow(7, 8);
-    EXPECT_EQ(Calls(), "[('w', 'OnSetFocus'), ('w', 'OnKillFocus'), ('w', 'OnMouseDrag', -4, 5), "
-                       "('w', 'OnMouseOverIn'), ('w', 'OnMouseOverOut'), ('w', 'OnDrop'), ('w', 'OnTop'), "
-                       "('w', 'OnIMEUpdate'), ('w', 'OnMoveWindow', 7, 8)]");
+    EXPECT_EQ(Calls(),
+              "[('w', 'OnSetFocus'), ('w', 'OnKillFocus'), ('w', 'OnMouseDrag', -4, 5), "
+              "('w', 'OnMouseOverIn'), ('w', 'OnMouseOverOut'), ('w', 'OnDrop'), ('w', 'OnTop'), "
+              "('w', 'OnIMEUpdate'), ('w', 'OnMoveWindow', 7, 8)]");
 
     // Frame events only while shown; the base's silent operations call nothing.
     w->OnRender();
@@ -401,12 +402,13 @@ TEST_F(WindowHandlerTest, EveryEventCallsTheSameNamedMethod) {
 }
 
 TEST_F(WindowHandlerTest, AnAnswerNeedsANonzeroNumber) {
-    ASSERT_TRUE(Run("w = window('w')\n"
-                    "def fail(*args): raise ValueError('handler fault')\n"
-                    "w.actions['OnKeyUp'] = fail\n"
-                    "w.answers['OnKeyDown'] = 0\n"
-                    "w.answers['OnIMETab'] = 'yes'\n"
-                    "w.answers['OnMouseLeftButtonUp'] = 0\n"));
+    ASSERT_TRUE(
+        Run("w = window('w')\n"
+            "def fail(*args): raise ValueError('handler fault')\n"
+            "w.actions['OnKeyUp'] = fail\n"
+            "w.answers['OnKeyDown'] = 0\n"
+            "w.answers['OnIMETab'] = 'yes'\n"
+            "w.answers['OnMouseLeftButtonUp'] = 0\n"));
     CWindow* w = Window("w");
     ErrorStreamCapture errors;
     EXPECT_FALSE(w->OnKeyDown(1)) << "zero";

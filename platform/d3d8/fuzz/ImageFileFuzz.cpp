@@ -22,10 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static RecordingDevice* device = RecordingDevice::Create();
     IDirect3DTexture8* texture = nullptr;
     D3DXIMAGE_INFO info{};
-    if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(device, data, static_cast<UINT>(size), D3DX_DEFAULT, D3DX_DEFAULT,
-                                                      D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                      D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0xFFFF00FF, &info,
-                                                      nullptr, &texture)))
+    if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(
+            device, data, static_cast<UINT>(size), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+            D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_LINEAR, 0xFFFF00FF, &info, nullptr, &texture)))
         texture->Release();
     device->ClearCalls();
     return 0;

@@ -98,10 +98,14 @@ std::string Number(int value) { return std::to_string(value); }
 std::string FogFormula(uint8_t mode, const char* d) {
     const std::string distance = d;
     switch (mode) {
-        case D3DFOG_LINEAR: return "(fogParameters.y - " + distance + ") * fogParameters.z";
-        case D3DFOG_EXP: return "exp(-fogParameters.w * " + distance + ")";
-        case D3DFOG_EXP2: return "exp(-(fogParameters.w * " + distance + ") * (fogParameters.w * " + distance + "))";
-        default: return "1.0";
+        case D3DFOG_LINEAR:
+            return "(fogParameters.y - " + distance + ") * fogParameters.z";
+        case D3DFOG_EXP:
+            return "exp(-fogParameters.w * " + distance + ")";
+        case D3DFOG_EXP2:
+            return "exp(-(fogParameters.w * " + distance + ") * (fogParameters.w * " + distance + "))";
+        default:
+            return "1.0";
     }
 }
 
@@ -115,9 +119,12 @@ std::string Varyings(const ProgramKey& key, const char* direction) {
 
 std::string MaterialColour(uint8_t source, const char* material) {
     switch (source) {
-        case 1: return "aDiffuse";
-        case 2: return "aSpecular";
-        default: return material;
+        case 1:
+            return "aDiffuse";
+        case 2:
+            return "aSpecular";
+        default:
+            return material;
     }
 }
 
@@ -125,8 +132,7 @@ bool NeedsNormal(const ProgramKey& key) {
     if (key.lighting) return true;
     for (int i = 0; i < key.stageCount; ++i)
         if (key.stages[i].coordGeneration == kCoordCameraNormal ||
-            key.stages[i].coordGeneration == kCoordCameraReflection ||
-            key.stages[i].coordGeneration == kCoordSphereMap)
+            key.stages[i].coordGeneration == kCoordCameraReflection || key.stages[i].coordGeneration == kCoordSphereMap)
             return true;
     return false;
 }
@@ -150,35 +156,47 @@ void AppendLighting(const ProgramKey& key, std::string& s) {
         const std::string light = "lights[" + Number(i) + "]";
         s += "    {\n";
         if (type == D3DLIGHT_DIRECTIONAL) {
-            s += "        vec3 L = -" + light + ".direction.xyz;\n"
+            s += "        vec3 L = -" + light +
+                 ".direction.xyz;\n"
                  "        float attenuation = 1.0;\n";
         } else {
-            s += "        vec3 toLight = " + light + ".position.xyz - viewPosition.xyz;\n"
+            s += "        vec3 toLight = " + light +
+                 ".position.xyz - viewPosition.xyz;\n"
                  "        float d = length(toLight);\n"
                  "        vec3 L = d > 0.0 ? toLight / d : vec3(0.0);\n"
-                 "        float denominator = " + light + ".attenuation.y + " + light + ".attenuation.z * d + " + light +
+                 "        float denominator = " +
+                 light + ".attenuation.y + " + light + ".attenuation.z * d + " + light +
                  ".attenuation.w * d * d;\n"
-                 "        float attenuation = d > " + light + ".attenuation.x ? 0.0 : (denominator > 0.0 ? 1.0 / denominator : 1.0);\n";
+                 "        float attenuation = d > " +
+                 light + ".attenuation.x ? 0.0 : (denominator > 0.0 ? 1.0 / denominator : 1.0);\n";
             if (type == D3DLIGHT_SPOT) {
-                s += "        float rho = dot(-L, " + light + ".direction.xyz);\n"
-                     "        float spot = rho > " + light + ".spot.x ? 1.0 : (rho <= " + light + ".spot.y ? 0.0 :\n"
-                     "            pow((rho - " + light + ".spot.y) / max(" + light + ".spot.x - " + light + ".spot.y, 1e-6), " +
-                     light + ".spot.z));\n"
+                s += "        float rho = dot(-L, " + light +
+                     ".direction.xyz);\n"
+                     "        float spot = rho > " +
+                     light + ".spot.x ? 1.0 : (rho <= " + light +
+                     ".spot.y ? 0.0 :\n"
+                     "            pow((rho - " +
+                     light + ".spot.y) / max(" + light + ".spot.x - " + light + ".spot.y, 1e-6), " + light +
+                     ".spot.z));\n"
                      "        attenuation *= spot;\n";
             }
         }
-        s += "        ambientSum += " + light + ".ambient.rgb * attenuation;\n"
+        s += "        ambientSum += " + light +
+             ".ambient.rgb * attenuation;\n"
              "        float NdotL = dot(normal, L);\n"
              "        if (NdotL > 0.0) {\n"
-             "            diffuseSum += " + light + ".diffuse.rgb * (NdotL * attenuation);\n";
+             "            diffuseSum += " +
+             light + ".diffuse.rgb * (NdotL * attenuation);\n";
         if (key.specular) {
             s += "            float NdotH = dot(normal, normalize(L + toEye));\n"
-                 "            if (NdotH > 0.0) specularSum += " + light + ".specular.rgb * (pow(NdotH, pixelFixup.w) * attenuation);\n";
+                 "            if (NdotH > 0.0) specularSum += " +
+                 light + ".specular.rgb * (pow(NdotH, pixelFixup.w) * attenuation);\n";
         }
         s += "        }\n"
              "    }\n";
     }
-    s += "    vDiffuse = vec4(clamp(Em.rgb + Am.rgb * ambientSum + Dm.rgb * diffuseSum, 0.0, 1.0), clamp(Dm.a, 0.0, 1.0));\n";
+    s += "    vDiffuse = vec4(clamp(Em.rgb + Am.rgb * ambientSum + Dm.rgb * diffuseSum, 0.0, 1.0), clamp(Dm.a, 0.0, "
+         "1.0));\n";
     s += "    vSpecular = vec4(clamp(Sm.rgb * specularSum, 0.0, 1.0), " +
          std::string(key.vertexSpecular ? "aSpecular.a" : "0.0") + ");\n";
 }
@@ -186,20 +204,29 @@ void AppendLighting(const ProgramKey& key, std::string& s) {
 // The coordinates a stage reads before its texture matrix.
 std::string StageInput(const StageKey& stage) {
     switch (stage.coordGeneration) {
-        case kCoordCameraNormal: return "vec4(normal, 1.0)";
-        case kCoordCameraPosition: return "vec4(viewPosition.xyz, 1.0)";
-        case kCoordCameraReflection: return "vec4(reflect(normalize(viewPosition.xyz), normal), 1.0)";
-        case kCoordSphereMap: return "SphereMap(viewPosition.xyz, normal)";
-        default: break;
+        case kCoordCameraNormal:
+            return "vec4(normal, 1.0)";
+        case kCoordCameraPosition:
+            return "vec4(viewPosition.xyz, 1.0)";
+        case kCoordCameraReflection:
+            return "vec4(reflect(normalize(viewPosition.xyz), normal), 1.0)";
+        case kCoordSphereMap:
+            return "SphereMap(viewPosition.xyz, normal)";
+        default:
+            break;
     }
     // A set of fewer than four components is extended with a 1 after its last component, so a
     // two-component set meets the matrix as (u, v, 1, 0) and translates through its third row.
     const std::string set = "aTexCoord[" + Number(stage.coordSet) + "]";
     switch (stage.coordSize) {
-        case 1: return "vec4(" + set + ".x, 1.0, 0.0, 0.0)";
-        case 3: return "vec4(" + set + ".xyz, 1.0)";
-        case 4: return set;
-        default: return "vec4(" + set + ".xy, 1.0, 0.0)";
+        case 1:
+            return "vec4(" + set + ".x, 1.0, 0.0, 0.0)";
+        case 3:
+            return "vec4(" + set + ".xyz, 1.0)";
+        case 4:
+            return set;
+        default:
+            return "vec4(" + set + ".xy, 1.0, 0.0)";
     }
 }
 
@@ -209,12 +236,24 @@ std::string StageInput(const StageKey& stage) {
 std::string ArgumentValue(uint8_t argument) {
     std::string value;
     switch (argument & D3DTA_SELECTMASK) {
-        case D3DTA_DIFFUSE: value = "diffuse"; break;
-        case D3DTA_TEXTURE: value = "tex"; break;
-        case D3DTA_TFACTOR: value = "textureFactor"; break;
-        case D3DTA_SPECULAR: value = "specular"; break;
-        case D3DTA_TEMP: value = "temp"; break;
-        default: value = "current"; break;
+        case D3DTA_DIFFUSE:
+            value = "diffuse";
+            break;
+        case D3DTA_TEXTURE:
+            value = "tex";
+            break;
+        case D3DTA_TFACTOR:
+            value = "textureFactor";
+            break;
+        case D3DTA_SPECULAR:
+            value = "specular";
+            break;
+        case D3DTA_TEMP:
+            value = "temp";
+            break;
+        default:
+            value = "current";
+            break;
     }
     if (argument & D3DTA_COMPLEMENT) value = "(vec4(1.0) - " + value + ")";
     if (argument & D3DTA_ALPHAREPLICATE) value = "vec4(" + value + ".a)";
@@ -229,22 +268,38 @@ std::string OperationValue(uint8_t op, const std::string& a0, const std::string&
     const std::string x0 = a0 + p, x1 = a1 + p, x2 = a2 + p;
     const bool colour = p == ".rgb";
     switch (op) {
-        case D3DTOP_SELECTARG1: return x1;
-        case D3DTOP_SELECTARG2: return x2;
-        case D3DTOP_MODULATE: return x1 + " * " + x2;
-        case D3DTOP_MODULATE2X: return x1 + " * " + x2 + " * 2.0";
-        case D3DTOP_MODULATE4X: return x1 + " * " + x2 + " * 4.0";
-        case D3DTOP_ADD: return x1 + " + " + x2;
-        case D3DTOP_ADDSIGNED: return x1 + " + " + x2 + " - 0.5";
-        case D3DTOP_ADDSIGNED2X: return "(" + x1 + " + " + x2 + " - 0.5) * 2.0";
-        case D3DTOP_SUBTRACT: return x1 + " - " + x2;
-        case D3DTOP_ADDSMOOTH: return x1 + " + " + x2 + " - " + x1 + " * " + x2;
-        case D3DTOP_BLENDDIFFUSEALPHA: return "mix(" + x2 + ", " + x1 + ", diffuse.a)";
-        case D3DTOP_BLENDTEXTUREALPHA: return "mix(" + x2 + ", " + x1 + ", tex.a)";
-        case D3DTOP_BLENDFACTORALPHA: return "mix(" + x2 + ", " + x1 + ", textureFactor.a)";
-        case D3DTOP_BLENDTEXTUREALPHAPM: return x1 + " + " + x2 + " * (1.0 - tex.a)";
-        case D3DTOP_BLENDCURRENTALPHA: return "mix(" + x2 + ", " + x1 + ", current.a)";
-        case D3DTOP_PREMODULATE: return x1;
+        case D3DTOP_SELECTARG1:
+            return x1;
+        case D3DTOP_SELECTARG2:
+            return x2;
+        case D3DTOP_MODULATE:
+            return x1 + " * " + x2;
+        case D3DTOP_MODULATE2X:
+            return x1 + " * " + x2 + " * 2.0";
+        case D3DTOP_MODULATE4X:
+            return x1 + " * " + x2 + " * 4.0";
+        case D3DTOP_ADD:
+            return x1 + " + " + x2;
+        case D3DTOP_ADDSIGNED:
+            return x1 + " + " + x2 + " - 0.5";
+        case D3DTOP_ADDSIGNED2X:
+            return "(" + x1 + " + " + x2 + " - 0.5) * 2.0";
+        case D3DTOP_SUBTRACT:
+            return x1 + " - " + x2;
+        case D3DTOP_ADDSMOOTH:
+            return x1 + " + " + x2 + " - " + x1 + " * " + x2;
+        case D3DTOP_BLENDDIFFUSEALPHA:
+            return "mix(" + x2 + ", " + x1 + ", diffuse.a)";
+        case D3DTOP_BLENDTEXTUREALPHA:
+            return "mix(" + x2 + ", " + x1 + ", tex.a)";
+        case D3DTOP_BLENDFACTORALPHA:
+            return "mix(" + x2 + ", " + x1 + ", textureFactor.a)";
+        case D3DTOP_BLENDTEXTUREALPHAPM:
+            return x1 + " + " + x2 + " * (1.0 - tex.a)";
+        case D3DTOP_BLENDCURRENTALPHA:
+            return "mix(" + x2 + ", " + x1 + ", current.a)";
+        case D3DTOP_PREMODULATE:
+            return x1;
         case D3DTOP_MODULATEALPHA_ADDCOLOR:
             return colour ? a1 + ".rgb + " + a1 + ".a * " + a2 + ".rgb" : x1;
         case D3DTOP_MODULATECOLOR_ADDALPHA:
@@ -257,8 +312,10 @@ std::string OperationValue(uint8_t op, const std::string& a0, const std::string&
             const std::string dot = "4.0 * dot(" + a1 + ".rgb - 0.5, " + a2 + ".rgb - 0.5)";
             return colour ? "vec3(" + dot + ")" : dot;
         }
-        case D3DTOP_MULTIPLYADD: return x0 + " + " + x1 + " * " + x2;
-        case D3DTOP_LERP: return "mix(" + x2 + ", " + x1 + ", " + x0 + ")";
+        case D3DTOP_MULTIPLYADD:
+            return x0 + " + " + x1 + " * " + x2;
+        case D3DTOP_LERP:
+            return "mix(" + x2 + ", " + x1 + ", " + x0 + ")";
         default:
             // Bump mapping is not emulated: the stage passes the current value on.
             return "current" + p;
@@ -289,7 +346,8 @@ void AppendStage(const ProgramKey& key, int index, std::string& s) {
         // The dot product goes to every channel, alpha included.
         s += "        float a = c.r;\n";
     } else {
-        s += "        float a = " + args(stage.alphaArg0, stage.alphaArg1, stage.alphaArg2, stage.alphaOp, ".a") + ";\n";
+        s +=
+            "        float a = " + args(stage.alphaArg0, stage.alphaArg1, stage.alphaArg2, stage.alphaOp, ".a") + ";\n";
     }
     s += std::string("        ") + (stage.resultTemp ? "temp" : "current") + " = clamp(vec4(c, a), 0.0, 1.0);\n";
     s += "    }\n";
@@ -297,14 +355,22 @@ void AppendStage(const ProgramKey& key, int index, std::string& s) {
 
 const char* CompareOperator(uint8_t function) {
     switch (function) {
-        case D3DCMP_NEVER: return nullptr;
-        case D3DCMP_LESS: return "<";
-        case D3DCMP_EQUAL: return "==";
-        case D3DCMP_LESSEQUAL: return "<=";
-        case D3DCMP_GREATER: return ">";
-        case D3DCMP_NOTEQUAL: return "!=";
-        case D3DCMP_GREATEREQUAL: return ">=";
-        default: return "";
+        case D3DCMP_NEVER:
+            return nullptr;
+        case D3DCMP_LESS:
+            return "<";
+        case D3DCMP_EQUAL:
+            return "==";
+        case D3DCMP_LESSEQUAL:
+            return "<=";
+        case D3DCMP_GREATER:
+            return ">";
+        case D3DCMP_NOTEQUAL:
+            return "!=";
+        case D3DCMP_GREATEREQUAL:
+            return ">=";
+        default:
+            return "";
     }
 }
 
@@ -360,9 +426,8 @@ ProgramKey MakeProgramKey(const DeviceState& state, const VertexLayout& layout, 
         key.ambientSource = MaterialSource(rs, D3DRS_AMBIENTMATERIALSOURCE, key.vertexDiffuse, key.vertexSpecular);
         key.specularSource = MaterialSource(rs, D3DRS_SPECULARMATERIALSOURCE, key.vertexDiffuse, key.vertexSpecular);
         key.emissiveSource = MaterialSource(rs, D3DRS_EMISSIVEMATERIALSOURCE, key.vertexDiffuse, key.vertexSpecular);
-        ForEachActiveLight(state, [&](int slot, const D3DLIGHT8& light) {
-            key.lightTypes[slot] = static_cast<uint8_t>(light.Type);
-        });
+        ForEachActiveLight(
+            state, [&](int slot, const D3DLIGHT8& light) { key.lightTypes[slot] = static_cast<uint8_t>(light.Type); });
     }
 
     if (rs[D3DRS_FOGENABLE]) {
@@ -378,7 +443,8 @@ ProgramKey MakeProgramKey(const DeviceState& state, const VertexLayout& layout, 
         const DWORD function = rs[D3DRS_ALPHAFUNC];
         if (function >= D3DCMP_NEVER && function < D3DCMP_ALWAYS) key.alphaFunction = static_cast<uint8_t>(function);
     }
-    if (!key.pretransformed) key.clipPlanes = static_cast<uint8_t>(rs[D3DRS_CLIPPLANEENABLE] & ((1u << kClipPlaneCount) - 1));
+    if (!key.pretransformed)
+        key.clipPlanes = static_cast<uint8_t>(rs[D3DRS_CLIPPLANEENABLE] & ((1u << kClipPlaneCount) - 1));
 
     for (DWORD i = 0; i < D3DSTAGE_COUNT; ++i) {
         const DWORD* ss = state.stageStates[i];
@@ -544,7 +610,8 @@ std::string GenerateFragmentShader(const ProgramKey& key) {
             s += "    discard;\n";
         } else {
             s += "    float alpha8 = floor(color.a * 255.0 + 0.5);\n"
-                 "    if (!(alpha8 " + std::string(op) + " pixelFixup.z)) discard;\n";
+                 "    if (!(alpha8 " +
+                 std::string(op) + " pixelFixup.z)) discard;\n";
         }
     }
     if (key.fog) {

@@ -43,13 +43,13 @@ struct StageKey {
     uint8_t alphaArg0;
     uint8_t alphaArg1;
     uint8_t alphaArg2;
-    uint8_t resultTemp;      // the result goes to the temporary register
-    uint8_t textured;        // a texture is bound on the stage
-    uint8_t coordSet;        // the vertex's coordinate set (0..7)
-    uint8_t coordGeneration; // CoordGeneration
-    uint8_t coordSize;       // components of that set in the vertex; 0 when the vertex has none
-    uint8_t transformCount;  // 0: no texture matrix, else the components it produces (1..4)
-    uint8_t projected;       // divide by the last produced component
+    uint8_t resultTemp;       // the result goes to the temporary register
+    uint8_t textured;         // a texture is bound on the stage
+    uint8_t coordSet;         // the vertex's coordinate set (0..7)
+    uint8_t coordGeneration;  // CoordGeneration
+    uint8_t coordSize;        // components of that set in the vertex; 0 when the vertex has none
+    uint8_t transformCount;   // 0: no texture matrix, else the components it produces (1..4)
+    uint8_t projected;        // divide by the last produced component
     uint8_t reserved;
 };
 
@@ -58,7 +58,7 @@ struct StageKey {
 struct ProgramKey {
     uint8_t pretransformed;
     uint8_t lighting;
-    uint8_t specular;         // SPECULARENABLE
+    uint8_t specular;  // SPECULARENABLE
     uint8_t localViewer;
     uint8_t normalizeNormals;
     // Where the lighting takes each material colour: 0 material, 1 vertex diffuse, 2 vertex specular.
@@ -66,17 +66,17 @@ struct ProgramKey {
     uint8_t ambientSource;
     uint8_t specularSource;
     uint8_t emissiveSource;
-    uint8_t vertexDiffuse;    // the vertex has a diffuse colour
-    uint8_t vertexSpecular;   // the vertex has a specular colour
+    uint8_t vertexDiffuse;           // the vertex has a diffuse colour
+    uint8_t vertexSpecular;          // the vertex has a specular colour
     uint8_t lightTypes[kMaxLights];  // D3DLIGHTTYPE of each active light, 0 for none
-    uint8_t fog;              // fog enabled
-    uint8_t fogVertexMode;    // D3DFOGMODE computed per vertex; NONE takes the specular alpha
-    uint8_t fogTableMode;     // D3DFOGMODE computed per pixel; wins over the vertex mode
+    uint8_t fog;                     // fog enabled
+    uint8_t fogVertexMode;           // D3DFOGMODE computed per vertex; NONE takes the specular alpha
+    uint8_t fogTableMode;            // D3DFOGMODE computed per pixel; wins over the vertex mode
     uint8_t rangeFog;
     uint8_t flatShading;
-    uint8_t alphaFunction;    // D3DCMPFUNC of the alpha test, 0 with the test off
-    uint8_t clipPlanes;       // mask of enabled user clip planes
-    uint8_t stageCount;       // stages before the first disabled one
+    uint8_t alphaFunction;  // D3DCMPFUNC of the alpha test, 0 with the test off
+    uint8_t clipPlanes;     // mask of enabled user clip planes
+    uint8_t stageCount;     // stages before the first disabled one
     StageKey stages[D3DSTAGE_COUNT];
 };
 static_assert(std::has_unique_object_representations_v<ProgramKey>);
@@ -117,8 +117,8 @@ struct FixedFunctionBlock {
     float fogParameters[4];  // start, end, 1 / (end - start), density
     float fogColor[4];
     float textureFactor[4];
-    float pixelFixup[4];     // 1 / viewport width, 1 / viewport height, alpha reference (0..255), material power
-    float viewport[4];       // x, y, width, height
+    float pixelFixup[4];  // 1 / viewport width, 1 / viewport height, alpha reference (0..255), material power
+    float viewport[4];    // x, y, width, height
     float clipPlanes[kClipPlaneCount][4];  // camera space
     LightBlock lights[kMaxLights];
 };

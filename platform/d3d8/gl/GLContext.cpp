@@ -20,11 +20,11 @@ std::string Text(const GLubyte* text) { return text ? reinterpret_cast<const cha
 }  // namespace
 
 bool GLFunctions::Load(void* (*getProcAddress)(const char*), std::string* missing) {
-#define TORVA2_GL_LOAD(type, name)                                              \
-    name = reinterpret_cast<type>(getProcAddress("gl" #name));                  \
-    if (!name) {                                                                \
-        *missing = "gl" #name;                                                  \
-        return false;                                                           \
+#define TORVA2_GL_LOAD(type, name)                             \
+    name = reinterpret_cast<type>(getProcAddress("gl" #name)); \
+    if (!name) {                                               \
+        *missing = "gl" #name;                                 \
+        return false;                                          \
     }
     TORVA2_GL_FUNCTIONS(TORVA2_GL_LOAD)
 #undef TORVA2_GL_LOAD

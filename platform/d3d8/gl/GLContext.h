@@ -20,8 +20,8 @@ struct DriverInfo {
     std::string vendor;
     std::string renderer;
     std::string version;
-    bool s3tc = false;         // DXT1/3/5 textures (GL_EXT_texture_compression_s3tc)
-    float maxAnisotropy = 1;   // above 1 with anisotropic filtering (GL_EXT/ARB_texture_filter_anisotropic)
+    bool s3tc = false;        // DXT1/3/5 textures (GL_EXT_texture_compression_s3tc)
+    float maxAnisotropy = 1;  // above 1 with anisotropic filtering (GL_EXT/ARB_texture_filter_anisotropic)
     int maxTextureSize = 0;
 };
 

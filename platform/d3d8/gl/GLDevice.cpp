@@ -26,12 +26,18 @@ constexpr GLuint kBlockBinding = 0;
 
 GLenum PrimitiveMode(D3DPRIMITIVETYPE type) {
     switch (type) {
-        case D3DPT_POINTLIST: return GL_POINTS;
-        case D3DPT_LINELIST: return GL_LINES;
-        case D3DPT_LINESTRIP: return GL_LINE_STRIP;
-        case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
-        case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-        case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+        case D3DPT_POINTLIST:
+            return GL_POINTS;
+        case D3DPT_LINELIST:
+            return GL_LINES;
+        case D3DPT_LINESTRIP:
+            return GL_LINE_STRIP;
+        case D3DPT_TRIANGLELIST:
+            return GL_TRIANGLES;
+        case D3DPT_TRIANGLESTRIP:
+            return GL_TRIANGLE_STRIP;
+        case D3DPT_TRIANGLEFAN:
+            return GL_TRIANGLE_FAN;
     }
     return GL_TRIANGLES;
 }
@@ -43,51 +49,80 @@ GLenum CompareFunction(DWORD function) {
 
 GLenum BlendFactor(DWORD factor, GLenum otherwise) {
     switch (factor) {
-        case D3DBLEND_ZERO: return GL_ZERO;
-        case D3DBLEND_ONE: return GL_ONE;
-        case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-        case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-        case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-        case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-        case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-        case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-        case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-        case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-        case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-        default: return otherwise;
+        case D3DBLEND_ZERO:
+            return GL_ZERO;
+        case D3DBLEND_ONE:
+            return GL_ONE;
+        case D3DBLEND_SRCCOLOR:
+            return GL_SRC_COLOR;
+        case D3DBLEND_INVSRCCOLOR:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case D3DBLEND_SRCALPHA:
+            return GL_SRC_ALPHA;
+        case D3DBLEND_INVSRCALPHA:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case D3DBLEND_DESTALPHA:
+            return GL_DST_ALPHA;
+        case D3DBLEND_INVDESTALPHA:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case D3DBLEND_DESTCOLOR:
+            return GL_DST_COLOR;
+        case D3DBLEND_INVDESTCOLOR:
+            return GL_ONE_MINUS_DST_COLOR;
+        case D3DBLEND_SRCALPHASAT:
+            return GL_SRC_ALPHA_SATURATE;
+        default:
+            return otherwise;
     }
 }
 
 GLenum BlendEquation(DWORD op) {
     switch (op) {
-        case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-        case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-        case D3DBLENDOP_MIN: return GL_MIN;
-        case D3DBLENDOP_MAX: return GL_MAX;
-        default: return GL_FUNC_ADD;
+        case D3DBLENDOP_SUBTRACT:
+            return GL_FUNC_SUBTRACT;
+        case D3DBLENDOP_REVSUBTRACT:
+            return GL_FUNC_REVERSE_SUBTRACT;
+        case D3DBLENDOP_MIN:
+            return GL_MIN;
+        case D3DBLENDOP_MAX:
+            return GL_MAX;
+        default:
+            return GL_FUNC_ADD;
     }
 }
 
 GLenum StencilOperation(DWORD op) {
     switch (op) {
-        case D3DSTENCILOP_ZERO: return GL_ZERO;
-        case D3DSTENCILOP_REPLACE: return GL_REPLACE;
-        case D3DSTENCILOP_INCRSAT: return GL_INCR;
-        case D3DSTENCILOP_DECRSAT: return GL_DECR;
-        case D3DSTENCILOP_INVERT: return GL_INVERT;
-        case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
-        case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
-        default: return GL_KEEP;
+        case D3DSTENCILOP_ZERO:
+            return GL_ZERO;
+        case D3DSTENCILOP_REPLACE:
+            return GL_REPLACE;
+        case D3DSTENCILOP_INCRSAT:
+            return GL_INCR;
+        case D3DSTENCILOP_DECRSAT:
+            return GL_DECR;
+        case D3DSTENCILOP_INVERT:
+            return GL_INVERT;
+        case D3DSTENCILOP_INCR:
+            return GL_INCR_WRAP;
+        case D3DSTENCILOP_DECR:
+            return GL_DECR_WRAP;
+        default:
+            return GL_KEEP;
     }
 }
 
 GLint AddressMode(DWORD mode) {
     switch (mode) {
         case D3DTADDRESS_MIRROR:
-        case D3DTADDRESS_MIRRORONCE: return GL_MIRRORED_REPEAT;
-        case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-        case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-        default: return GL_REPEAT;
+        case D3DTADDRESS_MIRRORONCE:
+            return GL_MIRRORED_REPEAT;
+        case D3DTADDRESS_CLAMP:
+            return GL_CLAMP_TO_EDGE;
+        case D3DTADDRESS_BORDER:
+            return GL_CLAMP_TO_BORDER;
+        default:
+            return GL_REPEAT;
     }
 }
 
@@ -99,14 +134,22 @@ struct AttributeFormat {
 
 AttributeFormat ElementFormat(uint8_t type) {
     switch (type) {
-        case kElementFloat1: return {1, GL_FLOAT, GL_FALSE};
-        case kElementFloat2: return {2, GL_FLOAT, GL_FALSE};
-        case kElementFloat3: return {3, GL_FLOAT, GL_FALSE};
-        case kElementColor: return {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE};
-        case kElementUByte4: return {4, GL_UNSIGNED_BYTE, GL_FALSE};
-        case kElementShort2: return {2, GL_SHORT, GL_FALSE};
-        case kElementShort4: return {4, GL_SHORT, GL_FALSE};
-        default: return {4, GL_FLOAT, GL_FALSE};
+        case kElementFloat1:
+            return {1, GL_FLOAT, GL_FALSE};
+        case kElementFloat2:
+            return {2, GL_FLOAT, GL_FALSE};
+        case kElementFloat3:
+            return {3, GL_FLOAT, GL_FALSE};
+        case kElementColor:
+            return {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE};
+        case kElementUByte4:
+            return {4, GL_UNSIGNED_BYTE, GL_FALSE};
+        case kElementShort2:
+            return {2, GL_SHORT, GL_FALSE};
+        case kElementShort4:
+            return {4, GL_SHORT, GL_FALSE};
+        default:
+            return {4, GL_FLOAT, GL_FALSE};
     }
 }
 
@@ -114,11 +157,16 @@ AttributeFormat ElementFormat(uint8_t type) {
 // read (blend weights and indices, point sizes, the second position and normal of tweening).
 int AttributeFor(uint8_t semantic) {
     switch (semantic) {
-        case kSemanticPosition: return kAttributePosition;
-        case kSemanticNormal: return kAttributeNormal;
-        case kSemanticDiffuse: return kAttributeDiffuse;
-        case kSemanticSpecular: return kAttributeSpecular;
-        default: break;
+        case kSemanticPosition:
+            return kAttributePosition;
+        case kSemanticNormal:
+            return kAttributeNormal;
+        case kSemanticDiffuse:
+            return kAttributeDiffuse;
+        case kSemanticSpecular:
+            return kAttributeSpecular;
+        default:
+            break;
     }
     if (semantic >= kSemanticTexCoord0 && semantic < kSemanticTexCoord0 + 8)
         return kAttributeTexCoord0 + (semantic - kSemanticTexCoord0);
@@ -263,8 +311,8 @@ bool GLDevice::Initialize(std::string* error) {
     // Targets are kept top row first, which turns the screen's winding over: what Direct3D sees
     // clockwise GL sees counter-clockwise.
     gl.FrontFace(GL_CCW);
-    const bool immediate = m_parameters.Windowed ||
-                           m_parameters.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
+    const bool immediate =
+        m_parameters.Windowed || m_parameters.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
     m_context->SetSwapInterval(immediate ? 0 : 1);
     return MakeImplicitSurfaces(error);
 }
@@ -424,7 +472,8 @@ HRESULT GLDevice::Present(const RECT* source, const RECT* destination, HWND wind
     if (width <= 0 || height <= 0) return D3D_OK;
     const RECT to = destination ? *destination : RECT{0, 0, width, height};
     if (to.left >= to.right || to.top >= to.bottom) return D3DERR_INVALIDCALL;
-    const bool stretched = (from.right - from.left) != (to.right - to.left) || (from.bottom - from.top) != (to.bottom - to.top);
+    const bool stretched =
+        (from.right - from.left) != (to.right - to.left) || (from.bottom - from.top) != (to.bottom - to.top);
     const GLenum filter = stretched ? GL_LINEAR : GL_NEAREST;
 
     gl.Disable(GL_SCISSOR_TEST);
@@ -567,9 +616,7 @@ HRESULT GLDevice::SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurf
     return D3D_OK;
 }
 
-HRESULT GLDevice::GetRenderTarget(IDirect3DSurface8** renderTarget) {
-    return m_state.GetRenderTarget(renderTarget);
-}
+HRESULT GLDevice::GetRenderTarget(IDirect3DSurface8** renderTarget) { return m_state.GetRenderTarget(renderTarget); }
 
 HRESULT GLDevice::GetDepthStencilSurface(IDirect3DSurface8** depthStencil) {
     return m_state.GetDepthStencilSurface(depthStencil);
@@ -724,7 +771,9 @@ HRESULT GLDevice::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
     return D3D_OK;
 }
 
-HRESULT GLDevice::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) { return m_state.GetTexture(stage, texture); }
+HRESULT GLDevice::GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) {
+    return m_state.GetTexture(stage, texture);
+}
 
 HRESULT GLDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
     const HRESULT result = m_state.SetStageState(stage, type, value);
@@ -750,7 +799,8 @@ bool GLDevice::BindTarget() {
     gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     DepthFormat depthFormat;
     if (depth && GetDepthFormat(depth->Format(), &depthFormat)) {
-        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, depthFormat.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+        gl.FramebufferRenderbuffer(GL_FRAMEBUFFER,
+                                   depthFormat.stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                                    GL_RENDERBUFFER, depth->RenderbufferName());
     }
     if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
@@ -878,7 +928,8 @@ void GLDevice::ApplySampler(DWORD stage) {
     // The anisotropy limit counts only while a filter asks for anisotropic filtering.
     const float largest = m_context->Info().maxAnisotropy;
     if (largest > 1) {
-        const bool anisotropic = ss[D3DTSS_MINFILTER] == D3DTEXF_ANISOTROPIC || ss[D3DTSS_MAGFILTER] == D3DTEXF_ANISOTROPIC;
+        const bool anisotropic =
+            ss[D3DTSS_MINFILTER] == D3DTEXF_ANISOTROPIC || ss[D3DTSS_MAGFILTER] == D3DTEXF_ANISOTROPIC;
         const float limit = anisotropic ? std::clamp(static_cast<float>(ss[D3DTSS_MAXANISOTROPY]), 1.f, largest) : 1.f;
         gl.SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, limit);
     }
@@ -1009,7 +1060,8 @@ bool GLDevice::PrepareDraw(const VertexLayout& layout, const StreamBinding* stre
         if (used[location]) continue;
         gl.DisableVertexAttribArray(location);
         const float value = location == kAttributeDiffuse ? 1.f : 0.f;
-        gl.VertexAttrib4f(location, value, value, value, location == kAttributePosition || location == kAttributeDiffuse ? 1.f : 0.f);
+        gl.VertexAttrib4f(location, value, value, value,
+                          location == kAttributePosition || location == kAttributeDiffuse ? 1.f : 0.f);
     }
     return true;
 }
@@ -1050,7 +1102,8 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT, UINT, UINT s
     if (!PrepareDraw(*layout, streams)) return D3DERR_DRIVERINTERNALERROR;
     const GLFunctions& gl = Functions();
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->Name());
-    gl.DrawElementsBaseVertex(PrimitiveMode(type), static_cast<GLsizei>(count), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+    gl.DrawElementsBaseVertex(PrimitiveMode(type), static_cast<GLsizei>(count),
+                              wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                               reinterpret_cast<const void*>(static_cast<uintptr_t>(startIndex) * indexSize),
                               static_cast<GLint>(m_state.baseVertexIndex));
     return D3D_OK;
@@ -1066,7 +1119,8 @@ HRESULT GLDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, co
 }
 
 HRESULT GLDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
-                                         const void* indices, D3DFORMAT indexFormat, const void* vertices, UINT stride) {
+                                         const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                         UINT stride) {
     // The device forgets stream 0 and the index buffer whether or not the draw succeeds.
     Rebind(m_state.streams[0].buffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
     m_state.streams[0].stride = 0;
@@ -1111,7 +1165,8 @@ HRESULT GLDevice::DrawUserMemory(D3DPRIMITIVETYPE type, UINT vertexCount, const 
     gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * indexSize, indices, GL_STREAM_DRAW);
     // The uploaded vertices start at minIndex.
     gl.DrawElementsBaseVertex(PrimitiveMode(type), static_cast<GLsizei>(indexCount),
-                              wideIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr, -static_cast<GLint>(minIndex));
+                              wideIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr,
+                              -static_cast<GLint>(minIndex));
     return D3D_OK;
 }
 

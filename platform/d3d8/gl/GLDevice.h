@@ -50,8 +50,7 @@ public:
     HRESULT GetDepthStencilSurface(IDirect3DSurface8** depthStencil) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
-    HRESULT Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
-                  DWORD stencil) override;
+    HRESULT Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) override;
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix) override;
     HRESULT SetViewport(const D3DVIEWPORT8* viewport) override;
@@ -144,9 +143,9 @@ private:
 
     // GL objects.
     uint32_t m_vertexArray = 0;
-    uint32_t m_frameBuffer = 0;         // the current render target and depth buffer
+    uint32_t m_frameBuffer = 0;            // the current render target and depth buffer
     uint32_t m_backBufferFrameBuffer = 0;  // reads the back buffer for Present
-    uint32_t m_windowFrameBuffer = 0;   // the window's picture, top row first
+    uint32_t m_windowFrameBuffer = 0;      // the window's picture, top row first
     uint32_t m_windowImage = 0;
     int m_windowImageWidth = 0;
     int m_windowImageHeight = 0;

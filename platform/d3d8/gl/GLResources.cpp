@@ -36,18 +36,39 @@ bool GetTextureFormat(D3DFORMAT format, TextureFormat* out) {
     // Formats are little-endian words with alpha (or red) in the high bits, so 32-bit pixels
     // are B, G, R, A bytes and the packed 16-bit ones are GL's reversed packings.
     switch (format) {
-        case D3DFMT_A8R8G8B8: *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false}; return true;
-        case D3DFMT_X8R8G8B8: *out = {GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE, false}; return true;
-        case D3DFMT_R8G8B8: *out = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, false}; return true;
-        case D3DFMT_R5G6B5: *out = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false}; return true;
-        case D3DFMT_X1R5G5B5: *out = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false}; return true;
-        case D3DFMT_A1R5G5B5: *out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false}; return true;
-        case D3DFMT_A4R4G4B4: *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false}; return true;
+        case D3DFMT_A8R8G8B8:
+            *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false};
+            return true;
+        case D3DFMT_X8R8G8B8:
+            *out = {GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE, false};
+            return true;
+        case D3DFMT_R8G8B8:
+            *out = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, false};
+            return true;
+        case D3DFMT_R5G6B5:
+            *out = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false};
+            return true;
+        case D3DFMT_X1R5G5B5:
+            *out = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false};
+            return true;
+        case D3DFMT_A1R5G5B5:
+            *out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, false};
+            return true;
+        case D3DFMT_A4R4G4B4:
+            *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, false};
+            return true;
         // DXT1 keeps its transparent texels, as Direct3D reads them.
-        case D3DFMT_DXT1: *out = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true}; return true;
-        case D3DFMT_DXT3: *out = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true}; return true;
-        case D3DFMT_DXT5: *out = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true}; return true;
-        default: return false;
+        case D3DFMT_DXT1:
+            *out = {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true};
+            return true;
+        case D3DFMT_DXT3:
+            *out = {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true};
+            return true;
+        case D3DFMT_DXT5:
+            *out = {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true};
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -89,10 +110,17 @@ GLSurface::GLSurface(GLTexture* texture, UINT level, D3DFORMAT format, UINT widt
 GLSurface::GLSurface(std::shared_ptr<GLContext> context, Kind kind, D3DFORMAT format, UINT width, UINT height)
     : m_context(std::move(context)), m_kind(kind), m_format(format), m_width(width), m_height(height) {
     switch (kind) {
-        case Kind::ColorTarget: m_usage = D3DUSAGE_RENDERTARGET; break;
-        case Kind::DepthStencil: m_usage = D3DUSAGE_DEPTHSTENCIL; break;
-        case Kind::Image: m_pool = D3DPOOL_SYSTEMMEM; break;
-        case Kind::TextureLevel: break;
+        case Kind::ColorTarget:
+            m_usage = D3DUSAGE_RENDERTARGET;
+            break;
+        case Kind::DepthStencil:
+            m_usage = D3DUSAGE_DEPTHSTENCIL;
+            break;
+        case Kind::Image:
+            m_pool = D3DPOOL_SYSTEMMEM;
+            break;
+        case Kind::TextureLevel:
+            break;
     }
     GetFormatLevelLayout(format, width, height, &m_layout);
     if (kind == Kind::Image) m_bytes.assign(static_cast<size_t>(m_layout.pitch) * m_layout.rows, 0);
@@ -145,7 +173,7 @@ ULONG GLSurface::Release() {
 HRESULT GLSurface::GetDesc(D3DSURFACE_DESC* desc) {
     if (!desc) return D3DERR_INVALIDCALL;
     *desc = {m_format, D3DRTYPE_SURFACE, m_usage, m_pool, m_layout.pitch * m_layout.rows, D3DMULTISAMPLE_NONE,
-             m_width, m_height};
+             m_width,  m_height};
     return D3D_OK;
 }
 
@@ -171,8 +199,8 @@ HRESULT GLSurface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flag
         ReadBack(area);
     }
     locked->Pitch = static_cast<INT>(m_layout.pitch);
-    locked->pBits = m_bytes.data() + ByteOffset(m_format, m_layout, static_cast<UINT>(area.left),
-                                                static_cast<UINT>(area.top));
+    locked->pBits =
+        m_bytes.data() + ByteOffset(m_format, m_layout, static_cast<UINT>(area.left), static_cast<UINT>(area.top));
     m_locked = true;
     m_lockedRect = area;
     m_lockFlags = flags;
@@ -204,9 +232,9 @@ void GLSurface::ReadBack(const RECT& rect) {
     gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
     // Targets are kept top row first, so rows come back in the surface's own order.
     gl.PixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(m_width));
-    gl.ReadPixels(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, format.format, format.type,
-                  m_bytes.data() + ByteOffset(m_format, m_layout, static_cast<UINT>(rect.left),
-                                              static_cast<UINT>(rect.top)));
+    gl.ReadPixels(
+        rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, format.format, format.type,
+        m_bytes.data() + ByteOffset(m_format, m_layout, static_cast<UINT>(rect.left), static_cast<UINT>(rect.top)));
     gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     gl.DeleteFramebuffers(1, &framebuffer);
@@ -218,10 +246,10 @@ void GLSurface::Upload(const RECT& rect) {
     const GLFunctions& gl = m_context->Functions();
     gl.BindTexture(GL_TEXTURE_2D, m_ownTexture);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(m_width));
-    gl.TexSubImage2D(GL_TEXTURE_2D, 0, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                     format.format, format.type,
-                     m_bytes.data() + ByteOffset(m_format, m_layout, static_cast<UINT>(rect.left),
-                                                 static_cast<UINT>(rect.top)));
+    gl.TexSubImage2D(
+        GL_TEXTURE_2D, 0, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, format.format,
+        format.type,
+        m_bytes.data() + ByteOffset(m_format, m_layout, static_cast<UINT>(rect.left), static_cast<UINT>(rect.top)));
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
@@ -416,7 +444,8 @@ DWORD GLBuffer<Interface, Desc>::MaxIndex(UINT first, UINT count) {
     if (found != m_maxIndices.end()) return found->second;
     const bool wide = m_format == D3DFMT_INDEX32;
     DWORD largest = 0;
-    for (UINT i = 0; i < count; ++i) largest = std::max(largest, ReadIndex(m_bytes.data(), wide, first + static_cast<size_t>(i)));
+    for (UINT i = 0; i < count; ++i)
+        largest = std::max(largest, ReadIndex(m_bytes.data(), wide, first + static_cast<size_t>(i)));
     if (m_maxIndices.size() >= kMaxCachedRanges) m_maxIndices.clear();
     m_maxIndices.emplace(key, largest);
     return largest;

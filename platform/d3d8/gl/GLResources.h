@@ -20,9 +20,9 @@ class GLTexture;
 // Formats without alpha are held without it, so alpha reads as 1 when sampled or blended.
 struct TextureFormat {
     uint32_t internalFormat = 0;
-    uint32_t format = 0;       // of the bytes in memory (0 for compressed formats)
+    uint32_t format = 0;  // of the bytes in memory (0 for compressed formats)
     uint32_t type = 0;
-    bool compressed = false;   // S3TC blocks, uploaded as they are
+    bool compressed = false;  // S3TC blocks, uploaded as they are
 };
 bool GetTextureFormat(D3DFORMAT format, TextureFormat* out);
 
@@ -142,7 +142,12 @@ public:
 
 private:
     GLBuffer(std::shared_ptr<GLContext> context, UINT length, DWORD usage, D3DPOOL pool, D3DFORMAT format, DWORD fvf)
-        : m_context(std::move(context)), m_bytes(length, 0), m_usage(usage), m_pool(pool), m_format(format), m_fvf(fvf) {}
+        : m_context(std::move(context)),
+          m_bytes(length, 0),
+          m_usage(usage),
+          m_pool(pool),
+          m_format(format),
+          m_fvf(fvf) {}
     ~GLBuffer() override;
 
     std::shared_ptr<GLContext> m_context;

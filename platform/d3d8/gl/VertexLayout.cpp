@@ -20,25 +20,39 @@ uint32_t VertexLayout::StreamExtent(uint8_t stream) const {
 
 uint32_t GetVertexElementSize(uint8_t type) {
     switch (type) {
-        case kElementFloat1: return 4;
-        case kElementFloat2: return 8;
-        case kElementFloat3: return 12;
-        case kElementFloat4: return 16;
-        case kElementColor: return 4;
-        case kElementUByte4: return 4;
-        case kElementShort2: return 4;
-        case kElementShort4: return 8;
-        default: return 0;
+        case kElementFloat1:
+            return 4;
+        case kElementFloat2:
+            return 8;
+        case kElementFloat3:
+            return 12;
+        case kElementFloat4:
+            return 16;
+        case kElementColor:
+            return 4;
+        case kElementUByte4:
+            return 4;
+        case kElementShort2:
+            return 4;
+        case kElementShort4:
+            return 8;
+        default:
+            return 0;
     }
 }
 
 uint32_t GetVertexElementComponents(uint8_t type) {
     switch (type) {
-        case kElementFloat1: return 1;
-        case kElementFloat2: return 2;
-        case kElementFloat3: return 3;
-        case kElementFloat4: return 4;
-        default: return 0;
+        case kElementFloat1:
+            return 1;
+        case kElementFloat2:
+            return 2;
+        case kElementFloat3:
+            return 3;
+        case kElementFloat4:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -76,10 +90,18 @@ bool DecodeFVF(DWORD fvf, VertexLayout* layout) {
     for (DWORD set = 0; set < sets; ++set) {
         uint8_t type = kElementFloat2;
         switch ((fvf >> (16 + set * 2)) & 3) {
-            case D3DFVF_TEXTUREFORMAT1: type = kElementFloat1; break;
-            case D3DFVF_TEXTUREFORMAT2: type = kElementFloat2; break;
-            case D3DFVF_TEXTUREFORMAT3: type = kElementFloat3; break;
-            case D3DFVF_TEXTUREFORMAT4: type = kElementFloat4; break;
+            case D3DFVF_TEXTUREFORMAT1:
+                type = kElementFloat1;
+                break;
+            case D3DFVF_TEXTUREFORMAT2:
+                type = kElementFloat2;
+                break;
+            case D3DFVF_TEXTUREFORMAT3:
+                type = kElementFloat3;
+                break;
+            case D3DFVF_TEXTUREFORMAT4:
+                type = kElementFloat4;
+                break;
         }
         add(static_cast<uint8_t>(kSemanticTexCoord0 + set), type);
     }

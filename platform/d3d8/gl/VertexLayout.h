@@ -30,7 +30,7 @@ enum VertexElementType : uint8_t {
     kElementFloat2 = 1,
     kElementFloat3 = 2,
     kElementFloat4 = 3,
-    kElementColor = 4,   // 32-bit ARGB, stored B, G, R, A in memory
+    kElementColor = 4,  // 32-bit ARGB, stored B, G, R, A in memory
     kElementUByte4 = 5,
     kElementShort2 = 6,
     kElementShort4 = 7,

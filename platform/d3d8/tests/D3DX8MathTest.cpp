@@ -1,8 +1,8 @@
-#include "platform/d3d8/D3DX8Math.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "platform/d3d8/D3DX8Math.h"
 
 namespace {
 
@@ -18,7 +18,8 @@ void ExpectNear(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected) {
 void ExpectNear(const D3DXMATRIX& actual, const D3DXMATRIX& expected) {
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)
-            EXPECT_NEAR(actual.m[row][column], expected.m[row][column], kTolerance) << "row " << row << " column " << column;
+            EXPECT_NEAR(actual.m[row][column], expected.m[row][column], kTolerance)
+                << "row " << row << " column " << column;
 }
 
 D3DXVECTOR3 Transform(const D3DXMATRIX& m, const D3DXVECTOR3& v) {
@@ -86,8 +87,8 @@ TEST(D3DX8MathTest, LookAtRHBuildsARightHandedView) {
 TEST(D3DX8MathTest, ProjectionEntries) {
     D3DXMATRIX m;
     D3DXMatrixPerspectiveFovRH(&m, kHalfPi, 2.0f, 1.0f, 101.0f);
-    ExpectNear(m, D3DXMATRIX(0.5f, 0, 0, 0,  //
-                             0, 1, 0, 0,     //
+    ExpectNear(m, D3DXMATRIX(0.5f, 0, 0, 0,     //
+                             0, 1, 0, 0,        //
                              0, 0, -1.01f, -1,  //
                              0, 0, -1.01f, 0));
     // The near plane maps to depth 0 and the far plane to 1.
@@ -95,14 +96,14 @@ TEST(D3DX8MathTest, ProjectionEntries) {
     EXPECT_NEAR(Transform(m, {0, 0, -101}).z, 1.0f, kTolerance);
 
     D3DXMatrixOrthoRH(&m, 800, 600, 1, 11);
-    ExpectNear(m, D3DXMATRIX(0.0025f, 0, 0, 0,  //
+    ExpectNear(m, D3DXMATRIX(0.0025f, 0, 0, 0,     //
                              0, 1.0f / 300, 0, 0,  //
                              0, 0, -0.1f, 0,       //
                              0, 0, -0.1f, 1));
 
     // The 2D projection: pixel (0, 0) is the top-left corner of clip space.
     D3DXMatrixOrthoOffCenterRH(&m, 0, 800, 600, 0, 0, 1);
-    ExpectNear(m, D3DXMATRIX(0.0025f, 0, 0, 0,   //
+    ExpectNear(m, D3DXMATRIX(0.0025f, 0, 0, 0,      //
                              0, -1.0f / 300, 0, 0,  //
                              0, 0, -1, 0,           //
                              -1, 1, 0, 1));

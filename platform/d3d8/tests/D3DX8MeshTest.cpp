@@ -1,5 +1,3 @@
-#include "platform/d3d8/D3DX8Mesh.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "platform/d3d8/D3DX8Math.h"
+#include "platform/d3d8/D3DX8Mesh.h"
 #include "platform/d3d8/RecordingDevice.h"
 
 namespace {

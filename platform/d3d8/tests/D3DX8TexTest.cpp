@@ -1,7 +1,5 @@
 // The D3DX texture functions, the DXT decoder and the pixel conversions on the recording
 // device, with image files written here.
-#include "platform/d3d8/D3DX8Tex.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/d3d8/D3DX8Tex.h"
 #include "platform/d3d8/DXTDecoder.h"
 #include "platform/d3d8/PixelCodec.h"
 #include "platform/d3d8/RecordingDevice.h"
@@ -25,9 +24,13 @@ using Bytes = std::vector<BYTE>;
 using testsupport::AppendLE16;
 using testsupport::AppendLE32;
 
-Bytes Bmp24(UINT width, UINT height, const std::vector<DWORD>& argb) { return testsupport::EncodeBmp24(width, height, argb); }
+Bytes Bmp24(UINT width, UINT height, const std::vector<DWORD>& argb) {
+    return testsupport::EncodeBmp24(width, height, argb);
+}
 
-Bytes Tga32(UINT width, UINT height, const std::vector<DWORD>& argb) { return testsupport::EncodeTga32(width, height, argb); }
+Bytes Tga32(UINT width, UINT height, const std::vector<DWORD>& argb) {
+    return testsupport::EncodeTga32(width, height, argb);
+}
 
 // A DDS file: the header, then the bytes of the top level.
 Bytes Dds(UINT width, UINT height, DWORD mipCount, DWORD pixelFlags, DWORD fourCC, DWORD bits, const DWORD masks[4],
@@ -114,14 +117,16 @@ protected:
     }
 
     // The source texture converted into a new one of the format and size.
-    D3DPtr<IDirect3DTexture8> Convert(IDirect3DTexture8* source, D3DFORMAT format, UINT width, UINT height, DWORD filter,
-                                      D3DCOLOR key = 0) {
+    D3DPtr<IDirect3DTexture8> Convert(IDirect3DTexture8* source, D3DFORMAT format, UINT width, UINT height,
+                                      DWORD filter, D3DCOLOR key = 0) {
         D3DPtr<IDirect3DTexture8> target;
-        EXPECT_EQ(D3DXCreateTexture(device.Get(), width, height, 1, 0, format, D3DPOOL_MANAGED, target.Receive()), D3D_OK);
+        EXPECT_EQ(D3DXCreateTexture(device.Get(), width, height, 1, 0, format, D3DPOOL_MANAGED, target.Receive()),
+                  D3D_OK);
         D3DPtr<IDirect3DSurface8> from, to;
         source->GetSurfaceLevel(0, from.Receive());
         target->GetSurfaceLevel(0, to.Receive());
-        EXPECT_EQ(D3DXLoadSurfaceFromSurface(to.Get(), nullptr, nullptr, from.Get(), nullptr, nullptr, filter, key), D3D_OK);
+        EXPECT_EQ(D3DXLoadSurfaceFromSurface(to.Get(), nullptr, nullptr, from.Get(), nullptr, nullptr, filter, key),
+                  D3D_OK);
         return target;
     }
 
@@ -224,17 +229,21 @@ TEST_F(D3DX8TexTest, ThirtyTwoBitsNarrowToSixteenAndHalvingAverages) {
     EXPECT_EQ(Words(Convert(source.Get(), D3DFMT_A1R5G5B5, 4, 4, D3DX_FILTER_NONE).Get())[5], 0xFE21);
     EXPECT_EQ(Words(Convert(source.Get(), D3DFMT_R5G6B5, 4, 4, D3DX_FILTER_NONE).Get())[5], 0xFC41);
     // X8R8G8B8 carries no alpha: its 1-bit alpha is set.
-    EXPECT_EQ(Words(Convert(Texture(4, 4, D3DFMT_X8R8G8B8, argb).Get(), D3DFMT_A1R5G5B5, 4, 4, D3DX_FILTER_NONE).Get())[0],
-              0xFE21);
+    EXPECT_EQ(
+        Words(Convert(Texture(4, 4, D3DFMT_X8R8G8B8, argb).Get(), D3DFMT_A1R5G5B5, 4, 4, D3DX_FILTER_NONE).Get())[0],
+        0xFE21);
 
     // A 4x4 of 2x2 blocks halves to their averages with the linear filter, to a texel with none.
     Bytes quarters;
     const DWORD texels[4] = {0xFF000000, 0xFF0000FF, 0xFF00FF00, 0x00FF0000};
     for (UINT y = 0; y < 4; ++y)
-        for (UINT x = 0; x < 4; ++x) AppendLE32(&quarters, (x % 2 == 0 && y % 2 == 0) ? texels[(y / 2) * 2 + x / 2] : 0xFFFFFFFF);
-    const auto half = Convert(Texture(4, 4, D3DFMT_A8R8G8B8, quarters).Get(), D3DFMT_A8R8G8B8, 2, 2, D3DX_FILTER_LINEAR);
+        for (UINT x = 0; x < 4; ++x)
+            AppendLE32(&quarters, (x % 2 == 0 && y % 2 == 0) ? texels[(y / 2) * 2 + x / 2] : 0xFFFFFFFF);
+    const auto half =
+        Convert(Texture(4, 4, D3DFMT_A8R8G8B8, quarters).Get(), D3DFMT_A8R8G8B8, 2, 2, D3DX_FILTER_LINEAR);
     EXPECT_EQ(Read(half.Get()), (std::vector<DWORD>{0xFFBFBFBF, 0xFFBFBFFF, 0xFFBFFFBF, 0xBFFFBFBF}));
-    const auto picked = Convert(Texture(4, 4, D3DFMT_A8R8G8B8, quarters).Get(), D3DFMT_A8R8G8B8, 2, 2, D3DX_FILTER_POINT);
+    const auto picked =
+        Convert(Texture(4, 4, D3DFMT_A8R8G8B8, quarters).Get(), D3DFMT_A8R8G8B8, 2, 2, D3DX_FILTER_POINT);
     EXPECT_EQ(Read(picked.Get()), std::vector<DWORD>(4, 0xFFFFFFFF));
 
     // The colour key makes its colour transparent black.
@@ -253,8 +262,9 @@ TEST_F(D3DX8TexTest, SurfaceCopiesRefuseWhatTheyCannotDo) {
                                          D3DX_FILTER_NONE, 0),
               D3DERR_INVALIDCALL);
     const RECT outside{2, 2, 5, 4};
-    EXPECT_EQ(D3DXLoadSurfaceFromSurface(from.Get(), nullptr, nullptr, from.Get(), nullptr, &outside, D3DX_FILTER_NONE, 0),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        D3DXLoadSurfaceFromSurface(from.Get(), nullptr, nullptr, from.Get(), nullptr, &outside, D3DX_FILTER_NONE, 0),
+        D3DERR_INVALIDCALL);
     EXPECT_EQ(D3DXLoadSurfaceFromSurface(nullptr, nullptr, nullptr, from.Get(), nullptr, nullptr, D3DX_FILTER_NONE, 0),
               D3DERR_INVALIDCALL);
     EXPECT_NE(errors.Text().find("D3DXLoadSurfaceFromSurface: cannot convert format"), std::string::npos);
@@ -262,8 +272,9 @@ TEST_F(D3DX8TexTest, SurfaceCopiesRefuseWhatTheyCannotDo) {
 
 TEST_F(D3DX8TexTest, CreateTextureFillsInDefaultsAndClampsToTheDevice) {
     D3DPtr<IDirect3DTexture8> texture;
-    ASSERT_EQ(D3DXCreateTexture(device.Get(), 0, D3DX_DEFAULT, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, texture.Receive()),
-              D3D_OK);
+    ASSERT_EQ(
+        D3DXCreateTexture(device.Get(), 0, D3DX_DEFAULT, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, texture.Receive()),
+        D3D_OK);
     D3DSURFACE_DESC desc;
     texture->GetLevelDesc(0, &desc);
     EXPECT_EQ(desc.Width, 1u);
@@ -359,7 +370,8 @@ TEST_F(D3DX8TexTest, EachFileKindDecodesTopRowFirst) {
         const DWORD sample = decoded[y * 16 + 7];
         EXPECT_EQ(sample >> 24, 0xFFu);
         for (int shift : {16, 8, 0})
-            EXPECT_NEAR(static_cast<int>((sample >> shift) & 0xFF), static_cast<int>((expected >> shift) & 0xFF), 4) << y;
+            EXPECT_NEAR(static_cast<int>((sample >> shift) & 0xFF), static_cast<int>((expected >> shift) & 0xFF), 4)
+                << y;
     }
 
     // DXT2 in a DDS file (which the engine's own reader leaves to this loader) decodes to

@@ -1,9 +1,8 @@
-#include "platform/d3d8/RecordingDevice.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "platform/d3d8/RecordingDevice.h"
 #include "platform/d3d8/RecordingDirect3D.h"
 
 namespace {
@@ -222,8 +221,8 @@ TEST_F(RecordingDeviceTest, UserMemoryDrawsUnbindStreamZero) {
     EXPECT_EQ(device->Last(D3DCall::DrawIndexedPrimitiveUP)->Vertices<Vertex>()[0].colour, 3u);
     EXPECT_EQ(device->State().indices, nullptr);
     const WORD belowRange[] = {0, 1, 2};
-    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 1, 2, 1, belowRange, D3DFMT_INDEX16,
-                                             vertices.data(), sizeof(Vertex)),
+    EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 1, 2, 1, belowRange, D3DFMT_INDEX16, vertices.data(),
+                                             sizeof(Vertex)),
               D3DERR_INVALIDCALL);
     device->EndScene();
 }
@@ -251,9 +250,9 @@ TEST_F(RecordingDeviceTest, BoundResourcesLiveUntilUnbound) {
 
 TEST_F(RecordingDeviceTest, RenderTargetsSwitchAndSetTheViewport) {
     D3DPtr<IDirect3DTexture8> target;
-    ASSERT_EQ(device->CreateTexture(128, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
-                                    target.Receive()),
-              D3D_OK);
+    ASSERT_EQ(
+        device->CreateTexture(128, 64, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, target.Receive()),
+        D3D_OK);
     D3DPtr<IDirect3DSurface8> surface, depth, backBuffer, backDepth;
     ASSERT_EQ(target->GetSurfaceLevel(0, surface.Receive()), D3D_OK);
     ASSERT_EQ(device->CreateDepthStencilSurface(128, 64, D3DFMT_D16, D3DMULTISAMPLE_NONE, depth.Receive()), D3D_OK);

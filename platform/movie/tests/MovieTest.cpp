@@ -1,10 +1,9 @@
-#include "platform/movie/Movie.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
 
+#include "platform/movie/Movie.h"
 #include "tests/support/MovieWriter.h"
 #include "tests/support/TempFolder.h"
 
@@ -26,8 +25,8 @@ std::vector<Decoded> ReadAll(movie::IMovie& movie) {
         EXPECT_EQ(picture.height, movie.GetHeight());
         EXPECT_GE(picture.pitch, picture.width * 4);
         const uint8_t* centre = picture.pixels + (picture.height / 2) * picture.pitch + (picture.width / 2) * 4;
-        pictures.push_back({static_cast<uint32_t>(centre[2]) << 16 | static_cast<uint32_t>(centre[1]) << 8 | centre[0],
-                            picture.time});
+        pictures.push_back(
+            {static_cast<uint32_t>(centre[2]) << 16 | static_cast<uint32_t>(centre[1]) << 8 | centre[0], picture.time});
     }
     return pictures;
 }
@@ -71,8 +70,8 @@ protected:
         if (!movie::CanDecodeMovies()) GTEST_SKIP() << "built without a movie decoder";
         ASSERT_TRUE(testsupport::WriteSolidColorMovie(folder / "logo.mpg", MovieFormat::MpegProgramStream, 64, 48,
                                                       {0xC02020, 0x20C020, 0x2020C0}));
-        ASSERT_TRUE(testsupport::WriteSolidColorMovie(folder / "logo.avi", MovieFormat::Avi, 80, 32,
-                                                      {0x2020C0, 0xC0C020}));
+        ASSERT_TRUE(
+            testsupport::WriteSolidColorMovie(folder / "logo.avi", MovieFormat::Avi, 80, 32, {0x2020C0, 0xC0C020}));
     }
 
     std::unique_ptr<movie::IMovie> Open(const std::string& name, movie::Container container) {

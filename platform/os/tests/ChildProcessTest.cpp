@@ -1,13 +1,12 @@
-#include "platform/os/ChildProcess.h"
-
-#include <gtest/gtest.h>
-
-#include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/os/ChildProcess.h"
 #include "platform/os/File.h"
 #include "platform/os/HeldFolder.h"
 #include "tests/support/TempFolder.h"
@@ -56,7 +55,10 @@ TEST_F(ChildProcessTest, ASignalEndingTheProgramIsReported) {
 }
 
 TEST_F(ChildProcessTest, AProgramThatCannotRunIsReportedAndLeavesNoProcess) {
-    ASSERT_TRUE(folder.Write("plain", "\x7f" "ELF but not executable", 0644));
+    ASSERT_TRUE(folder.Write("plain",
+                             "\x7f"
+                             "ELF but not executable",
+                             0644));
     ASSERT_TRUE(folder.Write("garbage", "neither ELF nor a script", 0755));
     struct Case {
         const char* name;

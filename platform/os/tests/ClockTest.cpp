@@ -1,6 +1,6 @@
-#include "platform/os/Clock.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/os/Clock.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
-#include "platform/os/CrashHandler.h"
-
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <cstdint>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
+
 #include "platform/os/Clock.h"
+#include "platform/os/CrashHandler.h"
 #include "platform/os/Process.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,14 +1,13 @@
-#include "platform/os/File.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "platform/os/File.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -118,8 +117,8 @@ TEST(FileViewTest, EmptyRangesAndRangesPastTheEndAreRefused) {
         bool maps;
     };
     const Case cases[] = {
-        {&empty, 0, 0, false}, {&empty, 0, 1, false}, {&ten, 0, 0, false},           {&ten, 0, 10, true},
-        {&ten, 9, 1, true},    {&ten, 9, 2, false},   {&ten, 11, 0, false},          {&ten, 10, 1, false},
+        {&empty, 0, 0, false},   {&empty, 0, 1, false},        {&ten, 0, 0, false},  {&ten, 0, 10, true},
+        {&ten, 9, 1, true},      {&ten, 9, 2, false},          {&ten, 11, 0, false}, {&ten, 10, 1, false},
         {&ten, ~0ull, 2, false}, {&ten, 1, ~size_t{0}, false},
     };
     for (const Case& c : cases) {

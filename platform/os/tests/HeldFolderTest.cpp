@@ -1,11 +1,10 @@
-#include "platform/os/HeldFolder.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <sys/stat.h>
 
+#include "platform/os/HeldFolder.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -103,9 +102,9 @@ TEST(HeldFolderTest, ListsEveryEntryAsItIsSortedByName) {
         bool executable;
     };
     const Expected expected[] = {
-        {"A.txt", os::EntryKind::File, false}, {"b.txt", os::EntryKind::File, false},
-        {"link", os::EntryKind::Link, false},  {"pipe", os::EntryKind::Other, false},
-        {"run", os::EntryKind::File, true},    {"sub", os::EntryKind::Folder, false},
+        {"A.txt", os::EntryKind::File, false},   {"b.txt", os::EntryKind::File, false},
+        {"link", os::EntryKind::Link, false},    {"pipe", os::EntryKind::Other, false},
+        {"run", os::EntryKind::File, true},      {"sub", os::EntryKind::Folder, false},
         {"sublink", os::EntryKind::Link, false},
     };
     ASSERT_EQ(entries.size(), std::size(expected));
@@ -137,10 +136,14 @@ TEST(HeldFolderTest, EntryKindsAreTakenWithoutFollowingLinks) {
         os::EntryKind kind;
     };
     const Case cases[] = {
-        {"a", true, os::EntryKind::Folder},      {"a/b.txt", true, os::EntryKind::File},
-        {"a/link", true, os::EntryKind::Link},   {"alink", true, os::EntryKind::Link},
-        {"alink/b.txt", false, {}},              {"a/missing", false, {}},
-        {"a/../a/b.txt", false, {}},             {"", false, {}},
+        {"a", true, os::EntryKind::Folder},
+        {"a/b.txt", true, os::EntryKind::File},
+        {"a/link", true, os::EntryKind::Link},
+        {"alink", true, os::EntryKind::Link},
+        {"alink/b.txt", false, {}},
+        {"a/missing", false, {}},
+        {"a/../a/b.txt", false, {}},
+        {"", false, {}},
     };
     for (const Case& c : cases) {
         os::EntryKind kind = os::EntryKind::Other;

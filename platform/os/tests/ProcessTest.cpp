@@ -1,13 +1,11 @@
-#include "platform/os/Process.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
-#include <termios.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include "platform/os/Process.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

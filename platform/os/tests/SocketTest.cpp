@@ -1,10 +1,10 @@
-#include "platform/os/Socket.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
+
+#include "platform/os/Socket.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The documents folder follows the desktop's user-dirs file and falls back to ~/Documents;
 // folders are made with their parents.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -27,8 +26,8 @@ TEST(UserFoldersTest, TheDocumentsFolderComesFromTheUserDirsFile) {
         {nullptr, home / "Documents"},
         {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", home / "Dokumente"},
         {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desk\"\nXDG_DOCUMENTS_DIR=\"/srv/docs/\"\n", "/srv/docs"},
-        {"XDG_DOCUMENTS_DIR=\"$HOME/\"\n", home / "Documents"},       // disabled: the home itself
-        {"XDG_DOCUMENTS_DIR=\"relative\"\n", home / "Documents"},     // not a path the desktop writes
+        {"XDG_DOCUMENTS_DIR=\"$HOME/\"\n", home / "Documents"},    // disabled: the home itself
+        {"XDG_DOCUMENTS_DIR=\"relative\"\n", home / "Documents"},  // not a path the desktop writes
         {"XDG_DOCUMENTS_DIR=\"$HOME/unterminated\n", home / "Documents"},
     };
     for (const Case& c : cases) {

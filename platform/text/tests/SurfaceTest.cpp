@@ -54,12 +54,12 @@ TEST(SurfaceTest, OpaqueTextFillsItsCellAndInkTakesTheTextColour) {
     ASSERT_TRUE(surface.TextOut(3, 2, L"a"));
 
     // Red is the third byte of a pixel, blue the lowest.
-    EXPECT_EQ(PixelAt(surface, 3, 2), 0x000040u);   // background at the pen
-    EXPECT_EQ(PixelAt(surface, 4, 2), 0xFF0000u);   // ink
-    EXPECT_EQ(PixelAt(surface, 5, 9), 0xFF0000u);   // ink, last row of the cell
-    EXPECT_EQ(PixelAt(surface, 6, 5), 0x000040u);   // after the ink, inside the advance
-    EXPECT_EQ(PixelAt(surface, 8, 5), 0u);          // past the advance
-    EXPECT_EQ(PixelAt(surface, 4, 10), 0u);         // below the cell
+    EXPECT_EQ(PixelAt(surface, 3, 2), 0x000040u);  // background at the pen
+    EXPECT_EQ(PixelAt(surface, 4, 2), 0xFF0000u);  // ink
+    EXPECT_EQ(PixelAt(surface, 5, 9), 0xFF0000u);  // ink, last row of the cell
+    EXPECT_EQ(PixelAt(surface, 6, 5), 0x000040u);  // after the ink, inside the advance
+    EXPECT_EQ(PixelAt(surface, 8, 5), 0u);         // past the advance
+    EXPECT_EQ(PixelAt(surface, 4, 10), 0u);        // below the cell
 }
 
 TEST(SurfaceTest, TransparentTextKeepsWhatIsUnderItAndAClipKeepsEverythingOutside) {

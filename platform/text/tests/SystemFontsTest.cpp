@@ -20,9 +20,7 @@ std::unique_ptr<text::Font> MakeFont(const char* face, int32_t height, int32_t w
     return text::CreateFont(desc);
 }
 
-int InkSum(const text::Glyph& glyph) {
-    return std::accumulate(glyph.coverage.begin(), glyph.coverage.end(), 0);
-}
+int InkSum(const text::Glyph& glyph) { return std::accumulate(glyph.coverage.begin(), glyph.coverage.end(), 0); }
 
 TEST(SystemFontsTest, APositiveHeightIsTheCellAndANegativeOneTheEm) {
     for (int32_t height : {9, 12, 14, 31}) {

@@ -1,5 +1,3 @@
-#include "platform/web/Browser.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/web/Browser.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -1,8 +1,7 @@
-#include "platform/window/Keyboard.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/window/KeyCodes.h"
+#include "platform/window/Keyboard.h"
 #include "platform/window/tests/WindowFixture.h"
 
 namespace {

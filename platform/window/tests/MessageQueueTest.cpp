@@ -6,9 +6,9 @@
 
 namespace {
 
+using window::EventType;
 using windowtest::Seen;
 using windowtest::SizeParam;
-using window::EventType;
 
 class MessageQueueTest : public windowtest::WindowFixture {
 protected:
@@ -66,14 +66,16 @@ TEST_F(MessageQueueTest, SizeAndActivationEventsBecomeMessages) {
         std::vector<Seen> expected;
     };
     const std::vector<Case> cases = {
-        {"user resize ends the size move", {EventType::Resized},
+        {"user resize ends the size move",
+         {EventType::Resized},
          {{WM_SIZE, SIZE_RESTORED, SizeParam(1024, 768)}, {WM_EXITSIZEMOVE, 0, 0}}},
         {"a size already reported is not repeated", {EventType::SizeChanged}, {}},
         {"minimise", {EventType::Minimized}, {{WM_SIZE, SIZE_MINIMIZED, 0}}},
         {"no size while minimised", {EventType::SizeChanged}, {}},
         {"restore", {EventType::Restored}, {{WM_SIZE, SIZE_RESTORED, SizeParam(640, 480)}}},
         {"maximise", {EventType::Maximized}, {{WM_SIZE, SIZE_MAXIMIZED, SizeParam(640, 480)}}},
-        {"a resize while maximised stays maximised", {EventType::SizeChanged},
+        {"a resize while maximised stays maximised",
+         {EventType::SizeChanged},
          {{WM_SIZE, SIZE_MAXIMIZED, SizeParam(1024, 768)}}},
         {"focus lost", {EventType::FocusLost}, {{WM_ACTIVATEAPP, 0, 0}}},
         {"focus lost twice says it once", {EventType::FocusLost}, {}},
@@ -140,15 +142,32 @@ TEST_F(MessageQueueTest, KeysCarryVirtualKeysAndScanCodeLayout) {
         {"release", EventType::KeyUp, SDL_SCANCODE_A, 0, false, {WM_KEYUP, 'A', 0xC01E0001}},
         {"extended arrow", EventType::KeyDown, SDL_SCANCODE_UP, 0, false, {WM_KEYDOWN, VK_UP, 0x01480001}},
         {"keypad without num lock", EventType::KeyDown, SDL_SCANCODE_KP_8, 0, false, {WM_KEYDOWN, VK_UP, 0x00480001}},
-        {"keypad with num lock", EventType::KeyDown, SDL_SCANCODE_KP_8, kNumLock, false,
+        {"keypad with num lock",
+         EventType::KeyDown,
+         SDL_SCANCODE_KP_8,
+         kNumLock,
+         false,
          {WM_KEYDOWN, VK_NUMPAD0 + 8, 0x00480001}},
         {"alt alone", EventType::KeyDown, SDL_SCANCODE_LALT, kLeftAlt, false, {WM_SYSKEYDOWN, VK_MENU, 0x20380001}},
         {"alt released", EventType::KeyUp, SDL_SCANCODE_LALT, 0, false, {WM_SYSKEYUP, VK_MENU, 0xC0380001}},
-        {"alt with a key", EventType::KeyDown, SDL_SCANCODE_F4, kLeftAlt, false, {WM_SYSKEYDOWN, VK_F1 + 3, 0x203E0001}},
+        {"alt with a key",
+         EventType::KeyDown,
+         SDL_SCANCODE_F4,
+         kLeftAlt,
+         false,
+         {WM_SYSKEYDOWN, VK_F1 + 3, 0x203E0001}},
         {"F10", EventType::KeyDown, SDL_SCANCODE_F10, 0, false, {WM_SYSKEYDOWN, VK_F1 + 9, 0x00440001}},
-        {"control and alt", EventType::KeyDown, SDL_SCANCODE_Q, kControl | kRightAlt, false,
+        {"control and alt",
+         EventType::KeyDown,
+         SDL_SCANCODE_Q,
+         kControl | kRightAlt,
+         false,
          {WM_KEYDOWN, 'Q', 0x20100001}},
-        {"right control", EventType::KeyDown, SDL_SCANCODE_RCTRL, kControl, false,
+        {"right control",
+         EventType::KeyDown,
+         SDL_SCANCODE_RCTRL,
+         kControl,
+         false,
          {WM_KEYDOWN, VK_CONTROL, 0x011D0001}},
     };
     for (const Case& c : cases) {
@@ -168,9 +187,9 @@ TEST_F(MessageQueueTest, TranslateMessageMakesControlCharactersOfKeys) {
     };
     using namespace window::mod;
     const std::vector<Case> cases = {
-        {SDL_SCANCODE_BACKSPACE, 0, 8}, {SDL_SCANCODE_TAB, 0, 9},         {SDL_SCANCODE_RETURN, 0, 13},
-        {SDL_SCANCODE_KP_ENTER, 0, 13}, {SDL_SCANCODE_ESCAPE, 0, 27},     {SDL_SCANCODE_V, kControl, 22},
-        {SDL_SCANCODE_A, 0, 0},         {SDL_SCANCODE_F4, kLeftAlt, 0},   {SDL_SCANCODE_LEFT, 0, 0},
+        {SDL_SCANCODE_BACKSPACE, 0, 8}, {SDL_SCANCODE_TAB, 0, 9},       {SDL_SCANCODE_RETURN, 0, 13},
+        {SDL_SCANCODE_KP_ENTER, 0, 13}, {SDL_SCANCODE_ESCAPE, 0, 27},   {SDL_SCANCODE_V, kControl, 22},
+        {SDL_SCANCODE_A, 0, 0},         {SDL_SCANCODE_F4, kLeftAlt, 0}, {SDL_SCANCODE_LEFT, 0, 0},
     };
     for (const Case& c : cases) {
         Key(EventType::KeyDown, c.scancode, c.modifiers);
@@ -195,7 +214,9 @@ TEST_F(MessageQueueTest, TextArrivesAsCharactersOfTheCodePage) {
 
 TEST_F(MessageQueueTest, DoubleByteTextArrivesAsACompositionResult) {
     window::SetInputCodePage(949);
-    Text(EventType::TextInput, "a\xEA\xB0\x80\xEB\x82\x98" "b");  // a, two syllables, b
+    Text(EventType::TextInput,
+         "a\xEA\xB0\x80\xEB\x82\x98"
+         "b");  // a, two syllables, b
     const std::vector<Seen> expected = {
         {WM_CHAR, 'a', 1},
         {WM_IME_STARTCOMPOSITION, 0, 0},
@@ -216,9 +237,9 @@ TEST_F(MessageQueueTest, DoubleByteTextArrivesAsACompositionResult) {
 
 TEST_F(MessageQueueTest, CompositionStartsUpdatesAndCommits) {
     const LPARAM parts = GCS_COMPSTR | GCS_COMPATTR | GCS_CURSORPOS;
-    Text(EventType::TextEditing, "\xE3\x85\x8E", 1, 0);      // the first jamo
-    Text(EventType::TextEditing, "\xED\x95\x98", 0, 1);      // a syllable, selected
-    Text(EventType::TextInput, "\xED\x95\x9C");              // committed
+    Text(EventType::TextEditing, "\xE3\x85\x8E", 1, 0);  // the first jamo
+    Text(EventType::TextEditing, "\xED\x95\x98", 0, 1);  // a syllable, selected
+    Text(EventType::TextInput, "\xED\x95\x9C");          // committed
 
     std::vector<Seen> seen;
     std::vector<window::ImeText> texts;

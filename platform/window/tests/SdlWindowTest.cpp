@@ -118,8 +118,8 @@ TEST_F(SdlWindowTest, SdlEventsBecomeMessages) {
     EXPECT_EQ(messages[5].message, static_cast<UINT>(WM_RBUTTONDOWN));
     EXPECT_EQ(messages[5].lParam, MAKELPARAM(5, 6));
     // No quit unless the program posts one.
-    EXPECT_TRUE(std::none_of(messages.begin(), messages.end(),
-                             [](const window::MSG& m) { return m.message == WM_QUIT; }));
+    EXPECT_TRUE(
+        std::none_of(messages.begin(), messages.end(), [](const window::MSG& m) { return m.message == WM_QUIT; }));
 }
 
 TEST_F(SdlWindowTest, TheOffscreenDisplayOffersTheModesDevicesNeed) {

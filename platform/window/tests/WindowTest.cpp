@@ -63,14 +63,14 @@ TEST_F(WindowTest, DisplayModesAddAStandardListToTheDesktop) {
                        {{1600, 900, 32, 75}, {800, 600, 32, 60}, {1600, 900, 16, 75}}, RECT{0, 24, 1600, 900});
     const std::vector<window::DisplayMode> modes = window::GetDisplayModes();
     for (const window::DisplayMode& wanted : std::vector<window::DisplayMode>{{800, 600, 32, 60},
-                                                                           {800, 600, 16, 60},
-                                                                           {1024, 768, 32, 60},
-                                                                           {1280, 720, 16, 60},
-                                                                           {1920, 1080, 32, 60},
-                                                                           {1600, 900, 32, 75},
-                                                                           {1600, 900, 16, 75}}) {
-        EXPECT_EQ(std::count(modes.begin(), modes.end(), wanted), 1) << wanted.width << "x" << wanted.height << "x"
-                                                                     << wanted.bitsPerPixel;
+                                                                              {800, 600, 16, 60},
+                                                                              {1024, 768, 32, 60},
+                                                                              {1280, 720, 16, 60},
+                                                                              {1920, 1080, 32, 60},
+                                                                              {1600, 900, 32, 75},
+                                                                              {1600, 900, 16, 75}}) {
+        EXPECT_EQ(std::count(modes.begin(), modes.end(), wanted), 1)
+            << wanted.width << "x" << wanted.height << "x" << wanted.bitsPerPixel;
     }
     EXPECT_TRUE(std::is_sorted(modes.begin(), modes.end(), [](const auto& a, const auto& b) {
         return std::tie(a.width, a.height, a.bitsPerPixel, a.refreshRate) <

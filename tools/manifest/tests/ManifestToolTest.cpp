@@ -1,5 +1,3 @@
-#include "tools/manifest/ManifestTool.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +6,7 @@
 
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/Installation.h"
+#include "tools/manifest/ManifestTool.h"
 #include "verifier/ManifestSignature.h"
 #include "verifier/VerifierState.h"
 
@@ -89,9 +88,12 @@ TEST(ManifestToolTest, CommandLineMakesKeysSignsAndVerifies) {
     EXPECT_NE(capture.Text().find("manifest: Archivo no autorizado: pack/x.velmarix"), std::string::npos);
 
     for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
-             {}, {"sign", installation.Path()}, {"sign", installation.Path(), keys / "public.blob"},
+             {},
+             {"sign", installation.Path()},
+             {"sign", installation.Path(), keys / "public.blob"},
              {"sign", installation.Path(), keys / "private.der", "--stamp", "2026092700"},
-             {"sign", installation.Path(), keys / "private.der", "--stamp", "12x"}, {"unknown"}}) {
+             {"sign", installation.Path(), keys / "private.der", "--stamp", "12x"},
+             {"unknown"}}) {
         EXPECT_EQ(RunManifestTool(wrong), 1) << (wrong.empty() ? "" : wrong[0]);
     }
 }

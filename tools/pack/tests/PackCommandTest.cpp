@@ -1,5 +1,3 @@
-#include "tools/pack/PackCommand.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include "engine/base/VaskPack.h"
 #include "tests/support/MemoryInstallationFiles.h"
 #include "tests/support/TempFolder.h"
+#include "tools/pack/PackCommand.h"
 
 namespace {
 
@@ -42,9 +41,14 @@ TEST(PackCommandTest, BuildsAPackFromAFolderAndAListThatTheReaderReads) {
     const std::string key(64, 'a');
     const std::string extensionKey = "bin:000102030405060708090a0b0c0d0e0f:f0e0d0c0b0a090807060504030201000";
     for (const char* packed : {"", "--packed-index"}) {
-        std::vector<std::string> arguments = {"--out", folder / "pack/built.velmarix", "--folder", folder / "src",
-                                              "--prefix", "Data/", "--type", "2", "--list", folder / "list/files.txt",
-                                              "--key", key, "--ext-key", extensionKey, "--verify"};
+        std::vector<std::string> arguments = {"--out",     folder / "pack/built.velmarix",
+                                              "--folder",  folder / "src",
+                                              "--prefix",  "Data/",
+                                              "--type",    "2",
+                                              "--list",    folder / "list/files.txt",
+                                              "--key",     key,
+                                              "--ext-key", extensionKey,
+                                              "--verify"};
         if (*packed) arguments.push_back(packed);
         std::filesystem::create_directories(folder / "pack");
         const Result result = RunCommand(arguments);
@@ -62,9 +66,9 @@ TEST(PackCommandTest, BuildsAPackFromAFolderAndAListThatTheReaderReads) {
     ASSERT_TRUE(pack.Create(entryMap, "pack/built", "", true, nullptr));
     std::vector<std::string> names;
     ASSERT_TRUE(pack.GetNames(names));
-    EXPECT_EQ(names, (std::vector<std::string>{"data/locale/item_names.txt", "data/ui/frame.dds",
-                                               "d:/ymir work/raw.txt", "data/secret.bin", "data/hybrid.bin",
-                                               "data/extra.bin"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"data/locale/item_names.txt", "data/ui/frame.dds", "d:/ymir work/raw.txt",
+                                        "data/secret.bin", "data/hybrid.bin", "data/extra.bin"}));
     CMappedFile file;
     const void* data = nullptr;
     ASSERT_TRUE(pack.Get(file, "Data\\Locale\\Item_Names.txt", &data));

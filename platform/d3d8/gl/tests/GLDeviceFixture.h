@@ -79,8 +79,8 @@ protected:
         m_direct3D.Reset(Direct3DCreate8(D3D_SDK_VERSION));
         ASSERT_TRUE(m_direct3D);
         D3DPRESENT_PARAMETERS parameters = Parameters(kSize, kSize);
-        ASSERT_EQ(m_direct3D->CreateDevice(0, D3DDEVTYPE_HAL, m_window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters,
-                                           m_device.Receive()),
+        ASSERT_EQ(m_direct3D->CreateDevice(0, D3DDEVTYPE_HAL, m_window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                           &parameters, m_device.Receive()),
                   D3D_OK);
         // Most cases draw flat colours: no lighting, culling or depth unless they ask.
         m_device->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -117,8 +117,8 @@ protected:
         if (FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) return pixels;
         pixels.resize(static_cast<size_t>(desc.Width) * desc.Height);
         for (UINT y = 0; y < desc.Height; ++y)
-            std::memcpy(&pixels[static_cast<size_t>(y) * desc.Width], static_cast<BYTE*>(locked.pBits) + y * locked.Pitch,
-                        desc.Width * 4);
+            std::memcpy(&pixels[static_cast<size_t>(y) * desc.Width],
+                        static_cast<BYTE*>(locked.pBits) + y * locked.Pitch, desc.Width * 4);
         surface->UnlockRect();
         return pixels;
     }
@@ -141,7 +141,8 @@ protected:
     // A texture of the given texels (ARGB, rows top first), set on a stage.
     D3DPtr<IDirect3DTexture8> MakeTexture(UINT width, UINT height, const std::vector<DWORD>& texels) {
         D3DPtr<IDirect3DTexture8> texture;
-        EXPECT_EQ(m_device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.Receive()), D3D_OK);
+        EXPECT_EQ(m_device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture.Receive()),
+                  D3D_OK);
         if (!texture) return texture;
         D3DLOCKED_RECT locked;
         EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);

@@ -52,9 +52,9 @@ TEST_F(GLDeviceTest, DescribesOneAdapterAsTheDetectorNeedsIt) {
                                                     {D3DFMT_D24X4S4, D3DERR_NOTAVAILABLE},
                                                     {D3DFMT_D32, D3DERR_NOTAVAILABLE}};
     for (const auto& [format, expected] : depths) {
-        EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
-                                         format),
-                  expected)
+        EXPECT_EQ(
+            d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, format),
+            expected)
             << format;
     }
     EXPECT_EQ(d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_D16), D3D_OK);
@@ -108,7 +108,8 @@ TEST_F(GLDeviceTest, TexturedQuadDrawnOneToOneReadsBackExactTexels) {
             for (int x = -1; x <= 8; ++x) {
                 const DWORD actual = pixels[(top + y) * kSize + left + x] | 0xFF000000;
                 const bool inside = x >= 0 && x < 8 && y >= 0 && y < 8;
-                EXPECT_EQ(actual, inside ? PatternTexel(x, y) : kBlack) << "quad at " << left << ", pixel " << x << ", " << y;
+                EXPECT_EQ(actual, inside ? PatternTexel(x, y) : kBlack)
+                    << "quad at " << left << ", pixel " << x << ", " << y;
             }
         }
     }
@@ -210,7 +211,8 @@ TEST_F(GLDeviceTest, BlendModesCombineSourceAndDestination) {
                                                       0.0),
                                             1.0);
         }
-        EXPECT_TRUE(Near(pixels[(cell / 8 * 8 + 4) * kSize + cell % 8 * 8 + 4], Rgb(expected[0], expected[1], expected[2]), 2))
+        EXPECT_TRUE(
+            Near(pixels[(cell / 8 * 8 + 4) * kSize + cell % 8 * 8 + 4], Rgb(expected[0], expected[1], expected[2]), 2))
             << "case " << cell;
         ++cell;
     }
@@ -220,7 +222,8 @@ TEST_F(GLDeviceTest, CullModesFollowTheWindingOnScreen) {
     SetPixelCamera();
     m_device->SetVertexShader(kColourFVF);
     // Clockwise on the screen (y up in the world, down on the screen): left top, right top, left bottom.
-    const ColourVertex triangle[3] = {{-8.f, 8.f, -10.f, 0xFFFFFFFF}, {8.f, 8.f, -10.f, 0xFFFFFFFF}, {-8.f, -8.f, -10.f, 0xFFFFFFFF}};
+    const ColourVertex triangle[3] = {
+        {-8.f, 8.f, -10.f, 0xFFFFFFFF}, {8.f, 8.f, -10.f, 0xFFFFFFFF}, {-8.f, -8.f, -10.f, 0xFFFFFFFF}};
     const std::pair<DWORD, std::pair<bool, bool>> cases[] = {
         {D3DCULL_CCW, {true, false}}, {D3DCULL_CW, {false, true}}, {D3DCULL_NONE, {true, true}}};
     int row = 0;
@@ -281,7 +284,8 @@ TEST_F(GLDeviceTest, LitSphereMatchesHandComputedColours) {
     // The sphere's front point under the centre of pixel (px, py) and its normal.
     auto surface = [&](int px, int py) {
         const double x = (2.0 * px / kSize - 1.0) * extent / 2, y = (1.0 - 2.0 * py / kSize) * extent / 2;
-        return D3DXVECTOR3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(std::sqrt(1.0 - x * x - y * y)));
+        return D3DXVECTOR3(static_cast<float>(x), static_cast<float>(y),
+                           static_cast<float>(std::sqrt(1.0 - x * x - y * y)));
     };
     const int probes[][2] = {{32, 32}, {20, 24}, {44, 26}, {26, 44}, {40, 40}, {14, 32}, {50, 32}, {32, 14}};
 
@@ -340,10 +344,12 @@ TEST_F(GLDeviceTest, LitSphereMatchesHandComputedColours) {
         auto channel = [&](double a, double d) {
             return 255.0 * std::fmin(a * (global + 0.1 * attenuation) + d * NdotL * attenuation, 1.0);
         };
-        const DWORD expected = Rgb(channel(ambient.r, diffuse.r), channel(ambient.g, diffuse.g), channel(ambient.b, diffuse.b));
+        const DWORD expected =
+            Rgb(channel(ambient.r, diffuse.r), channel(ambient.g, diffuse.g), channel(ambient.b, diffuse.b));
         EXPECT_TRUE(Near(lamplit[probe[1] * kSize + probe[0]], expected, 3)) << probe[0] << ", " << probe[1];
     }
-    EXPECT_TRUE(Near(lamplit[32 * kSize + 14], Rgb(255 * ambient.r * global, 255 * ambient.g * global, 255 * ambient.b * global), 2));
+    EXPECT_TRUE(Near(lamplit[32 * kSize + 14],
+                     Rgb(255 * ambient.r * global, 255 * ambient.g * global, 255 * ambient.b * global), 2));
     EXPECT_TRUE(Near(lamplit[2 * kSize + 2], kBlack, 0));  // outside the sphere
 }
 
@@ -383,16 +389,20 @@ TEST_F(GLDeviceTest, FogBandsFollowDistanceModeAndRange) {
         m_device->SetRenderState(D3DRS_FOGVERTEXMODE, band.mode);
         m_device->SetRenderState(D3DRS_RANGEFOGENABLE, band.range);
         const float x0 = -32.f + 8.f * i, z = -band.depth;
-        const ColourVertex quad[4] = {{x0, 32.f, z, 0xFFFFFFFF}, {x0 + 8.f, 32.f, z, 0xFFFFFFFF},
-                                      {x0, 0.f, z, 0xFFFFFFFF}, {x0 + 8.f, 0.f, z, 0xFFFFFFFF}};
+        const ColourVertex quad[4] = {{x0, 32.f, z, 0xFFFFFFFF},
+                                      {x0 + 8.f, 32.f, z, 0xFFFFFFFF},
+                                      {x0, 0.f, z, 0xFFFFFFFF},
+                                      {x0 + 8.f, 0.f, z, 0xFFFFFFFF}};
         ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColourVertex)), D3D_OK);
     }
     // Range fog on the band at depth 16 but 24..28 units to the side: 29..32 units away, so all
     // but fogged, where depth fog leaves it at 0.7.
     m_device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
     m_device->SetRenderState(D3DRS_RANGEFOGENABLE, TRUE);
-    const ColourVertex offAxis[4] = {{24.f, -8.f, -16.f, 0xFFFFFFFF}, {28.f, -8.f, -16.f, 0xFFFFFFFF},
-                                     {24.f, -12.f, -16.f, 0xFFFFFFFF}, {28.f, -12.f, -16.f, 0xFFFFFFFF}};
+    const ColourVertex offAxis[4] = {{24.f, -8.f, -16.f, 0xFFFFFFFF},
+                                     {28.f, -8.f, -16.f, 0xFFFFFFFF},
+                                     {24.f, -12.f, -16.f, 0xFFFFFFFF},
+                                     {28.f, -12.f, -16.f, 0xFFFFFFFF}};
     ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, offAxis, sizeof(ColourVertex)), D3D_OK);
     // Pre-transformed vertices take the factor from their specular alpha (0x40: a quarter).
     ASSERT_EQ(DrawScreenRect(0, 40, 8, 48, 0xFFFFFFFF, 0x40000000), D3D_OK);
@@ -456,8 +466,10 @@ TEST_F(GLDeviceTest, TextureCoordinatesTranslateThroughTheThirdRowAndComeFromCam
     m_device->SetTransform(D3DTS_TEXTURE0, &fromCamera);
     m_device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
     m_device->SetVertexShader(kColourFVF);
-    const ColourVertex quad[4] = {{-32.f, 0.f, -5.f, 0xFFFFFFFF}, {32.f, 0.f, -5.f, 0xFFFFFFFF},
-                                  {-32.f, -32.f, -5.f, 0xFFFFFFFF}, {32.f, -32.f, -5.f, 0xFFFFFFFF}};
+    const ColourVertex quad[4] = {{-32.f, 0.f, -5.f, 0xFFFFFFFF},
+                                  {32.f, 0.f, -5.f, 0xFFFFFFFF},
+                                  {-32.f, -32.f, -5.f, 0xFFFFFFFF},
+                                  {32.f, -32.f, -5.f, 0xFFFFFFFF}};
     ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColourVertex)), D3D_OK);
 
     const std::vector<DWORD> pixels = ReadBack();
@@ -529,28 +541,42 @@ TEST_F(GLDeviceTest, StageCascadeOperationsArgumentsAndModifiers) {
         // No texture on the stage: TEXTURE reads white.
         {{{}}, false, Rgb(100, 150, 200)},
         {{{{D3DTSS_COLOROP, D3DTOP_SELECTARG1}, {D3DTSS_COLORARG1, D3DTA_TFACTOR}}}, true, Rgb(40, 80, 120)},
-        {{{{D3DTSS_COLOROP, D3DTOP_SELECTARG1}, {D3DTSS_COLORARG1, D3DTA_TFACTOR | D3DTA_COMPLEMENT}}}, true,
+        {{{{D3DTSS_COLOROP, D3DTOP_SELECTARG1}, {D3DTSS_COLORARG1, D3DTA_TFACTOR | D3DTA_COMPLEMENT}}},
+         true,
          Rgb(215, 175, 135)},
-        {{{{D3DTSS_COLOROP, D3DTOP_SELECTARG1}, {D3DTSS_COLORARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE}}}, true,
+        {{{{D3DTSS_COLOROP, D3DTOP_SELECTARG1}, {D3DTSS_COLORARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE}}},
+         true,
          Rgb(64, 64, 64)},
-        {{{{D3DTSS_COLOROP, D3DTOP_MODULATEALPHA_ADDCOLOR}, {D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_DIFFUSE}}},
-         true, each([&](int i) { return t[i] + ta * d[i]; })},
-        {{{{D3DTSS_COLOROP, D3DTOP_MODULATEINVALPHA_ADDCOLOR}, {D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_DIFFUSE}}},
-         true, each([&](int i) { return t[i] + (1 - ta) * d[i]; })},
+        {{{{D3DTSS_COLOROP, D3DTOP_MODULATEALPHA_ADDCOLOR},
+           {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+           {D3DTSS_COLORARG2, D3DTA_DIFFUSE}}},
+         true,
+         each([&](int i) { return t[i] + ta * d[i]; })},
+        {{{{D3DTSS_COLOROP, D3DTOP_MODULATEINVALPHA_ADDCOLOR},
+           {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+           {D3DTSS_COLORARG2, D3DTA_DIFFUSE}}},
+         true,
+         each([&](int i) { return t[i] + (1 - ta) * d[i]; })},
         {{{{D3DTSS_COLOROP, D3DTOP_ADDSIGNED}, {D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_TFACTOR}}},
-         true, each([&](int i) { return t[i] + f[i] - 127.5; })},
-        {{{{D3DTSS_COLOROP, D3DTOP_BLENDDIFFUSEALPHA}, {D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_TFACTOR}}},
-         true, each([&](int i) { return t[i] * (128 / 255.0) + f[i] * (127 / 255.0); })},
+         true,
+         each([&](int i) { return t[i] + f[i] - 127.5; })},
+        {{{{D3DTSS_COLOROP, D3DTOP_BLENDDIFFUSEALPHA},
+           {D3DTSS_COLORARG1, D3DTA_TEXTURE},
+           {D3DTSS_COLORARG2, D3DTA_TFACTOR}}},
+         true,
+         each([&](int i) { return t[i] * (128 / 255.0) + f[i] * (127 / 255.0); })},
         // Alpha goes through its own operation: texture alpha x diffuse alpha, shown by stage 1.
         {{{{D3DTSS_COLOROP, D3DTOP_SELECTARG1}, {D3DTSS_ALPHAOP, D3DTOP_MODULATE}, {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE}},
           {{D3DTSS_COLOROP, D3DTOP_SELECTARG1}, {D3DTSS_COLORARG1, D3DTA_CURRENT | D3DTA_ALPHAREPLICATE}}},
-         true, Rgb(64 * 128 / 255.0, 64 * 128 / 255.0, 64 * 128 / 255.0)},
+         true,
+         Rgb(64 * 128 / 255.0, 64 * 128 / 255.0, 64 * 128 / 255.0)},
         // Two stages, then DISABLE ends the cascade: stage 3 is never reached.
         {{{{D3DTSS_COLOROP, D3DTOP_SELECTARG1}},
           {{D3DTSS_COLOROP, D3DTOP_MODULATE}, {D3DTSS_COLORARG1, D3DTA_CURRENT}, {D3DTSS_COLORARG2, D3DTA_TFACTOR}},
           {{D3DTSS_COLOROP, D3DTOP_DISABLE}},
           {{D3DTSS_COLOROP, D3DTOP_ADD}, {D3DTSS_COLORARG1, D3DTA_TFACTOR}, {D3DTSS_COLORARG2, D3DTA_TFACTOR}}},
-         true, each([&](int i) { return t[i] * f[i] / 255; })},
+         true,
+         each([&](int i) { return t[i] * f[i] / 255; })},
         // Stage 0 disabled: the diffuse colour.
         {{{{D3DTSS_COLOROP, D3DTOP_DISABLE}}}, true, Rgb(100, 150, 200)},
     };
@@ -620,8 +646,10 @@ TEST_F(GLDeviceTest, RasterStatesMaskFillShadeClipAndBias) {
     m_device->SetClipPlane(0, plane);
     m_device->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
     m_device->SetVertexShader(kColourFVF);
-    const ColourVertex band[4] = {{-16.f, 0.f, -5.f, 0xFFFFFF00}, {16.f, 0.f, -5.f, 0xFFFFFF00},
-                                  {-16.f, -8.f, -5.f, 0xFFFFFF00}, {16.f, -8.f, -5.f, 0xFFFFFF00}};
+    const ColourVertex band[4] = {{-16.f, 0.f, -5.f, 0xFFFFFF00},
+                                  {16.f, 0.f, -5.f, 0xFFFFFF00},
+                                  {-16.f, -8.f, -5.f, 0xFFFFFF00},
+                                  {16.f, -8.f, -5.f, 0xFFFFFF00}};
     ASSERT_EQ(m_device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, band, sizeof(ColourVertex)), D3D_OK);
     m_device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
 
@@ -630,8 +658,10 @@ TEST_F(GLDeviceTest, RasterStatesMaskFillShadeClipAndBias) {
     m_device->SetTransform(D3DTS_WORLD, &world);
     m_device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     m_device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
-    const ColourVertex first[4] = {{-32.f, 0.f, -5.f, 0xFFFF0000}, {0.f, 0.f, -5.f, 0xFFFF0000},
-                                   {-32.f, -8.f, -5.f, 0xFFFF0000}, {0.f, -8.f, -5.f, 0xFFFF0000}};
+    const ColourVertex first[4] = {{-32.f, 0.f, -5.f, 0xFFFF0000},
+                                   {0.f, 0.f, -5.f, 0xFFFF0000},
+                                   {-32.f, -8.f, -5.f, 0xFFFF0000},
+                                   {0.f, -8.f, -5.f, 0xFFFF0000}};
     ColourVertex second[4];
     std::memcpy(second, first, sizeof second);
     for (ColourVertex& v : second) v.diffuse = 0xFF00FF00;
@@ -663,7 +693,8 @@ TEST_F(GLDeviceTest, BuffersDeclarationsAndUserMemoryDraws) {
     m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     auto quad = [](float x, float y, D3DCOLOR colour, ScreenVertex* out) {
         const float corners[4][2] = {{0, 0}, {8, 0}, {0, 8}, {8, 8}};
-        for (int i = 0; i < 4; ++i) out[i] = {x + corners[i][0] - 0.5f, y + corners[i][1] - 0.5f, 0.5f, 1.f, colour, 0, 0, 0};
+        for (int i = 0; i < 4; ++i)
+            out[i] = {x + corners[i][0] - 0.5f, y + corners[i][1] - 0.5f, 0.5f, 1.f, colour, 0, 0, 0};
     };
 
     // A vertex buffer of two quads (as 2 x 4 vertices), written in two locks; the second lock

@@ -108,7 +108,8 @@ protected:
         const ::testing::AssertionResult colour = Near(actual, expected, tolerance);
         if (!colour) return colour;
         if (std::abs(Channel(actual, 24) - Channel(expected, 24)) > tolerance)
-            return ::testing::AssertionFailure() << "alpha " << Channel(actual, 24) << ", expected " << Channel(expected, 24);
+            return ::testing::AssertionFailure()
+                   << "alpha " << Channel(actual, 24) << ", expected " << Channel(expected, 24);
         return ::testing::AssertionSuccess();
     }
 };
@@ -124,9 +125,13 @@ TEST_F(GLTextureTest, EachFormatSamplesToItsColour) {
         DWORD expected[4];
     };
     const Case cases[] = {
-        {D3DFMT_A8R8G8B8, 4, {0x80FF0000, 0xFF00FF00, 0x400000FF, 0x00FFFFFF},
+        {D3DFMT_A8R8G8B8,
+         4,
+         {0x80FF0000, 0xFF00FF00, 0x400000FF, 0x00FFFFFF},
          {0x80FF0000, 0xFF00FF00, 0x400000FF, 0x00FFFFFF}},
-        {D3DFMT_X8R8G8B8, 4, {0x00FF0000, 0x1200FF00, 0x000000FF, 0x00808080},
+        {D3DFMT_X8R8G8B8,
+         4,
+         {0x00FF0000, 0x1200FF00, 0x000000FF, 0x00808080},
          {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF808080}},
         {D3DFMT_R8G8B8, 3, {0xFF0000, 0x00FF00, 0x0000FF, 0x102030}, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF102030}},
         {D3DFMT_R5G6B5, 2, {0xF800, 0x07E0, 0x001F, 0x8410}, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF848284}},
@@ -185,15 +190,16 @@ TEST_F(GLTextureTest, LocksOfPartsAndLevelsUpdateOnlyThem) {
     // A sub-rectangle of a 32-bit, a 24-bit and a DXT1 texture (on its block grid).
     const RECT inner{2, 3, 6, 5};
     const RECT block{4, 4, 8, 8};
-    for (const auto& [format, rect] : {std::pair{D3DFMT_A8R8G8B8, inner}, std::pair{D3DFMT_R8G8B8, inner},
-                                       std::pair{D3DFMT_DXT1, block}}) {
+    for (const auto& [format, rect] :
+         {std::pair{D3DFMT_A8R8G8B8, inner}, std::pair{D3DFMT_R8G8B8, inner}, std::pair{D3DFMT_DXT1, block}}) {
         D3DPtr<IDirect3DTexture8> texture;
         ASSERT_EQ(m_device->CreateTexture(8, 8, 1, 0, format, D3DPOOL_MANAGED, texture.Receive()), D3D_OK);
         if (format == D3DFMT_DXT1) {
             // Red blocks, then one green block through a lock of its rectangle.
             D3DLOCKED_RECT locked;
             ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
-            for (int i = 0; i < 4; ++i) std::memcpy(static_cast<BYTE*>(locked.pBits) + i * 8, Dxt1Block(0xF800, 0xF800, 0).data(), 8);
+            for (int i = 0; i < 4; ++i)
+                std::memcpy(static_cast<BYTE*>(locked.pBits) + i * 8, Dxt1Block(0xF800, 0xF800, 0).data(), 8);
             texture->UnlockRect(0);
             ASSERT_EQ(texture->LockRect(0, &locked, &rect, 0), D3D_OK);
             std::memcpy(locked.pBits, Dxt1Block(0x07E0, 0x07E0, 0).data(), 8);
@@ -280,8 +286,9 @@ TEST_F(GLTextureTest, AddressingFiltersAndAnisotropyFollowTheStage) {
 
 TEST_F(GLTextureTest, RenderTargetTexturesKeepTheBackBuffersOrientation) {
     D3DPtr<IDirect3DTexture8> target;
-    ASSERT_EQ(m_device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, target.Receive()),
-              D3D_OK);
+    ASSERT_EQ(
+        m_device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, target.Receive()),
+        D3D_OK);
     D3DPtr<IDirect3DSurface8> surface, depth, backBuffer, backDepth;
     ASSERT_EQ(target->GetSurfaceLevel(0, surface.Receive()), D3D_OK);
     ASSERT_EQ(m_device->CreateDepthStencilSurface(16, 16, D3DFMT_D16, D3DMULTISAMPLE_NONE, depth.Receive()), D3D_OK);
@@ -297,8 +304,9 @@ TEST_F(GLTextureTest, RenderTargetTexturesKeepTheBackBuffersOrientation) {
     EXPECT_EQ(m_device->SetRenderTarget(plainSurface.Get(), depth.Get()), D3DERR_INVALIDCALL);
     EXPECT_EQ(m_device->SetRenderTarget(surface.Get(), smallDepth.Get()), D3DERR_INVALIDCALL);
     D3DPtr<IDirect3DTexture8> refused;
-    EXPECT_EQ(m_device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A4R4G4B4, D3DPOOL_DEFAULT, refused.Receive()),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        m_device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A4R4G4B4, D3DPOOL_DEFAULT, refused.Receive()),
+        D3DERR_INVALIDCALL);
 
     // Into the texture: blue, red in the top-left corner, and green at the bottom right drawn
     // behind a nearer grey square through the depth surface.
@@ -350,7 +358,8 @@ TEST_F(GLTextureTest, RenderTargetTexturesKeepTheBackBuffersOrientation) {
     // What was drawn converts like any surface (for machines that keep 16-bit copies).
     D3DPtr<IDirect3DTexture8> copy;
     D3DPtr<IDirect3DSurface8> copySurface;
-    ASSERT_EQ(D3DXCreateTexture(m_device.Get(), 16, 16, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, copy.Receive()), D3D_OK);
+    ASSERT_EQ(D3DXCreateTexture(m_device.Get(), 16, 16, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, copy.Receive()),
+              D3D_OK);
     copy->GetSurfaceLevel(0, copySurface.Receive());
     ASSERT_EQ(D3DXLoadSurfaceFromSurface(copySurface.Get(), nullptr, nullptr, surface.Get(), nullptr, nullptr,
                                          D3DX_FILTER_NONE, 0),
@@ -376,10 +385,10 @@ TEST_F(GLTextureTest, ScreenshotsReadARectangleOfTheBackBuffer) {
     ASSERT_EQ(backBuffer->LockRect(&locked, &rect, D3DLOCK_READONLY), D3D_OK);
     auto* row1 = static_cast<BYTE*>(locked.pBits) + locked.Pitch;
     EXPECT_EQ(static_cast<BYTE*>(locked.pBits)[3 * 4 + 0], 0u);  // (11, 9): outside the square
-    EXPECT_EQ(row1[3 * 4 + 0], 0x99);                              // (11, 10): inside
+    EXPECT_EQ(row1[3 * 4 + 0], 0x99);                            // (11, 10): inside
     EXPECT_EQ(row1[3 * 4 + 1], 0x66);
     EXPECT_EQ(row1[3 * 4 + 2], 0x33);
-    EXPECT_EQ(row1[1 * 4 + 0], 0u);                                // (9, 10): outside
+    EXPECT_EQ(row1[1 * 4 + 0], 0u);  // (9, 10): outside
     // Writing through a read-only lock changes nothing.
     row1[3 * 4 + 0] = 0;
     backBuffer->UnlockRect();
@@ -430,7 +439,8 @@ TEST_F(GLTextureTest, CompositeFrameIsSavedForInspection) {
 
     // Second row: DXT1, DXT3 and DXT5 blocks, doubled.
     const Bytes colours = Dxt1Block(0xF800, 0x001F, 0x1B4EB1E4);
-    const Bytes alphas[] = {{}, {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE}, {255, 0, 0x88, 0xC6, 0xFA, 0x88, 0xC6, 0xFA}};
+    const Bytes alphas[] = {
+        {}, {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE}, {255, 0, 0x88, 0xC6, 0xFA, 0x88, 0xC6, 0xFA}};
     const D3DFORMAT compressed[] = {D3DFMT_DXT1, D3DFMT_DXT3, D3DFMT_DXT5};
     for (int i = 0; i < 3; ++i) {
         Bytes block = alphas[i];
@@ -443,8 +453,9 @@ TEST_F(GLTextureTest, CompositeFrameIsSavedForInspection) {
     // Bottom left: a picture drawn into a render-target texture, shown at twice its size.
     D3DPtr<IDirect3DTexture8> target;
     D3DPtr<IDirect3DSurface8> surface, backBuffer;
-    ASSERT_EQ(m_device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, target.Receive()),
-              D3D_OK);
+    ASSERT_EQ(
+        m_device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, target.Receive()),
+        D3D_OK);
     target->GetSurfaceLevel(0, surface.Receive());
     m_device->GetRenderTarget(backBuffer.Receive());
     ASSERT_EQ(m_device->SetRenderTarget(surface.Get(), nullptr), D3D_OK);
@@ -464,7 +475,8 @@ TEST_F(GLTextureTest, CompositeFrameIsSavedForInspection) {
     std::vector<DWORD> picture(64, 0xFFFF00FF);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            if (std::abs(x - 3.5) + std::abs(y - 3.5) < 4) picture[y * 8 + x] = 0xFF2060F0 + static_cast<DWORD>(y * 0x100800);
+            if (std::abs(x - 3.5) + std::abs(y - 3.5) < 4)
+                picture[y * 8 + x] = 0xFF2060F0 + static_cast<DWORD>(y * 0x100800);
     // Asked for with alpha, so the key makes the opaque file's magenta transparent.
     const auto loaded = LoadPng(8, 8, picture, false, D3DFMT_A8R8G8B8);
     ASSERT_TRUE(loaded);
@@ -474,10 +486,10 @@ TEST_F(GLTextureTest, CompositeFrameIsSavedForInspection) {
     const std::vector<DWORD> pixels = ReadBack();
     ASSERT_EQ(pixels.size(), kSize * kSize);
     EXPECT_TRUE(testsupport::WritePng(TORVA2_BUILD_DIR "/gl-texture-composite.png", kSize, kSize, pixels));
-    EXPECT_EQ(pixels[1 * kSize + 1], 0xFFFF0000u);   // the first ramp's opaque end
-    EXPECT_EQ(pixels[29 * kSize + 2], 0xFFFFFF00u);  // the target's bar, top left
-    EXPECT_EQ(pixels[58 * kSize + 30], 0xFF20E040u); // its square, bottom right
-    EXPECT_EQ(pixels[31 * kSize + 37], 0xFFC0C0C0u); // a keyed corner shows the floor
+    EXPECT_EQ(pixels[1 * kSize + 1], 0xFFFF0000u);    // the first ramp's opaque end
+    EXPECT_EQ(pixels[29 * kSize + 2], 0xFFFFFF00u);   // the target's bar, top left
+    EXPECT_EQ(pixels[58 * kSize + 30], 0xFF20E040u);  // its square, bottom right
+    EXPECT_EQ(pixels[31 * kSize + 37], 0xFFC0C0C0u);  // a keyed corner shows the floor
 }
 
 }  // namespace

@@ -36,22 +36,31 @@ TEST(VertexLayoutTest, FlexibleFormatsLayOutTheirComponentsInOrder) {
         bool pretransformed;
         std::vector<Expected> elements;
     } cases[] = {
-        {D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, false,
-         {{kSemanticPosition, kElementFloat3, 0}, {kSemanticDiffuse, kElementColor, 12}, {kSemanticTexCoord0, kElementFloat2, 16}}},
-        {D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, false,
-         {{kSemanticPosition, kElementFloat3, 0}, {kSemanticNormal, kElementFloat3, 12}, {kSemanticTexCoord0, kElementFloat2, 24}}},
-        {D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1, true,
+        {D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1,
+         false,
+         {{kSemanticPosition, kElementFloat3, 0},
+          {kSemanticDiffuse, kElementColor, 12},
+          {kSemanticTexCoord0, kElementFloat2, 16}}},
+        {D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1,
+         false,
+         {{kSemanticPosition, kElementFloat3, 0},
+          {kSemanticNormal, kElementFloat3, 12},
+          {kSemanticTexCoord0, kElementFloat2, 24}}},
+        {D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1,
+         true,
          {{kSemanticPosition, kElementFloat4, 0},
           {kSemanticDiffuse, kElementColor, 16},
           {kSemanticSpecular, kElementColor, 20},
           {kSemanticTexCoord0, kElementFloat2, 24}}},
         // Two blend values of which the last is four matrix indices.
-        {D3DFVF_XYZB2 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_NORMAL, false,
+        {D3DFVF_XYZB2 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_NORMAL,
+         false,
          {{kSemanticPosition, kElementFloat3, 0},
           {kSemanticBlendWeight, kElementFloat1, 12},
           {kSemanticBlendIndices, kElementUByte4, 16},
           {kSemanticNormal, kElementFloat3, 20}}},
-        {D3DFVF_XYZ | D3DFVF_PSIZE | D3DFVF_TEX2 | D3DFVF_TEXCOORDSIZE3(0) | D3DFVF_TEXCOORDSIZE1(1), false,
+        {D3DFVF_XYZ | D3DFVF_PSIZE | D3DFVF_TEX2 | D3DFVF_TEXCOORDSIZE3(0) | D3DFVF_TEXCOORDSIZE1(1),
+         false,
          {{kSemanticPosition, kElementFloat3, 0},
           {kSemanticPointSize, kElementFloat1, 12},
           {kSemanticTexCoord0, kElementFloat3, 16},
@@ -67,8 +76,8 @@ TEST(VertexLayoutTest, FlexibleFormatsLayOutTheirComponentsInOrder) {
         EXPECT_EQ(layout.StreamExtent(0), layout.fvfSize);
     }
     VertexLayout layout;
-    EXPECT_FALSE(DecodeFVF(D3DFVF_DIFFUSE, &layout));                      // no position
-    EXPECT_FALSE(DecodeFVF(D3DFVF_XYZ | D3DFVF_RESERVED0, &layout));       // a declaration handle
+    EXPECT_FALSE(DecodeFVF(D3DFVF_DIFFUSE, &layout));                              // no position
+    EXPECT_FALSE(DecodeFVF(D3DFVF_XYZ | D3DFVF_RESERVED0, &layout));               // a declaration handle
     EXPECT_FALSE(DecodeFVF(D3DFVF_XYZ | (9u << D3DFVF_TEXCOUNT_SHIFT), &layout));  // nine sets
 }
 
@@ -95,12 +104,12 @@ TEST(VertexLayoutTest, DeclarationsReadStreamsRegistersAndSkips) {
     EXPECT_EQ(layout.StreamExtent(1), 0u);
 
     const std::vector<std::vector<DWORD>> refused = {
-        {D3DVSD_STREAM(0), D3DVSD_REG(D3DVSDE_POSITION, D3DVSDT_FLOAT3)},                           // no end
-        {D3DVSD_REG(D3DVSDE_POSITION, D3DVSDT_FLOAT3), D3DVSD_END()},                               // no stream
-        {D3DVSD_STREAM(0), D3DVSD_REG(31, D3DVSDT_FLOAT3), D3DVSD_END()},                           // no meaning
+        {D3DVSD_STREAM(0), D3DVSD_REG(D3DVSDE_POSITION, D3DVSDT_FLOAT3)},                                // no end
+        {D3DVSD_REG(D3DVSDE_POSITION, D3DVSDT_FLOAT3), D3DVSD_END()},                                    // no stream
+        {D3DVSD_STREAM(0), D3DVSD_REG(31, D3DVSDT_FLOAT3), D3DVSD_END()},                                // no meaning
         {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_END()},  // twice
-        {D3DVSD_STREAM(0), D3DVSD_REG(D3DVSDE_POSITION, 9), D3DVSD_END()},                          // no such type
-        {D3DVSD_STREAM(0), D3DVSD_REG(D3DVSDE_NORMAL, D3DVSDT_FLOAT3), D3DVSD_END()},               // no position
+        {D3DVSD_STREAM(0), D3DVSD_REG(D3DVSDE_POSITION, 9), D3DVSD_END()},                               // no such type
+        {D3DVSD_STREAM(0), D3DVSD_REG(D3DVSDE_NORMAL, D3DVSDT_FLOAT3), D3DVSD_END()},                    // no position
         {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_MAKETOKENTYPE(D3DVSD_TOKEN_CONSTMEM), D3DVSD_END()},
     };
     for (const std::vector<DWORD>& tokens : refused)

@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-inline uint16_t LoadLE16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
+inline uint16_t LoadLE16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 inline uint32_t LoadLE32(const uint8_t* bytes) {
     return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
@@ -58,6 +56,27 @@ public:
         uint32_t bits;
         if (!ReadU32(bits)) return false;
         value = static_cast<int32_t>(bits);
+        return true;
+    }
+    bool ReadI16(int16_t& value) {
+        uint16_t bits;
+        if (!ReadU16(bits)) return false;
+        value = static_cast<int16_t>(bits);
+        return true;
+    }
+    bool ReadU64(uint64_t& value) {
+        uint32_t low, high;
+        if (Remaining() < 8) return false;
+        ReadU32(low);
+        ReadU32(high);
+        value = (static_cast<uint64_t>(high) << 32) | low;
+        return true;
+    }
+    // An IEEE-754 single stored little-endian.
+    bool ReadF32(float& value) {
+        uint32_t bits;
+        if (!ReadU32(bits)) return false;
+        std::memcpy(&value, &bits, sizeof value);
         return true;
     }
     bool ReadBytes(void* destination, size_t count) {

@@ -119,7 +119,7 @@ private:
             uint32_t length = 0;
             if (!reader.ReadU32(length)) return Cut();
             if (length > reader.Remaining()) return Fail(std::to_string(length) + " bytes run past the end");
-            m_strings[i].assign(reinterpret_cast<const char*>(reader.Current()), length);
+            if (length > 0) m_strings[i].assign(reinterpret_cast<const char*>(reader.Current()), length);
             reader.Skip(length);
             if (m_strings[i].find('\0') != std::string::npos) return Fail("holds a zero byte");
         }

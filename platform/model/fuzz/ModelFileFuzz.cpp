@@ -21,7 +21,7 @@ void UseMesh(const gr::Mesh& mesh, const gr::FileInfo& info) {
 
     // What skinning and drawing will index with: vertex bone indices into the binding table,
     // group triangles into the indices.
-    volatile int32_t sink = 0;
+    volatile uint32_t sink = 0;
     for (const gr::Skeleton& skeleton : info.skeletons) {
         std::string error;
         const auto binding = gr::NewMeshBinding(mesh, skeleton, error);
@@ -29,7 +29,8 @@ void UseMesh(const gr::Mesh& mesh, const gr::FileInfo& info) {
         const int32_t* bones = gr::GetMeshBindingToBoneIndices(*binding);
         if (const gr::Vertex* source = gr::GetMeshVertices(mesh))
             for (uint32_t v = 0; v < gr::GetMeshVertexCount(mesh); ++v)
-                for (uint16_t index : source[v].boneIndices) sink = sink + skeleton.bones[bones[index]].parentIndex;
+                for (uint16_t index : source[v].boneIndices)
+                    sink = sink + static_cast<uint32_t>(skeleton.bones[bones[index]].parentIndex);
     }
     const gr::TriangleGroup* groups = gr::GetMeshTriangleGroups(mesh);
     for (uint32_t g = 0; g < gr::GetMeshTriangleGroupCount(mesh); ++g)
@@ -38,9 +39,9 @@ void UseMesh(const gr::Mesh& mesh, const gr::FileInfo& info) {
     for (const gr::MaterialBinding& binding : mesh.materialBindings) {
         for (const gr::MaterialMap& map : binding.material->maps)
             if (const gr::Texture* texture = gr::GetMaterialTextureByType(*map.material, gr::DiffuseColorTexture))
-                sink = sink + static_cast<int32_t>(texture->fromFileName.size());
+                sink = sink + static_cast<uint32_t>(texture->fromFileName.size());
         if (const gr::ExtendedMember* member = gr::FindMatchingMember(*binding.material, "Two-sided"))
-            sink = sink + member->value;
+            sink = sink + static_cast<uint32_t>(member->value);
     }
 }
 

@@ -169,8 +169,8 @@ void SetControlEaseInCurve(Control control, float startClock, float endClock, fl
     SetCurve(control, true, startClock, endClock, value0, value1, value2, value3);
 }
 
-void SetControlEaseOutCurve(Control control, float startClock, float endClock, float value0, float value1,
-                            float value2, float value3) {
+void SetControlEaseOutCurve(Control control, float startClock, float endClock, float value0, float value1, float value2,
+                            float value3) {
     SetCurve(control, false, startClock, endClock, value0, value1, value2, value3);
 }
 

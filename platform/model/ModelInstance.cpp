@@ -45,6 +45,19 @@ void ComposeLocal(const Transform& transform, D3DXMATRIX& matrix) {
     matrix._43 = transform.position.z;
 }
 
+// a x b where a's last column is (0, 0, 0, 1), as a local matrix built from a transform is: the
+// products with the known zeros and one are skipped.
+void MultiplyLocal(D3DXMATRIX& out, const D3DXMATRIX& a, const D3DXMATRIX& b) {
+    for (int row = 0; row < 3; ++row) {
+        const float x = a.m[row][0], y = a.m[row][1], z = a.m[row][2];
+        for (int column = 0; column < 4; ++column)
+            out.m[row][column] = x * b.m[0][column] + y * b.m[1][column] + z * b.m[2][column];
+    }
+    const float x = a._41, y = a._42, z = a._43;
+    for (int column = 0; column < 4; ++column)
+        out.m[3][column] = x * b.m[0][column] + y * b.m[1][column] + z * b.m[2][column] + b.m[3][column];
+}
+
 struct WeightedControl {
     const ControlState* control;
     float weight;
@@ -194,9 +207,9 @@ void SampleModelAnimationsAccelerated(const ModelInstance& instance, int32_t bon
         const int32_t parent = bones[bone].parentIndex;
         D3DXMATRIX& world = worldPose.world[bone];
         if (parent >= 0)
-            D3DXMatrixMultiply(&world, &matrix, &worldPose.world[parent]);
+            MultiplyLocal(world, matrix, worldPose.world[parent]);
         else if (offset)
-            D3DXMatrixMultiply(&world, &matrix, offset);
+            MultiplyLocal(world, matrix, *offset);
         else
             world = matrix;
         D3DXMatrixMultiply(&worldPose.composite[bone], &bones[bone].inverseWorld4x4, &world);

@@ -119,8 +119,8 @@ void SetControlEaseIn(Control control, bool on);
 void SetControlEaseOut(Control control, bool on);
 void SetControlEaseInCurve(Control control, float startClock, float endClock, float value0, float value1, float value2,
                            float value3);
-void SetControlEaseOutCurve(Control control, float startClock, float endClock, float value0, float value1,
-                            float value2, float value3);
+void SetControlEaseOutCurve(Control control, float startClock, float endClock, float value0, float value1, float value2,
+                            float value3);
 // The weight the control has at the model clock: its curves, or 0 once complete.
 float GetControlEffectiveWeight(Control control);
 
@@ -151,7 +151,7 @@ MeshDeformerPtr NewMeshDeformer(const Mesh& mesh, VertexLayout layout);
 // the start of the destination. False, with nothing written, when the binding is not of the
 // deformer's mesh, names a bone outside the pose, the source vertices were freed, or the
 // destination holds fewer than vertex count x layout size bytes.
-bool DeformVertices(const MeshDeformer& deformer, const MeshBinding& binding, const WorldPose& pose,
-                    void* destination, size_t capacity);
+bool DeformVertices(const MeshDeformer& deformer, const MeshBinding& binding, const WorldPose& pose, void* destination,
+                    size_t capacity);
 
 }  // namespace gr

@@ -78,8 +78,7 @@ void ReleaseControl(uint32_t slot);
 // Key sampling: the nearest key outside the keys' range, linear or shortest-arc between keys;
 // the fallback when there are no keys.
 D3DXVECTOR3 SampleVectorKeys(const std::vector<VectorKey>& keys, float time, const D3DXVECTOR3& fallback);
-D3DXQUATERNION SampleQuaternionKeys(const std::vector<QuaternionKey>& keys, float time,
-                                    const D3DXQUATERNION& fallback);
+D3DXQUATERNION SampleQuaternionKeys(const std::vector<QuaternionKey>& keys, float time, const D3DXQUATERNION& fallback);
 
 }  // namespace runtime
 }  // namespace gr

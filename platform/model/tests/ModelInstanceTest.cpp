@@ -127,10 +127,10 @@ TEST_F(ModelInstanceTest, EaseWeightsAtTheEndsAndTheMiddle) {
     } cases[] = {
         {false, false, 2.0f, 1.0f},  // no switch: full weight
         {true, false, 0.5f, 0.0f},   // before the rising curve: its first value
-        {true, false, 1.0f, 0.0f},  {true, false, 2.0f, 0.5f}, {true, false, 3.0f, 1.0f},
-        {true, false, 9.0f, 1.0f},  // after it: its last value
-        {false, true, 1.0f, 1.0f},  {false, true, 2.0f, 0.5f}, {false, true, 3.0f, 0.0f},
-        {true, true, 2.0f, 0.25f},  // both curves multiply
+        {true, false, 1.0f, 0.0f},  {true, false, 2.0f, 0.5f},
+        {true, false, 3.0f, 1.0f},  {true, false, 9.0f, 1.0f},  // after it: its last value
+        {false, true, 1.0f, 1.0f},  {false, true, 2.0f, 0.5f},
+        {false, true, 3.0f, 0.0f},  {true, true, 2.0f, 0.25f},  // both curves multiply
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.easeIn << c.easeOut << " at " << c.clock);

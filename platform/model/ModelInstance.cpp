@@ -232,7 +232,7 @@ void UpdateModelMatrix(const ModelInstance& instance, float seconds, const D3DXM
         const float weight = runtime::EffectiveWeight(control);
         if (weight <= 0.0f) continue;
         total += weight;
-        if (!control.animation->rootMotion || control.trackOfBone[0] < 0) continue;
+        if (!control.animation->rootMotion || control.trackOfBone.empty() || control.trackOfBone[0] < 0) continue;
         const float from = runtime::RawLocalClock(control);
         const float to = from + seconds * control.speed;
         movement += (UnwrappedRootPosition(control, to) - UnwrappedRootPosition(control, from)) * weight;

@@ -225,6 +225,7 @@ void FreeCompletedModelControls(ModelInstance& instance) {
 }
 
 void UpdateModelMatrix(const ModelInstance& instance, float seconds, const D3DXMATRIX& in, D3DXMATRIX& out) {
+    if (!std::isfinite(seconds)) seconds = 0.0f;
     float total = 0.0f;
     D3DXVECTOR3 movement(0.0f, 0.0f, 0.0f);
     for (uint32_t slot : instance.controlSlots) {

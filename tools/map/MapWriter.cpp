@@ -1,5 +1,8 @@
 #include "tools/map/MapWriter.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +106,93 @@ std::vector<uint8_t> EncodeDds32(const SImage& image) {
     return out;
 }
 
+namespace {
+
+uint16_t To565(uint32_t argb) {
+    return static_cast<uint16_t>(((argb >> 8) & 0xF800) | ((argb >> 5) & 0x07E0) | ((argb >> 3) & 0x001F));
+}
+
+// A 565 colour's channels widened back to 8 bits, as a decoder does.
+void Expand565(uint16_t color, int rgb[3]) {
+    const int r = (color >> 11) & 31, g = (color >> 5) & 63, b = color & 31;
+    rgb[0] = (r << 3) | (r >> 2);
+    rgb[1] = (g << 2) | (g >> 4);
+    rgb[2] = (b << 3) | (b >> 2);
+}
+
+// One 4 x 4 block: the darkest and brightest pixel as end points, every pixel the nearest of the
+// four palette colours.
+void AppendDxt1Block(std::vector<uint8_t>& out, const uint32_t pixels[16]) {
+    auto luminance = [](uint32_t p) { return 2 * ((p >> 16) & 0xFF) + 5 * ((p >> 8) & 0xFF) + (p & 0xFF); };
+    uint32_t low = pixels[0], high = pixels[0];
+    for (int i = 1; i < 16; ++i) {
+        if (luminance(pixels[i]) < luminance(low)) low = pixels[i];
+        if (luminance(pixels[i]) > luminance(high)) high = pixels[i];
+    }
+    uint16_t c0 = To565(high), c1 = To565(low);
+    if (c0 < c1) std::swap(c0, c1);
+    int palette[4][3];
+    Expand565(c0, palette[0]);
+    Expand565(c1, palette[1]);
+    for (int k = 0; k < 3; ++k) {
+        palette[2][k] = (2 * palette[0][k] + palette[1][k]) / 3;
+        palette[3][k] = (palette[0][k] + 2 * palette[1][k]) / 3;
+    }
+    const int used = c0 == c1 ? 1 : 4;  // equal end points make the three-colour mode: use colour 0 only
+    uint32_t indexes = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int rgb[3] = {static_cast<int>((pixels[i] >> 16) & 0xFF), static_cast<int>((pixels[i] >> 8) & 0xFF),
+                            static_cast<int>(pixels[i] & 0xFF)};
+        int best = 0, bestDistance = INT32_MAX;
+        for (int p = 0; p < used; ++p) {
+            int distance = 0;
+            for (int k = 0; k < 3; ++k) distance += (rgb[k] - palette[p][k]) * (rgb[k] - palette[p][k]);
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = p;
+            }
+        }
+        indexes |= static_cast<uint32_t>(best) << (2 * i);
+    }
+    Append16(out, c0);
+    Append16(out, c1);
+    Append32(out, indexes);
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeDds(const SImage& image) {
+    bool opaque = true;
+    for (uint32_t pixel : image.pixels) opaque = opaque && (pixel >> 24) == 0xFF;
+    if (!opaque || image.width == 0 || image.height == 0 || image.width % 4 != 0 || image.height % 4 != 0 ||
+        image.pixels.size() != static_cast<size_t>(image.width) * image.height)
+        return EncodeDds32(image);
+    std::vector<uint8_t> out = {'D', 'D', 'S', ' '};
+    Append32(out, 124);
+    Append32(out, 0x81007);  // caps, height, width, pixel format, linear size
+    Append32(out, image.height);
+    Append32(out, image.width);
+    Append32(out, image.width / 4 * (image.height / 4) * 8);
+    Append32(out, 0);
+    Append32(out, 0);
+    out.resize(76, 0);
+    Append32(out, 32);
+    Append32(out, 0x4);  // four-character code
+    out.insert(out.end(), {'D', 'X', 'T', '1'});
+    out.resize(108, 0);
+    Append32(out, 0x1000);  // a texture
+    out.resize(128, 0);
+    for (uint32_t by = 0; by < image.height; by += 4) {
+        for (uint32_t bx = 0; bx < image.width; bx += 4) {
+            uint32_t block[16];
+            for (uint32_t y = 0; y < 4; ++y)
+                for (uint32_t x = 0; x < 4; ++x) block[y * 4 + x] = image.pixels[(by + y) * image.width + bx + x];
+            AppendDxt1Block(out, block);
+        }
+    }
+    return out;
+}
+
 std::string MakeTextureSetText(const std::vector<STextureSetEntry>& entries, const std::string* count) {
     std::string text = "TextureSet\r\nTextureCount " + (count ? *count : std::to_string(entries.size())) + "\r\n";
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -172,15 +262,15 @@ void AddSectorFiles(CMapFiles& files, const std::string& mapFolder, uint32_t sx,
     files.Add(folder + "/attr.atr", EncodeAttrMap(sector));
     files.Add(folder + "/water.wtr", EncodeWaterMap(sector));
     files.Add(folder + "/shadowmap.raw", EncodeShadowMap(sector));
-    if (!sector.shadowTexture.IsEmpty()) files.Add(folder + "/shadowmap.dds", EncodeDds32(sector.shadowTexture));
-    if (!sector.miniMap.IsEmpty()) files.Add(folder + "/minimap.dds", EncodeDds32(sector.miniMap));
+    if (!sector.shadowTexture.IsEmpty()) files.Add(folder + "/shadowmap.dds", EncodeDds(sector.shadowTexture));
+    if (!sector.miniMap.IsEmpty()) files.Add(folder + "/minimap.dds", EncodeDds(sector.miniMap));
 }
 
 void AddTextureSet(CMapFiles& files, const std::string& setFileName, const std::vector<STextureSetEntry>& entries) {
     const std::string text = MakeTextureSetText(entries);
     files.Add(setFileName, std::vector<uint8_t>(text.begin(), text.end()));
     for (const STextureSetEntry& entry : entries)
-        if (!entry.fileName.empty() && !entry.image.IsEmpty()) files.Add(entry.fileName, EncodeDds32(entry.image));
+        if (!entry.fileName.empty() && !entry.image.IsEmpty()) files.Add(entry.fileName, EncodeDds(entry.image));
 }
 
 }  // namespace maptool

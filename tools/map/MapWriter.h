@@ -43,7 +43,7 @@ struct SSectorData {
     // Layer heights as 16-bit values (the older, shorter water file) instead of 32-bit ones.
     bool narrowWaterHeights = false;
     std::vector<uint16_t> shadow = std::vector<uint16_t>(kShadowSide * kShadowSide, 0xFFFF);
-    // "shadowmap.dds" and "minimap.dds"; not written when empty.
+    // "shadowmap.dds" and "minimap.dds" (EncodeDds); not written when empty.
     SImage shadowTexture;
     SImage miniMap;
 
@@ -64,6 +64,9 @@ std::vector<uint8_t> EncodeWaterMap(const SSectorData& sector);
 std::vector<uint8_t> EncodeShadowMap(const SSectorData& sector);
 // An uncompressed 32-bit DDS file (A8R8G8B8) of one level.
 std::vector<uint8_t> EncodeDds32(const SImage& image);
+// A DXT1 DDS file of one level, as map images usually are, when the image is opaque and its
+// sides are multiples of 4; else EncodeDds32.
+std::vector<uint8_t> EncodeDds(const SImage& image);
 
 // One texture of a texture set. An entry without a file name is written as a missing key.
 struct STextureSetEntry {
@@ -75,7 +78,7 @@ struct STextureSetEntry {
     bool splat = true;
     uint16_t beginHeight = 0;
     uint16_t endHeight = 0;
-    // Written under fileName when not empty.
+    // Written under fileName (EncodeDds) when not empty.
     SImage image;
 };
 

@@ -23,10 +23,10 @@ bool OpenFile(CMappedFile& file, const char* fileName, std::span<const uint8_t>&
     return true;
 }
 
-// Reads a grid of little-endian 16-bit values.
+// A grid of little-endian 16-bit values from bytes known to hold it.
 template <size_t N>
-void ReadWords(CByteReader& reader, std::array<uint16_t, N>& grid) {
-    for (uint16_t& value : grid) reader.ReadU16(value);
+void ReadWords(std::span<const uint8_t> bytes, std::array<uint16_t, N>& grid) {
+    for (size_t i = 0; i < N; ++i) grid[i] = LoadLE16(&bytes[2 * i]);
 }
 
 }  // namespace
@@ -81,8 +81,7 @@ bool CTerrainImpl::ReadHeightMap(std::span<const uint8_t> bytes, const char* fil
                    kHeightMapBytes);
         return false;
     }
-    CByteReader reader(bytes.data(), bytes.size());
-    ReadWords(reader, m_heightMap);
+    ReadWords(bytes, m_heightMap);
     return true;
 }
 
@@ -215,8 +214,7 @@ bool CTerrainImpl::ReadShadowMap(std::span<const uint8_t> bytes, const char* fil
         TraceError(" CTerrain::LoadShadowMap - %s SIZE ERROR", fileName);
         return false;
     }
-    CByteReader reader(bytes.data(), bytes.size());
-    ReadWords(reader, m_shadowMap);
+    ReadWords(bytes, m_shadowMap);
     return true;
 }
 

@@ -94,23 +94,15 @@ void CTerrain::RAW_GenerateSplat() {
         }
         splat.active = true;
         // The index's own tiles, and the fringe it lays over the neighbouring tiles of higher
-        // indexes (neighbours beyond the border count as index 0).
+        // indexes.
+        std::fill(image.begin(), image.end(), 0);
         for (int32_t y = 0; y < kSide; ++y) {
             for (int32_t x = 0; x < kSide; ++x) {
-                const uint8_t t = m_tileMap[y * kSide + x];
-                bool on = t == i;
-                if (!on && t > i) {
-                    for (int32_t dy = -1; dy <= 1 && !on; ++dy) {
-                        for (int32_t dx = -1; dx <= 1 && !on; ++dx) {
-                            if (dx == 0 && dy == 0) continue;
-                            const int32_t nx = x + dx, ny = y + dy;
-                            const uint8_t n =
-                                nx < 0 || ny < 0 || nx >= kSide || ny >= kSide ? 0 : m_tileMap[ny * kSide + nx];
-                            on = n == i;
-                        }
-                    }
-                }
-                image[y * kSide + x] = on ? 255 : 0;
+                if (m_tileMap[y * kSide + x] != i) continue;
+                image[y * kSide + x] = 255;
+                for (int32_t ny = std::max(y - 1, 0); ny <= std::min(y + 1, kSide - 1); ++ny)
+                    for (int32_t nx = std::max(x - 1, 0); nx <= std::min(x + 1, kSide - 1); ++nx)
+                        if (m_tileMap[ny * kSide + nx] > i) image[ny * kSide + nx] = 255;
             }
         }
         AddTexture32(i, image.data(), kSide, kSide);

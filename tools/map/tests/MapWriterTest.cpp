@@ -9,6 +9,7 @@
 
 #include "engine/base/MappedFile.h"
 #include "engine/base/VaskPackManager.h"
+#include "platform/d3d8/ImageFile.h"
 #include "tests/support/MemoryInstallationFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tools/map/MapWriter.h"
@@ -57,11 +58,32 @@ TEST(MapWriterTest, ASectorHasItsSevenFilesWithTheFieldsWhereTheReadersLook) {
               (std::vector<uint8_t>{0xFB, 0xFF, 0xFF, 0xFF, 0x2C, 0x01, 0, 0}));
     EXPECT_EQ(shadow->size(), 131072u);
     EXPECT_EQ((*shadow)[131070], 0x02);
-    EXPECT_EQ(miniMap->size(), 128u + 4 * 4 * 4);
+    EXPECT_EQ(miniMap->size(), 128u + 8u);  // one DXT1 block
     EXPECT_EQ(std::string(miniMap->begin(), miniMap->begin() + 4), "DDS ");
 
     sector.narrowWaterHeights = true;
     EXPECT_EQ(maptool::EncodeWaterMap(sector).size(), 16391u + 4u);
+}
+
+TEST(MapWriterTest, OpaqueImagesOfWholeBlocksAreWrittenAsDxt1OthersUncompressed) {
+    const maptool::SImage checker = maptool::MakeCheckerImage(8, 4, 0xFFFF0000, 0xFF0000FF);
+    const struct {
+        maptool::SImage image;
+        size_t size;
+    } cases[] = {{checker, 128 + 4 * 8},
+                 {maptool::MakeCheckerImage(8, 2, 0xFF00FF00, 0xFFFFFFFF), 128 + 4 * 8},
+                 {maptool::MakeCheckerImage(6, 2, 0xFF00FF00, 0xFFFFFFFF), 128 + 6 * 6 * 4},
+                 {maptool::MakeCheckerImage(4, 1, 0x80FF0000, 0xFFFFFFFF), 128 + 4 * 4 * 4}};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> file = maptool::EncodeDds(c.image);
+        EXPECT_EQ(file.size(), c.size);
+        DecodedImage decoded;
+        std::string why;
+        ASSERT_TRUE(DecodeImageFile(file.data(), file.size(), &decoded, &why)) << why;
+        ASSERT_EQ(decoded.width, c.image.width);
+        // Two colours a 565 texel holds exactly, or an uncompressed file, come back as they were.
+        EXPECT_EQ(std::vector<uint32_t>(decoded.pixels.begin(), decoded.pixels.end()), c.image.pixels);
+    }
 }
 
 TEST(MapWriterTest, TheFilesGoIntoAFolderOrAPackAlike) {

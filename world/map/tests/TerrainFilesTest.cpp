@@ -191,4 +191,35 @@ TEST_F(TerrainFilesTest, TheLoadersReadThroughThePacksAndAFailedWaterFileEmpties
     EXPECT_EQ(terrain.GetShadowMap()[20 * 256 + 10], 0x1234);
 }
 
+TEST_F(TerrainFilesTest, ThePoolGivesBackClearedTerrains) {
+    maptool::CMapFiles files;
+    maptool::AddSectorFiles(files, maptest::kMapFolder, 0, 0, Marked());
+    UseTextureSet(files, 4);
+    CTerrain* terrain = CTerrain::New();
+    terrain->SetSectorCoordinate(0, 0);
+    terrain->SetName("first");
+    ASSERT_TRUE(terrain->LoadWaterMap((maptest::Sector() + "water.wtr").c_str()));
+    ASSERT_TRUE(terrain->RAW_AllocateSplats((maptest::Sector() + "tile.raw").c_str()));
+    ASSERT_TRUE(terrain->LoadMiniMapTexture((maptest::Sector() + "minimap.dds").c_str()));
+    terrain->CalculateAllPatches();
+    ASSERT_NE(terrain->GetSplatTexture(2), nullptr);
+    ASSERT_NE(terrain->GetMiniMapTexture(), nullptr);
+
+    CTerrain::Delete(terrain);
+    CTerrain* again = CTerrain::New();
+    EXPECT_EQ(again, terrain);
+    EXPECT_EQ(again->GetName(), "");
+    uint16_t x = 0, y = 0;
+    again->GetSectorCoordinate(&x, &y);
+    EXPECT_EQ(x, 0xFFFF);
+    EXPECT_EQ(y, 0xFFFF);
+    EXPECT_EQ(again->GetNumWater(), 0);
+    EXPECT_EQ(again->GetSplatTexture(2), nullptr);
+    EXPECT_EQ(again->GetMiniMapTexture(), nullptr);
+    EXPECT_TRUE(again->GetPatch(3, 3)->NeedsUpdate());
+    EXPECT_TRUE(again->GetPatch(3, 3)->GetTerrainVertexBuffer()->IsEmpty());
+    EXPECT_NE(CTerrain::New(), again);
+    CTerrain::DestroyPool();
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // The readers of a sector's files. The first byte picks the file (0 height.raw, 1 tile.raw,
 // 2 attr.atr, 3 water.wtr, 4 shadowmap.raw; its value modulo 5); the rest is the file. What a
-// reader accepts is then used as a map uses it: normals, tile counts, patches with their water,
-// and the queries.
+// reader accepts is then used as a map uses it: normals, tile counts, patches with their water
+// (after heights or water), and the queries.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,9 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     terrain->SetSectorCoordinate(1, 2);
     terrain->CopyMapSettings(128, 0.5f);
     bool accepted = false;
+    bool shapesPatches = false;
     switch (data[0] % 5) {
         case 0:
-            accepted = terrain->ReadHeightMap(file, "height.raw");
+            accepted = shapesPatches = terrain->ReadHeightMap(file, "height.raw");
             if (accepted) terrain->CalculateNormals();
             break;
         case 1:
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             accepted = terrain->ReadAttrMap(file, "attr.atr");
             break;
         case 3:
-            accepted = terrain->ReadWaterMap(file, "water.wtr");
+            accepted = shapesPatches = terrain->ReadWaterMap(file, "water.wtr");
             break;
         default:
             accepted = terrain->ReadShadowMap(file, "shadowmap.raw");
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!accepted) return 0;
 
     // Software tiling (the default without a map manager) builds patches without a device.
-    terrain->CalculateAllPatches();
+    if (shapesPatches) terrain->CalculateAllPatches();
     for (int32_t step = -3; step <= 131; step += 7) {
         const int32_t x = 25600 + step * 200 + step, y = 51200 + step * 199;
         terrain->GetHeight(x, y);

@@ -26,9 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {"textureset/b.txt", "text"},
     });
     if (!files.IsReady()) return 0;
-    CTextureSet set;
-    if (set.Load("textureset/test.txt", 1.0f / 3200.0f)) {
-        for (uint32_t i = 0; i <= set.GetTextureCount(); ++i) set.GetTexture(i).GetD3DTexture();
+    {
+        CTextureSet set;
+        if (set.Load("textureset/test.txt", 1.0f / 3200.0f)) {
+            for (uint32_t i = 0; i <= set.GetTextureCount(); ++i) set.GetTexture(i).GetD3DTexture();
+        }
     }
+    // The set gave its image instances back; the pool keeps them only until here.
+    CGraphicImageInstance::DestroySystem();
     return 0;
 }

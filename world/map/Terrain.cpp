@@ -1,5 +1,6 @@
 #include "world/map/Terrain.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/base/Log.h"
@@ -25,6 +26,12 @@ CGraphicImage* FindImage(const char* fileName) {
     CResource* resource = resources ? resources->GetResourcePointer(fileName) : nullptr;
     if (!resource || !resource->IsType(CGraphicImage::Type())) return nullptr;
     return static_cast<CGraphicImage*>(resource);
+}
+
+// A normal component rounded down into a byte; 0 when the height scale made it no number.
+int8_t NormalByte(float value) {
+    const float down = std::floor(value);
+    return std::isfinite(down) ? static_cast<int8_t>(std::clamp(down, -127.0f, 127.0f)) : 0;
 }
 
 IDirect3DTexture8* TextureOf(const CGraphicImageInstance& instance) {
@@ -164,9 +171,9 @@ void CTerrain::CalculateNormal(int32_t x, int32_t y) {
     // 160000 is twice the cell size, squared: the run over which the differences were taken.
     const float k = 127.0f / std::sqrt(dx * dx + dy * dy + 160000.0f);
     int8_t* normal = &m_normalMap[(y * kNormalMapSide + x) * 3];
-    normal[0] = static_cast<int8_t>(std::floor(k * dx));
-    normal[1] = static_cast<int8_t>(std::floor(k * dy));
-    normal[2] = static_cast<int8_t>(std::floor(k * 400.0f));
+    normal[0] = NormalByte(k * dx);
+    normal[1] = NormalByte(k * dy);
+    normal[2] = NormalByte(k * 400.0f);
 }
 
 CTerrainPatch* CTerrain::GetPatch(int32_t px, int32_t py) {

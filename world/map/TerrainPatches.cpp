@@ -69,8 +69,8 @@ void CTerrain::CalculatePatch(int32_t px, int32_t py) {
             DWORD colors[4];
             bool visible = false;
             for (int k = 0; k < 4; ++k) {
-                const float depth = std::clamp(static_cast<float>(layer - GetRawHeight(corners[k][0], corners[k][1])),
-                                               0.0f, kMaxDepthShare * range);
+                const int64_t rawDepth = static_cast<int64_t>(layer) - GetRawHeight(corners[k][0], corners[k][1]);
+                const float depth = std::clamp(static_cast<float>(rawDepth), 0.0f, kMaxDepthShare * range);
                 const DWORD alpha = range > 0.0f ? static_cast<DWORD>(std::floor(depth / range * 255.0f)) : 0;
                 visible = visible || alpha != 0;
                 colors[k] = (alpha << 24) + 0xFFFFFF;

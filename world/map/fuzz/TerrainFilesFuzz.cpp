@@ -1,5 +1,6 @@
 // The readers of a sector's files. The first byte picks the file (0 height.raw, 1 tile.raw,
-// 2 attr.atr, 3 water.wtr, 4 shadowmap.raw; its value modulo 5); the rest is the file. What a
+// 2 attr.atr, 3 water.wtr, 4 shadowmap.raw; its value modulo 5) and the map's height scale (its
+// value divided by 5, modulo 3: 0.5, 3e38 or -1); the rest is the file. What a
 // reader accepts is then used as a map uses it: normals, tile counts, patches with their water
 // (after heights or water), and the queries.
 #include <cstddef>
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> file(data + 1, size - 1);
     auto terrain = std::make_unique<FuzzedTerrain>();
     terrain->SetSectorCoordinate(1, 2);
-    terrain->CopyMapSettings(128, 0.5f);
+    const float heightScales[] = {0.5f, 3e38f, -1.0f};
+    terrain->CopyMapSettings(128, heightScales[(data[0] / 5) % 3]);
     bool accepted = false;
     bool shapesPatches = false;
     switch (data[0] % 5) {

@@ -3,10 +3,12 @@
 // textures with their mips), water, a shadow map and 256 x 256 shadow and mini-map images,
 // loaded in the outdoor map's order onto the recording device, normals and 64 patches included.
 // Images are unloaded as soon as a terrain lets go of them, so every load decodes them again as
-// a new sector would. At the end the load is printed as a multiple of the reads.
-// Run: build/world/map/world_map_benchmark
+// a new sector would. At the end the load is printed as a multiple of the reads (the median of
+// the repetitions when there are several).
+// Run: build/world/map/world_map_benchmark --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -155,26 +157,53 @@ void BM_LoadSector(benchmark::State& state) {
 BENCHMARK(BM_ReadSectorFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadSector)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Prints the runs as usual, then the load as a multiple of the reads.
+// Prints the runs as usual, then the load as a multiple of the reads, in real time and in the
+// processor time of the process (steadier on a busy machine).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.iterations > 0)
-                m_milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0) continue;
+            const STimes times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            if (run.run_type == Run::RT_Iteration)
+                m_times[run.run_name.function_name].push_back(times);
+            else if (run.aggregate_name == "median")
+                m_medians[run.run_name.function_name] = times;
+        }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto read = m_milliseconds.find("BM_ReadSectorFiles/real_time");
-        const auto load = m_milliseconds.find("BM_LoadSector/real_time");
-        if (read == m_milliseconds.end() || load == m_milliseconds.end() || read->second <= 0) return;
-        std::printf("sector load %.3f ms = %.1f x reading its seven files (%.3f ms)\n", load->second,
-                    load->second / read->second, read->second);
+        const STimes read = Median("BM_ReadSectorFiles"), load = Median("BM_LoadSector");
+        if (read.real <= 0 || read.cpu <= 0 || load.real <= 0) return;
+        std::printf(
+            "sector load %.2f ms real, %.2f ms processor = %.2f x (real) and %.2f x (processor) reading "
+            "its seven files (%.2f ms real, %.2f ms processor)\n",
+            load.real, load.cpu, load.real / read.real, load.cpu / read.cpu, read.real, read.cpu);
     }
 
 private:
-    std::map<std::string, double> m_milliseconds;
+    struct STimes {
+        double real = 0, cpu = 0;
+    };
+    // The median of the repetitions, each time on its own.
+    STimes Median(const std::string& name) const {
+        const auto median = m_medians.find(name);
+        if (median != m_medians.end()) return median->second;
+        const auto found = m_times.find(name);
+        if (found == m_times.end() || found->second.empty()) return {};
+        std::vector<double> real, cpu;
+        for (const STimes& times : found->second) {
+            real.push_back(times.real);
+            cpu.push_back(times.cpu);
+        }
+        std::sort(real.begin(), real.end());
+        std::sort(cpu.begin(), cpu.end());
+        return {real[real.size() / 2], cpu[cpu.size() / 2]};
+    }
+
+    std::map<std::string, std::vector<STimes>> m_times;
+    std::map<std::string, STimes> m_medians;
 };
 
 }  // namespace

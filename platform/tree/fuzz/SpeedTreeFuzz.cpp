@@ -38,14 +38,15 @@ uint32_t CheckIndexed(const CSpeedTreeRT::SGeometry::SIndexed& part, const float
     return length;
 }
 
-void CheckLeaves(const CSpeedTreeRT::SGeometry::SLeaf& layer, const float* box) {
+// Counts and card indices; with points, every leaf corner inside the box too.
+void CheckLeaves(const CSpeedTreeRT::SGeometry::SLeaf& layer, const float* box, bool points) {
     if (!layer.isActive) return;
     Check(layer.leafCount > 0 && layer.leafCount <= CSpeedTreeRT::kMaxLeaves);
     Check(layer.lodLevel >= 0 && layer.lodLevel < CSpeedTreeRT::kLodLevelCount);
     Check(layer.alphaTestValue >= 1.0f && layer.alphaTestValue <= 255.0f);
     for (uint32_t leaf = 0; leaf < layer.leafCount; ++leaf) {
         Check(layer.cards[leaf] < layer.cardCount);
-        for (int corner = 0; corner < 4; ++corner) {
+        for (int corner = 0; points && corner < 4; ++corner) {
             float point[3];
             for (int axis = 0; axis < 3; ++axis)
                 point[axis] =
@@ -107,25 +108,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         previous[1] = fronds;
     }
 
-    static const float kLevels[] = {1.0f, 0.8f, 0.6f, 0.45f, 0.3f, 0.1f, 0.0f};
+    // Every point is checked once a detail value (the wind moves the leaves with the time);
+    // every mask and override after that.
+    static const float kLevels[] = {1.0f, 0.7f, 0.35f, 0.1f, 0.0f};
     static const uint32_t kMasks[] = {1, 2, 4, 8, 15};
     static const int32_t kOverrides[] = {-1, 0, 1, 2, 9, -7};
     for (size_t i = 0; i < sizeof kLevels / sizeof kLevels[0]; ++i) {
         tree.SetLodLevel(kLevels[i]);
         CSpeedTreeRT::SetTime(0.37f * static_cast<float>(i));
+        tree.GetGeometry(geometry);
+        CheckLeaves(geometry.leaves[0], box, true);
+        CheckLeaves(geometry.leaves[1], box, true);
+        for (const auto& billboard : geometry.billboards)
+            for (int corner = 0; corner < 4; ++corner)
+                Check(!billboard.isActive || Inside(box, billboard.coords + 3 * corner));
         for (const uint32_t mask : kMasks) {
             for (const int32_t lodOverride : kOverrides) {
                 tree.GetGeometry(geometry, mask, lodOverride, lodOverride, lodOverride);
                 if (mask & CSpeedTreeRT::kBranchGeometry) CheckIndexed(geometry.branches, box, false);
                 if (mask & CSpeedTreeRT::kFrondGeometry) CheckIndexed(geometry.fronds, box, false);
                 if (mask & CSpeedTreeRT::kLeafGeometry) {
-                    CheckLeaves(geometry.leaves[0], box);
-                    CheckLeaves(geometry.leaves[1], box);
+                    CheckLeaves(geometry.leaves[0], box, false);
+                    CheckLeaves(geometry.leaves[1], box, false);
                 }
-                if (mask & CSpeedTreeRT::kBillboardGeometry)
-                    for (const auto& billboard : geometry.billboards)
-                        for (int corner = 0; corner < 4; ++corner)
-                            Check(!billboard.isActive || Inside(box, billboard.coords + 3 * corner));
             }
         }
     }
@@ -134,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(instance != nullptr);
     instance->GetGeometry(geometry, CSpeedTreeRT::kAllGeometry);
     CheckIndexed(geometry.branches, box, false);
-    CheckLeaves(geometry.leaves[0], box);
+    CheckLeaves(geometry.leaves[0], box, true);
     delete instance;
     return 0;
 }

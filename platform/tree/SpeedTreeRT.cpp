@@ -411,7 +411,10 @@ float CSpeedTreeRT::RockingAngle(uint32_t group) const {
     const SClassState& state = ClassState();
     const auto matrices = static_cast<uint32_t>(state.windMatrices);
     const uint32_t matrix = (m_localStart % matrices + group % m_localCount) % matrices;
-    const double angle = (m_leafAngle >= 0.0f ? m_leafAngle : kDefaultRockingAngle) * m_windStrength;
+    // Beyond half a turn either way rocking means nothing; the bound also keeps huge values finite.
+    const double angle =
+        std::clamp(static_cast<double>(m_leafAngle >= 0.0f ? m_leafAngle : kDefaultRockingAngle) * m_windStrength,
+                   -kTwoPi / 2, kTwoPi / 2);
     const double frequency = m_leafFrequency >= 0.0f ? m_leafFrequency : kDefaultRockingFrequency;
     const double cycles = std::fmod(frequency * state.time, 1.0);
     return static_cast<float>(angle * std::sin(kTwoPi * cycles + kMatrixPhase * matrix));

@@ -69,12 +69,6 @@ struct ChatScreen {
         }
         Place(0.0f);
         CScreen::SetOrtho2D(800.0f, 600.0f, 400.0f);
-        // The first frame copies the glyphs into the font page; it is not what a frame costs.
-        if (CScreen::Begin()) {
-            for (auto& line : lines) line->Render();
-            CScreen::End();
-        }
-        Device().ClearCalls();
     }
     ~ChatScreen() {
         for (auto& line : lines) line->Destroy();
@@ -172,16 +166,22 @@ void RunFrames(benchmark::State& state, bool moving, DrawLine drawLine) {
     ChatScreen& screen = GetScreen();
     ChatScreen::FrameCounts counts;
     int64_t frame = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        screen.Device().ClearCalls();
-        state.ResumeTiming();
+    const auto drawFrame = [&]() {
         if (moving) screen.Place(static_cast<float>(frame % 2));
         if (!CScreen::Begin()) state.SkipWithError("no scene");
         ChatScreen::SetFrameStates();
         for (auto& line : screen.lines) drawLine(*line);
         CScreen::End();
         ++frame;
+    };
+    // The first frame copies the glyphs into the font page and grows the device's records; it
+    // is not what a frame costs.
+    drawFrame();
+    for (auto _ : state) {
+        state.PauseTiming();
+        screen.Device().ClearCalls();
+        state.ResumeTiming();
+        drawFrame();
         state.PauseTiming();
         counts = screen.Count();
         state.ResumeTiming();

@@ -90,7 +90,27 @@ protected:
         text.Render(clip);
         CScreen::End();
     }
-    // The top-left corner and colour of every glyph quad drawn.
+    bool IsFontPage(const IDirect3DBaseTexture8* texture) {
+        for (size_t page = 0; page < Texture()->GetPageCount(); ++page)
+            if (texture && texture == Texture()->GetPageTexture(page)) return true;
+        return false;
+    }
+    // The glyph draws: indexed draws from a font page.
+    std::vector<const RecordedCall*> GlyphDraws() {
+        std::vector<const RecordedCall*> draws;
+        for (const RecordedCall* draw : Device().CallsOf(D3DCall::DrawIndexedPrimitive))
+            if (IsFontPage(draw->state->textures[0])) draws.push_back(draw);
+        return draws;
+    }
+    // Locks of the buffer since the calls were cleared.
+    size_t LocksOf(const void* buffer) {
+        size_t locks = 0;
+        for (const RecordedCall* lock : Device().CallsOf(D3DCall::Lock)) locks += lock->object == buffer ? 1 : 0;
+        return locks;
+    }
+    // Every glyph quad drawn, in drawing order: its top-left corner where it reaches the
+    // screen (through the world transform) and the colour it is drawn in (the texture factor
+    // where the stage takes that, else the vertex colour).
     struct Quad {
         float x, y;
         DWORD color;
@@ -98,10 +118,17 @@ protected:
     };
     std::vector<Quad> Quads() {
         std::vector<Quad> quads;
-        for (const RecordedCall* draw : Device().CallsOf(D3DCall::DrawPrimitive)) {
+        for (const RecordedCall* draw : GlyphDraws()) {
+            const DeviceState& state = *draw->state;
+            const D3DXMATRIX world(state.GetTransform(D3DTS_WORLD));
+            const bool factor = state.stageStates[0][D3DTSS_COLORARG2] == D3DTA_TFACTOR;
             const std::vector<SPDTVertex> vertices = draw->Vertices<SPDTVertex>();
-            if (vertices.size() == 4)
-                quads.push_back({vertices[0].position.x, vertices[0].position.y, vertices[0].diffuse});
+            for (size_t i = 0; i + 6 <= vertices.size(); i += 6) {
+                D3DXVECTOR3 corner;
+                D3DXVec3TransformCoord(&corner, &vertices[i].position, &world);
+                quads.push_back(
+                    {corner.x, corner.y, factor ? state.renderStates[D3DRS_TEXTUREFACTOR] : vertices[i].diffuse});
+            }
         }
         return quads;
     }
@@ -263,11 +290,18 @@ TEST_F(TextInstanceTest, GlyphsAreDrawnAsQuadsFromTheirPagesWithTheTextStates) {
     states.SetRenderState(D3DRS_LIGHTING, TRUE);
     Render(m_text);
 
-    const std::vector<const RecordedCall*> draws = Device().CallsOf(D3DCall::DrawPrimitive);
-    ASSERT_EQ(draws.size(), 2u);
+    // Both glyphs, one page, one line: one upload and one draw of two quads.
+    const std::vector<const RecordedCall*> draws = GlyphDraws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(LocksOf(draws[0]->state->streams[0].buffer), 1u);
+    EXPECT_EQ(draws[0]->Arg(0), DWORD{D3DPT_TRIANGLELIST});
+    EXPECT_EQ(draws[0]->Arg(2), 8u);
+    EXPECT_EQ(draws[0]->Arg(4), 4u);
+    EXPECT_EQ(draws[0]->indices, (std::vector<DWORD>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}));
     const TCharacterInfo* b = Glyph(L'b');
-    const std::vector<SPDTVertex> quad = draws[1]->Vertices<SPDTVertex>();
-    ASSERT_EQ(quad.size(), 4u);
+    const std::vector<SPDTVertex> vertices = draws[0]->Vertices<SPDTVertex>();
+    ASSERT_EQ(vertices.size(), 12u);
+    const SPDTVertex quad[4] = {vertices[6], vertices[7], vertices[8], vertices[11]};
     const float x0 = 100.0f + kAdvance - 0.5f, y0 = 51.0f - 0.5f;
     const float corners[4][4] = {{x0, y0, b->left, b->top},
                                  {x0, y0 + kCellHeight, b->left, b->bottom},
@@ -281,9 +315,7 @@ TEST_F(TextInstanceTest, GlyphsAreDrawnAsQuadsFromTheirPagesWithTheTextStates) {
         EXPECT_EQ(quad[i].texCoord.y, corners[i][3]) << i;
         EXPECT_EQ(quad[i].diffuse, 0xFF00FF00u);
     }
-    EXPECT_EQ(draws[1]->Arg(0), DWORD{D3DPT_TRIANGLESTRIP});
-    EXPECT_EQ(draws[1]->Arg(2), 2u);
-    const DeviceState& state = *draws[1]->state;
+    const DeviceState& state = *draws[0]->state;
     EXPECT_EQ(state.textures[0], Texture()->GetPageTexture(static_cast<size_t>(b->index)));
     EXPECT_EQ(state.renderStates[D3DRS_SRCBLEND], DWORD{D3DBLEND_SRCALPHA});
     EXPECT_EQ(state.renderStates[D3DRS_DESTBLEND], DWORD{D3DBLEND_INVSRCALPHA});
@@ -291,6 +323,8 @@ TEST_F(TextInstanceTest, GlyphsAreDrawnAsQuadsFromTheirPagesWithTheTextStates) {
     EXPECT_EQ(state.renderStates[D3DRS_LIGHTING], DWORD{FALSE});
     EXPECT_EQ(state.vertexShader, 0x142u);
     EXPECT_EQ(state.stageStates[0][D3DTSS_COLOROP], DWORD{D3DTOP_MODULATE});
+    EXPECT_EQ(state.stageStates[0][D3DTSS_COLORARG1], DWORD{D3DTA_TEXTURE});
+    EXPECT_EQ(state.stageStates[0][D3DTSS_COLORARG2], DWORD{D3DTA_DIFFUSE});
     EXPECT_EQ(state.stageStates[0][D3DTSS_ALPHAOP], DWORD{D3DTOP_MODULATE});
     EXPECT_EQ(state.stageStates[0][D3DTSS_ALPHAARG1], DWORD{D3DTA_TEXTURE});
     EXPECT_EQ(state.stageStates[0][D3DTSS_ALPHAARG2], DWORD{D3DTA_DIFFUSE});
@@ -312,11 +346,30 @@ TEST_F(TextInstanceTest, AnOutlinedGlyphIsDrawnFourTimesAroundItThenItself) {
     m_text.SetOutline(true);
     m_text.SetOutLineColor(0, 0, 1, 1);
     Lay("a");
+    CStateManager& states = CStateManager::Instance();
+    // Whatever world the caller set moves the outline with the glyph.
+    D3DXMATRIX world;
+    D3DXMatrixTranslation(&world, 5.0f, 7.0f, 0.0f);
+    states.SetTransform(D3DTS_WORLD, &world);
+    states.SetRenderState(D3DRS_TEXTUREFACTOR, 0x12345678);
     Render(m_text);
-    const float x = 10.0f - 0.5f, y = 21.0f - 0.5f;
+    const float x = 5.0f + 10.0f - 0.5f, y = 7.0f + 21.0f - 0.5f;
     const DWORD blue = 0xFF0000FF;
     EXPECT_EQ(Quads(), (std::vector<Quad>{
                            {x - 1, y, blue}, {x + 1, y, blue}, {x, y - 1, blue}, {x, y + 1, blue}, {x, y, kWhite}}));
+    // The passes share one upload; the outline's states are given back.
+    EXPECT_EQ(LocksOf(GlyphDraws()[0]->state->streams[0].buffer), 1u);
+    EXPECT_EQ(GlyphDraws()[0]->state->stageStates[0][D3DTSS_ALPHAARG2], DWORD{D3DTA_TFACTOR});
+    D3DXMATRIX after;
+    states.GetTransform(D3DTS_WORLD, &after);
+    EXPECT_EQ(after, world);
+    EXPECT_EQ(states.GetRenderState(D3DRS_TEXTUREFACTOR), 0x12345678u);
+
+    // Another outline colour needs no new upload.
+    m_text.SetOutLineColor(1, 0, 0, 1);
+    Render(m_text);
+    EXPECT_EQ(Device().Count(D3DCall::Lock), 0u);
+    EXPECT_EQ(Quads()[0].color, 0xFFFF0000u);
 }
 
 TEST_F(TextInstanceTest, AlignmentMovesThePenByTheWidthOrTheHeight) {
@@ -359,11 +412,13 @@ TEST_F(TextInstanceTest, PastTheLimitWidthLinesWrapOrDrawingStops) {
 
     Render(m_text);
     EXPECT_EQ(Quads().size(), 11u);
+    EXPECT_EQ(GlyphDraws().size(), 1u);
 
     m_text.SetMultiLine(true);
     Render(m_text);
     std::vector<Quad> quads = Quads();
     ASSERT_EQ(quads.size(), 15u);
+    EXPECT_EQ(GlyphDraws().size(), 2u);  // one per line
     EXPECT_EQ(quads[10].x, 50.0f + 90.0f - 0.5f);
     EXPECT_EQ(quads[10].y, 1.0f - 0.5f);
     EXPECT_EQ(quads[11].x, 50.0f - 0.5f);
@@ -376,6 +431,20 @@ TEST_F(TextInstanceTest, PastTheLimitWidthLinesWrapOrDrawingStops) {
     quads = Quads();
     ASSERT_EQ(quads.size(), 4u);
     EXPECT_EQ(quads[0].y, 17.0f - 0.5f);
+
+    // A limit narrower than a glyph: on one line nothing is drawn; on several, every glyph
+    // starts a line, the first one too.
+    m_text.SetLimitWidth(5.0f);
+    Render(m_text);
+    quads = Quads();
+    ASSERT_EQ(quads.size(), 15u);
+    EXPECT_EQ(quads[0].y, 17.0f - 0.5f);
+    EXPECT_EQ(quads[1].y, 33.0f - 0.5f);
+    EXPECT_EQ(quads[1].x, 50.0f - 0.5f);
+    m_text.SetMultiLine(false);
+    Render(m_text);
+    EXPECT_TRUE(Quads().empty());
+    m_text.SetLimitWidth(100.0f);
 
     float x = 0, y = 0;
     m_text.GetCaretPosition(11, &x, &y);
@@ -572,7 +641,9 @@ protected:
     CGraphicImage* Image(const char* name) { return static_cast<CGraphicImage*>(m_manager->GetResourcePointer(name)); }
     // The corners of the last image quad drawn: x0, y0, x1, y1.
     std::vector<float> LastImageQuad() {
-        const RecordedCall* draw = Device().Last(D3DCall::DrawIndexedPrimitive);
+        const RecordedCall* draw = nullptr;
+        for (const RecordedCall* indexed : Device().CallsOf(D3DCall::DrawIndexedPrimitive))
+            if (!IsFontPage(indexed->state->textures[0])) draw = indexed;
         if (!draw) return {};
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
         for (const SPDTVertex& v : draw->Vertices<SPDTVertex>()) {

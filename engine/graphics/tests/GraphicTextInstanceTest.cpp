@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,16 +91,16 @@ protected:
         text.Render(clip);
         CScreen::End();
     }
-    bool IsFontPage(const IDirect3DBaseTexture8* texture) {
-        for (size_t page = 0; page < Texture()->GetPageCount(); ++page)
-            if (texture && texture == Texture()->GetPageTexture(page)) return true;
-        return false;
-    }
-    // The glyph draws: indexed draws from a font page.
+    // The glyph draws: indexed draws from an index buffer of the text's own (images and the
+    // caret draw with the device's default ones).
     std::vector<const RecordedCall*> GlyphDraws() {
         std::vector<const RecordedCall*> draws;
-        for (const RecordedCall* draw : Device().CallsOf(D3DCall::DrawIndexedPrimitive))
-            if (IsFontPage(draw->state->textures[0])) draws.push_back(draw);
+        for (const RecordedCall* draw : Device().CallsOf(D3DCall::DrawIndexedPrimitive)) {
+            const auto* indices = draw->state->indices;
+            if (std::find(std::begin(CGraphicBase::DefaultIndexBuffers), std::end(CGraphicBase::DefaultIndexBuffers),
+                          indices) == std::end(CGraphicBase::DefaultIndexBuffers))
+                draws.push_back(draw);
+        }
         return draws;
     }
     // Locks of the buffer since the calls were cleared.
@@ -459,6 +460,141 @@ TEST_F(TextInstanceTest, PastTheLimitWidthLinesWrapOrDrawingStops) {
     EXPECT_EQ(x, 0.0f);
 }
 
+TEST_F(TextInstanceTest, EachLineDrawsItsGlyphsOfOnePageInOneDrawPerPass) {
+    // Cells of 200 pixels: the blank and nine letters fill a page; four fit a line of the limit.
+    CGraphicText big("face:200.fnt");
+    big.AddReference();
+    CGraphicFontTexture* pages = big.GetFontTexturePointer();
+    CGraphicTextInstance text;
+    text.SetTextPointer(&big);
+    text.SetColor(kWhite);
+    text.SetOutline(true);
+    text.SetMultiLine(true);
+    text.SetLimitWidth(450.0f);
+    text.SetValue("abcdefghijaklb");
+    text.Update();
+    const auto glyph = [&](wchar_t c) { return pages->GetCharacterInfo(1252, c); };
+    ASSERT_EQ(glyph(L'i')->index, 0);
+    ASSERT_EQ(glyph(L'j')->index, 1);
+    ASSERT_EQ(glyph(L'l')->index, 1);
+    const float step = glyph(L'a')->advance;
+    const float line = glyph(L'a')->height;
+    ASSERT_LT(3 * step + glyph(L'a')->width, 450.0f);
+    ASSERT_GT(4 * step + glyph(L'a')->width, 450.0f);
+
+    Render(text);
+    // Lines "abcd", "efgh", "ijak" and "lb"; the last two hold glyphs of both pages.
+    const std::vector<const RecordedCall*> draws = GlyphDraws();
+    ASSERT_EQ(draws.size(), 6u * 5u);
+    EXPECT_EQ(LocksOf(draws[0]->state->streams[0].buffer), 1u);
+    const size_t drawPages[6] = {0, 0, 0, 1, 0, 1};
+    for (size_t i = 0; i < draws.size(); ++i)
+        EXPECT_EQ(draws[i]->state->textures[0], pages->GetPageTexture(drawPages[i % 6])) << i;
+    // The main pass: page 0 of a line before its page 1, each page's glyphs in their order.
+    const std::vector<Quad> quads = Quads();
+    ASSERT_EQ(quads.size(), 14u * 5u);
+    const float columns[14] = {0, 1, 2, 3, 0, 1, 2, 3, 0, 2, 1, 3, 1, 0};
+    const float rows[14] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3};
+    for (size_t i = 0; i < 14; ++i) {
+        EXPECT_EQ(quads[56 + i].x, columns[i] * step - 0.5f) << i;
+        EXPECT_EQ(quads[56 + i].y, 1.0f + rows[i] * line - 0.5f) << i;
+    }
+    text.Destroy();
+    big.Release();
+}
+
+TEST_F(TextInstanceTest, TheQuadsAreUploadedAgainOnlyWhenWhatTheyShowChanged) {
+    m_text.SetPosition(10.0f, 20.0f);
+    Lay("ab");
+    Render(m_text);
+    EXPECT_EQ(Quads().size(), 2u);
+    struct Case {
+        const char* change;
+        std::function<void(CGraphicTextInstance&)> apply;
+        size_t uploads;
+    };
+    const Case cases[] = {
+        {"nothing", [](CGraphicTextInstance&) {}, 0},
+        {"outline", [](CGraphicTextInstance& t) { t.SetOutline(true); }, 0},
+        {"outline colour", [](CGraphicTextInstance& t) { t.SetOutLineColor(1, 0, 0, 1); }, 0},
+        {"position", [](CGraphicTextInstance& t) { t.SetPosition(11.0f, 20.0f); }, 1},
+        {"depth", [](CGraphicTextInstance& t) { t.SetPosition(11.0f, 20.0f, 0.5f); }, 1},
+        {"colour", [](CGraphicTextInstance& t) { t.SetColor(0xFFFF0000); }, 1},
+        {"alignment", [](CGraphicTextInstance& t) { t.SetHorizontalAlign(3); }, 1},
+        {"lines", [](CGraphicTextInstance& t) { t.SetMultiLine(true); }, 1},
+        {"limit", [](CGraphicTextInstance& t) { t.SetLimitWidth(50.0f); }, 1},
+        {"text", [](CGraphicTextInstance& t) { t.SetValue("abc"), t.Update(); }, 1},
+        {"same text", [](CGraphicTextInstance& t) { t.SetValue("abc"), t.Update(); }, 0},
+    };
+    for (const Case& c : cases) {
+        c.apply(m_text);
+        Render(m_text);
+        EXPECT_EQ(Device().Count(D3DCall::Lock), c.uploads) << c.change;
+    }
+    const std::vector<Quad> quads = Quads();
+    ASSERT_EQ(quads.size(), 3u * 5u);
+    EXPECT_EQ(quads[0], (Quad{11.0f - 27.0f - 0.5f - 1.0f, 21.0f - 0.5f, 0xFFFF0000}));  // the outline
+    EXPECT_EQ(quads[14], (Quad{11.0f - 27.0f + 18.0f - 0.5f, 21.0f - 0.5f, 0xFFFF0000}));
+}
+
+TEST_F(TextInstanceTest, ANewDeviceGetsNewBuffersOfItsOwn) {
+    Lay("ab");
+    Render(m_text);
+    ASSERT_EQ(Create(), CGraphicDevice::CREATE_OK);
+    Render(m_text);
+    const std::vector<const RecordedCall*> draws = GlyphDraws();
+    ASSERT_EQ(draws.size(), 1u);
+    std::vector<const void*> made;
+    for (D3DCall call : {D3DCall::CreateVertexBuffer, D3DCall::CreateIndexBuffer})
+        for (const RecordedCall* create : Device().CallsOf(call)) made.push_back(create->object);
+    EXPECT_NE(std::find(made.begin(), made.end(), draws[0]->state->streams[0].buffer), made.end());
+    EXPECT_NE(std::find(made.begin(), made.end(), draws[0]->state->indices), made.end());
+}
+
+TEST_F(TextInstanceTest, WithoutItsBuffersTheTextDrawsNothingThenTriesAgain) {
+    struct Case {
+        D3DCall call;
+        const char* error;
+    };
+    const Case cases[] = {
+        {D3DCall::CreateVertexBuffer, "CGraphicTextInstance::Render: no vertex buffer for 2 glyphs"},
+        {D3DCall::Lock, "CGraphicTextInstance::Render: cannot lock the vertex buffer"},
+        {D3DCall::CreateIndexBuffer, "CGraphicTextInstance::Render: no index buffer for 16 quads"},
+    };
+    for (const Case& c : cases) {
+        CGraphicTextInstance text;
+        text.SetTextPointer(m_font.get());
+        text.SetValue("ab");
+        text.Update();
+        Device().Script().FailNext(c.call, D3DERR_OUTOFVIDEOMEMORY);
+        Render(text);
+        EXPECT_TRUE(Quads().empty()) << c.error;
+        EXPECT_NE(Errors().find(c.error), std::string::npos) << c.error;
+        Render(text);
+        EXPECT_EQ(Quads().size(), 2u) << c.error;
+    }
+}
+
+TEST_F(TextInstanceTest, AVeryLongLineIsDrawnInPartsAndGlyphsPastTheCapAreLeftOut) {
+    m_text.SetLimitWidth(1e9f);
+    Lay(std::string(5000, 'a'));
+    Render(m_text);
+    const std::vector<const RecordedCall*> draws = GlyphDraws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0]->Arg(4), CGraphicTextInstance::MAX_DRAW_QUADS * 2);
+    EXPECT_EQ(draws[1]->Arg(4), (5000 - CGraphicTextInstance::MAX_DRAW_QUADS) * 2);
+    const std::vector<Quad> quads = Quads();
+    ASSERT_EQ(quads.size(), 5000u);
+    EXPECT_EQ(quads[4096].x, 4096 * kAdvance - 0.5f);
+    EXPECT_EQ(quads[4999].x, 4999 * kAdvance - 0.5f);
+
+    Lay(std::string(CGraphicTextInstance::MAX_DRAWN_GLYPHS + 10, 'a'));
+    Render(m_text);
+    EXPECT_EQ(Quads().size(), CGraphicTextInstance::MAX_DRAWN_GLYPHS);
+    EXPECT_NE(Errors().find("CGraphicTextInstance::Render: 65546 glyphs, only the first 65536 are drawn"),
+              std::string::npos);
+}
+
 TEST_F(TextInstanceTest, APixelPositionFindsTheGlyphByCellWidths) {
     Lay("abc");
     struct Case {
@@ -641,9 +777,10 @@ protected:
     CGraphicImage* Image(const char* name) { return static_cast<CGraphicImage*>(m_manager->GetResourcePointer(name)); }
     // The corners of the last image quad drawn: x0, y0, x1, y1.
     std::vector<float> LastImageQuad() {
+        const std::vector<const RecordedCall*> glyphs = GlyphDraws();
         const RecordedCall* draw = nullptr;
         for (const RecordedCall* indexed : Device().CallsOf(D3DCall::DrawIndexedPrimitive))
-            if (!IsFontPage(indexed->state->textures[0])) draw = indexed;
+            if (std::find(glyphs.begin(), glyphs.end(), indexed) == glyphs.end()) draw = indexed;
         if (!draw) return {};
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
         for (const SPDTVertex& v : draw->Vertices<SPDTVertex>()) {

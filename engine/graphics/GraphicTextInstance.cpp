@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "engine/base/DynamicPool.h"
 #include "engine/base/Locale.h"
@@ -113,6 +114,7 @@ void CGraphicTextInstance::Initialize() {
 
 void CGraphicTextInstance::ClearLayout() {
     m_isBatched = false;
+    m_batchLogged = false;
     m_glyphs.clear();
     m_colors.clear();
     m_hyperlinks.clear();
@@ -424,7 +426,7 @@ bool CGraphicTextInstance::BuildBatches(const SBatchSource& source) {
         }
     }
     if (drawn > MAX_DRAWN_GLYPHS) {
-        if (!m_batchFailed)
+        if (!std::exchange(m_batchLogged, true))
             TraceError("CGraphicTextInstance::Render: %zu glyphs, only the first %u are drawn", drawn,
                        MAX_DRAWN_GLYPHS);
         drawn = MAX_DRAWN_GLYPHS;
@@ -439,7 +441,8 @@ bool CGraphicTextInstance::BuildBatches(const SBatchSource& source) {
         m_vertexCapacity = 0;
         if (!m_vertexBuffer.Create(static_cast<int32_t>(capacity), CGraphicBase::PDT_VERTEX_FVF,
                                    D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DPOOL_SYSTEMMEM)) {
-            if (!m_batchFailed) TraceError("CGraphicTextInstance::Render: no vertex buffer for %zu glyphs", drawn);
+            if (!std::exchange(m_batchLogged, true))
+                TraceError("CGraphicTextInstance::Render: no vertex buffer for %zu glyphs", drawn);
             return false;
         }
         m_vertexCapacity = capacity;
@@ -447,7 +450,8 @@ bool CGraphicTextInstance::BuildBatches(const SBatchSource& source) {
     BYTE* bytes = nullptr;
     if (FAILED(
             m_vertexBuffer.GetD3DVertexBuffer()->Lock(0, vertexCount * sizeof(SPDTVertex), &bytes, D3DLOCK_DISCARD))) {
-        if (!m_batchFailed) TraceError("CGraphicTextInstance::Render: cannot lock the vertex buffer");
+        if (!std::exchange(m_batchLogged, true))
+            TraceError("CGraphicTextInstance::Render: cannot lock the vertex buffer");
         return false;
     }
     SPDTVertex* vertices = reinterpret_cast<SPDTVertex*>(bytes);
@@ -518,7 +522,8 @@ bool CGraphicTextInstance::ReserveIndices(uint32_t quads) {
     m_indexQuads = 0;
     void* data = nullptr;
     if (!m_indexBuffer.Create(static_cast<int32_t>(capacity * 6), D3DFMT_INDEX16) || !m_indexBuffer.Lock(&data)) {
-        if (!m_batchFailed) TraceError("CGraphicTextInstance::Render: no index buffer for %u quads", capacity);
+        if (!std::exchange(m_batchLogged, true))
+            TraceError("CGraphicTextInstance::Render: no index buffer for %u quads", capacity);
         m_indexBuffer.Destroy();
         return false;
     }
@@ -557,7 +562,7 @@ void CGraphicTextInstance::DrawBatches(CGraphicFontTexture* fontTexture, const R
 void CGraphicTextInstance::DestroyBatches() {
     m_batches.clear();
     m_isBatched = false;
-    m_batchFailed = false;
+    m_batchLogged = false;
     m_vertexBuffer.Destroy();
     m_indexBuffer.Destroy();
     m_vertexCapacity = 0;
@@ -619,7 +624,6 @@ void CGraphicTextInstance::Render(const RECT* clip) {
         m_batchSource = source;
         m_isBatched = BuildBatches(source);
         if (!m_isBatched) m_batches.clear();
-        m_batchFailed = !m_isBatched;
     }
 
     states->SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);

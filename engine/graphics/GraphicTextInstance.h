@@ -190,8 +190,8 @@ private:
         uint32_t deviceGeneration = 0;
         bool operator==(const SBatchSource&) const = default;
     };
-    // Makes the batches and their vertices for a pen starting at (sx, sy); false when the
-    // buffers cannot be had.
+    // Makes the batches and their vertices for the pen of the source; false when the buffers
+    // cannot be had. One log line per layout.
     bool BuildBatches(const SBatchSource& source);
     // Grows the index buffer to the quads of the longest draw.
     bool ReserveIndices(uint32_t quads);
@@ -225,8 +225,8 @@ private:
 
     std::vector<SBatch> m_batches;
     SBatchSource m_batchSource;
-    bool m_isBatched = false;  // the batches show the current layout, colours and source
-    bool m_batchFailed = false;
+    bool m_isBatched = false;    // the batches show the current layout, colours and source
+    bool m_batchLogged = false;  // a failure or the cap was logged for this layout
     CGraphicVertexBuffer m_vertexBuffer;
     CGraphicIndexBuffer m_indexBuffer;
     uint32_t m_vertexCapacity = 0;

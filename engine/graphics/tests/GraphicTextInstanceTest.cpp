@@ -551,7 +551,7 @@ TEST_F(TextInstanceTest, ANewDeviceGetsNewBuffersOfItsOwn) {
     EXPECT_NE(std::find(made.begin(), made.end(), draws[0]->state->indices), made.end());
 }
 
-TEST_F(TextInstanceTest, WithoutItsBuffersTheTextDrawsNothingThenTriesAgain) {
+TEST_F(TextInstanceTest, WithoutItsBuffersTheTextDrawsNothingLogsOnceAndTriesAgain) {
     struct Case {
         D3DCall call;
         const char* error;
@@ -566,10 +566,16 @@ TEST_F(TextInstanceTest, WithoutItsBuffersTheTextDrawsNothingThenTriesAgain) {
         text.SetTextPointer(m_font.get());
         text.SetValue("ab");
         text.Update();
-        Device().Script().FailNext(c.call, D3DERR_OUTOFVIDEOMEMORY);
+        // Two frames fail, with one log line; the third draws.
+        Device().Script().FailNext(c.call, D3DERR_OUTOFVIDEOMEMORY, 2);
         Render(text);
         EXPECT_TRUE(Quads().empty()) << c.error;
-        EXPECT_NE(Errors().find(c.error), std::string::npos) << c.error;
+        Render(text);
+        EXPECT_TRUE(Quads().empty()) << c.error;
+        const std::string errors = Errors();
+        const size_t first = errors.find(c.error);
+        EXPECT_NE(first, std::string::npos) << c.error;
+        EXPECT_EQ(errors.find(c.error, first + 1), std::string::npos) << c.error;
         Render(text);
         EXPECT_EQ(Quads().size(), 2u) << c.error;
     }

@@ -113,6 +113,7 @@ std::vector<int16_t> ToneSamples(uint32_t frames, uint16_t channels, uint32_t ra
 
 std::vector<uint8_t> WriteSoundFile(SoundFileKind kind, uint16_t channels, uint32_t rate,
                                     const std::vector<int16_t>& samples) {
+    if (kind == SoundFileKind::Mp3 && channels != 1) return {};
     SF_VIRTUAL_IO io = {Length, Seek, Read, Write, Tell};
     MemoryFile file;
     SF_INFO info{};

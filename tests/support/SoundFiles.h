@@ -15,7 +15,8 @@ enum class SoundFileKind { Pcm16Wav, Pcm8Wav, ImaAdpcmWav, MsAdpcmWav, Mp3, OggV
 std::vector<int16_t> ToneSamples(uint32_t frames, uint16_t channels, uint32_t rate, double frequency, double amplitude,
                                  const std::vector<double>& channelGains = {});
 
-// The whole file of that kind holding the samples; empty when libsndfile refuses.
+// The whole file of that kind holding the samples; empty when libsndfile refuses. MP3 files are
+// mono only: libsndfile 1.2.0 mixes the channels of the stereo ones it writes.
 std::vector<uint8_t> WriteSoundFile(SoundFileKind kind, uint16_t channels, uint32_t rate,
                                     const std::vector<int16_t>& samples);
 

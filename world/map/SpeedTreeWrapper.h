@@ -80,6 +80,11 @@ public:
     // The object's box: the runtime box's width and depth centred on the tree's base, from
     // height 0 to the box's height, through the world matrix.
     void CalculateBBox();
+    // The object's box in world space (CalculateBBox's result).
+    void GetBoundBox(D3DXVECTOR3* minimum, D3DXVECTOR3* maximum) const {
+        *minimum = m_worldBoxMin;
+        *maximum = m_worldBoxMax;
+    }
     // Minimum x, y, z, then maximum x, y, z, in the tree's own space.
     const float* GetTreeBoundingBox() const { return m_box.data(); }
     CSpeedTreeRT& GetSpeedTree() { return *m_speedTree; }

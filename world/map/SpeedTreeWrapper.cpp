@@ -56,8 +56,8 @@ CSpeedTreeWrapper::~CSpeedTreeWrapper() = default;
 
 bool CSpeedTreeWrapper::LoadTree(const char* fileName, const uint8_t* bytes, uint32_t byteCount, uint32_t seed,
                                  float size, float sizeVariance) {
-    if (IsInstance()) {
-        TraceError("CSpeedTreeWrapper::LoadTree: an instance shares its main tree's [%s]", fileName ? fileName : "");
+    if (IsInstance() || !m_instances.empty()) {
+        TraceError("CSpeedTreeWrapper::LoadTree: the tree is shared with instances [%s]", fileName ? fileName : "");
         return false;
     }
     CSpeedTreeRT::SetTextureFlip(true);

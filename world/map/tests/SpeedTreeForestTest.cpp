@@ -69,6 +69,7 @@ protected:
 
     void TearDown() override {
         m_forest.reset();
+        CBaseCollisionInstance::DestroySystem();
         CSpeedTreeRT::ForceLeafCount(-1);
         CSpeedTreeWrapper::SetSelfShadowStage(true);
         m_cameras.reset();

@@ -19,7 +19,7 @@
 namespace soundtest {
 
 inline std::string Tone(testsupport::SoundFileKind kind, uint32_t frames = 4410, uint16_t channels = 1) {
-    const std::vector<int16_t> samples = testsupport::ToneSamples(frames, channels, 44100, 440.0, 0.5);
+    const std::vector<int16_t> samples = testsupport::ToneSamples(frames, channels, 44100, 440.0, 8000.0);
     const std::vector<uint8_t> bytes = testsupport::WriteSoundFile(kind, channels, 44100, samples);
     return std::string(bytes.begin(), bytes.end());
 }

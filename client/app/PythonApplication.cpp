@@ -130,7 +130,8 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
         SetRuntimeError("\"CREATE_CURSOR\"");
         return false;
     }
-    // The sound manager is created here unless the settings say there is no sound card.
+    // Without sound the game goes on silent.
+    if (!m_pythonSystem.IsNoSoundCard()) m_soundManager.Create();
     if (!m_pythonSystem.IsAutoTiling()) CGraphicBase::IsSoftwareTiling = m_pythonSystem.IsSoftwareTiling();
 
     if (!CreateDevice(static_cast<int>(m_pythonSystem.GetWidth()), static_cast<int>(m_pythonSystem.GetHeight()), true,
@@ -387,7 +388,8 @@ void CPythonApplication::Destroy() {
     // The default font is released and the model level-of-detail pools freed here.
     m_pythonResource.Destroy();
     // The guild-mark downloader is disconnected, and the model-instance and image-instance pools
-    // and the sound manager destroyed here.
+    // destroyed here.
+    m_soundManager.Destroy();
     m_graphicDevice.Destroy();
     CAttributeInstance::DestroySystem();
     CTextFileLoader::DestroySystem();

@@ -11,8 +11,8 @@
 #include "engine/graphics/GraphicTextInstance.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
-#include "engine/graphics/tests/GLScreenFixture.h"
 #include "platform/text/Surface.h"
+#include "tests/support/GLScreenFixture.h"
 #include "tests/support/PngWriter.h"
 
 namespace {

@@ -108,7 +108,11 @@ public:
     void StopMusic(uint32_t slot);
     // The first slot in use playing the file.
     bool GetMusicIndex(std::string_view fileName, uint32_t& slot) const;
-    const SMusicInstance& GetMusicInstance(uint32_t slot) const { return m_music[slot % kMusicSlotCount]; }
+    // A free slot's record for a slot above 2.
+    const SMusicInstance& GetMusicInstance(uint32_t slot) const {
+        static const SMusicInstance kFree;
+        return slot < kMusicSlotCount ? m_music[slot] : kFree;
+    }
 
     // The static managers beneath, which live for the whole program.
     static CSoundManager2D& GetManager2D() { return ms_soundManager2D; }

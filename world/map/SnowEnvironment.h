@@ -1,8 +1,8 @@
 #pragma once
 // Snowfall: up to 3000 camera-facing textured quads falling and swaying around a centre that
 // the background moves with the player. At most 10 flakes start a frame; disabling stops new
-// flakes while the falling ones go on until they die. Snow runs on the application clock and
-// the program's random generator, and does nothing while no camera is current.
+// flakes while the falling ones go on until they die. Snow runs on the timer's clock (CTimer)
+// and the program's random generator, and does nothing while no camera is current.
 #include <cstdint>
 #include <vector>
 

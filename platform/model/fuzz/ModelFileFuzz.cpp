@@ -1,13 +1,18 @@
 // The model file reader: the input is the file. A file that is read is then used as the model
 // classes use it: every mesh copied into both vertex layouts and its indices copied, bound to
 // its model's skeleton and to every other skeleton of the file (as a hair part binds to the
-// body), its materials' textures and members looked up, and its copied sections freed.
+// body), its materials' textures and members looked up, and its copied sections freed. Every
+// model is also instantiated and animated as the model instances do: every animation of the file
+// played on it (looping, once, eased, at odd speeds), sampled at a few clocks under an offset,
+// its root motion taken, and its skinned meshes deformed into both layouts.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/model/Model.h"
+#include "platform/model/ModelInstance.h"
 
 namespace {
 
@@ -45,6 +50,44 @@ void UseMesh(const gr::Mesh& mesh, const gr::FileInfo& info) {
     }
 }
 
+void Animate(const gr::Model& model, const gr::FileInfo& info) {
+    const gr::ModelInstancePtr instance = gr::InstantiateModel(model);
+    const int32_t boneCount = static_cast<int32_t>(model.skeleton->bones.size());
+    const gr::LocalPosePtr local = gr::NewLocalPose(boneCount);
+    const gr::WorldPosePtr pose = gr::NewWorldPose(boneCount);
+    float speed = 1.0f;
+    for (const gr::Animation& animation : info.animations) {
+        const gr::Control control = gr::PlayControlledAnimation(-0.3f, animation, *instance);
+        gr::SetControlSpeed(control, speed);
+        gr::SetControlLoopCount(control, static_cast<int32_t>(animation.transformTracks.size() % 3));
+        gr::SetControlEaseIn(control, true);
+        gr::SetControlEaseInCurve(control, 0.0f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f);
+        speed = -speed * 1.5f;
+    }
+    D3DXMATRIX offset, matrix;
+    D3DXMatrixRotationZ(&offset, 0.5f);
+    D3DXMatrixIdentity(&matrix);
+    std::vector<std::pair<gr::MeshDeformerPtr, std::unique_ptr<gr::MeshBinding>>> skins;
+    for (const gr::ModelMeshBinding& binding : model.meshBindings) {
+        std::string error;
+        for (gr::VertexLayout layout : {gr::VertexLayout::PNT332, gr::VertexLayout::PNT2})
+            if (gr::MeshDeformerPtr deformer = gr::NewMeshDeformer(*binding.mesh, layout))
+                skins.emplace_back(std::move(deformer), gr::NewMeshBinding(*binding.mesh, *model.skeleton, error));
+    }
+    std::vector<uint8_t> vertices;
+    for (float clock : {0.0f, 0.25f, 1.0f, 7.5f, -2.0f}) {
+        gr::SetModelClock(*instance, clock);
+        gr::SampleModelAnimationsAccelerated(*instance, boneCount, &offset, *local, *pose);
+        gr::UpdateModelMatrix(*instance, 0.5f, matrix, matrix);
+        for (const auto& [deformer, binding] : skins) {
+            if (!binding) continue;
+            vertices.resize(size_t{binding->mesh->vertexCount} * gr::PNT2VertexSize);
+            gr::DeformVertices(*deformer, *binding, *pose, vertices.data(), vertices.size());
+        }
+        gr::FreeCompletedModelControls(*instance);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -56,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int32_t bone = 0;
         gr::FindBoneByName(*model.skeleton, "root", bone);
         for (const gr::ModelMeshBinding& binding : model.meshBindings) UseMesh(*binding.mesh, info);
+        Animate(model, info);
     }
     for (uint32_t section = 0; section <= gr::StandardTextureSection; ++section) gr::FreeFileSection(*file, section);
     for (const gr::Mesh& mesh : info.meshes) UseMesh(mesh, info);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "client/app/AppModuleValues.h"
 #include "client/app/LocaleService.h"
 #include "client/app/WebPage.h"
 #include "engine/base/Log.h"
@@ -13,6 +14,7 @@
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
+#include "engine/model/GrannyMaterial.h"
 #include "engine/script/PythonArguments.h"
 #include "platform/os/Clock.h"
 #include "platform/window/KeyCodes.h"
@@ -162,7 +164,8 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
     m_lightManager.Initialize();
     // The image-instance pool reserves its 32 instances here.
     // The desktop keeps no sticky-keys settings for the program to change and give back.
-    // The two sphere maps of the specular materials are loaded here.
+    CGrannyMaterial::CreateSphereMap(0, "d:/dorn work/special/spheremap.jpg");
+    CGrannyMaterial::CreateSphereMap(1, "d:/dorn work/special/spheremap01.jpg");
     return true;
 }
 
@@ -233,7 +236,8 @@ void CPythonApplication::UpdateFrame() {
 }
 
 bool CPythonApplication::RenderFrame() {
-    // The specular animation of the model materials advances here.
+    const float specularStep = static_cast<float>(GetAppModuleValues().specularStep);
+    CGrannyMaterial::TranslateSpecularMatrix(specularStep, specularStep, 0.0f);
     const uint32_t renderStart = m_frameClock.GetMilliseconds();
     bool drawable = false;
     if (!m_isMinimized) {
@@ -375,7 +379,7 @@ void CPythonApplication::WriteRenderTimes(const uint32_t (&times)[18]) {
 
 void CPythonApplication::Destroy() {
     if (WebPage_IsOpen()) WebPage_Destroy();
-    // The ten sphere-map slots of the model materials are released here.
+    CGrannyMaterial::DestroySphereMaps();
     m_windowManager.DestroyReservedWindows();
     m_pythonSystem.SaveConfig();
     // The render targets are destroyed here.

@@ -14,6 +14,12 @@ TEST(ConstantsTest, SharedValuesArePinned) {
     EXPECT_EQ(constants::kPackKeyMultiplier, 0x3B9F5C27u);
     EXPECT_EQ(constants::kCommandLineTokenXorOffset, 0x5A);
     EXPECT_EQ(GetCRC32(constants::kLocaleAddressKey, sizeof(constants::kLocaleAddressKey)), 0xa2d35ad6u);
+    // The item table's key, read as the four little-endian words the cipher takes.
+    const uint32_t itemProtoWords[4] = {0x9D7F3EC0, 0x2C6E5A1B, 0x7B0A8D4F, 0x1D5F9C3E};
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t* bytes = constants::kItemProtoKey + 4 * i;
+        EXPECT_EQ(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24, itemProtoWords[i]);
+    }
 }
 
 TEST(ConstantsTest, SequenceTableComesFromItsGenerator) {

@@ -92,6 +92,8 @@ CPythonApplication::CPythonApplication() {
     // The flying manager is given the background as its world here.
     InstallCrashLog();
     m_timer.SetRealTimeMode(false);
+    // The world actors' pools, emptied by the resource registry at shutdown.
+    m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_ITEM_DATA, &CItemData::DestroyPool);
     m_serverTimeSyncClock = GetAppMilliseconds();
     g_cameraManager.AddCamera(kEventCamera);
 }
@@ -386,8 +388,9 @@ void CPythonApplication::Destroy() {
     CBaseCollisionInstance::DestroySystem();
     m_pythonSystem.SaveInterfaceStatus();
     // The event scripts, the projectiles, the mini map, the text tails, the chat, the character
-    // instances, the races, the ground items, the item table, the background and the effect
-    // manager's contents are destroyed here, in that order.
+    // instances, the races and the ground items are destroyed here, in that order.
+    m_itemManager.Destroy();
+    // The background and the effect manager's contents are destroyed here, in that order.
     m_lightManager.Destroy();
     // The default font is released and the model level-of-detail pools freed here.
     m_pythonResource.Destroy();

@@ -27,6 +27,7 @@
 #include "engine/ui/PythonResource.h"
 #include "engine/ui/WindowManager.h"
 #include "platform/d3d8/D3DX8Math.h"
+#include "world/actor/ItemManager.h"
 
 class CCamera;
 
@@ -236,8 +237,9 @@ private:
     CTimer m_timer;
     CLightManager m_lightManager;
     CSoundManager m_soundManager;
-    // The flying, race, game event and item managers (CFlyingManager, CRaceManager,
-    // CGameEventManager, CItemManager) go here.
+    // The flying, race and game event managers (CFlyingManager, CRaceManager,
+    // CGameEventManager) go here.
+    CItemManager m_itemManager;
     CMovieMan m_movieMan;
     UI::CWindowManager m_windowManager;
     // The effect manager, the character manager and the server state checker (CEffectManager,

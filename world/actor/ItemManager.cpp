@@ -250,6 +250,8 @@ bool CItemManager::LoadItemScale(const char* fileName) {
     loader.Bind(file.Size(), data);
     std::vector<std::string> fields;
     for (size_t line = 0; line < loader.GetLineCount(); ++line) {
+        // An empty line (the one after a file's last line break) is no line of data.
+        if (loader.GetLineString(line).empty()) continue;
         if (!loader.SplitLineByTab(line, fields) || fields.size() < 9) {
             TraceError("LoadItemScale: invalid line %zu (%s).", line, fileName);
             continue;

@@ -228,7 +228,7 @@ TEST_F(ItemManagerTest, ScaleLinesSetTheJobAndSexEntryOfFiveItems) {
             "200\tJOB_NOBODY\tM\t100\t100\t100\t0\t0\t0\n"
             "300\tJOB_NOBODY\tF\t100\t100\t100\t0\t0\t0\n"
             "4294967294\tJOB_WARRIOR\tM\t100\t100\t100\t0\t0\t0\n"
-            "400\tJOB_SURA\tF\t1\n"}});
+            "400\tJOB_SURA\tF\t1\n\n"}});
     EXPECT_TRUE(m_items.LoadItemScale("t/item_scale.txt"));
     CItemData::SScale scale{};
     for (uint32_t vnum = 100; vnum <= 104; ++vnum) {
@@ -250,6 +250,7 @@ TEST_F(ItemManagerTest, ScaleLinesSetTheJobAndSexEntryOfFiveItems) {
     EXPECT_NE(Item(0xFFFFFFFFu), nullptr);
     EXPECT_EQ(m_items.GetItemCount(), 5u + 5u + 5u + 2u);
     EXPECT_NE(m_errors.Text().find("LoadItemScale: invalid line 4 (t/item_scale.txt)."), std::string::npos);
+    EXPECT_EQ(m_errors.Text().find("invalid line 5"), std::string::npos);  // the empty last line
     EXPECT_FALSE(m_items.LoadItemScale("t/missing.txt"));
 }
 

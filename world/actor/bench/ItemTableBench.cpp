@@ -7,10 +7,8 @@
 // Run: build/world/actor/world_actor_item_table_benchmark --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "engine/base/ResourceManager.h"
 #include "engine/graphics/GraphicImage.h"
 #include "engine/model/GraphicThing.h"
+#include "tests/support/MedianReporter.h"
 #include "tests/support/PackedFiles.h"
 #include "world/actor/ItemManager.h"
 #include "world/actor/tests/ItemProtoBuilder.h"
@@ -106,53 +105,19 @@ BENCHMARK(BM_LoadItemTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Prints the runs as usual, then the load's cost beyond the decode per record, in real time and
 // in the processor time of the process (steadier on a busy machine).
-class PerRecordReporter : public benchmark::ConsoleReporter {
+class PerRecordReporter : public CMedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            // Milliseconds, as the benchmarks are reported.
-            const STimes times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.run_name.function_name].push_back(times);
-            else if (run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] = times;
-        }
-    }
     void Finalize() override {
-        ConsoleReporter::Finalize();
+        CMedianReporter::Finalize();
         const STimes decode = Median("BM_DecodeItemTableBlock"), load = Median("BM_LoadItemTable");
         if (decode.real <= 0 || load.real <= 0) return;
-        const double perRecord = 1000.0 / kRecordCount;  // milliseconds per table to microseconds per record
+        const double perRecord = 1e-3 / kRecordCount;  // nanoseconds a table to microseconds a record
         std::printf(
             "item table load beyond the decode: %.3f us per record real, %.3f us processor (load %.2f ms, decode "
             "%.2f ms real, %u records; load = %.2f x decode)\n",
-            (load.real - decode.real) * perRecord, (load.cpu - decode.cpu) * perRecord, load.real, decode.real,
-            kRecordCount, load.real / decode.real);
+            (load.real - decode.real) * perRecord, (load.cpu - decode.cpu) * perRecord, load.real / 1e6,
+            decode.real / 1e6, kRecordCount, load.real / decode.real);
     }
-
-private:
-    struct STimes {
-        double real = 0, cpu = 0;
-    };
-    STimes Median(const std::string& name) const {
-        const auto median = m_medians.find(name);
-        if (median != m_medians.end()) return median->second;
-        const auto found = m_times.find(name);
-        if (found == m_times.end() || found->second.empty()) return {};
-        std::vector<double> real, cpu;
-        for (const STimes& times : found->second) {
-            real.push_back(times.real);
-            cpu.push_back(times.cpu);
-        }
-        std::sort(real.begin(), real.end());
-        std::sort(cpu.begin(), cpu.end());
-        return {real[real.size() / 2], cpu[cpu.size() / 2]};
-    }
-
-    std::map<std::string, std::vector<STimes>> m_times;
-    std::map<std::string, STimes> m_medians;
 };
 
 }  // namespace

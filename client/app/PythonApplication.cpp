@@ -19,6 +19,7 @@
 #include "platform/os/Clock.h"
 #include "platform/window/KeyCodes.h"
 #include "platform/window/Window.h"
+#include "world/actor/WeaponTrace.h"
 
 namespace {
 
@@ -92,7 +93,9 @@ CPythonApplication::CPythonApplication() {
     // The flying manager is given the background as its world here.
     InstallCrashLog();
     m_timer.SetRealTimeMode(false);
-    // The world actors' pools, emptied by the resource registry at shutdown.
+    // The world actors' pools, emptied by the resource registry at shutdown; the weapon traces
+    // go first among the traces.
+    m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_TRACES, &CWeaponTrace::DestroyPool);
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_ITEM_DATA, &CItemData::DestroyPool);
     m_serverTimeSyncClock = GetAppMilliseconds();
     g_cameraManager.AddCamera(kEventCamera);

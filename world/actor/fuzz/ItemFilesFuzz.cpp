@@ -20,14 +20,14 @@ namespace {
 const char* const kFileNames[] = {"locale/fuzz/item_list.txt", "locale/fuzz/item_proto", "locale/fuzz/itemdesc.txt",
                                   "locale/fuzz/item_scale.txt"};
 
-struct Setup {
-    Setup() {
-        QuietLog();
-        resources.RegisterResourceFactory("gr2", [](const char* name) { return new CGraphicThing(name); });
-        resources.RegisterResourceFactory("tga", [](const char* name) { return new CGraphicImage(name); });
+// Resources named by one input are made for that input alone, so runs do not pile them up.
+struct Resources {
+    Resources() {
+        manager.RegisterResourceFactory("gr2", [](const char* name) { return new CGraphicThing(name); });
+        manager.RegisterResourceFactory("tga", [](const char* name) { return new CGraphicImage(name); });
     }
-    CLZO lzo;
-    CResourceManager resources;
+    ~Resources() { manager.__DestroyResourceMap(); }
+    CResourceManager manager;
 };
 
 void Use(CItemManager& items) {
@@ -56,8 +56,9 @@ void Use(CItemManager& items) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Setup* setup = new Setup;
-    (void)setup;
+    QuietLog();
+    static CLZO* lzo = new CLZO;
+    (void)lzo;
     if (size < 1) return 0;
     const int reader = data[0] % 4;
     std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -71,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     testsupport::PackedFiles packs(
         {{kFileNames[reader], file}, {"icon/item/00010.tga", "icon"}, {"icon/item/27995.tga", "icon"}});
     if (!packs.IsReady()) return 0;
+    Resources resources;
     {
         CItemManager items;
         bool loaded = false;

@@ -32,7 +32,7 @@ public:
     D3DXVECTOR3 velocity{0.0f, 0.0f, 0.0f};  // units per second
     D3DXVECTOR2 size{0.0f, 0.0f};            // half-extents
     D3DXVECTOR2 scale{1.0f, 1.0f};
-    float rotation = 0.0f;                   // degrees
+    float rotation = 0.0f;  // degrees
     DWORDCOLOR color = 0xFFFFFFFFu;
     uint8_t textureAnimationType = 0;  // the property's, resolved at birth
     uint8_t frame = 0;                 // texture frame shown

@@ -43,6 +43,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(packs.IsReady()); }
     void TearDown() override {
         CEffectData::Delete(data);
+        // Shutdown: every data and element the pools made is deleted.
+        CEffectData::DestroySystem();
         CTextFileLoader::DestroySystem();
     }
 

@@ -56,6 +56,7 @@ protected:
     void TearDown() override {
         for (CParticleInstance* particle : {&particle, &other}) DeleteChain(particle->chainHead);
         CParticleSystemData::Delete(data);
+        CParticleSystemData::DestroyPool();
     }
 
     // A property that needs every kind of link.

@@ -25,6 +25,7 @@ protected:
     }
     void TearDown() override {
         CEffectData::Delete(data);
+        CEffectData::DestroySystem();
         manager.__DestroyDeletingResourceMap();
         CTextFileLoader::DestroySystem();
     }

@@ -44,7 +44,7 @@ uint32_t ItemNameHash(const char* name) {
 }
 
 void FormatIconName(char (&buffer)[32], uint32_t vnum) {
-    std::snprintf(buffer, sizeof buffer, "icon/item/%05u.tga", vnum);
+    std::snprintf(buffer, sizeof buffer, "icon/item/%05d.tga", static_cast<int>(vnum));
 }
 
 // Drops a double quote that opens a value of two or more characters, and the one closing it.
@@ -92,7 +92,7 @@ bool CItemManager::GetItemDataPointer(uint32_t vnum, CItemData** item) {
     if (vnum == 0) return false;
     CItemData* found = FindItemData(vnum);
     if (!found) {
-        TracenFormat(" CItemManager::GetItemDataPointer - FIND ERROR [%u]\n", vnum);
+        TracenFormat(" CItemManager::GetItemDataPointer - FIND ERROR [%d]\n", static_cast<int>(vnum));
         return false;
     }
     if (item) *item = found;
@@ -102,7 +102,7 @@ bool CItemManager::GetItemDataPointer(uint32_t vnum, CItemData** item) {
 bool CItemManager::SelectItemData(uint32_t vnum) {
     CItemData* found = FindItemData(vnum);
     if (!found) {
-        TracenFormat(" CItemManager::SelectItemData - FIND ERROR [%u]\n", vnum);
+        TracenFormat(" CItemManager::SelectItemData - FIND ERROR [%d]\n", static_cast<int>(vnum));
         return false;
     }
     m_selectedItem = found;

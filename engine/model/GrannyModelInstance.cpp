@@ -94,6 +94,12 @@ void CGrannyModelInstance::SetMainModelPointer(CGrannyModel* model, CGraphicVert
             if (!meshBinding)
                 TraceError("CGrannyModelInstance::SetMainModelPointer: mesh %s on skeleton %s: %s",
                            binding.mesh->name.c_str(), target->name.c_str(), error.c_str());
+            else if (target != grannyModel->skeleton)
+                for (const std::string& bone : meshBinding->missingBoneNames)
+                    TraceError(
+                        "CGrannyModelInstance::SetMainModelPointer: mesh %s: skeleton %s has no bone %s "
+                        "(bone 0 used)",
+                        binding.mesh->name.c_str(), target->name.c_str(), bone.c_str());
             m_meshBindings.push_back(std::move(meshBinding));
         }
     }

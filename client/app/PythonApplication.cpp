@@ -136,7 +136,8 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
         SetRuntimeError("\"CREATE_CURSOR\"");
         return false;
     }
-    // The sound manager is created here unless the settings say there is no sound card.
+    // Without sound the game goes on silent.
+    if (!m_pythonSystem.IsNoSoundCard()) m_soundManager.Create();
     if (!m_pythonSystem.IsAutoTiling()) CGraphicBase::IsSoftwareTiling = m_pythonSystem.IsSoftwareTiling();
 
     if (!CreateDevice(static_cast<int>(m_pythonSystem.GetWidth()), static_cast<int>(m_pythonSystem.GetHeight()), true,
@@ -399,7 +400,8 @@ void CPythonApplication::Destroy() {
     m_pythonResource.Destroy();
     // The guild-mark downloader is disconnected here.
     CGraphicThingInstance::DestroySystem();
-    // The image-instance pool and the sound manager are destroyed here.
+    // The image-instance pool is destroyed here.
+    m_soundManager.Destroy();
     m_graphicDevice.Destroy();
     CAttributeInstance::DestroySystem();
     CTextFileLoader::DestroySystem();

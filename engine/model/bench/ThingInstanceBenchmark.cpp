@@ -6,13 +6,15 @@
 // skinning into the lent device buffers). All stand near the camera's target, so every part draws
 // its finest level at the full animation rate. The reference, measured in the same run, is the
 // model runtime alone doing the same sampling and skinning of the same vertices and bones into
-// plain memory; the summary gives the ratio (the aim is 1.25 at most).
+// plain memory; the summary gives the ratio (the aim is 1.25 at most), from the two run apart and
+// from the two run in turn frame by frame (the steadier figure on a busy machine).
 // Run: build/engine/model/engine_model_benchmark
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "engine/model/GraphicThingInstance.h"
 #include "platform/d3d8/RecordingDevice.h"
 #include "platform/model/ModelInstance.h"
+#include "tests/support/MedianReporter.h"
 #include "tools/model/ModelWriter.h"
 
 namespace {
@@ -200,6 +203,14 @@ struct Crowd {
             thing->Transform();
             things.push_back(thing);
         }
+        for (int frame = 0; frame < 10; ++frame) Frame();  // every buffer touched before timing
+    }
+    void Frame() {
+        timer.Advance();
+        for (CGraphicThingInstance* thing : things) {
+            thing->Update();
+            thing->Deform();
+        }
     }
     ~Crowd() {
         DestroyDeformVertexBufferPool();
@@ -254,6 +265,27 @@ struct RawCrowd {
             clocks.push_back(0.013f * static_cast<float>(i));
         }
         vertices.resize(size_t{kCharacters} * (kBodyVertices + kHairVertices) * gr::PNT332VertexSize);
+        for (int frame = 0; frame < 10; ++frame) Frame();
+    }
+    void Frame() {
+        const size_t bodyBytes = size_t{kBodyVertices} * gr::PNT332VertexSize;
+        const size_t hairBytes = size_t{kHairVertices} * gr::PNT332VertexSize;
+        uint8_t* out = vertices.data();
+        for (int i = 0; i < kCharacters; ++i) {
+            clocks[i] += 1.0f / 60.0f;
+            gr::ModelInstance& body = *bodies[i];
+            gr::SetModelClock(body, clocks[i]);
+            gr::SampleModelAnimationsAccelerated(body, kBones, nullptr, *localPose, *bodyPoses[i]);
+            gr::FreeCompletedModelControls(body);
+            gr::DeformVertices(*bodyDeformer, *bodyBindings[i], *bodyPoses[i], out, bodyBytes);
+            out += bodyBytes;
+            gr::DeformVertices(*hairDeformer, *hairBindings[i], *bodyPoses[i], out, hairBytes);
+            out += hairBytes;
+            gr::ModelInstance& sword = *swords[i];
+            gr::SetModelClock(sword, clocks[i]);
+            gr::SampleModelAnimationsAccelerated(sword, 1, gr::GetWorldPose4x4(*bodyPoses[i], kHandBone), *localPose,
+                                                 *swordPoses[i]);
+        }
     }
 };
 
@@ -267,11 +299,7 @@ void BM_ThingInstanceFrame(benchmark::State& state) {
     Crowd& crowd = Get<Crowd>();
     size_t locks = 0;
     for (auto _ : state) {
-        crowd.timer.Advance();
-        for (CGraphicThingInstance* thing : crowd.things) {
-            thing->Update();
-            thing->Deform();
-        }
+        crowd.Frame();
         locks = crowd.device->Count(D3DCall::Lock);
         crowd.device->ClearCalls();
     }
@@ -282,65 +310,80 @@ void BM_ThingInstanceFrame(benchmark::State& state) {
 
 void BM_RuntimeReference(benchmark::State& state) {
     RawCrowd& crowd = Get<RawCrowd>();
-    const size_t bodyBytes = size_t{kBodyVertices} * gr::PNT332VertexSize;
-    const size_t hairBytes = size_t{kHairVertices} * gr::PNT332VertexSize;
     for (auto _ : state) {
-        uint8_t* out = crowd.vertices.data();
-        for (int i = 0; i < kCharacters; ++i) {
-            crowd.clocks[i] += 1.0f / 60.0f;
-            gr::ModelInstance& body = *crowd.bodies[i];
-            gr::SetModelClock(body, crowd.clocks[i]);
-            gr::SampleModelAnimationsAccelerated(body, kBones, nullptr, *crowd.localPose, *crowd.bodyPoses[i]);
-            gr::FreeCompletedModelControls(body);
-            gr::DeformVertices(*crowd.bodyDeformer, *crowd.bodyBindings[i], *crowd.bodyPoses[i], out, bodyBytes);
-            out += bodyBytes;
-            gr::DeformVertices(*crowd.hairDeformer, *crowd.hairBindings[i], *crowd.bodyPoses[i], out, hairBytes);
-            out += hairBytes;
-            gr::ModelInstance& sword = *crowd.swords[i];
-            gr::SetModelClock(sword, crowd.clocks[i]);
-            gr::SampleModelAnimationsAccelerated(sword, 1, gr::GetWorldPose4x4(*crowd.bodyPoses[i], kHandBone),
-                                                 *crowd.localPose, *crowd.swordPoses[i]);
-        }
+        crowd.Frame();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kCharacters);
 }
 
-BENCHMARK(BM_ThingInstanceFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RuntimeReference)->Unit(benchmark::kMillisecond);
+// The two frames in turn, each timed on the thread's processor clock, so that a load that comes
+// and goes on the machine weighs on both alike; the counter is their ratio.
+double ThreadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
-// Keeps each benchmark's time per iteration for the summary.
-class CSummaryReporter : public benchmark::ConsoleReporter {
+void BM_InTurn(benchmark::State& state) {
+    Crowd& crowd = Get<Crowd>();
+    RawCrowd& raw = Get<RawCrowd>();
+    double things = 0.0, reference = 0.0;
+    for (auto _ : state) {
+        const double start = ThreadMilliseconds();
+        crowd.Frame();
+        crowd.device->ClearCalls();
+        const double middle = ThreadMilliseconds();
+        raw.Frame();
+        benchmark::ClobberMemory();
+        things += middle - start;
+        reference += ThreadMilliseconds() - middle;
+    }
+    state.counters["ratio"] = reference > 0.0 ? things / reference : 0.0;
+}
+
+BENCHMARK(BM_ThingInstanceFrame)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_RuntimeReference)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_InTurn)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// Prints the runs as usual, then the thing instances' frame as a multiple of the runtime's, in
+// processor time (steadier on a busy machine) and in real time.
+class RatioReporter : public CMedianReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_milliseconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
+        CMedianReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto ratio = run.counters.find("ratio");
+            if (run.run_type == Run::RT_Iteration && ratio != run.counters.end()) m_ratios.push_back(ratio->second);
+        }
     }
-    double Milliseconds(const std::string& name) const {
-        const auto found = m_milliseconds.find(name);
-        return found == m_milliseconds.end() ? 0.0 : found->second;
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        if (!m_ratios.empty()) {
+            std::sort(m_ratios.begin(), m_ratios.end());
+            std::printf("\nframes in turn, processor time of the thread: %.2f x the runtime alone (median of %zu)\n",
+                        m_ratios[m_ratios.size() / 2], m_ratios.size());
+        }
+        const STimes frame = Median("BM_ThingInstanceFrame"), reference = Median("BM_RuntimeReference");
+        if (frame.cpu <= 0 || reference.cpu <= 0 || reference.real <= 0) return;
+        std::printf("\n%d characters (%d + %d skinned vertices, %d bones, a sword on a hand bone):\n", kCharacters,
+                    kBodyVertices, kHairVertices, kBones);
+        std::printf(
+            "  thing instances %.3f ms, runtime alone %.3f ms (processor): %.2f x, %.2f x in real time "
+            "(aim: 1.25 at most)\n",
+            frame.cpu / 1e6, reference.cpu / 1e6, frame.cpu / reference.cpu, frame.real / reference.real);
     }
 
 private:
-    std::map<std::string, double> m_milliseconds;
+    std::vector<double> m_ratios;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    CSummaryReporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double frame = reporter.Milliseconds("BM_ThingInstanceFrame");
-    const double reference = reporter.Milliseconds("BM_RuntimeReference");
-    if (frame > 0.0 && reference > 0.0) {
-        std::printf("\n%d characters (%d + %d skinned vertices, %d bones, a sword on a hand bone):\n", kCharacters,
-                    kBodyVertices, kHairVertices, kBones);
-        std::printf("  thing instances %.3f ms, runtime alone %.3f ms: %.2f x (aim: 1.25 at most)\n", frame, reference,
-                    frame / reference);
-    }
     benchmark::Shutdown();
     return 0;
 }

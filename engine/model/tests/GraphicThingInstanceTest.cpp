@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/graphics/AttributeInstance.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/GraphicImage.h"
 #include "engine/graphics/StateManager.h"
@@ -305,6 +306,34 @@ TEST_F(GraphicThingInstanceTest, BadIndexesAreLoggedWithEmptyNamesForMissingFile
     // A valid part takes the image on every level.
     thing->SetMaterialImagePointer(6, "floor.dds", image);
     EXPECT_EQ(Current(*thing, 6).GetMaterialPalette().GetMaterialRef(0).GetImagePointer(0), image);
+}
+
+TEST_F(GraphicThingInstanceTest, CollisionRecordsArePlacedByTheWorldMatrixAndHeightDataIsAttached) {
+    ThingPtr thing = Floors(1, 1);
+    thing->SetPosition(100.0f, 0.0f, 0.0f);
+    thing->Transform();
+    SCollisionShapeData sphere;
+    sphere.type = SCollisionShapeData::TYPE_SPHERE;
+    sphere.dimensions = D3DXVECTOR3(10.0f, 0.0f, 0.0f);
+    const TCollisionShapeDataVector shapes = {sphere};
+    thing->UpdateCollisionData(&shapes);
+    ASSERT_EQ(thing->GetCollisionInstanceCount(), 1u);
+    SMovingSphere near{{105.0f, 0.0f, 0.0f}, {105.0f, 0.0f, 0.0f}, 1.0f};
+    SMovingSphere far{{5.0f, 0.0f, 0.0f}, {5.0f, 0.0f, 0.0f}, 1.0f};
+    EXPECT_TRUE(thing->CollisionDynamicSphere(near));
+    EXPECT_FALSE(thing->CollisionDynamicSphere(far));
+
+    // Without height data there is no height and no picking point; an attached instance
+    // without data answers false as well.
+    float height = 0.0f, x = 0.0f, y = 0.0f;
+    EXPECT_FALSE(thing->GetObjectHeight(100.0f, 0.0f, &height));
+    EXPECT_FALSE(thing->IntersectHeightData({100.0f, 0.0f, 100.0f}, {0.0f, 0.0f, -1.0f}, &x, &y));
+    CAttributeInstance attributes;
+    thing->UpdateHeightInstance(&attributes);
+    EXPECT_TRUE(thing->IsObjectHeight());
+    EXPECT_FALSE(thing->GetObjectHeight(100.0f, 0.0f, &height));
+    thing->UpdateHeightInstance(nullptr);
+    EXPECT_FALSE(thing->IsObjectHeight());
 }
 
 TEST_F(GraphicThingInstanceTest, ADeletedInstanceComesBackEmptyFromThePool) {

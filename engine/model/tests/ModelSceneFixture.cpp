@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/graphics/BaseCollisionInstance.h"
 #include "engine/graphics/GraphicImage.h"
 #include "engine/model/DeformVertexBufferPool.h"
 #include "engine/model/GrannyModelInstance.h"
@@ -169,6 +170,7 @@ void ModelSceneFixture::TearDown() {
     DestroyDeformVertexBufferPool();
     CGraphicThingInstance::DestroySystem();
     CGrannyModelInstance::DestroySystem();
+    CBaseCollisionInstance::DestroySystem();  // the shapes thing instances gave back
     m_held.clear();
     if (m_manager) m_manager->__DestroyDeletingResourceMap();
     m_manager.reset();

@@ -11,6 +11,7 @@
 #include "client/app/PythonApplication.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/Log.h"
+#include "engine/base/Utils.h"
 #include "engine/graphics/Screen.h"
 #include "engine/script/PythonCall.h"
 #include "platform/os/File.h"
@@ -25,8 +26,6 @@ constexpr size_t kMaxConfigFileSize = 1 << 20;
 // Lines are read in pieces of at most this many characters; the rest of a longer line is
 // read as a line of its own.
 constexpr size_t kMaxConfigLineLength = 255;
-
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The next word of the text (a run of characters that are not white space).
 std::string_view NextWord(std::string_view& text) {

@@ -2,11 +2,11 @@
 
 #include <strings.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/base/Log.h"
+#include "engine/base/Utils.h"
 #include "engine/graphics/GraphicDeviceDetector.h"
 #include "engine/graphics/StateManager.h"
 #include "platform/os/MessageBox.h"
@@ -92,10 +92,9 @@ void LogCreateDeviceFailure(HRESULT result) {
 // them (a number converts as strtoul does and keeps its low 32 bits).
 bool ParseBlockListLine(const char* line, char (&name)[256], DWORD* high, DWORD* low) {
     const char* cursor = line;
-    while (*cursor && std::isspace(static_cast<unsigned char>(*cursor))) ++cursor;
+    while (*cursor && IsSpace(*cursor)) ++cursor;
     size_t length = 0;
-    while (cursor[length] && !std::isspace(static_cast<unsigned char>(cursor[length])) && length < sizeof name - 1)
-        ++length;
+    while (cursor[length] && !IsSpace(cursor[length]) && length < sizeof name - 1) ++length;
     if (length == 0) return false;
     std::memcpy(name, cursor, length);
     name[length] = '\0';

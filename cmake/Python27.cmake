@@ -2,7 +2,6 @@
 # a Python of another origin on PATH is never picked up), and "python27.zip", the standard
 # library the interpreter imports from, generated from the same system's library.
 
-find_package(PkgConfig REQUIRED)
 pkg_check_modules(PYTHON27 REQUIRED IMPORTED_TARGET python-2.7)
 find_program(TORVA2_PYTHON27_EXECUTABLE python2.7 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 

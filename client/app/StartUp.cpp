@@ -16,6 +16,7 @@
 #include "client/app/ProgramEntry.h"
 #include "client/app/PythonApplication.h"
 #include "client/app/PythonApplicationModule.h"
+#include "client/app/PythonExceptionSender.h"
 #include "client/app/PythonSystem.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"

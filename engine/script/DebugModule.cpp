@@ -3,8 +3,8 @@
 #include <Python.h>
 
 #include "engine/base/Log.h"
-#include "engine/script/ExceptionSender.h"
 #include "engine/script/PythonArguments.h"
+#include "engine/script/PythonExceptionSender.h"
 
 // Every method answers None; one whose text is missing or no string does nothing.
 namespace {

@@ -91,7 +91,7 @@ public:
     D3DXVECTOR3 GetCenterPosition() const;
     void SetConnectData(const char* address, int port);
     void GetConnectData(std::string& address, int& port) const;
-    void SetMouseHandler(PyObject* handler) { m_mouseHandler.Set(handler); }
+    void SetMouseHandler(ScriptHandler handler) { m_mouseHandler.Set(handler); }
     void SetFrameSkip(bool allowed) { m_frameScheduler.SetFrameSkip(allowed); }
     // -1 gives the far clip back to the render speed.
     void SetForceSightRange(float farClip) { m_farClip.SetForcedFarClip(farClip); }

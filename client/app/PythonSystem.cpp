@@ -257,7 +257,7 @@ void CPythonSystem::SaveInterfaceStatus() {
         TraceError("Cannot open interface.cfg");
 }
 
-void CPythonSystem::SetInterfaceHandler(PyObject* handler) { m_interfaceHandler.Set(handler); }
+void CPythonSystem::SetInterfaceHandler(ScriptHandler handler) { m_interfaceHandler.Set(handler); }
 
 void CPythonSystem::DestroyInterfaceHandler() { m_interfaceHandler.Reset(); }
 

@@ -9,7 +9,7 @@
 
 namespace UI {
 
-CButton::CButton(PyObject* handler) : CWindow(handler) { AddFlag(FLAG_NOT_CAPTURE); }
+CButton::CButton(ScriptHandler handler) : CWindow(handler) { AddFlag(FLAG_NOT_CAPTURE); }
 
 CButton::~CButton() = default;
 
@@ -157,7 +157,7 @@ bool CToggleButton::OnMouseLeftButtonDown() {
     return true;
 }
 
-CDragButton::CDragButton(PyObject* handler) : CButton(handler) {
+CDragButton::CDragButton(ScriptHandler handler) : CButton(handler) {
     if (const CWindowManager* manager = CWindowManager::InstancePtr())
         m_restrictArea = RECT{0, 0, manager->GetScreenWidth(), manager->GetScreenHeight()};
     RemoveFlag(FLAG_NOT_CAPTURE);

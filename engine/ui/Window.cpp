@@ -23,14 +23,14 @@ void Erase(std::vector<CWindow*>& windows, CWindow* window) {
     windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
 }
 
-PyObject* EmptyArgs() {
+ScriptValue EmptyArgs() {
     CWindowManager* manager = CWindowManager::InstancePtr();
     return manager ? manager->GetEmptyTuple() : BuildEmptyArgs();
 }
 
 // Calls the handler's method with the arguments build makes (made only when there is a handler).
 template <class Build>
-bool RunMethod(PyObject* handler, const char* method, Build build) {
+bool RunMethod(ScriptHandler handler, const char* method, Build build) {
     if (!handler) return false;
     CScriptCallScope scope;
     return RunObjectMethod(handler, method, build());
@@ -38,7 +38,7 @@ bool RunMethod(PyObject* handler, const char* method, Build build) {
 
 // The same, true only when the method answers a nonzero number.
 template <class Build>
-bool AskMethod(PyObject* handler, const char* method, Build build) {
+bool AskMethod(ScriptHandler handler, const char* method, Build build) {
     if (!handler) return false;
     CScriptCallScope scope;
     int answer = 0;
@@ -59,7 +59,7 @@ DWORD CWindow::Type() {
 void CWindow::SetOutlineFlag(bool on) { g_outlineFlag = on; }
 bool CWindow::IsOutlineFlag() { return g_outlineFlag; }
 
-CWindow::CWindow(PyObject* handler) : m_handler(handler) {}
+CWindow::CWindow(ScriptHandler handler) : m_handler(handler) {}
 
 CWindow::~CWindow() {
     CScriptHandleTable::RemoveObject(this);
@@ -338,12 +338,12 @@ void CWindow::OnRender() {
 void CWindow::OnUpdate() {
     if (!m_shown) return;
     CWindowManager* manager = CWindowManager::InstancePtr();
-    PyObject* name = manager ? manager->GetUpdateMethodName() : nullptr;
+    ScriptValue name = manager ? manager->GetUpdateMethodName() : nullptr;
     if (!name) {
         CallHandler("OnUpdate");
         return;
     }
-    PyObject* handler = m_handler.Get();
+    ScriptHandler handler = m_handler.Get();
     if (!handler) return;
     CScriptCallScope scope;
     RunObjectMethodByNameObject(handler, name, EmptyArgs());

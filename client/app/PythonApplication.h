@@ -6,7 +6,6 @@
 // camera. Made by the client's run before the interpreter starts; destroyed after it ended.
 // Main thread only.
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -26,6 +25,7 @@
 #include "engine/ui/PythonResource.h"
 #include "engine/ui/WindowManager.h"
 #include "platform/d3d8/D3DX8Math.h"
+#include "platform/os/File.h"
 
 class CCamera;
 
@@ -286,8 +286,8 @@ private:
     int m_connectPort = 0;
 
     bool m_performanceTime = false;
-    std::FILE* m_updateTimesFile = nullptr;
-    std::FILE* m_renderTimesFile = nullptr;
+    os::File m_updateTimesFile;
+    os::File m_renderTimesFile;
 
     // Cursors.
     std::map<int, HCURSOR> m_cursors;

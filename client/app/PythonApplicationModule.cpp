@@ -1,12 +1,9 @@
 // The script module "app": window creation and the main loop, frame figures, time, camera,
 // cursor, locale, files, the program-wide switches, the web page and the logo movie, and the
 // key, cursor and feature constants.
-#include <Python.h>
-#include <fnmatch.h>
+#include "client/app/PythonApplicationModule.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <fpu_control.h>
-#endif
+#include <Python.h>
 
 #include <algorithm>
 #include <map>
@@ -21,7 +18,6 @@
 #include "client/app/LocaleService.h"
 #include "client/app/MovieMan.h"
 #include "client/app/PythonApplication.h"
-#include "client/app/PythonApplicationModule.h"
 #include "client/app/WebPage.h"
 #include "engine/base/Constants.h"
 #include "engine/base/FilePath.h"
@@ -39,6 +35,7 @@
 #include "platform/d3d8/ImageFile.h"
 #include "platform/os/Clock.h"
 #include "platform/os/File.h"
+#include "platform/os/FloatingPoint.h"
 #include "platform/window/KeyCodes.h"
 #include "platform/window/Window.h"
 
@@ -116,12 +113,7 @@ PyObject* appSetCameraMaxDistance(PyObject*, PyObject* args) {
 // arithmetic of this program runs in SSE registers, which round each float operation to
 // 24 bits anyway.
 PyObject* appSetControlFP(PyObject*, PyObject*) {
-#if defined(__x86_64__) || defined(__i386__)
-    fpu_control_t word = 0;
-    _FPU_GETCW(word);
-    word = static_cast<fpu_control_t>((word & ~_FPU_EXTENDED) | _FPU_SINGLE);
-    _FPU_SETCW(word);
-#endif
+    os::SetX87SinglePrecision();
     return ReturnNone();
 }
 
@@ -483,8 +475,7 @@ std::vector<std::string> ListMatchingFiles(std::string pattern) {
     std::vector<os::FolderEntry> entries;
     if (!os::ListFolder(folder, entries)) return names;
     for (const os::FolderEntry& entry : entries) {
-        if (mask == "*.*" || fnmatch(mask.c_str(), entry.name.c_str(), FNM_CASEFOLD | FNM_NOESCAPE) == 0)
-            names.push_back(entry.name);
+        if (mask == "*.*" || os::MatchFileName(mask, entry.name)) names.push_back(entry.name);
     }
     return names;
 }

@@ -1,5 +1,9 @@
 #include "engine/base/LogFile.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "engine/base/Timer.h"
 #include "platform/os/Clock.h"
 
@@ -13,19 +17,17 @@ CLogFile::~CLogFile() { Close(); }
 
 bool CLogFile::Open(const char* path) {
     Close();
-    m_file = std::fopen(path, "w");
-    return m_file != nullptr;
+    return path && m_file.Open(path, os::FileAccess::ReadWrite, os::FileCreation::CreateAlways);
 }
 
-void CLogFile::Close() {
-    if (m_file) std::fclose(m_file);
-    m_file = nullptr;
-}
+void CLogFile::Close() { m_file.Close(); }
 
 void CLogFile::Write(const char* text) {
-    if (!m_file) return;
+    if (!m_file.IsOpen() || !text) return;
     char stamp[kLogStampCapacity];
     FormatLogStamp(stamp);
-    std::fprintf(m_file, "%s%s", stamp, text);
-    std::fflush(m_file);
+    // One write per line, so the file never holds a stamp without its text.
+    std::string line(stamp);
+    line += text;
+    m_file.Write(line.data(), line.size());
 }

@@ -1,5 +1,4 @@
 #include <Python.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -10,6 +9,7 @@
 #include "engine/ui/GraphicModules.h"
 #include "engine/ui/PythonGraphic.h"
 #include "platform/os/Clock.h"
+#include "platform/os/File.h"
 #include "platform/os/UserFolders.h"
 
 // Unreadable arguments answer None with the error cleared, except RenderGradationBar (the
@@ -514,8 +514,7 @@ std::string MakeScreenShotFileName(const std::string& prefix) {
                        name.c_str());
             return {};
         }
-        struct stat info {};
-        if (lstat(name.c_str(), &info) != 0) return name;
+        if (!os::PathExists(name)) return name;
     }
     TraceError("SaveScreenShot: no free file name for [%s%s]", prefix.c_str(), stamp);
     return {};

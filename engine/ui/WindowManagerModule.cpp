@@ -1,10 +1,10 @@
 #include "engine/ui/WindowManagerModule.h"
 
 #include <Python.h>
-#include <strings.h>
 
 #include <string>
 
+#include "engine/base/FilePath.h"
 #include "engine/base/Log.h"
 #include "engine/graphics/GraphicExpandedImageInstance.h"
 #include "engine/graphics/GraphicImage.h"
@@ -265,12 +265,12 @@ PyObject* wndMgrAddFlag(PyObject*, PyObject* args) {
     const char* name = nullptr;
     if (!GetWindow(args, 0, window) || !TupleGetString(args, 1, name)) return SilentBadArgument();
     if (!*name) return ReturnNone();
-    if (strcasecmp(name, "ltr") == 0) {
+    if (EqualNoCaseASCII(name, "ltr")) {
         window->RemoveFlag(CWindow::FLAG_RTL);
         return ReturnNone();
     }
     for (const auto& entry : kFlags) {
-        if (strcasecmp(name, entry.name) == 0) {
+        if (EqualNoCaseASCII(name, entry.name)) {
             window->AddFlag(entry.flag);
             return ReturnNone();
         }

@@ -246,11 +246,7 @@ TEST_F(GraphicDeviceTest, BlockListLinesMatchNameAndBothVersionHalves) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string text = c.list;
-        FILE* list = fmemopen(text.data(), text.size() + 1, "r");
-        ASSERT_NE(list, nullptr);
-        EXPECT_EQ(CGraphicDevice::IsDriverBlockedByList(list, identifier), c.blocked);
-        std::fclose(list);
+        EXPECT_EQ(CGraphicDevice::IsDriverBlockedByList(c.list, identifier), c.blocked);
     }
     EXPECT_FALSE(CGraphicDevice::IsDriverBlocked(identifier)) << "no grpblk.txt in the folder";
 }

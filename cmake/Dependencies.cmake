@@ -19,6 +19,11 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # The logo movie, when FFmpeg's libraries are there; without them every movie "cannot be opened".
 pkg_check_modules(FFMPEG IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
+# Sound: OpenAL Soft mixes; libsndfile decodes ADPCM WAV and MPEG layer 3.
+find_package(OpenAL REQUIRED)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+# The glTF converter for sample assets, over Debian's tinygltf (a shared library there).
+find_package(TinyGLTF REQUIRED)
 
 if(TORVA2_TESTS)
   find_package(GTest REQUIRED)

@@ -24,7 +24,8 @@ public:
     static CDungeonBlock* New();
     // Clears the block and returns it to the pool (null is ignored).
     static void Delete(CDungeonBlock* block);
-    // Deletes every block the pool made (map shutdown; before the resources and the device go).
+    // Deletes every block the pool made, before the resources and the device go.
+    // CArea::FreeInstancePools: calls it with the areas' other pools at map shutdown.
     static void DestroySystem();
 
     CDungeonBlock();

@@ -105,7 +105,6 @@ TEST_F(DungeonBlockGLTest, ADarkLightMapTexelDarkensTheDiffuseTexture) {
         states.SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
         block->Render();
         states.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-        states.SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
         CScreen::End();
         CScreen::Show();
         UINT width = 0, height = 0;

@@ -1,8 +1,10 @@
-// How fast the installation check runs against the machine's own SHA-256 tool: the same
-// installation (64 MiB of packs by default; TORVA2_BENCH_MIB sets the size) is verified whole,
-// hashed with the verifier's digest routine alone, and hashed by `sha256sum`. Files are in the
-// page cache after the first round, so all three measure hashing, not the disk.
-// Run: build/verifier/verifier_benchmark
+// How fast the installation check runs against the machine's own SHA-256 tools, in the same
+// run: one installation (1 GiB by default, mostly 16 MiB packs; TORVA2_BENCH_MIB sets the size)
+// is verified whole (on every core the process may use), hashed file after file with the
+// verifier's digest routine on one thread, and hashed by `openssl dgst -sha256` and by
+// `sha256sum`, each one process on one thread. Files are in the page cache after the first
+// round, so all of them measure hashing, not the disk. Ratios come from median real times.
+// Run on two cores: taskset -c 0,1 build/verifier/verifier_benchmark
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/BenchmarkRatios.h"
 #include "tools/manifest/ManifestTool.h"
 #include "verifier/FileDigest.h"
 #include "verifier/VerifierState.h"
@@ -32,7 +35,7 @@ struct Installation {
 
     Installation() {
         const char* mib = std::getenv("TORVA2_BENCH_MIB");
-        const uint64_t total = (mib ? std::strtoull(mib, nullptr, 10) : 64) << 20;
+        const uint64_t total = (mib ? std::strtoull(mib, nullptr, 10) : 1024) << 20;
         folder = fs::temp_directory_path() / ("torva2-bench-" + std::to_string(getpid()));
         fs::create_directories(folder / "pack");
         Write("torva2", 1 << 20);
@@ -90,9 +93,9 @@ void BM_DigestFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * installation.bytes));
 }
 
-void BM_Sha256sum(benchmark::State& state) {
+// Runs a tool over every file of the installation, its output thrown away.
+void RunTool(benchmark::State& state, std::vector<std::string> arguments) {
     const Installation& installation = GetInstallation();
-    std::vector<std::string> arguments = {"sha256sum"};
     for (const std::string& path : installation.files) arguments.push_back(installation.folder / path);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -103,18 +106,28 @@ void BM_Sha256sum(benchmark::State& state) {
     for (auto _ : state) {
         pid_t child = 0;
         int status = 0;
-        if (posix_spawnp(&child, "sha256sum", &actions, nullptr, argv.data(), environ) != 0 ||
+        if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
             waitpid(child, &status, 0) != child || status != 0)
-            state.SkipWithError("sha256sum failed");
+            state.SkipWithError((arguments[0] + " failed").c_str());
     }
     posix_spawn_file_actions_destroy(&actions);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * installation.bytes));
 }
 
+void BM_OpensslDgst(benchmark::State& state) { RunTool(state, {"openssl", "dgst", "-sha256"}); }
+void BM_Sha256sum(benchmark::State& state) { RunTool(state, {"sha256sum"}); }
+
 BENCHMARK(BM_VerifyClientFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DigestFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpensslDgst)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return testsupport::RunBenchmarksWithRatios(
+        argc, argv, 5, testsupport::RatioClock::Real,
+        {{"verification against openssl dgst", "BM_VerifyClientFolder/real_time", "BM_OpensslDgst/real_time"},
+         {"verification against sha256sum", "BM_VerifyClientFolder/real_time", "BM_Sha256sum/real_time"},
+         {"one thread's digest against openssl dgst", "BM_DigestFile/real_time", "BM_OpensslDgst/real_time"}});
+}

@@ -206,7 +206,6 @@ bool CVaskPack::GetByEntry(CMappedFile& file, std::string_view name, const SPack
         return false;
     }
 
-    const std::string printableName(name);
     const void* decoded = mapped;
     switch (type) {
         case PACK_STORAGE_RAW:
@@ -216,8 +215,8 @@ bool CVaskPack::GetByEntry(CMappedFile& file, std::string_view name, const SPack
             auto object = std::make_unique<LZObject>();
             const uint8_t* key = type == PACK_STORAGE_LZO_KEYED ? constants::kPackEntryKey : nullptr;
             if (!DecodeLZObjectBlock(*object, stored, storedSize, key)) {
-                TraceError(type == PACK_STORAGE_LZO ? "Failed to decompress : %s" : "Failed to encrypt : %s",
-                           printableName.c_str());
+                TraceError(type == PACK_STORAGE_LZO ? "Failed to decompress : %.*s" : "Failed to encrypt : %.*s",
+                           static_cast<int>(name.size()), name.data());
                 return false;
             }
             decoded = object->GetBuffer();

@@ -1,9 +1,9 @@
-// How fast the installation check runs against the machine's own SHA-256 tools, in the same
-// run: one installation (1 GiB by default, mostly 16 MiB packs; TORVA2_BENCH_MIB sets the size)
-// is verified whole (on every core the process may use), hashed file after file with the
-// verifier's digest routine on one thread, and hashed by `openssl dgst -sha256` and by
-// `sha256sum`, each one process on one thread. Files are in the page cache after the first
-// round, so all of them measure hashing, not the disk. Ratios come from median real times.
+// How fast the installation check runs against the machine's own SHA-256 tools, side by side in
+// every iteration: one installation (1 GiB by default, mostly 16 MiB packs; TORVA2_BENCH_MIB
+// sets the size) is verified whole (on every core the process may use), hashed file after file
+// with the verifier's digest routine on one thread, and hashed by `openssl dgst -sha256` and by
+// `sha256sum`, each a process on one thread. Files are in the page cache after the first round,
+// so all of them measure hashing, not the disk. Times are real times (threads and processes).
 // Run on two cores: taskset -c 0,1 build/verifier/verifier_benchmark
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/support/BenchmarkRatios.h"
+#include "tests/support/SideBySide.h"
 #include "tools/manifest/ManifestTool.h"
 #include "verifier/FileDigest.h"
 #include "verifier/VerifierState.h"
@@ -67,34 +67,9 @@ const Installation& GetInstallation() {
     return installation;
 }
 
-void BM_VerifyClientFolder(benchmark::State& state) {
-    const Installation& installation = GetInstallation();
-    VerifierState verifier(installation.publicKeyBlob);
-    std::string error;
-    for (auto _ : state) {
-        if (!verifier.VerifyClientFolder(installation.folder, error)) state.SkipWithError(error.c_str());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * installation.bytes));
-}
-
-void BM_DigestFile(benchmark::State& state) {
-    const Installation& installation = GetInstallation();
-    std::vector<uint8_t> buffer;
-    for (auto _ : state) {
-        for (const std::string& path : installation.files) {
-            os::File file;
-            FileDigest digest;
-            uint64_t size = 0;
-            file.Open(installation.folder / path, os::FileAccess::Read, os::FileCreation::OpenExisting);
-            DigestFile(file, UINT64_MAX, buffer, digest, size);
-            benchmark::DoNotOptimize(digest);
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * installation.bytes));
-}
-
-// Runs a tool over every file of the installation, its output thrown away.
-void RunTool(benchmark::State& state, std::vector<std::string> arguments) {
+// Runs a tool over every file of the installation, its output thrown away; true when it ends
+// with 0.
+bool RunTool(std::vector<std::string> arguments) {
     const Installation& installation = GetInstallation();
     for (const std::string& path : installation.files) arguments.push_back(installation.folder / path);
     std::vector<char*> argv;
@@ -103,31 +78,44 @@ void RunTool(benchmark::State& state, std::vector<std::string> arguments) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    for (auto _ : state) {
-        pid_t child = 0;
-        int status = 0;
-        if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
-            waitpid(child, &status, 0) != child || status != 0)
-            state.SkipWithError((arguments[0] + " failed").c_str());
-    }
+    pid_t child = 0;
+    int status = 0;
+    const bool ran = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
+                     waitpid(child, &status, 0) == child && status == 0;
     posix_spawn_file_actions_destroy(&actions);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * installation.bytes));
+    return ran;
 }
 
-void BM_OpensslDgst(benchmark::State& state) { RunTool(state, {"openssl", "dgst", "-sha256"}); }
-void BM_Sha256sum(benchmark::State& state) { RunTool(state, {"sha256sum"}); }
+void BM_VerificationAgainstTools(benchmark::State& state) {
+    const Installation& installation = GetInstallation();
+    VerifierState verifier(installation.publicKeyBlob);
+    std::vector<uint8_t> buffer;
+    const auto verify = [&] {
+        std::string error;
+        return verifier.VerifyClientFolder(installation.folder, error);
+    };
+    const auto digestOnOneThread = [&] {
+        for (const std::string& path : installation.files) {
+            os::File file;
+            FileDigest digest;
+            uint64_t size = 0;
+            if (!file.Open(installation.folder / path, os::FileAccess::Read, os::FileCreation::OpenExisting) ||
+                DigestFile(file, UINT64_MAX, buffer, digest, size) != DigestResult::Done)
+                return false;
+            benchmark::DoNotOptimize(digest);
+        }
+        return true;
+    };
+    const auto openssl = [] { return RunTool({"openssl", "dgst", "-sha256"}); };
+    const auto sha256sum = [] { return RunTool({"sha256sum"}); };
+    testsupport::SideBySide sides(testsupport::SideBySideClock::Real, {"verify", "one thread", "openssl", "sha256sum"},
+                                  installation.bytes);
+    for (auto _ : state) sides.RunEach(state, {verify, digestOnOneThread, openssl, sha256sum});
+    sides.Report(state, {{"verify/openssl", 0, 2}, {"verify/sha256sum", 0, 3}, {"one thread/openssl", 1, 2}});
+}
 
-BENCHMARK(BM_VerifyClientFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DigestFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpensslDgst)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VerificationAgainstTools)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return testsupport::RunBenchmarksWithRatios(
-        argc, argv, 5, testsupport::RatioClock::Real,
-        {{"verification against openssl dgst", "BM_VerifyClientFolder/real_time", "BM_OpensslDgst/real_time"},
-         {"verification against sha256sum", "BM_VerifyClientFolder/real_time", "BM_Sha256sum/real_time"},
-         {"one thread's digest against openssl dgst", "BM_DigestFile/real_time", "BM_OpensslDgst/real_time"}});
-}
+int main(int argc, char** argv) { return testsupport::RunSideBySideBenchmarks(argc, argv, 5); }

@@ -5,7 +5,9 @@
 //   type 1: Get against lzo1x_decompress_safe of the same blocks into one buffer;
 //   type 2: Get against the program's XTEA and lzo1x_decompress_safe of the same blocks.
 // Files are in the page cache and mapped pages touched before timing, so this measures the
-// reads, not the disk. Run: build/engine/base/bench/pack_benchmark (flags as Google Benchmark's).
+// reads, not the disk. Both ways run side by side in every iteration; all the work runs on the
+// benchmark's thread, so they are timed by its CPU time, which a busy machine disturbs least.
+// Run: build/engine/base/bench/pack_benchmark (flags as Google Benchmark's).
 #include <benchmark/benchmark.h>
 #include <lzo/lzo1x.h>
 #include <unistd.h>
@@ -28,7 +30,7 @@
 #include "platform/os/ByteReader.h"
 #include "platform/os/File.h"
 #include "platform/os/Process.h"
-#include "tests/support/BenchmarkRatios.h"
+#include "tests/support/SideBySide.h"
 #include "tools/pack/PackBuilder.h"
 
 namespace {
@@ -63,7 +65,7 @@ std::vector<uint8_t> MakeContent(size_t size, uint32_t seed) {
 std::vector<size_t> MakeSizes() {
     std::vector<size_t> sizes;
     for (int i = 0; i < kEntryCount; ++i) {
-        const double position = std::pow(double(i) / (kEntryCount - 1), 0.77);
+        const double position = std::pow(double(i) / (kEntryCount - 1), 0.72);
         sizes.push_back(kSmallestEntry + static_cast<size_t>(position * (kLargestEntry - kSmallestEntry)));
     }
     return sizes;
@@ -98,7 +100,12 @@ public:
             m_files.Allow(name + ".velmarix");
         }
         SetInstallationFiles(&m_files);
+        if (!os::SetCurrentFolder(m_folder.string())) Fail("cannot enter " + m_folder.string());
         for (uint8_t type : kTypes) Open(type);
+        std::printf("%d entries of %zu to %zu bytes, %.1f MiB in all; pack files of", kEntryCount, sizes.front(),
+                    sizes.back(), m_rawBytes / 1048576.0);
+        for (uint8_t type : kTypes) std::printf(" %.1f MiB (type %d)", m_packs[type].view.Size() / 1048576.0, type);
+        std::printf("\n");
     }
     ~Packs() {
         SetInstallationFiles(nullptr);
@@ -120,7 +127,7 @@ private:
         const std::string path = (m_folder / (name + ".velmarix")).string();
         TPackEntryMap map;
         uint64_t size = 0;
-        if (!bench.pack.Create(map, (m_folder / name).c_str(), "*", true, nullptr) ||
+        if (!bench.pack.Create(map, name.c_str(), "*", true, nullptr) ||
             !bench.file.Open(path, os::FileAccess::Read, os::FileCreation::OpenExisting) || !bench.file.GetSize(size) ||
             !bench.view.Map(bench.file, 0, size)) {
             Fail("cannot open " + path);
@@ -179,47 +186,36 @@ bool ReadRaw(BenchPack& bench, uint8_t type, int i, std::vector<uint8_t>& plain)
     return lzo1x_decompress_safe(stream, compressedSize, Output().data(), &length, nullptr) == LZO_E_OK;
 }
 
-void Warm(BenchPack& bench, uint8_t type, std::vector<uint8_t>& plain) {
-    for (int i = 0; i < kEntryCount; ++i) {
-        ReadThroughPack(bench, type, i);
-        ReadRaw(bench, type, i, plain);
-    }
-}
-
-void BM_PackGet(benchmark::State& state) {
+void BM_GetAgainstRaw(benchmark::State& state) {
     const auto type = static_cast<uint8_t>(state.range(0));
     BenchPack& bench = GetPacks().Get(type);
     std::vector<uint8_t> plain(kLargestEntry + 64);
-    Warm(bench, type, plain);
-    for (auto _ : state) {
-        for (int i = 0; i < kEntryCount; ++i) {
-            if (!ReadThroughPack(bench, type, i)) state.SkipWithError("Get failed");
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * GetPacks().RawBytes()));
+    const auto throughPack = [&] {
+        bool read = true;
+        for (int i = 0; i < kEntryCount; ++i) read = ReadThroughPack(bench, type, i) && read;
+        return read;
+    };
+    const auto raw = [&] {
+        bool read = true;
+        for (int i = 0; i < kEntryCount; ++i) read = ReadRaw(bench, type, i, plain) && read;
+        return read;
+    };
+    // Pages mapped and buffers taken before the clock runs.
+    throughPack();
+    raw();
+    testsupport::SideBySide sides(testsupport::SideBySideClock::Cpu, {"Get", "raw"}, GetPacks().RawBytes());
+    for (auto _ : state) sides.RunEach(state, {throughPack, raw});
+    sides.Report(state, {{"Get/raw", 0, 1}});
 }
 
-void BM_Raw(benchmark::State& state) {
-    const auto type = static_cast<uint8_t>(state.range(0));
-    BenchPack& bench = GetPacks().Get(type);
-    std::vector<uint8_t> plain(kLargestEntry + 64);
-    Warm(bench, type, plain);
-    for (auto _ : state) {
-        for (int i = 0; i < kEntryCount; ++i) {
-            if (!ReadRaw(bench, type, i, plain)) state.SkipWithError("raw decode failed");
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * GetPacks().RawBytes()));
-}
-
-BENCHMARK(BM_PackGet)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Raw)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// 0: raw entries against one mapping; 1: LZO against lzo1x_decompress_safe; 2: LZO under the
+// entry key against XTEA and lzo1x_decompress_safe.
+BENCHMARK(BM_GetAgainstRaw)
+    ->Arg(PACK_STORAGE_RAW)
+    ->Arg(PACK_STORAGE_LZO)
+    ->Arg(PACK_STORAGE_LZO_KEYED)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return testsupport::RunBenchmarksWithRatios(argc, argv, 15, testsupport::RatioClock::Cpu,
-                                                {{"type 0: Get against one mapping", "BM_PackGet/0", "BM_Raw/0"},
-                                                 {"type 1: Get against LZO", "BM_PackGet/1", "BM_Raw/1"},
-                                                 {"type 2: Get against XTEA + LZO", "BM_PackGet/2", "BM_Raw/2"}});
-}
+int main(int argc, char** argv) { return testsupport::RunSideBySideBenchmarks(argc, argv, 15); }

@@ -118,4 +118,4 @@ BENCHMARK(BM_VerificationAgainstTools)->Unit(benchmark::kMillisecond)->UseRealTi
 
 }  // namespace
 
-int main(int argc, char** argv) { return testsupport::RunSideBySideBenchmarks(argc, argv, 5); }
+int main(int argc, char** argv) { return testsupport::RunSideBySideBenchmarks(argc, argv, 9); }

@@ -1,0 +1,2 @@
+sounddatacount -7
+sounddata00 0.5 a.wav

@@ -1,0 +1,1 @@
+sounddatacount 0

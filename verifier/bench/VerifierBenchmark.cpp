@@ -111,7 +111,10 @@ void BM_VerificationAgainstTools(benchmark::State& state) {
     testsupport::SideBySide sides(testsupport::SideBySideClock::Real, {"verify", "one thread", "openssl", "sha256sum"},
                                   installation.bytes);
     for (auto _ : state) sides.RunEach(state, {verify, digestOnOneThread, openssl, sha256sum});
-    sides.Report(state, {{"verify/openssl", 0, 2}, {"verify/sha256sum", 0, 3}, {"one thread/openssl", 1, 2}});
+    sides.Report(state, {{"verify/openssl", 0, 2},
+                         {"verify/sha256sum", 0, 3},
+                         {"one thread/openssl", 1, 2},
+                         {"verify/one thread", 0, 1}});
 }
 
 BENCHMARK(BM_VerificationAgainstTools)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,5 +1,6 @@
 #include "tests/support/SideBySide.h"
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -50,10 +51,24 @@ private:
     bool m_failed = false;
 };
 
+// User and system time of the process's threads and of its children that have been waited for.
+double ProcessCpuSeconds() {
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) * 1e-6; };
+    rusage self{};
+    rusage children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
+
 }  // namespace
 
 SideBySide::SideBySide(SideBySideClock clock, std::vector<std::string> ways, uint64_t bytes)
-    : m_clock(clock), m_ways(std::move(ways)), m_bytes(bytes), m_seconds(m_ways.size(), 0.0) {}
+    : m_clock(clock),
+      m_ways(std::move(ways)),
+      m_bytes(bytes),
+      m_seconds(m_ways.size(), 0.0),
+      m_cpuSeconds(m_ways.size(), 0.0) {}
 
 double SideBySide::Now() const {
     if (m_clock == SideBySideClock::Real) {
@@ -68,9 +83,12 @@ void SideBySide::RunEach(benchmark::State& state, const std::vector<std::functio
     const size_t count = std::min(works.size(), m_ways.size());
     for (size_t step = 0; step < count; ++step) {
         const size_t way = (m_iterations + step) % count;
+        const bool countCpu = m_clock == SideBySideClock::Real;
+        const double cpuStart = countCpu ? ProcessCpuSeconds() : 0.0;
         const double start = Now();
         const bool done = works[way]();
         m_seconds[way] += Now() - start;
+        if (countCpu) m_cpuSeconds[way] += ProcessCpuSeconds() - cpuStart;
         if (!done) state.SkipWithError((m_ways[way] + " failed").c_str());
     }
     ++m_iterations;
@@ -82,12 +100,20 @@ void SideBySide::Report(benchmark::State& state, const std::vector<SideBySideRat
         const double seconds = m_seconds[way] / double(m_iterations);
         state.counters[m_ways[way] + " ms"] = seconds * 1e3;
         if (m_bytes > 0 && seconds > 0) state.counters[m_ways[way] + " MB/s"] = double(m_bytes) / seconds / 1e6;
+        const double cpuSeconds = m_cpuSeconds[way] / double(m_iterations);
+        if (m_bytes > 0 && cpuSeconds > 0)
+            state.counters[m_ways[way] + " MB/CPU s"] = double(m_bytes) / cpuSeconds / 1e6;
     }
     for (const SideBySideRatio& ratio : ratios) {
         if (ratio.subject >= m_ways.size() || ratio.reference >= m_ways.size() || m_seconds[ratio.subject] <= 0)
             continue;
         state.counters[ratio.label] = m_seconds[ratio.reference] / m_seconds[ratio.subject];
         RatioNames().insert(ratio.label);
+        if (m_cpuSeconds[ratio.subject] > 0 && m_cpuSeconds[ratio.reference] > 0) {
+            const std::string label = ratio.label + " per CPU s";
+            state.counters[label] = m_cpuSeconds[ratio.reference] / m_cpuSeconds[ratio.subject];
+            RatioNames().insert(label);
+        }
     }
 }
 

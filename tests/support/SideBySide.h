@@ -15,7 +15,9 @@ namespace testsupport {
 
 // The wall clock, for work spread over threads or processes; or the benchmark thread's CPU
 // time, for work on that thread alone, which a machine that takes the processor away now and
-// then does not count.
+// then does not count. With the wall clock the processor time of the process and its children
+// is counted too, so a busy machine, which stretches the wall times of work on several cores,
+// still shows what each way costs per core.
 enum class SideBySideClock { Real, Cpu };
 
 struct SideBySideRatio {
@@ -34,6 +36,8 @@ public:
     void RunEach(benchmark::State& state, const std::vector<std::function<bool()>>& works);
     // After the loop: the counters "<way> ms", "<way> MB/s" and one per ratio, named by its
     // label, worth the reference's time over the subject's (above 1 the subject is faster).
+    // With the wall clock also "<way> MB/CPU s" and, per ratio, "<label> per CPU s": the
+    // reference's processor time over the subject's.
     void Report(benchmark::State& state, const std::vector<SideBySideRatio>& ratios) const;
 
 private:
@@ -43,6 +47,7 @@ private:
     std::vector<std::string> m_ways;
     uint64_t m_bytes;
     std::vector<double> m_seconds;
+    std::vector<double> m_cpuSeconds;  // of the process and its children, with the wall clock
     size_t m_iterations = 0;
 };
 

@@ -3,7 +3,9 @@
 // sets the size) is verified whole (on every core the process may use), hashed file after file
 // with the verifier's digest routine on one thread, and hashed by `openssl dgst -sha256` and by
 // `sha256sum`, each a process on one thread. Files are in the page cache after the first round,
-// so all of them measure hashing, not the disk. Times are real times (threads and processes).
+// so all of them measure hashing, not the disk. Times are real times (threads and processes);
+// the processor time of each way is counted too, for what hashing costs per core on a machine
+// whose other work leaves fewer cores than asked for.
 // Run on two cores: taskset -c 0,1 build/verifier/verifier_benchmark
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

@@ -166,27 +166,30 @@ const char* GetLocalizedText(uint32_t id, const char* key) { return KeepText(Get
 
 const char* GetPossessiveSuffix() { return GetResourceString(2); }
 
-bool LoadLocaleData(const char* folder) {
-    (void)folder;
-    // Each table is read through the packs from the folder's files, in this order (to log is
-    // an error line; the general log stays closed in this client):
-    // 1. Empty the monster, item, skill and pet skill tables.
-    // 2. Item list "%s/item_list.txt"; failure logs "LoadLocaleData - LoadItemList(%s) Error", goes on.
-    // 3. Item table "%s/item_proto"; failure logs "LoadLocaleData - LoadItemProto(%s) Error", answers false.
-    // 4. Item descriptions "%s/itemdesc.txt"; failure to the general log "LoadLocaleData - LoadItemDesc(%s)
-    //    Error", goes on.
-    // 5. Monster table "%s/mob_proto"; failure logs "LoadLocaleData - LoadMobProto(%s) Error", answers false.
-    // 6. Skill descriptions "%s/SkillDesc.txt"; failure logs "LoadLocaleData - RegisterSkillDesc(%s) Error",
-    //    answers false.
-    // 7. Skill table "%s/SkillTable.txt"; failure logs "LoadLocaleData - RegisterSkillTable(%s) Error",
-    //    answers false.
-    // 8. Pet skill table "%s/pet_skill.txt"; failure logs "LoadLocaleData - RegisterSkillPet(%s) Error",
-    //    answers false.
-    // 9. The game stream's insult list "%s/insult.txt"; failure to the general log
-    //    "CPythonApplication - CPythonNetworkStream::LoadInsultList(%s)", goes on.
-    // 10. In the maker's locale only (IsDornLocale): the game stream's conversion tables of empires 1 to 3,
-    //    "%s/lang%d.cvt"; each failure logs "LoadLocaleData - CPythonNetworkStream::LoadConvertTable(%d, %s)
-    //    FAILURE", the loop goes on.
-    // 11. Item scales "%s/item_scale.txt"; failure to the general log "LoadLocaleData: error while loading %s.".
-    return true;
-}
+// LoadLocaleData (app.LoadLocaleData) comes with the tables it fills; until the item table, the
+// monster table and the skill tables exist it is not offered at all. In this order, through the
+// packs from the locale folder's files (to log is an error line; the general log stays closed):
+// 1. Empty the monster, item, skill and pet skill tables (CPythonNonPlayer, CItemManager::Destroy,
+//    CPythonSkill, CPythonSkillPet).
+// 2. CItemManager::LoadItemList "%s/item_list.txt"; failure logs "LoadLocaleData - LoadItemList(%s)
+//    Error", goes on.
+// 3. CItemManager::LoadItemTable "%s/item_proto"; failure logs "LoadLocaleData - LoadItemProto(%s)
+//    Error", answers false.
+// 4. CItemManager::LoadItemDesc "%s/itemdesc.txt"; failure to the general log "LoadLocaleData -
+//    LoadItemDesc(%s) Error", goes on.
+// 5. CPythonNonPlayer::LoadNonPlayerData "%s/mob_proto"; failure logs "LoadLocaleData -
+//    LoadMobProto(%s) Error", answers false.
+// 6. CPythonSkill::RegisterSkillDesc "%s/SkillDesc.txt"; failure logs "LoadLocaleData -
+//    RegisterSkillDesc(%s) Error", answers false.
+// 7. CPythonSkill::RegisterSkillTable "%s/SkillTable.txt"; failure logs "LoadLocaleData -
+//    RegisterSkillTable(%s) Error", answers false.
+// 8. CPythonSkillPet from "%s/pet_skill.txt"; failure logs "LoadLocaleData - RegisterSkillPet(%s)
+//    Error", answers false.
+// 9. CPythonNetworkStream::LoadInsultList "%s/insult.txt"; failure to the general log
+//    "CPythonApplication - CPythonNetworkStream::LoadInsultList(%s)", goes on.
+// 10. In the maker's locale only (IsDornLocale): CPythonNetworkStream::LoadConvertTable of empires
+//    1 to 3, "%s/lang%d.cvt"; each failure logs "LoadLocaleData -
+//    CPythonNetworkStream::LoadConvertTable(%d, %s) FAILURE", the loop goes on.
+// 11. CItemManager::LoadItemScale "%s/item_scale.txt"; failure to the general log "LoadLocaleData:
+//    error while loading %s.".
+// Then it answers true.

@@ -596,12 +596,6 @@ PyObject* appLoadLocaleAddr(PyObject*, PyObject* args) {
     return PyString_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
 
-PyObject* appLoadLocaleData(PyObject*, PyObject* args) {
-    const char* folder = nullptr;
-    if (!TupleGetString(args, 0, folder)) return BadArgument();
-    return BuildInt(LoadLocaleData(folder) ? 1 : 0);
-}
-
 PyObject* appSetKALUMEN(PyObject*, PyObject* args) {
     int on = 0;
     if (!TupleGetInt(args, 0, on)) return BadArgument();
@@ -773,7 +767,8 @@ PyMethodDef g_methods[] = {
     {"GetLocalePath", appGetLocalePath, METH_VARARGS, nullptr},
     {"ForceSetLocale", appForceSetLocale, METH_VARARGS, nullptr},
     {"LoadLocaleAddr", appLoadLocaleAddr, METH_VARARGS, nullptr},
-    {"LoadLocaleData", appLoadLocaleData, METH_VARARGS, nullptr},
+    // LoadLocaleData comes with the item, monster and skill tables it loads (CItemManager,
+    // CPythonNonPlayer, CPythonSkill, CPythonSkillPet; see LocaleService.cpp).
     {"SetKALUMEN", appSetKALUMEN, METH_VARARGS, nullptr},
     {"IsKALUMEN", appIsKALUMEN, METH_VARARGS, nullptr},
     {"GetDefaultCodePage", appGetDefaultCodePage, METH_VARARGS, nullptr},

@@ -112,9 +112,9 @@ TEST_F(AppModuleTest, ConstantsAreRegisteredWithTheirValues) {
 }
 
 TEST_F(AppModuleTest, MethodsWithoutTheirSubsystemAreNotRegistered) {
-    EXPECT_EQ(Eval("len([n for n in dir(app) if callable(getattr(app, n))])"), "105");
+    EXPECT_EQ(Eval("len([n for n in dir(app) if callable(getattr(app, n))])"), "104");
     EXPECT_EQ(Eval("[n for n in ('GetInfo', 'SetGlobalCenterPosition', 'GetRotatingDirection', 'GetDegreeDifference', "
-                   "'SetGuildMarkPath', 'testSetSpecularColor') if hasattr(app, n)]"),
+                   "'SetGuildMarkPath', 'testSetSpecularColor', 'LoadLocaleData') if hasattr(app, n)]"),
               "[]");
 }
 
@@ -238,7 +238,6 @@ TEST_F(AppModuleTest, LocaleAndFrontEndValues) {
     EXPECT_EQ(Eval("app.GetDefaultCodePage()"), std::to_string(LocaleService_GetCodePage()));
     EXPECT_EQ(GetDefaultFontFileName(), "Tahoma:12.fnt");
     EXPECT_EQ(GetGuildSymbolPath(), "mark/20/");
-    EXPECT_EQ(Eval("app.LoadLocaleData('locale/test')"), "1");
     SetGuildSymbolPath("10");
 }
 

@@ -29,6 +29,26 @@ if(TORVA2_SANITIZE)
   list(APPEND TORVA2_TEST_ENVIRONMENT LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizer/lsan.supp)
 endif()
 
+# The longest a test of each label may run, in seconds; a test that hangs fails at its limit
+# instead of holding up the run. The sanitizers slow everything down about threefold.
+set(TORVA2_TEST_TIMEOUT_unit 30)
+set(TORVA2_TEST_TIMEOUT_script 60)
+set(TORVA2_TEST_TIMEOUT_gl 60)
+set(TORVA2_TEST_TIMEOUT_e2e 300)
+if(TORVA2_SANITIZE OR TORVA2_FUZZ)
+  foreach(label unit script gl e2e)
+    math(EXPR TORVA2_TEST_TIMEOUT_${label} "${TORVA2_TEST_TIMEOUT_${label}} * 3")
+  endforeach()
+endif()
+
+# torva2_test_timeout(<label> <variable>): the limit of the label.
+function(torva2_test_timeout label variable)
+  if(NOT DEFINED TORVA2_TEST_TIMEOUT_${label})
+    message(FATAL_ERROR "unknown test label '${label}': use unit, script, gl or e2e")
+  endif()
+  set(${variable} ${TORVA2_TEST_TIMEOUT_${label}} PARENT_SCOPE)
+endfunction()
+
 # torva2_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per folder; its folder's parent chain is the include root.
 function(torva2_library name)
@@ -38,20 +58,29 @@ function(torva2_library name)
   target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
 endfunction()
 
-# torva2_test(<name> LABEL <unit|script|gl|e2e> SOURCES ... [DEPS ...])
-# A GoogleTest executable whose tests are discovered when ctest runs.
+# torva2_test(<name> LABEL <unit|script|gl|e2e> [ONE_PROCESS] SOURCES ... [DEPS ...])
+# A GoogleTest executable whose tests are discovered when ctest runs, each run in a process of
+# its own. ONE_PROCESS registers the executable as one test instead, for suites that share one
+# expensive set-up (SetUpTestSuite) among their tests.
 function(torva2_test name)
   if(NOT TORVA2_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS" "LABEL" "SOURCES;DEPS" ${ARGN})
+  torva2_test_timeout(${T_LABEL} timeout)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
+  if(T_ONE_PROCESS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${timeout}
+      ENVIRONMENT "${TORVA2_TEST_ENVIRONMENT}")
+    return()
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${name}_TESTS
-    PROPERTIES LABELS ${T_LABEL})
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${timeout})
   # The environment is a list, which the discovery's own properties would split into separate
   # values; a file included after the discovered tests sets it whole.
   set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
@@ -86,6 +115,8 @@ function(torva2_fuzz name)
   endif()
   if(TORVA2_TESTS)
     add_test(NAME ${test_name} COMMAND ${test_command})
-    set_tests_properties(${test_name} PROPERTIES LABELS unit ENVIRONMENT "${TORVA2_TEST_ENVIRONMENT}")
+    torva2_test_timeout(unit timeout)
+    set_tests_properties(${test_name} PROPERTIES LABELS unit TIMEOUT ${timeout}
+      ENVIRONMENT "${TORVA2_TEST_ENVIRONMENT}")
   endif()
 endfunction()

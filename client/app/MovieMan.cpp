@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/base/FilePath.h"
+#include "engine/base/InstallationFiles.h"
 #include "engine/base/Log.h"
 #include "engine/graphics/GraphicBase.h"
 #include "engine/graphics/Screen.h"
@@ -78,10 +80,16 @@ bool CMovieMan::PlayLogo(const char* fileName) {
         TraceError("CMovieMan::PlayLogo: there is no device to show %s on", fileName ? fileName : "");
         return false;
     }
+    // The movie is read through the installation's own open file, like every file it checked.
     std::string path;
     NormalizePathCopy(fileName, path);
     std::string error;
-    const std::unique_ptr<movie::IMovie> logo = movie::OpenMovie(path, GetLogoContainer(fileName), error);
+    std::unique_ptr<movie::IMovie> logo;
+    os::File file = OpenInstallationFile(path.c_str());
+    if (file.IsOpen())
+        logo = movie::OpenMovie(std::move(file), GetLogoContainer(fileName), error);
+    else
+        error = "not a file of the verified installation";
     if (logo) {
         Play(*logo);
     } else {

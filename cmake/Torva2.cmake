@@ -91,28 +91,55 @@ function(torva2_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()
 
-# torva2_fuzz(<name> SOURCES ... [DEPS ...] CORPUS <folder>)
-# A parser's libFuzzer entry (LLVMFuzzerTestOneInput) and its seed corpus. With TORVA2_FUZZ the
-# target <name> is a libFuzzer program (run it with the corpus folder to fuzz); otherwise, with
-# the tests, <name>_replay runs the same entry once over every corpus file. Either way a unit
-# test replays the corpus, so an input that once crashed stays in the corpus and keeps passing.
+# torva2_fuzz_seeds(<name> SOURCES ... [DEPS ...])
+# The folder's seed generator: a program (fuzz/Seeds.cpp, over tests/support/SeedCorpora.h) that
+# writes every seed corpus of the folder's fuzz targets into <build folder>/fuzz/corpus/<corpus>.
+# Every build runs it when it changed; torva2_fuzz below names one of its corpora.
+function(torva2_fuzz_seeds name)
+  if(NOT TORVA2_TESTS AND NOT TORVA2_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(S "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${S_SOURCES})
+  target_link_libraries(${name} PRIVATE ${S_DEPS} torva2_test_support)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name}.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${name} ${CMAKE_CURRENT_BINARY_DIR}/fuzz/corpus
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${name}
+    COMMENT "Writing the seed corpora of ${CMAKE_CURRENT_SOURCE_DIR}/fuzz"
+    VERBATIM)
+  add_custom_target(${name}_corpora ALL DEPENDS ${stamp})
+endfunction()
+
+# torva2_fuzz(<name> SOURCES ... [DEPS ...] CORPUS <corpus>)
+# A parser's libFuzzer entry (LLVMFuzzerTestOneInput) and the name of its seed corpus, which the
+# folder's generator writes (torva2_fuzz_seeds). With TORVA2_FUZZ the target <name> is a
+# libFuzzer program, listed in <build>/fuzz-targets.txt for tools/fuzz; otherwise, with the
+# tests, <name>_replay runs the same entry once over every seed. Either way a unit test replays
+# the corpus, so an input that once failed stays among the seeds and keeps passing.
 function(torva2_fuzz name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;DEPS" ${ARGN})
-  get_filename_component(corpus ${F_CORPUS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz/corpus/${F_CORPUS})
   if(TORVA2_FUZZ)
     add_executable(${name} ${F_SOURCES})
     target_link_libraries(${name} PRIVATE ${F_DEPS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY TORVA2_FUZZ_TARGETS "${name} $<TARGET_FILE:${name}> ${corpus}")
+    set(target ${name})
     set(test_name ${name}_corpus)
     set(test_command ${name} -runs=0 ${corpus})
   elseif(TORVA2_TESTS)
     set(test_name ${name}_replay)
+    set(target ${test_name})
     add_executable(${test_name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
     target_link_libraries(${test_name} PRIVATE ${F_DEPS})
     set(test_command ${test_name} ${corpus})
   else()
     return()
   endif()
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   if(TORVA2_TESTS)
     add_test(NAME ${test_name} COMMAND ${test_command})
     torva2_test_timeout(unit timeout)

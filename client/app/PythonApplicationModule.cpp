@@ -11,26 +11,24 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "client/app/AppModuleValues.h"
 #include "client/app/FrontEndGlobals.h"
+#include "client/app/LocaleAddress.h"
 #include "client/app/LocaleService.h"
 #include "client/app/MovieMan.h"
 #include "client/app/PythonApplication.h"
 #include "client/app/PythonApplicationModule.h"
 #include "client/app/WebPage.h"
-#include "engine/base/Constants.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/Log.h"
 #include "engine/base/MappedFile.h"
 #include "engine/base/MemoryTextFileLoader.h"
 #include "engine/base/Random.h"
 #include "engine/base/VaskPackManager.h"
-#include "engine/base/XTEA.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/GraphicBase.h"
 #include "engine/script/PythonArguments.h"
@@ -476,7 +474,7 @@ std::vector<std::string> ListMatchingFiles(std::string pattern) {
     std::string folder = slash == std::string::npos ? "." : pattern.substr(0, slash);
     const std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
     if (folder.empty())
-        folder = "/";
+        folder.assign(1, '/');
     else if (folder.front() != '/')
         NormalizePath(folder);
 
@@ -1005,26 +1003,6 @@ constexpr SConstant kConstants[] = {
 };
 
 }  // namespace
-
-bool DecipherLocaleAddress(const std::string& file, std::string& text) {
-    text.clear();
-    if (file.size() < sizeof(uint32_t)) {
-        TraceError("LoadLocaleAddr: a file of %zu bytes holds no length", file.size());
-        return false;
-    }
-    if (file.size() > UINT32_MAX - 8) return false;
-    const uint32_t length = static_cast<uint32_t>(file.size());
-    std::vector<uint8_t> plain((length + 7) & ~7u);
-    const auto* source = reinterpret_cast<const uint8_t*>(file.data());
-    if (XTEADecipher(plain, std::span<const uint8_t>(source, file.size()), constants::kLocaleAddressKey, length) == 0)
-        return false;
-    uint32_t textLength = static_cast<uint32_t>(plain[0]) | static_cast<uint32_t>(plain[1]) << 8 |
-                          static_cast<uint32_t>(plain[2]) << 16 | static_cast<uint32_t>(plain[3]) << 24;
-    // The length word names at most what the file holds after it.
-    textLength = std::min<uint32_t>(textLength, length - 4);
-    text.assign(reinterpret_cast<const char*>(plain.data()) + 4, textLength);
-    return true;
-}
 
 void initapp() {
     PyObject* module = Py_InitModule("app", g_methods);

@@ -9,6 +9,7 @@
 
 #include "client/app/CommandLine.h"
 #include "client/app/LocaleService.h"
+#include "client/app/PackList.h"
 #include "client/app/ProgramEntry.h"
 #include "client/app/SelfTest.h"
 #include "client/app/StartUp.h"

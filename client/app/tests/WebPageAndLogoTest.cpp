@@ -148,7 +148,7 @@ protected:
     // The installation holds the movie files the tests name.
     void UseMovie(uint32_t width, uint32_t height, std::vector<uint32_t> colors, uint32_t interval = 0) {
         movie::SetMovieOpener([=, this](os::File& file, movie::Container container, std::string&) {
-            char bytes[16] = {};
+            char bytes[32] = {};
             size_t done = 0;
             file.ReadSome(bytes, sizeof bytes, 0, done);
             m_openedFile.assign(bytes, done);
@@ -255,15 +255,23 @@ TEST_F(LogoTest, AMovieThatCannotBeOpenedIsLoggedAndShowsNothing) {
     EXPECT_EQ(QueuedMessages(), std::vector<UINT>{WM_CLOSE});
 }
 
-TEST_F(LogoTest, AFileTheInstallationDoesNotHoldIsNotOpened) {
+TEST_F(LogoTest, TheInstallationsFileComesFirstAndAnyOtherIsOpenedOnce) {
     ASSERT_TRUE(Create());
     UseMovie(64, 48, {0x102030});
-    ASSERT_TRUE(m_folder.Write("logo.mpg", "a movie nobody checked"));
-    EXPECT_FALSE(CMovieMan::Instance().PlayLogo("logo.mpg"));
+    // Listed and on disk: the installation check's file is the one read.
+    AddFile("logo.mpg");
+    ASSERT_TRUE(m_folder.Write("logo.mpg", "changed after the check"));
+    EXPECT_TRUE(CMovieMan::Instance().PlayLogo("logo.mpg"));
+    EXPECT_EQ(m_openedFile, "logo.mpg");
+    // Not listed (the manifest cannot list the top of the program folder): read from disk.
+    ASSERT_TRUE(m_folder.Write("intro.mpg", "unlisted movie"));
+    EXPECT_TRUE(CMovieMan::Instance().PlayLogo("Intro.MPG"));
+    EXPECT_EQ(m_openedFile, "unlisted movie");
+    // Neither.
+    m_openedFile.clear();
+    EXPECT_FALSE(CMovieMan::Instance().PlayLogo("missing.mpg"));
     EXPECT_TRUE(m_openedFile.empty());
-    EXPECT_NE(
-        m_errors.Text().find("CMovieMan::PlayLogo: could not open logo.mpg [not a file of the verified installation]"),
-        std::string::npos)
+    EXPECT_NE(m_errors.Text().find("CMovieMan::PlayLogo: could not open missing.mpg [no such file]"), std::string::npos)
         << m_errors.Text();
 }
 

@@ -189,9 +189,13 @@ bool ReadTgaHeader(const Bytes& file, Header* header, std::string* why) {
     if (!CheckSize(width, height, why)) return false;
     const uint64_t mapBytes = mapped ? static_cast<uint64_t>(mapLength) * ((mapDepth + 7) / 8) : 0;
     const uint64_t start = 18 + idLength + mapBytes;
-    const uint64_t pixelBytes = static_cast<uint64_t>(width) * height * ((depth + 7) / 8);
-    if (type < 8 ? start + pixelBytes > file.Size() : start >= file.Size())
-        return Fail(why, "the TGA pixels are cut short");
+    const uint64_t pixelSize = (depth + 7) / 8;
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    // Run-length packets give at most 128 pixels each, for a count byte and one pixel: fewer
+    // bytes than that cannot hold the picture (and would have the decoder fill millions of
+    // pixels from nothing).
+    const uint64_t leastBytes = type < 8 ? pixels * pixelSize : (pixels + 127) / 128 * (1 + pixelSize);
+    if (start + leastBytes > file.Size()) return Fail(why, "the TGA pixels are cut short");
     D3DFORMAT format = D3DFMT_P8;
     if (kind == 3) format = D3DFMT_L8;
     if (kind == 2) {

@@ -202,6 +202,11 @@ void Write(testsupport::SeedCorpora& seeds) {
     seeds.Add("ImageFile", "ddsargb", Dds32());
     seeds.Add("ImageFile", "ddsdxt1", DdsDxt1());
     seeds.Add("ImageFile", "ddsdxt5", DdsDxt5());
+    // Found by fuzzing: a run-length TGA of 1280 x 8351 pixels in 6 bytes, which the decoder
+    // spent seconds filling before the header check counted the packets it needs.
+    seeds.Add("ImageFile", "tga-rle-millions-of-pixels",
+              testsupport::Join({TgaHeader(0, 10, 0, 0, 1280, 8351, 24, 0x20),
+                                 testsupport::SeedBytes{0x81, 0x00, 0x00, 0x00, 0x06, 0xC8}}));
     // Found by fuzzing: a 5 x 3 RGB PNG whose compressed data is damaged; the image library's
     // picture was not given back on that failure.
     seeds.Add(

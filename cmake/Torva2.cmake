@@ -1,6 +1,7 @@
 # Shared compile settings and the helpers every folder uses.
 
-add_compile_options(-Wall -Wextra)
+# Our code builds with warnings as errors (the libraries' headers are system headers).
+add_compile_options(-Wall -Wextra -Werror)
 # The maths must round as written: no fast-math anywhere.
 add_compile_options(-fno-fast-math)
 
@@ -70,6 +71,7 @@ function(torva2_test name)
   torva2_test_timeout(${T_LABEL} timeout)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
+  set_property(GLOBAL APPEND PROPERTY TORVA2_TESTS_${T_LABEL} ${name})
   if(T_ONE_PROCESS)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${timeout}
@@ -111,6 +113,7 @@ function(torva2_fuzz_seeds name)
     COMMENT "Writing the seed corpora of ${CMAKE_CURRENT_SOURCE_DIR}/fuzz"
     VERBATIM)
   add_custom_target(${name}_corpora ALL DEPENDS ${stamp})
+  set_property(GLOBAL APPEND PROPERTY TORVA2_TESTS_unit ${name}_corpora)
 endfunction()
 
 # torva2_fuzz(<name> SOURCES ... [DEPS ...] CORPUS <corpus>)
@@ -133,6 +136,7 @@ function(torva2_fuzz name)
   elseif(TORVA2_TESTS)
     set(test_name ${name}_replay)
     set(target ${test_name})
+    set_property(GLOBAL APPEND PROPERTY TORVA2_TESTS_unit ${test_name})
     add_executable(${test_name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
     target_link_libraries(${test_name} PRIVATE ${F_DEPS})
     set(test_command ${test_name} ${corpus})
@@ -146,4 +150,16 @@ function(torva2_fuzz name)
     set_tests_properties(${test_name} PROPERTIES LABELS unit TIMEOUT ${timeout}
       ENVIRONMENT "${TORVA2_TEST_ENVIRONMENT}")
   endif()
+endfunction()
+
+# torva2_label_targets(): one target per label, tests_<label>, that builds what the label's
+# tests run (tools/test builds only that when one label is asked for).
+function(torva2_label_targets)
+  foreach(label unit script gl e2e)
+    get_property(targets GLOBAL PROPERTY TORVA2_TESTS_${label})
+    add_custom_target(tests_${label})
+    if(targets)
+      add_dependencies(tests_${label} ${targets})
+    endif()
+  endforeach()
 endfunction()

@@ -124,7 +124,12 @@ endfunction()
 # the corpus, so an input that once failed stays among the seeds and keeps passing.
 function(torva2_fuzz name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;DEPS" ${ARGN})
-  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz/corpus/${F_CORPUS})
+  # A corpus of another folder's generator is named by its full path.
+  if(IS_ABSOLUTE "${F_CORPUS}")
+    set(corpus ${F_CORPUS})
+  else()
+    set(corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz/corpus/${F_CORPUS})
+  endif()
   if(TORVA2_FUZZ)
     add_executable(${name} ${F_SOURCES})
     target_link_libraries(${name} PRIVATE ${F_DEPS})

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "client/app/AppModuleValues.h"
 #include "client/app/LocaleService.h"
 #include "client/app/WebPage.h"
 #include "engine/base/Log.h"
@@ -13,6 +14,7 @@
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
+#include "engine/model/GrannyMaterial.h"
 #include "engine/script/PythonArguments.h"
 #include "platform/os/Clock.h"
 #include "platform/window/KeyCodes.h"
@@ -130,7 +132,8 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
         SetRuntimeError("\"CREATE_CURSOR\"");
         return false;
     }
-    // The sound manager is created here unless the settings say there is no sound card.
+    // Without sound the game goes on silent.
+    if (!m_pythonSystem.IsNoSoundCard()) m_soundManager.Create();
     if (!m_pythonSystem.IsAutoTiling()) CGraphicBase::IsSoftwareTiling = m_pythonSystem.IsSoftwareTiling();
 
     if (!CreateDevice(static_cast<int>(m_pythonSystem.GetWidth()), static_cast<int>(m_pythonSystem.GetHeight()), true,
@@ -161,7 +164,8 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
     m_lightManager.Initialize();
     // The image-instance pool reserves its 32 instances here.
     // The desktop keeps no sticky-keys settings for the program to change and give back.
-    // The two sphere maps of the specular materials are loaded here.
+    CGrannyMaterial::CreateSphereMap(0, "d:/dorn work/special/spheremap.jpg");
+    CGrannyMaterial::CreateSphereMap(1, "d:/dorn work/special/spheremap01.jpg");
     return true;
 }
 
@@ -232,7 +236,8 @@ void CPythonApplication::UpdateFrame() {
 }
 
 bool CPythonApplication::RenderFrame() {
-    // The specular animation of the model materials advances here.
+    const float specularStep = static_cast<float>(GetAppModuleValues().specularStep);
+    CGrannyMaterial::TranslateSpecularMatrix(specularStep, specularStep, 0.0f);
     const uint32_t renderStart = m_frameClock.GetMilliseconds();
     bool drawable = false;
     if (!m_isMinimized) {
@@ -374,7 +379,7 @@ void CPythonApplication::WriteRenderTimes(const uint32_t (&times)[18]) {
 
 void CPythonApplication::Destroy() {
     if (WebPage_IsOpen()) WebPage_Destroy();
-    // The ten sphere-map slots of the model materials are released here.
+    CGrannyMaterial::DestroySphereMaps();
     m_windowManager.DestroyReservedWindows();
     m_pythonSystem.SaveConfig();
     // The render targets are destroyed here.
@@ -387,7 +392,8 @@ void CPythonApplication::Destroy() {
     // The default font is released and the model level-of-detail pools freed here.
     m_pythonResource.Destroy();
     // The guild-mark downloader is disconnected, and the model-instance and image-instance pools
-    // and the sound manager destroyed here.
+    // destroyed here.
+    m_soundManager.Destroy();
     m_graphicDevice.Destroy();
     CAttributeInstance::DestroySystem();
     CTextFileLoader::DestroySystem();

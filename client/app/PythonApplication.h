@@ -21,6 +21,7 @@
 #include "engine/graphics/MSApplication.h"
 #include "engine/script/AbstractApplication.h"
 #include "engine/script/ScriptObject.h"
+#include "engine/sound/SoundManager.h"
 #include "engine/ui/PythonGraphic.h"
 #include "engine/ui/PythonIME.h"
 #include "engine/ui/PythonResource.h"
@@ -234,7 +235,7 @@ private:
     // their place.
     CTimer m_timer;
     CLightManager m_lightManager;
-    // The sound manager (CSoundManager) goes here.
+    CSoundManager m_soundManager;
     // The flying, race, game event and item managers (CFlyingManager, CRaceManager,
     // CGameEventManager, CItemManager) go here.
     CMovieMan m_movieMan;

@@ -114,8 +114,12 @@ void CPythonApplication::UpdateCamera() {
     if (m_movieVertical != 0.0f) camera->MoveVertical(m_movieVertical);
 
     if (camera->IsDragging()) SkipRenderBuffering(kDragSkipRenderBufferingMilliseconds);
-    // The sound listener takes the centre position, the view direction and the up vector here,
-    // and the sound manager updates.
+
+    const D3DXVECTOR3& view = camera->GetView();
+    const D3DXVECTOR3& up = camera->GetUp();
+    m_soundManager.SetPosition(m_centerPosition.x, m_centerPosition.y, m_centerPosition.z);
+    m_soundManager.SetListenerDirection(view.x, view.y, view.z, up.x, up.y, up.z);
+    m_soundManager.Update();
 }
 
 void CPythonApplication::UpdateCameraProcedure() {

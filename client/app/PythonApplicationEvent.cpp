@@ -152,11 +152,11 @@ void CPythonApplication::ResizeBackBuffer() {
 
 void CPythonApplication::OnActivate(bool active) {
     if (active) {
-        // The sound manager gives back the saved volumes here.
+        m_soundManager.RestoreVolume();
         if (m_isDesktopMode) ChangeDisplayMode(m_width, m_height, static_cast<int>(m_pythonSystem.GetBPP()));
         return;
     }
-    // The sound manager mutes and remembers the volumes here.
+    m_soundManager.SaveVolume();
     if (m_isDesktopMode) RestoreDisplayMode(GetWindowHandle(), m_width, m_height);
     if (CCamera* camera = CurrentCamera()) camera->EndDrag();
     SetCursorNum(CURSOR_SHAPE_NORMAL);

@@ -31,6 +31,7 @@
 #include "engine/base/VaskPackManager.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/GraphicBase.h"
+#include "engine/model/GrannyMaterial.h"
 #include "engine/script/PythonArguments.h"
 #include "engine/script/PythonLauncher.h"
 #include "engine/ui/WindowManager.h"
@@ -101,6 +102,14 @@ PyObject* appSetSpecularSpeed(PyObject*, PyObject* args) {
     float step = 0.0f;
     if (!TupleGetFloat(args, 0, step)) return BadArgument();
     GetAppModuleValues().specularStep = step;
+    return ReturnNone();
+}
+
+// The colour the sphere maps of specular materials add, with alpha 1.
+PyObject* appTestSetSpecularColor(PyObject*, PyObject* args) {
+    float r = 0.0f, g = 0.0f, b = 0.0f;
+    if (!TupleGetFloat(args, 0, r) || !TupleGetFloat(args, 1, g) || !TupleGetFloat(args, 2, b)) return BadArgument();
+    CGrannyMaterial::SpecularColor = D3DXCOLOR(r, g, b, 1.0f);
     return ReturnNone();
 }
 
@@ -774,8 +783,7 @@ PyMethodDef g_methods[] = {
     {"SetSpecularSpeed", appSetSpecularSpeed, METH_VARARGS, nullptr},
     {"testGetAccumulationTime", GetValue<&S::testAccumulationTime>, METH_VARARGS, nullptr},
     {"testResetAccumulationTime", appTestResetAccumulationTime, METH_VARARGS, nullptr},
-    // testSetSpecularColor sets the model materials' specular test colour once the materials
-    // exist.
+    {"testSetSpecularColor", appTestSetSpecularColor, METH_VARARGS, nullptr},
     {"SetVisibleNotice", SetValue<&S::visibleNotice>, METH_VARARGS, nullptr},
     {"IsVisibleNotice", GetValue<&S::visibleNotice>, METH_VARARGS, nullptr},
     {"EnableTestServerFlag", appEnableTestServerFlag, METH_VARARGS, nullptr},

@@ -9,6 +9,7 @@
 #include "engine/base/Log.h"
 #include "engine/graphics/Screen.h"
 #include "engine/script/PythonCall.h"
+#include "engine/sound/SoundManager.h"
 #include "platform/os/File.h"
 #include "platform/window/Window.h"
 
@@ -33,7 +34,7 @@ void WriteInt32LE(int32_t value, std::string& bytes) {
 
 CPythonSystem::CPythonSystem() {
     LoadConfig();
-    // The music volume and the voice volume grade go to the sound manager here.
+    ApplyVolume();
     m_isInterfaceConfig = LoadInterfaceStatus();
 }
 
@@ -82,7 +83,14 @@ void CPythonSystem::ApplyConfig() {
                                                                : CPythonApplication::CURSOR_MODE_HARDWARE);
     }
     m_applied = m_config;
-    // The music volume and the voice volume grade go to the sound manager here.
+    ApplyVolume();
+}
+
+void CPythonSystem::ApplyVolume() {
+    CSoundManager* sound = CSoundManager::InstancePtr();
+    if (!sound) return;
+    sound->SetMusicVolume(m_config.musicVolume);
+    sound->SetSoundVolumeGrade(m_config.voiceVolume);
 }
 
 bool CPythonSystem::LoadInterfaceStatus() {

@@ -90,8 +90,10 @@ public:
     bool LoadConfig();
     // False when "torva2.cfg" cannot be written.
     bool SaveConfig();
-    // Applies what changed since the last apply.
+    // Applies what changed since the last apply, then the volumes.
     void ApplyConfig();
+    // The music volume and the voice volume grade to the sound manager (when there is one).
+    void ApplyVolume();
 
     // True when 200 bytes were read from "interface.cfg".
     bool LoadInterfaceStatus();

@@ -29,6 +29,8 @@
 #include "engine/base/VaskPackManager.h"
 #include "engine/script/DebugModule.h"
 #include "engine/script/PythonLauncher.h"
+#include "engine/sound/SoundData.h"
+#include "engine/sound/SoundModule.h"
 #include "engine/ui/GraphicModules.h"
 #include "engine/ui/PythonIME.h"
 #include "engine/ui/WindowManagerModule.h"
@@ -93,9 +95,10 @@ void RegisterScriptModules() {
     initsystemSetting();
     // chr, chrmgr: characters and the character manager
     // player, item, nonplayer: the player, the item table, monsters
-    // exchange, chat, textTail, net, miniMap, profiler, event, effect, fly, snd, eventMgr,
-    // shop, skill, petskill, quest, background, messenger, sash, changelook, safebox, whisper,
-    // guild, ServerStateChecker, renderTarget: each with its manager
+    // exchange, chat, textTail, net, miniMap, profiler, event, effect, fly: each with its manager
+    initsnd();
+    // eventMgr, shop, skill, petskill, quest, background, messenger, sash, changelook, safebox,
+    // whisper, guild, ServerStateChecker, renderTarget: each with its manager
 }
 
 }  // namespace
@@ -124,7 +127,7 @@ bool PackInitialize() {
     CTextFileLoader::SetPackMode();
     packs.SetPackMode();
     packs.SetSearchMode(1);
-    // The sound layer is told here to read its files through the packs, once it exists.
+    CSoundData::SetPackMode();
     // A pack that does not open is the pack layer's to report.
     for (const SPackListEntry& pack : packList) {
         packs.RegisterPack(pack.packName, pack.mountPath.c_str(), nullptr);

@@ -67,6 +67,8 @@ public:
     bool LeaveToParentNode();
     void ResetToRootNode() { m_currentNode = &m_rootNode; }
     bool GetCurrentNodeName(std::string& name) const;
+    // The distinct keys of the current node.
+    uint32_t GetCurrentNodeKeyCount() const { return static_cast<uint32_t>(m_currentNode->keys.size()); }
 
     // Key readers of the current node, by the CRC of the key as given. Each answers false, with
     // the output untouched, when the key is missing and (all but FindKeyValues) when its value

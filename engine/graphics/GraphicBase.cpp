@@ -30,6 +30,7 @@ DWORD CGraphicBase::PNT2StreamShader = 0;
 IDirect3DVertexBuffer8* CGraphicBase::PDTVertexBuffers[PDT_VERTEXBUFFER_NUM] = {};
 uint32_t CGraphicBase::PDTVertexBufferIndex = 0;
 IDirect3DIndexBuffer8* CGraphicBase::DefaultIndexBuffers[DEFAULT_IB_NUM] = {};
+uint32_t CGraphicBase::DeviceGeneration = 0;
 
 bool CGraphicBase::IsDXTSupported = true;
 bool CGraphicBase::IsLowTextureMemory = false;

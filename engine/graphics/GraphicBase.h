@@ -86,6 +86,9 @@ public:
     static IDirect3DVertexBuffer8* PDTVertexBuffers[PDT_VERTEXBUFFER_NUM];
     static uint32_t PDTVertexBufferIndex;
     static IDirect3DIndexBuffer8* DefaultIndexBuffers[DEFAULT_IB_NUM];
+    // Grows each time the device is destroyed, so an object that keeps buffers of its own
+    // between frames knows they belong to a device that is gone.
+    static uint32_t DeviceGeneration;
 
     static bool IsDXTSupported;
     static bool IsLowTextureMemory;

@@ -330,6 +330,7 @@ bool CGraphicDevice::CreatePDTVertexBufferList() {
 }
 
 void CGraphicDevice::Destroy() {
+    ++DeviceGeneration;
     for (IDirect3DVertexBuffer8*& buffer : PDTVertexBuffers) ReleaseAndNull(buffer);
     for (IDirect3DIndexBuffer8*& buffer : DefaultIndexBuffers) ReleaseAndNull(buffer);
     for (DWORD* shader : {&PTStreamShader, &PNTStreamShader, &PNT2StreamShader}) {

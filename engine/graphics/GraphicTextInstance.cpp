@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "engine/base/DynamicPool.h"
 #include "engine/base/Locale.h"
@@ -112,6 +113,8 @@ void CGraphicTextInstance::Initialize() {
 }
 
 void CGraphicTextInstance::ClearLayout() {
+    m_isBatched = false;
+    m_batchLogged = false;
     m_glyphs.clear();
     m_colors.clear();
     m_hyperlinks.clear();
@@ -122,6 +125,7 @@ void CGraphicTextInstance::ClearLayout() {
 void CGraphicTextInstance::Destroy() {
     m_text.clear();
     ClearLayout();
+    DestroyBatches();
     Initialize();
 }
 
@@ -147,6 +151,7 @@ void CGraphicTextInstance::SetColor(DWORD color) {
         if (glyphColor == m_textColor) glyphColor = color;
     }
     m_textColor = color;
+    m_isBatched = false;
 }
 
 void CGraphicTextInstance::SetColorRGBA(float r, float g, float b, float a) { SetColor(PackColor(r, g, b, a)); }
@@ -406,23 +411,162 @@ void CGraphicTextInstance::AppendEmoticon(CGraphicFontTexture* fontTexture, uint
     for (int32_t i = 0; i < blanks; ++i) *x += AppendCharacter(fontTexture, codePage, kBlank, color);
 }
 
-void CGraphicTextInstance::DrawGlyph(const TCharacterInfo& glyph, CGraphicFontTexture* fontTexture, float x, float y,
-                                     DWORD color) {
+bool CGraphicTextInstance::BuildBatches(const SBatchSource& source) {
+    // The glyphs drawn: all of them on several lines, else those before the first that would
+    // end past the limit.
+    size_t drawn = m_glyphs.size();
+    if (!source.multiLine) {
+        float cx = source.sx;
+        for (size_t i = 0; i < m_glyphs.size(); ++i) {
+            if (static_cast<float>(m_glyphs[i]->width) + cx - source.left > source.limitWidth) {
+                drawn = i;
+                break;
+            }
+            cx += m_glyphs[i]->advance;
+        }
+    }
+    if (drawn > MAX_DRAWN_GLYPHS) {
+        if (!std::exchange(m_batchLogged, true))
+            TraceError("CGraphicTextInstance::Render: %zu glyphs, only the first %u are drawn", drawn,
+                       MAX_DRAWN_GLYPHS);
+        drawn = MAX_DRAWN_GLYPHS;
+    }
+    m_batches.clear();
+    if (drawn == 0) return true;
+
+    const uint32_t vertexCount = static_cast<uint32_t>(drawn) * 4;
+    if (m_vertexBuffer.IsEmpty() || vertexCount > m_vertexCapacity) {
+        uint32_t capacity = 64;
+        while (capacity < vertexCount) capacity *= 2;
+        m_vertexCapacity = 0;
+        if (!m_vertexBuffer.Create(static_cast<int32_t>(capacity), CGraphicBase::PDT_VERTEX_FVF,
+                                   D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DPOOL_SYSTEMMEM)) {
+            if (!std::exchange(m_batchLogged, true))
+                TraceError("CGraphicTextInstance::Render: no vertex buffer for %zu glyphs", drawn);
+            return false;
+        }
+        m_vertexCapacity = capacity;
+    }
+    BYTE* bytes = nullptr;
+    if (FAILED(
+            m_vertexBuffer.GetD3DVertexBuffer()->Lock(0, vertexCount * sizeof(SPDTVertex), &bytes, D3DLOCK_DISCARD))) {
+        if (!std::exchange(m_batchLogged, true))
+            TraceError("CGraphicTextInstance::Render: cannot lock the vertex buffer");
+        return false;
+    }
+    SPDTVertex* vertices = reinterpret_cast<SPDTVertex*>(bytes);
+
+    // Line by line with the pen's rule; within a line, page by page in ascending order, each
+    // page's glyphs in their order. The pen is walked again per page, so every glyph gets the
+    // x the walk over the whole line gives it.
+    uint32_t written = 0;
+    uint32_t longest = 0;
+    size_t begin = 0;
+    float cy = source.sy;
+    // A first glyph wider than the limit leaves the first line empty.
+    if (static_cast<float>(m_glyphs[0]->width) + source.sx - source.left > source.limitWidth)
+        cy += static_cast<float>(m_glyphs[0]->height);
+    while (begin < drawn) {
+        size_t end = begin + 1;
+        float cx = source.sx + m_glyphs[begin]->advance;
+        while (end < drawn && !(static_cast<float>(m_glyphs[end]->width) + cx - source.left > source.limitWidth)) {
+            cx += m_glyphs[end]->advance;
+            ++end;
+        }
+        uint32_t page = UINT32_MAX;
+        for (size_t i = begin; i < end; ++i) page = std::min<uint32_t>(page, static_cast<uint16_t>(m_glyphs[i]->index));
+        while (page != UINT32_MAX) {
+            SBatch batch;
+            batch.firstVertex = written * 4;
+            batch.page = page;
+            batch.lineY = cy;
+            uint32_t next = UINT32_MAX;
+            float x = source.sx;
+            for (size_t i = begin; i < end; ++i) {
+                const TCharacterInfo& glyph = *m_glyphs[i];
+                const uint32_t glyphPage = static_cast<uint16_t>(glyph.index);
+                if (glyphPage == page) {
+                    const float x0 = x - 0.5f;
+                    const float y0 = cy - 0.5f;
+                    const float x1 = x0 + static_cast<float>(glyph.width);
+                    const float y1 = y0 + static_cast<float>(glyph.height);
+                    const DWORD color = m_colors[i];
+                    SPDTVertex* quad = vertices + static_cast<size_t>(written) * 4;
+                    quad[0] = {{x0, y0, source.z}, color, {glyph.left, glyph.top}};
+                    quad[1] = {{x0, y1, source.z}, color, {glyph.left, glyph.bottom}};
+                    quad[2] = {{x1, y0, source.z}, color, {glyph.right, glyph.top}};
+                    quad[3] = {{x1, y1, source.z}, color, {glyph.right, glyph.bottom}};
+                    ++written;
+                    ++batch.quadCount;
+                } else if (glyphPage > page && glyphPage < next) {
+                    next = glyphPage;
+                }
+                x += glyph.advance;
+            }
+            longest = std::max(longest, batch.quadCount);
+            m_batches.push_back(batch);
+            page = next;
+        }
+        // The glyph that starts the next line moves the pen down by its own height.
+        if (end < drawn) cy += static_cast<float>(m_glyphs[end]->height);
+        begin = end;
+    }
+    m_vertexBuffer.GetD3DVertexBuffer()->Unlock();
+    return ReserveIndices(std::min(longest, MAX_DRAW_QUADS));
+}
+
+bool CGraphicTextInstance::ReserveIndices(uint32_t quads) {
+    if (!m_indexBuffer.IsEmpty() && quads <= m_indexQuads) return true;
+    uint32_t capacity = 16;
+    while (capacity < quads) capacity *= 2;
+    m_indexQuads = 0;
+    void* data = nullptr;
+    if (!m_indexBuffer.Create(static_cast<int32_t>(capacity * 6), D3DFMT_INDEX16) || !m_indexBuffer.Lock(&data)) {
+        if (!std::exchange(m_batchLogged, true))
+            TraceError("CGraphicTextInstance::Render: no index buffer for %u quads", capacity);
+        m_indexBuffer.Destroy();
+        return false;
+    }
+    // Each quad as the two triangles its strip would make: (0, 1, 2) and (2, 1, 3).
+    WORD* indices = static_cast<WORD*>(data);
+    for (uint32_t quad = 0; quad < capacity; ++quad) {
+        const WORD first = static_cast<WORD>(quad * 4);
+        const WORD corners[6] = {first,
+                                 static_cast<WORD>(first + 1),
+                                 static_cast<WORD>(first + 2),
+                                 static_cast<WORD>(first + 2),
+                                 static_cast<WORD>(first + 1),
+                                 static_cast<WORD>(first + 3)};
+        std::memcpy(indices + static_cast<size_t>(quad) * 6, corners, sizeof corners);
+    }
+    m_indexBuffer.Unlock();
+    m_indexQuads = capacity;
+    return true;
+}
+
+void CGraphicTextInstance::DrawBatches(CGraphicFontTexture* fontTexture, const RECT* clip) {
     CStateManager& states = CStateManager::Instance();
-    const float x0 = x - 0.5f;
-    const float y0 = y - 0.5f;
-    const float x1 = x0 + static_cast<float>(glyph.width);
-    const float y1 = y0 + static_cast<float>(glyph.height);
-    const float z = m_position.z;
-    const SPDTVertex vertices[4] = {
-        {{x0, y0, z}, color, {glyph.left, glyph.top}},
-        {{x0, y1, z}, color, {glyph.left, glyph.bottom}},
-        {{x1, y0, z}, color, {glyph.right, glyph.top}},
-        {{x1, y1, z}, color, {glyph.right, glyph.bottom}},
-    };
-    fontTexture->SelectTexture(static_cast<uint32_t>(static_cast<uint16_t>(glyph.index)));
-    states.SetTexture(0, fontTexture->GetD3DTexture());
-    if (CGraphicBase::SetPDTStream(vertices, 4)) states.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    states.SetStreamSource(0, m_vertexBuffer.GetD3DVertexBuffer(), sizeof(SPDTVertex));
+    for (const SBatch& batch : m_batches) {
+        if (clip && !(static_cast<float>(clip->top) < batch.lineY)) continue;
+        fontTexture->SelectTexture(batch.page);
+        states.SetTexture(0, fontTexture->GetD3DTexture());
+        for (uint32_t done = 0; done < batch.quadCount; done += m_indexQuads) {
+            const uint32_t quads = std::min(batch.quadCount - done, m_indexQuads);
+            states.SetIndices(m_indexBuffer.GetD3DIndexBuffer(), batch.firstVertex + done * 4);
+            states.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, quads * 4, 0, quads * 2);
+        }
+    }
+}
+
+void CGraphicTextInstance::DestroyBatches() {
+    m_batches.clear();
+    m_isBatched = false;
+    m_batchLogged = false;
+    m_vertexBuffer.Destroy();
+    m_indexBuffer.Destroy();
+    m_vertexCapacity = 0;
+    m_indexQuads = 0;
 }
 
 void CGraphicTextInstance::Render(const RECT* clip) {
@@ -464,6 +608,24 @@ void CGraphicTextInstance::Render(const RECT* clip) {
     else if (m_vAlign == VERTICAL_ALIGN_BOTTOM)
         sy -= m_textHeight;
 
+    SBatchSource source;
+    source.sx = sx;
+    source.sy = sy;
+    source.z = m_position.z;
+    source.left = m_position.x;
+    source.limitWidth = m_limitWidth;
+    source.multiLine = m_isMultiLine;
+    source.device = CGraphicBase::Device;
+    source.deviceGeneration = CGraphicBase::DeviceGeneration;
+    if (!m_isBatched || !(source == m_batchSource)) {
+        // Buffers of another device are never bound to this one.
+        if (source.device != m_batchSource.device || source.deviceGeneration != m_batchSource.deviceGeneration)
+            DestroyBatches();
+        m_batchSource = source;
+        m_isBatched = BuildBatches(source);
+        if (!m_isBatched) m_batches.clear();
+    }
+
     states->SaveRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     states->SaveRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     const DWORD fog = states->GetRenderState(D3DRS_FOGENABLE);
@@ -472,38 +634,32 @@ void CGraphicTextInstance::Render(const RECT* clip) {
     states->SetRenderState(D3DRS_LIGHTING, FALSE);
     states->SetVertexShader(CGraphicBase::PDT_VERTEX_FVF);
     states->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    states->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     states->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     states->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    states->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     states->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
 
-    // One pass over the glyphs with the line breaking both passes share.
-    const auto walk = [&](auto&& draw) {
-        float cx = sx;
-        float cy = sy;
-        for (size_t i = 0; i < m_glyphs.size(); ++i) {
-            const TCharacterInfo& glyph = *m_glyphs[i];
-            if (static_cast<float>(glyph.width) + cx - m_position.x > m_limitWidth) {
-                if (!m_isMultiLine) break;
-                cy += static_cast<float>(glyph.height);
-                cx = sx;
-            }
-            if (!clip || static_cast<float>(clip->top) < cy) draw(glyph, i, cx, cy);
-            cx += glyph.advance;
+    if (m_isOutline && !m_batches.empty()) {
+        // The same quads moved one pixel left, right, up and down, in the outline colour.
+        D3DXMATRIX world;
+        states->GetTransform(D3DTS_WORLD, &world);
+        const DWORD factor = states->GetRenderState(D3DRS_TEXTUREFACTOR);
+        states->SetRenderState(D3DRS_TEXTUREFACTOR, m_outlineColor);
+        states->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+        states->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TFACTOR);
+        static constexpr float kOffsets[4][2] = {{-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}, {0.0f, 1.0f}};
+        for (const auto& offset : kOffsets) {
+            D3DXMATRIX moved;
+            D3DXMatrixTranslation(&moved, offset[0], offset[1], 0.0f);
+            D3DXMatrixMultiply(&moved, &moved, &world);
+            states->SetTransform(D3DTS_WORLD, &moved);
+            DrawBatches(fontTexture, clip);
         }
-    };
-    if (m_isOutline) {
-        walk([&](const TCharacterInfo& glyph, size_t, float cx, float cy) {
-            DrawGlyph(glyph, fontTexture, cx - 1.0f, cy, m_outlineColor);
-            DrawGlyph(glyph, fontTexture, cx + 1.0f, cy, m_outlineColor);
-            DrawGlyph(glyph, fontTexture, cx, cy - 1.0f, m_outlineColor);
-            DrawGlyph(glyph, fontTexture, cx, cy + 1.0f, m_outlineColor);
-        });
+        states->SetTransform(D3DTS_WORLD, &world);
+        states->SetRenderState(D3DRS_TEXTUREFACTOR, factor);
     }
-    walk([&](const TCharacterInfo& glyph, size_t i, float cx, float cy) {
-        DrawGlyph(glyph, fontTexture, cx, cy, m_colors[i]);
-    });
+    states->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    states->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    if (!m_batches.empty()) DrawBatches(fontTexture, clip);
 
     if (m_isCursor && g_caretSource) {
         RenderCaret(codePage == ARABIC_CODE_PAGE ? m_position.x - m_textWidth : m_position.x);

@@ -4,6 +4,10 @@
 // glyph records of the font's pages, one colour per glyph, hyperlink ranges and emoticon
 // images; Render draws the glyphs as quads in the 2D pass (outlined, wrapped, cut at the limit),
 // the caret of the focused edit line, and finds the hyperlink under the mouse. Pooled.
+// Drawing is batched: the quads live in a vertex buffer of the instance's own, built again only
+// when the layout, a colour, the pen or the device changed, and each line's glyphs of one font
+// page are one indexed draw; the outline is that same draw four more times, moved one pixel by
+// the world transform and coloured by the texture factor.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +15,8 @@
 
 #include "engine/base/ReferenceObject.h"
 #include "engine/graphics/GraphicFontTexture.h"
+#include "engine/graphics/GraphicIndexBuffer.h"
+#include "engine/graphics/GraphicVertexBuffer.h"
 #include "platform/d3d8/D3DX8Math.h"
 #include "platform/os/WinTypes.h"
 
@@ -52,6 +58,10 @@ public:
     static constexpr uint16_t DEFAULT_LINE_HEIGHT = 12;
     static constexpr size_t EMOTICON_NAME_LENGTH = 1023;  // bytes
     static constexpr size_t EMOTICON_PATH_LENGTH = 255;
+    // Quads one draw takes at most; a longer batch is drawn in parts.
+    static constexpr uint32_t MAX_DRAW_QUADS = 4096;
+    // Glyphs drawn at most (far beyond what a screen shows); the rest is left out with a log line.
+    static constexpr uint32_t MAX_DRAWN_GLYPHS = 65536;
 
     struct SHyperlink {
         int16_t sx = 0;  // pixels along the line
@@ -165,7 +175,29 @@ private:
     // The emoticon "icon/<name>.tga" at x: its image and the blanks that reserve its room.
     void AppendEmoticon(CGraphicFontTexture* fontTexture, uint16_t codePage, std::wstring_view name, DWORD color,
                         int32_t* x);
-    void DrawGlyph(const TCharacterInfo& glyph, CGraphicFontTexture* fontTexture, float x, float y, DWORD color);
+    // One draw of the batched quads: one line's glyphs of one font page, in glyph order.
+    struct SBatch {
+        uint32_t firstVertex = 0;
+        uint32_t quadCount = 0;
+        uint32_t page = 0;
+        float lineY = 0.0f;  // the pen's y on the line, for the clip
+    };
+    // What the batched vertices were made from besides the layout and its colours.
+    struct SBatchSource {
+        float sx = 0.0f, sy = 0.0f, z = 0.0f, left = 0.0f, limitWidth = 0.0f;
+        bool multiLine = false;
+        IDirect3DDevice8* device = nullptr;
+        uint32_t deviceGeneration = 0;
+        bool operator==(const SBatchSource&) const = default;
+    };
+    // Makes the batches and their vertices for the pen of the source; false when the buffers
+    // cannot be had. One log line per layout.
+    bool BuildBatches(const SBatchSource& source);
+    // Grows the index buffer to the quads of the longest draw.
+    bool ReserveIndices(uint32_t quads);
+    // Every batch whose line lies below the clip's top.
+    void DrawBatches(CGraphicFontTexture* fontTexture, const RECT* clip);
+    void DestroyBatches();
     void RenderCaret(float left);
     void FindHyperlinkUnderMouse(uint32_t codePage);
 
@@ -190,6 +222,15 @@ private:
     std::vector<DWORD> m_colors;
     std::vector<SHyperlink> m_hyperlinks;
     std::vector<SEmoticon> m_emoticons;
+
+    std::vector<SBatch> m_batches;
+    SBatchSource m_batchSource;
+    bool m_isBatched = false;    // the batches show the current layout, colours and source
+    bool m_batchLogged = false;  // a failure or the cap was logged for this layout
+    CGraphicVertexBuffer m_vertexBuffer;
+    CGraphicIndexBuffer m_indexBuffer;
+    uint32_t m_vertexCapacity = 0;
+    uint32_t m_indexQuads = 0;
 };
 
 // The number of blanks that reserve an emoticon's room: image width / (blank cell width - 1),

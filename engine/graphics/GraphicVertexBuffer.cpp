@@ -3,12 +3,18 @@
 CGraphicVertexBuffer::~CGraphicVertexBuffer() { Destroy(); }
 
 bool CGraphicVertexBuffer::Create(int32_t vertexCount, DWORD fvf, DWORD usage, D3DPOOL pool) {
+    return CreateWithStride(vertexCount, D3DXGetFVFVertexSize(fvf), fvf, usage, pool);
+}
+
+bool CGraphicVertexBuffer::CreateWithStride(int32_t vertexCount, uint32_t stride, DWORD fvf, DWORD usage,
+                                            D3DPOOL pool) {
     Destroy();
     if (!Device || vertexCount <= 0) return false;
-    const uint64_t size = static_cast<uint64_t>(vertexCount) * D3DXGetFVFVertexSize(fvf);
+    const uint64_t size = static_cast<uint64_t>(vertexCount) * stride;
     if (size == 0 || size > UINT32_MAX) return false;
 
     m_bufferSize = static_cast<uint32_t>(size);
+    m_stride = stride;
     m_fvf = fvf;
     m_usage = usage;
     m_pool = pool;
@@ -43,5 +49,3 @@ void CGraphicVertexBuffer::Destroy() {
     if (m_buffer) m_buffer->Release();
     m_buffer = nullptr;
 }
-
-uint32_t CGraphicVertexBuffer::GetVertexStride() const { return D3DXGetFVFVertexSize(m_fvf); }

@@ -14,6 +14,7 @@
 #include "engine/graphics/GraphicSubImage.h"
 #include "engine/graphics/GraphicText.h"
 #include "engine/graphics/GraphicTextInstance.h"
+#include "engine/model/GraphicThing.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ CResourceManager::TResourceFactory MakeFactory(Extra... extra) {
 
 CPythonResource::CPythonResource() {
     RegisterGraphicResources();
-    // The models' and the effects' registrations (model files, effect meshes and their pools)
-    // come here.
+    RegisterModelResources();
+    // The effects' registration (effect meshes and the effect pools) comes here.
 }
 
 CPythonResource::~CPythonResource() = default;
@@ -52,6 +53,12 @@ void CPythonResource::RegisterGraphicResources() {
     AddPoolStep(POOL_STEP_IMAGE_INSTANCES, &CGraphicExpandedImageInstance::DestroySystem);
     AddPoolStep(POOL_STEP_IMAGE_INSTANCES, &CGraphicImageInstance::DestroySystem);
     AddPoolStep(POOL_STEP_IMAGE_INSTANCES, &CGraphicMarkInstance::DestroySystem);
+}
+
+void CPythonResource::RegisterModelResources() {
+    m_resourceManager.RegisterResourceFactory("gr2", MakeFactory<CGraphicThing>());
+    // CGrannyModelInstance::DestroySystem and CGraphicThingInstance::DestroySystem go to
+    // POOL_STEP_MODEL_INSTANCES here, in that order.
 }
 
 bool CPythonResource::AddPoolStep(EPoolStep slot, TPoolStep step) {

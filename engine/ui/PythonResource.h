@@ -52,8 +52,9 @@ public:
 private:
     // One registration per subsystem: its resource factories, then its pools' steps.
     void RegisterGraphicResources();
-    // Model files ("gr2") and their instance pools come with RegisterModelResources, effect
-    // meshes ("mde") and the effect pools with RegisterEffectResources (models and effects).
+    // Model files ("gr2").
+    void RegisterModelResources();
+    // Effect meshes ("mde") and the effect pools come with RegisterEffectResources (effects).
 
     CResourceManager m_resourceManager;
     std::array<std::vector<TPoolStep>, POOL_STEP_COUNT> m_poolSteps;

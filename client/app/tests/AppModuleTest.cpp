@@ -19,6 +19,7 @@
 #include "engine/base/VaskPackManager.h"
 #include "engine/base/XTEA.h"
 #include "engine/graphics/Camera.h"
+#include "engine/model/GrannyMaterial.h"
 #include "engine/script/ScriptHandle.h"
 #include "tests/support/MemoryInstallationFiles.h"
 #include "tests/support/PngWriter.h"
@@ -112,9 +113,9 @@ TEST_F(AppModuleTest, ConstantsAreRegisteredWithTheirValues) {
 }
 
 TEST_F(AppModuleTest, MethodsWithoutTheirSubsystemAreNotRegistered) {
-    EXPECT_EQ(Eval("len([n for n in dir(app) if callable(getattr(app, n))])"), "104");
+    EXPECT_EQ(Eval("len([n for n in dir(app) if callable(getattr(app, n))])"), "105");
     EXPECT_EQ(Eval("[n for n in ('GetInfo', 'SetGlobalCenterPosition', 'GetRotatingDirection', 'GetDegreeDifference', "
-                   "'SetGuildMarkPath', 'testSetSpecularColor', 'LoadLocaleData') if hasattr(app, n)]"),
+                   "'SetGuildMarkPath', 'LoadLocaleData') if hasattr(app, n)]"),
               "[]");
 }
 
@@ -148,6 +149,16 @@ TEST_F(AppModuleTest, StagesAndProgramWideValues) {
         EXPECT_EQ(values.textTailLivingTime, c.milliseconds) << c.seconds;
     }
     GetAppModuleValues() = SAppModuleValues();
+}
+
+TEST_F(AppModuleTest, TheSpecularTestColourGoesToTheModelMaterialsWithAlphaOne) {
+    ASSERT_TRUE(Run("app.testSetSpecularColor(0.25, 0.5, 2.0)\n"));
+    const D3DXCOLOR& color = CGrannyMaterial::SpecularColor;
+    EXPECT_EQ((std::vector<float>{color.r, color.g, color.b, color.a}), (std::vector<float>{0.25f, 0.5f, 2.0f, 1.0f}));
+    // A missing or unreadable value changes nothing.
+    EXPECT_EQ(Eval("(app.testSetSpecularColor(1.0, 1.0), app.testSetSpecularColor(1.0, 'x', 1.0))"), "(None, None)");
+    EXPECT_EQ(color.r, 0.25f);
+    CGrannyMaterial::SpecularColor = D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 TEST_F(AppModuleTest, RandomValuesComeFromTheProgramsGeneratorWithinTheBounds) {

@@ -7,7 +7,9 @@
 #include "client/app/tests/ApplicationFixture.h"
 #include "engine/base/Timer.h"
 #include "engine/graphics/Camera.h"
+#include "engine/sound/SoundManager.h"
 #include "platform/os/Clock.h"
+#include "platform/sound/Sound.h"
 #include "tests/support/PackedFiles.h"
 
 namespace {
@@ -307,6 +309,66 @@ TEST_F(PythonApplicationTest, ServerTimeAndCenterPosition) {
     m_application->SetCenterPosition(100.0f, 200.0f, 50.0f);
     const D3DXVECTOR3 center = m_application->GetCenterPosition();
     EXPECT_EQ(center, D3DXVECTOR3(100.0f, 200.0f, 50.0f));
+}
+
+// The sound manager over a recording sound system, for the life of the object.
+class ScopedRecordingSound {
+public:
+    ScopedRecordingSound() { sound::SetSystem(&m_system); }
+    ~ScopedRecordingSound() { sound::SetSystem(nullptr); }
+    sound::RecordingSystem& System() { return m_system; }
+
+private:
+    sound::RecordingSystem m_system;
+};
+
+TEST_F(PythonApplicationTest, TheSoundManagerFollowsTheSettingsTheWindowAndTheCamera) {
+    ScopedRecordingSound recording;
+    Restart(std::string(apptest::kWindowedSettings) + "MUSIC_VOLUME 0.5\nVOICE_VOLUME 3\n");
+    CSoundManager& sound = CSoundManager::Instance();
+    EXPECT_FLOAT_EQ(sound.GetMusicVolume(), 0.5f);
+    EXPECT_NEAR(sound.GetSoundVolume(), 0.398f, 0.001f);
+    ASSERT_TRUE(Create());
+    EXPECT_EQ(CSoundBase::GetStartCount(), 3);
+
+    Send(WM_ACTIVATEAPP, 0);
+    EXPECT_TRUE(sound.IsMuted());
+    EXPECT_FLOAT_EQ(sound.GetMusicVolume(), 0.0f);
+    Send(WM_ACTIVATEAPP, 1);
+    EXPECT_FALSE(sound.IsMuted());
+    EXPECT_FLOAT_EQ(sound.GetMusicVolume(), 0.5f);
+
+    // Each camera update turns the listener with the camera and updates the sound.
+    CScreen::SetPositionCamera(0, 0, 0, 1500.0f, 30.0f, 10.0f);
+    m_application->SetCenterPosition(1000.0f, 2000.0f, 50.0f);
+    recording.System().ClearCalls();
+    m_application->UpdateCamera();
+    const D3DXVECTOR3 view = Camera().GetView();
+    const D3DXVECTOR3 up = Camera().GetUp();
+    char orientation[160];
+    std::snprintf(orientation, sizeof orientation, "%g %g %g %g %g %g", view.x, view.y, -view.z, up.x, up.y, -up.z);
+    const std::vector<std::string>& calls = recording.System().Calls();
+    ASSERT_GE(calls.size(), 3u);
+    const std::string& turn = calls[0];  // "SetListenerOrientation <listener> <six numbers>"
+    ASSERT_EQ(turn.rfind("SetListenerOrientation ", 0), 0u) << turn;
+    EXPECT_EQ(turn.substr(turn.find(' ', turn.find(' ') + 1) + 1), orientation);
+    EXPECT_EQ(calls.back(), "Update");
+
+    TearDownApplication();
+    EXPECT_EQ(CSoundBase::GetStartCount(), 0);
+    EXPECT_EQ(recording.System().Calls().back(), "Shutdown");
+}
+
+TEST_F(PythonApplicationTest, WithoutASoundCardTheSoundManagerStaysSilent) {
+    ScopedRecordingSound recording;
+    Restart(std::string(apptest::kWindowedSettings) + "NO_SOUND_CARD 1\n");
+    recording.System().ClearCalls();
+    ASSERT_TRUE(Create());
+    m_application->UpdateCamera();
+    EXPECT_EQ(CSoundBase::GetStartCount(), 0);
+    // Only the per-frame update reaches the sound system, which was never started.
+    for (const std::string& call : recording.System().Calls()) EXPECT_EQ(call, "Update");
+    TearDownApplication();
 }
 
 // The camera.

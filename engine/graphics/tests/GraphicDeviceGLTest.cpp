@@ -6,7 +6,7 @@
 
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
-#include "engine/graphics/tests/GLScreenFixture.h"
+#include "tests/support/GLScreenFixture.h"
 
 namespace {
 

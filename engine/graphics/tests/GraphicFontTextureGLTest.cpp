@@ -10,8 +10,8 @@
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
 #include "engine/graphics/tests/GLDrawingStates.h"
-#include "engine/graphics/tests/GLScreenFixture.h"
 #include "platform/text/Surface.h"
+#include "tests/support/GLScreenFixture.h"
 
 namespace {
 

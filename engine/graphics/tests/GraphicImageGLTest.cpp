@@ -12,7 +12,7 @@
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
 #include "engine/graphics/tests/GLDrawingStates.h"
-#include "engine/graphics/tests/GLScreenFixture.h"
+#include "tests/support/GLScreenFixture.h"
 #include "tests/support/ImageFileWriter.h"
 #include "tests/support/PackedFiles.h"
 

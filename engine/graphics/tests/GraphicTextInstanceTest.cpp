@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,7 +91,27 @@ protected:
         text.Render(clip);
         CScreen::End();
     }
-    // The top-left corner and colour of every glyph quad drawn.
+    // The glyph draws: indexed draws from an index buffer of the text's own (images and the
+    // caret draw with the device's default ones).
+    std::vector<const RecordedCall*> GlyphDraws() {
+        std::vector<const RecordedCall*> draws;
+        for (const RecordedCall* draw : Device().CallsOf(D3DCall::DrawIndexedPrimitive)) {
+            const auto* indices = draw->state->indices;
+            if (std::find(std::begin(CGraphicBase::DefaultIndexBuffers), std::end(CGraphicBase::DefaultIndexBuffers),
+                          indices) == std::end(CGraphicBase::DefaultIndexBuffers))
+                draws.push_back(draw);
+        }
+        return draws;
+    }
+    // Locks of the buffer since the calls were cleared.
+    size_t LocksOf(const void* buffer) {
+        size_t locks = 0;
+        for (const RecordedCall* lock : Device().CallsOf(D3DCall::Lock)) locks += lock->object == buffer ? 1 : 0;
+        return locks;
+    }
+    // Every glyph quad drawn, in drawing order: its top-left corner where it reaches the
+    // screen (through the world transform) and the colour it is drawn in (the texture factor
+    // where the stage takes that, else the vertex colour).
     struct Quad {
         float x, y;
         DWORD color;
@@ -98,10 +119,17 @@ protected:
     };
     std::vector<Quad> Quads() {
         std::vector<Quad> quads;
-        for (const RecordedCall* draw : Device().CallsOf(D3DCall::DrawPrimitive)) {
+        for (const RecordedCall* draw : GlyphDraws()) {
+            const DeviceState& state = *draw->state;
+            const D3DXMATRIX world(state.GetTransform(D3DTS_WORLD));
+            const bool factor = state.stageStates[0][D3DTSS_COLORARG2] == D3DTA_TFACTOR;
             const std::vector<SPDTVertex> vertices = draw->Vertices<SPDTVertex>();
-            if (vertices.size() == 4)
-                quads.push_back({vertices[0].position.x, vertices[0].position.y, vertices[0].diffuse});
+            for (size_t i = 0; i + 6 <= vertices.size(); i += 6) {
+                D3DXVECTOR3 corner;
+                D3DXVec3TransformCoord(&corner, &vertices[i].position, &world);
+                quads.push_back(
+                    {corner.x, corner.y, factor ? state.renderStates[D3DRS_TEXTUREFACTOR] : vertices[i].diffuse});
+            }
         }
         return quads;
     }
@@ -263,11 +291,18 @@ TEST_F(TextInstanceTest, GlyphsAreDrawnAsQuadsFromTheirPagesWithTheTextStates) {
     states.SetRenderState(D3DRS_LIGHTING, TRUE);
     Render(m_text);
 
-    const std::vector<const RecordedCall*> draws = Device().CallsOf(D3DCall::DrawPrimitive);
-    ASSERT_EQ(draws.size(), 2u);
+    // Both glyphs, one page, one line: one upload and one draw of two quads.
+    const std::vector<const RecordedCall*> draws = GlyphDraws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(LocksOf(draws[0]->state->streams[0].buffer), 1u);
+    EXPECT_EQ(draws[0]->Arg(0), DWORD{D3DPT_TRIANGLELIST});
+    EXPECT_EQ(draws[0]->Arg(2), 8u);
+    EXPECT_EQ(draws[0]->Arg(4), 4u);
+    EXPECT_EQ(draws[0]->indices, (std::vector<DWORD>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}));
     const TCharacterInfo* b = Glyph(L'b');
-    const std::vector<SPDTVertex> quad = draws[1]->Vertices<SPDTVertex>();
-    ASSERT_EQ(quad.size(), 4u);
+    const std::vector<SPDTVertex> vertices = draws[0]->Vertices<SPDTVertex>();
+    ASSERT_EQ(vertices.size(), 12u);
+    const SPDTVertex quad[4] = {vertices[6], vertices[7], vertices[8], vertices[11]};
     const float x0 = 100.0f + kAdvance - 0.5f, y0 = 51.0f - 0.5f;
     const float corners[4][4] = {{x0, y0, b->left, b->top},
                                  {x0, y0 + kCellHeight, b->left, b->bottom},
@@ -281,9 +316,7 @@ TEST_F(TextInstanceTest, GlyphsAreDrawnAsQuadsFromTheirPagesWithTheTextStates) {
         EXPECT_EQ(quad[i].texCoord.y, corners[i][3]) << i;
         EXPECT_EQ(quad[i].diffuse, 0xFF00FF00u);
     }
-    EXPECT_EQ(draws[1]->Arg(0), DWORD{D3DPT_TRIANGLESTRIP});
-    EXPECT_EQ(draws[1]->Arg(2), 2u);
-    const DeviceState& state = *draws[1]->state;
+    const DeviceState& state = *draws[0]->state;
     EXPECT_EQ(state.textures[0], Texture()->GetPageTexture(static_cast<size_t>(b->index)));
     EXPECT_EQ(state.renderStates[D3DRS_SRCBLEND], DWORD{D3DBLEND_SRCALPHA});
     EXPECT_EQ(state.renderStates[D3DRS_DESTBLEND], DWORD{D3DBLEND_INVSRCALPHA});
@@ -291,6 +324,8 @@ TEST_F(TextInstanceTest, GlyphsAreDrawnAsQuadsFromTheirPagesWithTheTextStates) {
     EXPECT_EQ(state.renderStates[D3DRS_LIGHTING], DWORD{FALSE});
     EXPECT_EQ(state.vertexShader, 0x142u);
     EXPECT_EQ(state.stageStates[0][D3DTSS_COLOROP], DWORD{D3DTOP_MODULATE});
+    EXPECT_EQ(state.stageStates[0][D3DTSS_COLORARG1], DWORD{D3DTA_TEXTURE});
+    EXPECT_EQ(state.stageStates[0][D3DTSS_COLORARG2], DWORD{D3DTA_DIFFUSE});
     EXPECT_EQ(state.stageStates[0][D3DTSS_ALPHAOP], DWORD{D3DTOP_MODULATE});
     EXPECT_EQ(state.stageStates[0][D3DTSS_ALPHAARG1], DWORD{D3DTA_TEXTURE});
     EXPECT_EQ(state.stageStates[0][D3DTSS_ALPHAARG2], DWORD{D3DTA_DIFFUSE});
@@ -312,11 +347,30 @@ TEST_F(TextInstanceTest, AnOutlinedGlyphIsDrawnFourTimesAroundItThenItself) {
     m_text.SetOutline(true);
     m_text.SetOutLineColor(0, 0, 1, 1);
     Lay("a");
+    CStateManager& states = CStateManager::Instance();
+    // Whatever world the caller set moves the outline with the glyph.
+    D3DXMATRIX world;
+    D3DXMatrixTranslation(&world, 5.0f, 7.0f, 0.0f);
+    states.SetTransform(D3DTS_WORLD, &world);
+    states.SetRenderState(D3DRS_TEXTUREFACTOR, 0x12345678);
     Render(m_text);
-    const float x = 10.0f - 0.5f, y = 21.0f - 0.5f;
+    const float x = 5.0f + 10.0f - 0.5f, y = 7.0f + 21.0f - 0.5f;
     const DWORD blue = 0xFF0000FF;
     EXPECT_EQ(Quads(), (std::vector<Quad>{
                            {x - 1, y, blue}, {x + 1, y, blue}, {x, y - 1, blue}, {x, y + 1, blue}, {x, y, kWhite}}));
+    // The passes share one upload; the outline's states are given back.
+    EXPECT_EQ(LocksOf(GlyphDraws()[0]->state->streams[0].buffer), 1u);
+    EXPECT_EQ(GlyphDraws()[0]->state->stageStates[0][D3DTSS_ALPHAARG2], DWORD{D3DTA_TFACTOR});
+    D3DXMATRIX after;
+    states.GetTransform(D3DTS_WORLD, &after);
+    EXPECT_EQ(after, world);
+    EXPECT_EQ(states.GetRenderState(D3DRS_TEXTUREFACTOR), 0x12345678u);
+
+    // Another outline colour needs no new upload.
+    m_text.SetOutLineColor(1, 0, 0, 1);
+    Render(m_text);
+    EXPECT_EQ(Device().Count(D3DCall::Lock), 0u);
+    EXPECT_EQ(Quads()[0].color, 0xFFFF0000u);
 }
 
 TEST_F(TextInstanceTest, AlignmentMovesThePenByTheWidthOrTheHeight) {
@@ -359,11 +413,13 @@ TEST_F(TextInstanceTest, PastTheLimitWidthLinesWrapOrDrawingStops) {
 
     Render(m_text);
     EXPECT_EQ(Quads().size(), 11u);
+    EXPECT_EQ(GlyphDraws().size(), 1u);
 
     m_text.SetMultiLine(true);
     Render(m_text);
     std::vector<Quad> quads = Quads();
     ASSERT_EQ(quads.size(), 15u);
+    EXPECT_EQ(GlyphDraws().size(), 2u);  // one per line
     EXPECT_EQ(quads[10].x, 50.0f + 90.0f - 0.5f);
     EXPECT_EQ(quads[10].y, 1.0f - 0.5f);
     EXPECT_EQ(quads[11].x, 50.0f - 0.5f);
@@ -377,6 +433,20 @@ TEST_F(TextInstanceTest, PastTheLimitWidthLinesWrapOrDrawingStops) {
     ASSERT_EQ(quads.size(), 4u);
     EXPECT_EQ(quads[0].y, 17.0f - 0.5f);
 
+    // A limit narrower than a glyph: on one line nothing is drawn; on several, every glyph
+    // starts a line, the first one too.
+    m_text.SetLimitWidth(5.0f);
+    Render(m_text);
+    quads = Quads();
+    ASSERT_EQ(quads.size(), 15u);
+    EXPECT_EQ(quads[0].y, 17.0f - 0.5f);
+    EXPECT_EQ(quads[1].y, 33.0f - 0.5f);
+    EXPECT_EQ(quads[1].x, 50.0f - 0.5f);
+    m_text.SetMultiLine(false);
+    Render(m_text);
+    EXPECT_TRUE(Quads().empty());
+    m_text.SetLimitWidth(100.0f);
+
     float x = 0, y = 0;
     m_text.GetCaretPosition(11, &x, &y);
     EXPECT_EQ(x, 99.0f);
@@ -388,6 +458,147 @@ TEST_F(TextInstanceTest, PastTheLimitWidthLinesWrapOrDrawingStops) {
     EXPECT_EQ(x, 36.0f);
     m_text.GetCaretPosition(-3, &x, &y);
     EXPECT_EQ(x, 0.0f);
+}
+
+TEST_F(TextInstanceTest, EachLineDrawsItsGlyphsOfOnePageInOneDrawPerPass) {
+    // Cells of 200 pixels: the blank and nine letters fill a page; four fit a line of the limit.
+    CGraphicText big("face:200.fnt");
+    big.AddReference();
+    CGraphicFontTexture* pages = big.GetFontTexturePointer();
+    CGraphicTextInstance text;
+    text.SetTextPointer(&big);
+    text.SetColor(kWhite);
+    text.SetOutline(true);
+    text.SetMultiLine(true);
+    text.SetLimitWidth(450.0f);
+    text.SetValue("abcdefghijaklb");
+    text.Update();
+    const auto glyph = [&](wchar_t c) { return pages->GetCharacterInfo(1252, c); };
+    ASSERT_EQ(glyph(L'i')->index, 0);
+    ASSERT_EQ(glyph(L'j')->index, 1);
+    ASSERT_EQ(glyph(L'l')->index, 1);
+    const float step = glyph(L'a')->advance;
+    const float line = glyph(L'a')->height;
+    ASSERT_LT(3 * step + glyph(L'a')->width, 450.0f);
+    ASSERT_GT(4 * step + glyph(L'a')->width, 450.0f);
+
+    Render(text);
+    // Lines "abcd", "efgh", "ijak" and "lb"; the last two hold glyphs of both pages.
+    const std::vector<const RecordedCall*> draws = GlyphDraws();
+    ASSERT_EQ(draws.size(), 6u * 5u);
+    EXPECT_EQ(LocksOf(draws[0]->state->streams[0].buffer), 1u);
+    const size_t drawPages[6] = {0, 0, 0, 1, 0, 1};
+    for (size_t i = 0; i < draws.size(); ++i)
+        EXPECT_EQ(draws[i]->state->textures[0], pages->GetPageTexture(drawPages[i % 6])) << i;
+    // The main pass: page 0 of a line before its page 1, each page's glyphs in their order.
+    const std::vector<Quad> quads = Quads();
+    ASSERT_EQ(quads.size(), 14u * 5u);
+    const float columns[14] = {0, 1, 2, 3, 0, 1, 2, 3, 0, 2, 1, 3, 1, 0};
+    const float rows[14] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3};
+    for (size_t i = 0; i < 14; ++i) {
+        EXPECT_EQ(quads[56 + i].x, columns[i] * step - 0.5f) << i;
+        EXPECT_EQ(quads[56 + i].y, 1.0f + rows[i] * line - 0.5f) << i;
+    }
+    text.Destroy();
+    big.Release();
+}
+
+TEST_F(TextInstanceTest, TheQuadsAreUploadedAgainOnlyWhenWhatTheyShowChanged) {
+    m_text.SetPosition(10.0f, 20.0f);
+    Lay("ab");
+    Render(m_text);
+    EXPECT_EQ(Quads().size(), 2u);
+    struct Case {
+        const char* change;
+        std::function<void(CGraphicTextInstance&)> apply;
+        size_t uploads;
+    };
+    const Case cases[] = {
+        {"nothing", [](CGraphicTextInstance&) {}, 0},
+        {"outline", [](CGraphicTextInstance& t) { t.SetOutline(true); }, 0},
+        {"outline colour", [](CGraphicTextInstance& t) { t.SetOutLineColor(1, 0, 0, 1); }, 0},
+        {"position", [](CGraphicTextInstance& t) { t.SetPosition(11.0f, 20.0f); }, 1},
+        {"depth", [](CGraphicTextInstance& t) { t.SetPosition(11.0f, 20.0f, 0.5f); }, 1},
+        {"colour", [](CGraphicTextInstance& t) { t.SetColor(0xFFFF0000); }, 1},
+        {"alignment", [](CGraphicTextInstance& t) { t.SetHorizontalAlign(3); }, 1},
+        {"lines", [](CGraphicTextInstance& t) { t.SetMultiLine(true); }, 1},
+        {"limit", [](CGraphicTextInstance& t) { t.SetLimitWidth(50.0f); }, 1},
+        {"text", [](CGraphicTextInstance& t) { t.SetValue("abc"), t.Update(); }, 1},
+        {"same text", [](CGraphicTextInstance& t) { t.SetValue("abc"), t.Update(); }, 0},
+    };
+    for (const Case& c : cases) {
+        c.apply(m_text);
+        Render(m_text);
+        EXPECT_EQ(Device().Count(D3DCall::Lock), c.uploads) << c.change;
+    }
+    const std::vector<Quad> quads = Quads();
+    ASSERT_EQ(quads.size(), 3u * 5u);
+    EXPECT_EQ(quads[0], (Quad{11.0f - 27.0f - 0.5f - 1.0f, 21.0f - 0.5f, 0xFFFF0000}));  // the outline
+    EXPECT_EQ(quads[14], (Quad{11.0f - 27.0f + 18.0f - 0.5f, 21.0f - 0.5f, 0xFFFF0000}));
+}
+
+TEST_F(TextInstanceTest, ANewDeviceGetsNewBuffersOfItsOwn) {
+    Lay("ab");
+    Render(m_text);
+    ASSERT_EQ(Create(), CGraphicDevice::CREATE_OK);
+    Render(m_text);
+    const std::vector<const RecordedCall*> draws = GlyphDraws();
+    ASSERT_EQ(draws.size(), 1u);
+    std::vector<const void*> made;
+    for (D3DCall call : {D3DCall::CreateVertexBuffer, D3DCall::CreateIndexBuffer})
+        for (const RecordedCall* create : Device().CallsOf(call)) made.push_back(create->object);
+    EXPECT_NE(std::find(made.begin(), made.end(), draws[0]->state->streams[0].buffer), made.end());
+    EXPECT_NE(std::find(made.begin(), made.end(), draws[0]->state->indices), made.end());
+}
+
+TEST_F(TextInstanceTest, WithoutItsBuffersTheTextDrawsNothingLogsOnceAndTriesAgain) {
+    struct Case {
+        D3DCall call;
+        const char* error;
+    };
+    const Case cases[] = {
+        {D3DCall::CreateVertexBuffer, "CGraphicTextInstance::Render: no vertex buffer for 2 glyphs"},
+        {D3DCall::Lock, "CGraphicTextInstance::Render: cannot lock the vertex buffer"},
+        {D3DCall::CreateIndexBuffer, "CGraphicTextInstance::Render: no index buffer for 16 quads"},
+    };
+    for (const Case& c : cases) {
+        CGraphicTextInstance text;
+        text.SetTextPointer(m_font.get());
+        text.SetValue("ab");
+        text.Update();
+        // Two frames fail, with one log line; the third draws.
+        Device().Script().FailNext(c.call, D3DERR_OUTOFVIDEOMEMORY, 2);
+        Render(text);
+        EXPECT_TRUE(Quads().empty()) << c.error;
+        Render(text);
+        EXPECT_TRUE(Quads().empty()) << c.error;
+        const std::string errors = Errors();
+        const size_t first = errors.find(c.error);
+        EXPECT_NE(first, std::string::npos) << c.error;
+        EXPECT_EQ(errors.find(c.error, first + 1), std::string::npos) << c.error;
+        Render(text);
+        EXPECT_EQ(Quads().size(), 2u) << c.error;
+    }
+}
+
+TEST_F(TextInstanceTest, AVeryLongLineIsDrawnInPartsAndGlyphsPastTheCapAreLeftOut) {
+    m_text.SetLimitWidth(1e9f);
+    Lay(std::string(5000, 'a'));
+    Render(m_text);
+    const std::vector<const RecordedCall*> draws = GlyphDraws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0]->Arg(4), CGraphicTextInstance::MAX_DRAW_QUADS * 2);
+    EXPECT_EQ(draws[1]->Arg(4), (5000 - CGraphicTextInstance::MAX_DRAW_QUADS) * 2);
+    const std::vector<Quad> quads = Quads();
+    ASSERT_EQ(quads.size(), 5000u);
+    EXPECT_EQ(quads[4096].x, 4096 * kAdvance - 0.5f);
+    EXPECT_EQ(quads[4999].x, 4999 * kAdvance - 0.5f);
+
+    Lay(std::string(CGraphicTextInstance::MAX_DRAWN_GLYPHS + 10, 'a'));
+    Render(m_text);
+    EXPECT_EQ(Quads().size(), CGraphicTextInstance::MAX_DRAWN_GLYPHS);
+    EXPECT_NE(Errors().find("CGraphicTextInstance::Render: 65546 glyphs, only the first 65536 are drawn"),
+              std::string::npos);
 }
 
 TEST_F(TextInstanceTest, APixelPositionFindsTheGlyphByCellWidths) {
@@ -572,7 +783,10 @@ protected:
     CGraphicImage* Image(const char* name) { return static_cast<CGraphicImage*>(m_manager->GetResourcePointer(name)); }
     // The corners of the last image quad drawn: x0, y0, x1, y1.
     std::vector<float> LastImageQuad() {
-        const RecordedCall* draw = Device().Last(D3DCall::DrawIndexedPrimitive);
+        const std::vector<const RecordedCall*> glyphs = GlyphDraws();
+        const RecordedCall* draw = nullptr;
+        for (const RecordedCall* indexed : Device().CallsOf(D3DCall::DrawIndexedPrimitive))
+            if (std::find(glyphs.begin(), glyphs.end(), indexed) == glyphs.end()) draw = indexed;
         if (!draw) return {};
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
         for (const SPDTVertex& v : draw->Vertices<SPDTVertex>()) {

@@ -17,12 +17,15 @@
 #include "engine/graphics/GraphicText.h"
 #include "engine/graphics/GraphicTextInstance.h"
 #include "engine/graphics/tests/AttributeFileWriter.h"
+#include "engine/model/GraphicThing.h"
 #include "engine/ui/PythonResource.h"
 #include "platform/text/FixedFont.h"
 #include "tests/support/GraphicDeviceFixture.h"
 #include "tests/support/ImageFileWriter.h"
 #include "tests/support/PackedFiles.h"
 #include "tests/support/PngWriter.h"
+#include "tools/model/ModelFixtures.h"
+#include "tools/model/ModelWriter.h"
 
 namespace {
 
@@ -46,6 +49,9 @@ std::string Attributes() {
     file.Record(2, "sphere", {0, 0, 0}, {50, 0, 0}, {0, 0, 0, 1});
     return AsString(file.Bytes());
 }
+
+// A model file: the writer's character.
+std::string RockModel() { return AsString(modeltool::WriteModelFile(modeltool::fixtures::CharacterFile())); }
 
 class PythonResourceTest : public graphicstest::GraphicDeviceFixture {
 protected:
@@ -71,7 +77,7 @@ protected:
         {"ui/a.png", AsString(testsupport::EncodePng(4, 4, Pixels(), true))},
         {"ui/a.bmp", AsString(testsupport::EncodeBmp24(4, 4, Pixels()))},
         {"obj/rock.mdatr", Attributes()},
-        {"obj/rock.gr2", "model"},
+        {"obj/rock.gr2", RockModel()},
         {"fx/spark.mde", "mesh"},
         {"ui/notes.txt", "text"},
         {"icon/smile.tga", AsString(testsupport::EncodeTga32(4, 4, Pixels()))},
@@ -89,6 +95,7 @@ TEST_F(PythonResourceTest, EachExtensionLoadsItsResourceClassThroughThePacks) {
         {"ui/a.dds", CGraphicImage::Type()},       {"ui/a.jpg", CGraphicImage::Type()},
         {"ui/a.png", CGraphicImage::Type()},       {"ui/a.bmp", CGraphicImage::Type()},
         {"tahoma:14.fnt", CGraphicText::Type()},   {"obj/rock.mdatr", CAttributeData::Type()},
+        {"obj/rock.gr2", CGraphicThing::Type()},
     };
     EXPECT_EQ(&CResourceManager::Instance(), &Manager());
     EXPECT_EQ(&CPythonResource::Instance(), m_registry.get());
@@ -109,11 +116,14 @@ TEST_F(PythonResourceTest, EachExtensionLoadsItsResourceClassThroughThePacks) {
     auto* attributes = static_cast<CAttributeData*>(Manager().GetResourcePointer("obj/rock.mdatr"));
     CReferencePointer<CAttributeData> heldAttributes(attributes);
     EXPECT_EQ(attributes->GetCollisionData().size(), 1u);
+    auto* thing = static_cast<CGraphicThing*>(Manager().GetResourcePointer("obj/rock.gr2"));
+    CReferencePointer<CGraphicThing> heldThing(thing);
+    EXPECT_EQ(thing->GetModelCount(), 1);
 }
 
 TEST_F(PythonResourceTest, NamesWithoutARegisteredExtensionGetNoResource) {
-    // Model files and effect meshes have no factory until models and effects register theirs.
-    for (const char* name : {"obj/rock.gr2", "fx/spark.mde", "ui/notes.txt", "ui/sheet", "ui/a.tga2", ""}) {
+    // Effect meshes have no factory until the effects register theirs.
+    for (const char* name : {"fx/spark.mde", "ui/notes.txt", "ui/sheet", "ui/a.tga2", ""}) {
         EXPECT_EQ(Manager().GetResourcePointer(name), nullptr) << name;
     }
     EXPECT_EQ(Manager().GetResourceCount(), 0u);

@@ -111,6 +111,9 @@ void WriteSubImages(testsupport::SeedCorpora& seeds) {
     seeds.Add("SubImage", "three-tokens", "title subimage\nleft 10 20\n");
     seeds.Add("SubImage", "quotes-and-huge-numbers",
               "title \"subimage\"\nimage \"a b.tga\nleft 99999999999\ntop -99999999999\nright 12abc\n");
+    // Corners at both ends of the 32-bit range: the width once overflowed (found by fuzzing).
+    seeds.Add("SubImage", "width-past-32-bits",
+              "title \"subimage\"\nimage \"a b.tga\nleft 99999999999\ntop -99999999999\nright -2abc\n");
     seeds.Add("SubImage", "long-path", "title subimage\nversion 2.0\nimage " + std::string(300, 'x') + ".tga\n");
 }
 

@@ -2,8 +2,6 @@
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 void SkipSpaces(std::string_view& text) {
     while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
 }

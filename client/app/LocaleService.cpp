@@ -6,6 +6,7 @@
 
 #include "client/app/LocaleConfig.h"
 #include "engine/base/FilePath.h"
+#include "engine/base/Utils.h"
 #include "platform/os/File.h"
 #include "platform/os/ProfileString.h"
 

@@ -14,8 +14,6 @@ namespace {
 // read as a line of its own.
 constexpr size_t kMaxConfigLineLength = 255;
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // The next word of the text (a run of characters that are not white space).
 std::string_view NextWord(std::string_view& text) {
     while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);

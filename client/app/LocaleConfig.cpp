@@ -1,5 +1,7 @@
 #include "client/app/LocaleConfig.h"
 
+#include "engine/base/Utils.h"
+
 namespace {
 
 void SkipSpaces(std::string_view& text) {

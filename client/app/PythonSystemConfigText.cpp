@@ -7,6 +7,7 @@
 
 #include "client/app/PythonSystem.h"
 #include "engine/base/FilePath.h"
+#include "engine/base/Utils.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 # Shared compile settings and the helpers every folder uses.
 
-add_compile_options(-Wall -Wextra)
+# Our code builds with warnings as errors (the libraries' headers are system headers).
+add_compile_options(-Wall -Wextra -Werror)
 # The maths must round as written: no fast-math anywhere.
 add_compile_options(-fno-fast-math)
 
@@ -29,6 +30,26 @@ if(TORVA2_SANITIZE)
   list(APPEND TORVA2_TEST_ENVIRONMENT LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizer/lsan.supp)
 endif()
 
+# The longest a test of each label may run, in seconds; a test that hangs fails at its limit
+# instead of holding up the run. The sanitizers slow everything down about threefold.
+set(TORVA2_TEST_TIMEOUT_unit 30)
+set(TORVA2_TEST_TIMEOUT_script 60)
+set(TORVA2_TEST_TIMEOUT_gl 60)
+set(TORVA2_TEST_TIMEOUT_e2e 300)
+if(TORVA2_SANITIZE OR TORVA2_FUZZ)
+  foreach(label unit script gl e2e)
+    math(EXPR TORVA2_TEST_TIMEOUT_${label} "${TORVA2_TEST_TIMEOUT_${label}} * 3")
+  endforeach()
+endif()
+
+# torva2_test_timeout(<label> <variable>): the limit of the label.
+function(torva2_test_timeout label variable)
+  if(NOT DEFINED TORVA2_TEST_TIMEOUT_${label})
+    message(FATAL_ERROR "unknown test label '${label}': use unit, script, gl or e2e")
+  endif()
+  set(${variable} ${TORVA2_TEST_TIMEOUT_${label}} PARENT_SCOPE)
+endfunction()
+
 # torva2_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per folder; its folder's parent chain is the include root.
 function(torva2_library name)
@@ -38,20 +59,30 @@ function(torva2_library name)
   target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
 endfunction()
 
-# torva2_test(<name> LABEL <unit|script|gl|e2e> SOURCES ... [DEPS ...])
-# A GoogleTest executable whose tests are discovered when ctest runs.
+# torva2_test(<name> LABEL <unit|script|gl|e2e> [ONE_PROCESS] SOURCES ... [DEPS ...])
+# A GoogleTest executable whose tests are discovered when ctest runs, each run in a process of
+# its own. ONE_PROCESS registers the executable as one test instead, for suites that share one
+# expensive set-up (SetUpTestSuite) among their tests.
 function(torva2_test name)
   if(NOT TORVA2_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "ONE_PROCESS" "LABEL" "SOURCES;DEPS" ${ARGN})
+  torva2_test_timeout(${T_LABEL} timeout)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
+  set_property(GLOBAL APPEND PROPERTY TORVA2_TESTS_${T_LABEL} ${name})
+  if(T_ONE_PROCESS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${timeout}
+      ENVIRONMENT "${TORVA2_TEST_ENVIRONMENT}")
+    return()
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${name}_TESTS
-    PROPERTIES LABELS ${T_LABEL})
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${timeout})
   # The environment is a list, which the discovery's own properties would split into separate
   # values; a file included after the discovered tests sets it whole.
   set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
@@ -62,30 +93,78 @@ function(torva2_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()
 
-# torva2_fuzz(<name> SOURCES ... [DEPS ...] CORPUS <folder>)
-# A parser's libFuzzer entry (LLVMFuzzerTestOneInput) and its seed corpus. With TORVA2_FUZZ the
-# target <name> is a libFuzzer program (run it with the corpus folder to fuzz); otherwise, with
-# the tests, <name>_replay runs the same entry once over every corpus file. Either way a unit
-# test replays the corpus, so an input that once crashed stays in the corpus and keeps passing.
+# torva2_fuzz_seeds(<name> SOURCES ... [DEPS ...])
+# The folder's seed generator: a program (fuzz/Seeds.cpp, over tests/support/SeedCorpora.h) that
+# writes every seed corpus of the folder's fuzz targets into <build folder>/fuzz/corpus/<corpus>.
+# Every build runs it when it changed; torva2_fuzz below names one of its corpora.
+function(torva2_fuzz_seeds name)
+  if(NOT TORVA2_TESTS AND NOT TORVA2_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(S "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${S_SOURCES})
+  target_link_libraries(${name} PRIVATE ${S_DEPS} torva2_test_support)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name}.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${name} ${CMAKE_CURRENT_BINARY_DIR}/fuzz/corpus
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${name}
+    COMMENT "Writing the seed corpora of ${CMAKE_CURRENT_SOURCE_DIR}/fuzz"
+    VERBATIM)
+  add_custom_target(${name}_corpora ALL DEPENDS ${stamp})
+  set_property(GLOBAL APPEND PROPERTY TORVA2_TESTS_unit ${name}_corpora)
+endfunction()
+
+# torva2_fuzz(<name> SOURCES ... [DEPS ...] CORPUS <corpus>)
+# A parser's libFuzzer entry (LLVMFuzzerTestOneInput) and the name of its seed corpus, which the
+# folder's generator writes (torva2_fuzz_seeds). With TORVA2_FUZZ the target <name> is a
+# libFuzzer program, listed in <build>/fuzz-targets.txt for tools/fuzz; otherwise, with the
+# tests, <name>_replay runs the same entry once over every seed. Either way a unit test replays
+# the corpus, so an input that once failed stays among the seeds and keeps passing.
 function(torva2_fuzz name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;DEPS" ${ARGN})
-  get_filename_component(corpus ${F_CORPUS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  # A corpus of another folder's generator is named by its full path.
+  if(IS_ABSOLUTE "${F_CORPUS}")
+    set(corpus ${F_CORPUS})
+  else()
+    set(corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz/corpus/${F_CORPUS})
+  endif()
   if(TORVA2_FUZZ)
     add_executable(${name} ${F_SOURCES})
     target_link_libraries(${name} PRIVATE ${F_DEPS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY TORVA2_FUZZ_TARGETS "${name} $<TARGET_FILE:${name}> ${corpus}")
+    set(target ${name})
     set(test_name ${name}_corpus)
     set(test_command ${name} -runs=0 ${corpus})
   elseif(TORVA2_TESTS)
     set(test_name ${name}_replay)
+    set(target ${test_name})
+    set_property(GLOBAL APPEND PROPERTY TORVA2_TESTS_unit ${test_name})
     add_executable(${test_name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
     target_link_libraries(${test_name} PRIVATE ${F_DEPS})
     set(test_command ${test_name} ${corpus})
   else()
     return()
   endif()
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   if(TORVA2_TESTS)
     add_test(NAME ${test_name} COMMAND ${test_command})
-    set_tests_properties(${test_name} PROPERTIES LABELS unit ENVIRONMENT "${TORVA2_TEST_ENVIRONMENT}")
+    torva2_test_timeout(unit timeout)
+    set_tests_properties(${test_name} PROPERTIES LABELS unit TIMEOUT ${timeout}
+      ENVIRONMENT "${TORVA2_TEST_ENVIRONMENT}")
   endif()
+endfunction()
+
+# torva2_label_targets(): one target per label, tests_<label>, that builds what the label's
+# tests run (tools/test builds only that when one label is asked for).
+function(torva2_label_targets)
+  foreach(label unit script gl e2e)
+    get_property(targets GLOBAL PROPERTY TORVA2_TESTS_${label})
+    add_custom_target(tests_${label})
+    if(targets)
+      add_dependencies(tests_${label} ${targets})
+    endif()
+  endforeach()
 endfunction()

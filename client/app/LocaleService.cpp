@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 
+#include "client/app/LocaleConfig.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/Log.h"
 #include "engine/base/Utils.h"
@@ -18,8 +19,6 @@ constexpr char kServiceName[] = "EUROPE";
 constexpr char kLocaleFileName[] = "locale.cfg";
 constexpr char kLocalizedTextFileName[] = "torva2client.dat";
 constexpr char kLocaleFolderPrefix[] = "locale/";
-// Only the first line of "locale.cfg" is read, at most this many characters of it.
-constexpr size_t kMaxLocaleLineLength = 254;
 // Localized texts are at most this long.
 constexpr size_t kMaxLocalizedTextLength = 511;
 // The locale tables' file names are cut to this length.
@@ -35,36 +34,6 @@ struct SLocale {
 SLocale& Locale() {
     static SLocale locale;
     return locale;
-}
-
-void SkipSpaces(std::string_view& text) {
-    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-}
-
-// A decimal integer after optional white space and sign, kept to 32 bits; false without a digit.
-bool ScanInt(std::string_view& text, int32_t& value) {
-    SkipSpaces(text);
-    size_t i = 0;
-    const bool negative = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
-    uint32_t magnitude = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        magnitude = magnitude * 10 + static_cast<uint32_t>(text[i] - '0');
-    value = static_cast<int32_t>(negative ? 0 - magnitude : magnitude);
-    text.remove_prefix(i);
-    return true;
-}
-
-// A word after optional white space; false when none is left.
-bool ScanWord(std::string_view& text, std::string& word) {
-    SkipSpaces(text);
-    size_t length = 0;
-    while (length < text.size() && !IsSpace(text[length])) ++length;
-    if (length == 0) return false;
-    word.assign(text.substr(0, length));
-    text.remove_prefix(length);
-    return true;
 }
 
 // The built-in texts by id (0 has none).
@@ -111,17 +80,10 @@ constexpr int kSkillPowerOther[50] = {
 
 void LocaleService_LoadConfig() {
     std::string bytes;
-    if (!os::ReadFileBytes(kLocaleFileName, bytes, kMaxLocaleLineLength)) return;
-    std::string_view line(bytes);
-    line = line.substr(0, line.find('\n'));
-
-    // Each value is taken as far as the line gives them; the path follows the name.
+    if (!os::ReadFileBytes(kLocaleFileName, bytes, kMaxLocaleConfigLength)) return;
+    // The path follows the name, read or kept.
     SLocale& locale = Locale();
-    int32_t unused = 0, codePage = 0;
-    if (ScanInt(line, unused) && ScanInt(line, codePage)) {
-        locale.codePage = static_cast<uint32_t>(codePage);
-        ScanWord(line, locale.name);
-    }
+    ReadLocaleConfig(bytes, locale.codePage, locale.name);
     locale.path = kLocaleFolderPrefix + locale.name;
 }
 

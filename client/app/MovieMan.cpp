@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/base/FilePath.h"
+#include "engine/base/InstallationFiles.h"
 #include "engine/base/Log.h"
 #include "engine/graphics/GraphicBase.h"
 #include "engine/graphics/Screen.h"
@@ -78,10 +80,20 @@ bool CMovieMan::PlayLogo(const char* fileName) {
         TraceError("CMovieMan::PlayLogo: there is no device to show %s on", fileName ? fileName : "");
         return false;
     }
+    // A movie the manifest lists is read through the installation check's own open file. The
+    // manifest cannot list files at the top of the program folder, so any other movie is opened
+    // here once (a regular file, never a link's target folder or a device) and the decoder reads
+    // only through that descriptor.
     std::string path;
     NormalizePathCopy(fileName, path);
     std::string error;
-    const std::unique_ptr<movie::IMovie> logo = movie::OpenMovie(path, GetLogoContainer(fileName), error);
+    std::unique_ptr<movie::IMovie> logo;
+    os::File file = OpenInstallationFile(path.c_str());
+    if (!file.IsOpen()) file.Open(path, os::FileAccess::Read, os::FileCreation::OpenExisting);
+    if (file.IsOpen())
+        logo = movie::OpenMovie(std::move(file), GetLogoContainer(fileName), error);
+    else
+        error = "no such file";
     if (logo) {
         Play(*logo);
     } else {

@@ -22,7 +22,9 @@ movie::Container GetLogoContainer(const char* fileName);
 class CMovieMan : public CSingleton<CMovieMan> {
 public:
     // Plays the movie file (relative to the current folder) to its end; true when it could be
-    // opened. A movie that cannot be opened is logged ("could not open") and nothing is shown.
+    // opened. The file is opened once (through the installation check when the manifest lists
+    // it) and the decoder reads only through that descriptor. A movie that cannot be opened is
+    // logged ("could not open") and nothing is shown.
     bool PlayLogo(const char* fileName);
 
     // The rectangle the last picture was shown in (tests).

@@ -8,25 +8,23 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "client/app/AppModuleValues.h"
 #include "client/app/FrontEndGlobals.h"
+#include "client/app/LocaleAddress.h"
 #include "client/app/LocaleService.h"
 #include "client/app/MovieMan.h"
 #include "client/app/PythonApplication.h"
 #include "client/app/WebPage.h"
-#include "engine/base/Constants.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/Log.h"
 #include "engine/base/MappedFile.h"
 #include "engine/base/MemoryTextFileLoader.h"
 #include "engine/base/Random.h"
 #include "engine/base/VaskPackManager.h"
-#include "engine/base/XTEA.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/GraphicBase.h"
 #include "engine/model/GrannyMaterial.h"
@@ -477,7 +475,7 @@ std::vector<std::string> ListMatchingFiles(std::string pattern) {
     std::string folder = slash == std::string::npos ? "." : pattern.substr(0, slash);
     const std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
     if (folder.empty())
-        folder = "/";
+        folder.assign(1, '/');
     else if (folder.front() != '/')
         NormalizePath(folder);
 
@@ -594,12 +592,6 @@ PyObject* appLoadLocaleAddr(PyObject*, PyObject* args) {
     std::string text;
     if (!DecipherLocaleAddress(bytes, text)) return SilentBadArgument();
     return PyString_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
-}
-
-PyObject* appLoadLocaleData(PyObject*, PyObject* args) {
-    const char* folder = nullptr;
-    if (!TupleGetString(args, 0, folder)) return SilentBadArgument();
-    return BuildInt(LoadLocaleData(folder) ? 1 : 0);
 }
 
 PyObject* appSetKALUMEN(PyObject*, PyObject* args) {
@@ -773,7 +765,8 @@ PyMethodDef g_methods[] = {
     {"GetLocalePath", appGetLocalePath, METH_VARARGS, nullptr},
     {"ForceSetLocale", appForceSetLocale, METH_VARARGS, nullptr},
     {"LoadLocaleAddr", appLoadLocaleAddr, METH_VARARGS, nullptr},
-    {"LoadLocaleData", appLoadLocaleData, METH_VARARGS, nullptr},
+    // LoadLocaleData is offered once the monster and skill tables it also loads exist
+    // (CPythonNonPlayer, CPythonSkill, CPythonSkillPet; see LocaleService.cpp).
     {"SetKALUMEN", appSetKALUMEN, METH_VARARGS, nullptr},
     {"IsKALUMEN", appIsKALUMEN, METH_VARARGS, nullptr},
     {"GetDefaultCodePage", appGetDefaultCodePage, METH_VARARGS, nullptr},
@@ -1009,26 +1002,6 @@ constexpr SConstant kConstants[] = {
 };
 
 }  // namespace
-
-bool DecipherLocaleAddress(const std::string& file, std::string& text) {
-    text.clear();
-    if (file.size() < sizeof(uint32_t)) {
-        TraceError("LoadLocaleAddr: a file of %zu bytes holds no length", file.size());
-        return false;
-    }
-    if (file.size() > UINT32_MAX - 8) return false;
-    const uint32_t length = static_cast<uint32_t>(file.size());
-    std::vector<uint8_t> plain((length + 7) & ~7u);
-    const auto* source = reinterpret_cast<const uint8_t*>(file.data());
-    if (XTEADecipher(plain, std::span<const uint8_t>(source, file.size()), constants::kLocaleAddressKey, length) == 0)
-        return false;
-    uint32_t textLength = static_cast<uint32_t>(plain[0]) | static_cast<uint32_t>(plain[1]) << 8 |
-                          static_cast<uint32_t>(plain[2]) << 16 | static_cast<uint32_t>(plain[3]) << 24;
-    // The length word names at most what the file holds after it.
-    textLength = std::min<uint32_t>(textLength, length - 4);
-    text.assign(reinterpret_cast<const char*>(plain.data()) + 4, textLength);
-    return true;
-}
 
 void initapp() {
     PyObject* module = Py_InitModule("app", g_methods);

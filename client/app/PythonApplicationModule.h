@@ -1,11 +1,5 @@
 #pragma once
 // The script module "app" of the application.
-#include <string>
 
 // Registers the module "app" with its methods and constants.
 void initapp();
-
-// The text of a locale address file: the file deciphered with the locale address key, its first
-// 32-bit little-endian word the length of the text that follows (cut to what the file holds).
-// False for a file too short to hold the length.
-bool DecipherLocaleAddress(const std::string& file, std::string& text);

@@ -2,6 +2,7 @@
 
 #include "client/app/PythonSystem.h"
 #include "engine/base/Log.h"
+#include "engine/base/ResourceManager.h"
 #include "engine/script/PythonArguments.h"
 
 // Methods with a bad argument, or called while no settings object exists, answer None and
@@ -29,6 +30,12 @@ PyObject* SetFlag(PyObject*, PyObject* args) {
     int value = 0;
     if (!system || !TupleGetInt(args, 0, value)) return SilentBadArgument();
     system->GetConfig().*Flag = value == 1;
+    return ReturnNone();
+}
+
+// The scripts name nothing to reserve: the resource manager is handed an empty list.
+PyObject* systemReserveResource(PyObject*, PyObject*) {
+    if (CResourceManager* resources = CResourceManager::InstancePtr()) resources->ReserveResourceList({});
     return ReturnNone();
 }
 
@@ -301,7 +308,7 @@ PyMethodDef g_methods[] = {
     {"GetShopNamesRange", systemGetShopNamesRange, METH_VARARGS, nullptr},
     {"IsShowHighlight", GetFlag<&TConfig::showHighlight>, METH_VARARGS, nullptr},
     {"SetShowHighlightFlag", SetFlag<&TConfig::showHighlight>, METH_VARARGS, nullptr},
-    // "ReserveResource" comes with the resource manager's reservation list.
+    {"ReserveResource", systemReserveResource, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -91,20 +91,26 @@ int RunSelfTest() {
             failed = true;
             break;
         }
-        // Entry by entry in index order, so two entries of one name are both read.
-        const std::vector<SPackIndexEntry>& entries = pack.GetIndexEntries();
-        for (const SPackIndexEntry& entry : entries) {
+        // The entries as the client reaches them: by the names the pack lists (the first entry
+        // of a name CRC), each read by that name. An entry whose stored CRC or spelling does
+        // not lead back to it is rejected, as the client could not read it either.
+        std::vector<std::string> names;
+        if (!pack.GetNames(names)) {
+            failed = true;
+            break;
+        }
+        for (const std::string& name : names) {
             CMappedFile file;
             const void* data = nullptr;
-            if (pack.GetByEntry(file, entry.fileName, &entry, &data)) {
+            if (pack.Get(file, name, &data)) {
                 ++readable;
             } else {
-                report.Line("REJECT resource %s in %s", entry.fileName, packName.c_str());
+                report.Line("REJECT resource %s in %s", name.c_str(), packName.c_str());
                 ++rejected;
             }
         }
         ++packCount;
-        report.Line("Pack %s: %u resources", packName.c_str(), static_cast<uint32_t>(entries.size()));
+        report.Line("Pack %s: %u resources", packName.c_str(), static_cast<uint32_t>(names.size()));
     }
 
     if (!failed) {

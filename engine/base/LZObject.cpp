@@ -72,11 +72,22 @@ bool ReadHeader(const uint8_t* block, uint32_t length, Header& header) {
 
 // Whether the stream the header names lies inside a block of this length (length >= 20);
 // every comparison is unsigned and none can wrap.
-bool FitsBlock(const Header& header, uint32_t length, bool hasKey) {
+bool StreamFitsBlock(const Header& header, uint32_t length) {
     if (header.compressedSize == 0 || header.realSize > LZObject::kMaxSize) return false;
     if (header.encipheredSize == 0) return length - LZObject::kHeaderSize >= header.compressedSize;
-    return hasKey && header.encipheredSize % 8 == 0 && header.encipheredSize >= 4 &&
+    return header.encipheredSize % 8 == 0 && header.encipheredSize >= 4 &&
            length - kCipherOffset >= header.encipheredSize && header.encipheredSize - 4 >= header.compressedSize;
+}
+
+bool FitsBlock(const Header& header, uint32_t length, bool hasKey) {
+    return StreamFitsBlock(header, length) && (header.encipheredSize == 0 || hasKey);
+}
+
+// Whether the compressed bytes can give the real size: no LZO1X instruction gives more than
+// 255 bytes per byte it takes (a long match: opcode, 255 per zero byte, last length byte, two
+// offset bytes), so a header that asks for more is refused before its buffer is allocated.
+bool RealSizeIsReachable(const Header& header) {
+    return header.realSize <= uint64_t{header.compressedSize} * LZObject::kMaxExpansion;
 }
 
 }  // namespace
@@ -125,6 +136,16 @@ bool LZObject::TakeBlock(const void* block, uint32_t length) {
         return false;
     }
     if (header.realSize > kMaxSize || header.encipheredSize > kMaxSize) return false;
+    if (!StreamFitsBlock(header, length)) {
+        TraceError("LZObject: the stream does not fit the block [length %u, enciphered %u, compressed %u]", length,
+                   header.encipheredSize, header.compressedSize);
+        return false;
+    }
+    if (!RealSizeIsReachable(header)) {
+        TraceError("LZObject: %u compressed bytes cannot give %u bytes", header.compressedSize, header.realSize);
+        return false;
+    }
+    // The decoder writes every byte of the buffer or fails, so it is not cleared first.
     if (!AllocBuffer(header.realSize)) return false;
     m_block = bytes;
     m_blockLength = length;
@@ -220,6 +241,6 @@ bool CLZO::Decompress(LZObject& object, const void* block, uint32_t length, cons
 bool DecodeLZObjectBlock(LZObject& object, const void* block, uint32_t length, const uint8_t* key) {
     Header header;
     if (!ReadHeader(static_cast<const uint8_t*>(block), length, header)) return false;
-    if (!FitsBlock(header, length, key != nullptr)) return false;
+    if (!FitsBlock(header, length, key != nullptr) || !RealSizeIsReachable(header)) return false;
     return CLZO::Decompress(object, block, length, key);
 }

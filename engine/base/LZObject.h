@@ -14,6 +14,8 @@ class LZObject {
 public:
     static constexpr uint32_t kHeaderSize = 20;
     static constexpr uint32_t kMaxSize = 0x10000000;  // 256 MiB, for real and enciphered sizes
+    // The most bytes one compressed byte can give; a larger real size is refused.
+    static constexpr uint32_t kMaxExpansion = 255;
 
     LZObject() = default;
     ~LZObject() { Clear(); }
@@ -24,8 +26,10 @@ public:
     void Clear();
     // A fresh buffer of size bytes (not cleared), for decoders that write it themselves.
     bool AllocBuffer(uint32_t size);
-    // Reads the header of the block and takes a zeroed buffer of the real size. The block must
-    // stay alive until Decompress returns.
+    // Reads the header of the block and takes a buffer of the real size (not cleared: a
+    // successful Decompress fills it). Refused, with a line, when the stream does not lie inside
+    // the block or its compressed size cannot give the real size. The block must stay alive
+    // until Decompress returns.
     bool BeginDecompress(const void* block, uint32_t length);
     // Deciphers (key: 16 bytes, or null for a plain block) and decompresses into the buffer.
     bool Decompress(const uint8_t* key);
@@ -78,6 +82,7 @@ private:
     void* m_workMemory = nullptr;
 };
 
-// The decode for pack data: a block that does not fit its length, or an enciphered block
-// without a key, is refused without a log line before anything is decoded.
+// The decode for pack data: a block that does not fit its length, a real size its compressed
+// size cannot give, or an enciphered block without a key, is refused without a log line before
+// anything is allocated.
 bool DecodeLZObjectBlock(LZObject& object, const void* block, uint32_t length, const uint8_t* key);

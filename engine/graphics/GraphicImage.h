@@ -3,6 +3,9 @@
 // decides how it is read), loaded on its first reference. It owns its texture and the
 // rectangle of the texture it stands for: the whole picture for a file, a part of a sheet for
 // a sub-image (GraphicSubImage.h).
+#include <algorithm>
+#include <cstdint>
+
 #include "engine/base/Resource.h"
 #include "engine/graphics/GraphicImageTexture.h"
 #include "platform/os/WinTypes.h"
@@ -15,9 +18,10 @@ public:
 
     static TType Type();
 
-    // The rectangle's size; negative when a sub-image's rectangle is upside down.
-    int32_t GetWidth() const { return m_rect.right - m_rect.left; }
-    int32_t GetHeight() const { return m_rect.bottom - m_rect.top; }
+    // The rectangle's size; negative when a sub-image's rectangle is upside down. A sub-image
+    // file may give corners at both ends of the 32-bit range, so the size is held in it too.
+    int32_t GetWidth() const { return SideLength(m_rect.left, m_rect.right); }
+    int32_t GetHeight() const { return SideLength(m_rect.top, m_rect.bottom); }
     const RECT* GetRectPointer() const { return &m_rect; }
     CGraphicImageTexture* GetTexturePointer() { return &m_imageTexture; }
     const CGraphicImageTexture* GetTexturePointer() const { return &m_imageTexture; }
@@ -26,6 +30,11 @@ public:
     void OnDestroyDeviceObjects() override;
 
 protected:
+    static int32_t SideLength(int32_t from, int32_t to) {
+        const int64_t length = int64_t{to} - from;
+        return static_cast<int32_t>(std::clamp<int64_t>(length, INT32_MIN, INT32_MAX));
+    }
+
     bool OnLoad(uint32_t size, const void* data) override;
     void OnClear() override;
     bool OnIsEmpty() const override;

@@ -3,9 +3,11 @@
 #include <IL/il.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <span>
+#include <unordered_set>
 
 #include "platform/d3d8/DXTDecoder.h"
 #include "platform/os/ByteReader.h"
@@ -207,9 +209,13 @@ bool ReadTgaHeader(Bytes file, Header* header, std::string* why) {
     if (!CheckSize(width, height, why)) return false;
     const uint64_t mapBytes = mapped ? static_cast<uint64_t>(mapLength) * ((mapDepth + 7) / 8) : 0;
     const uint64_t start = 18 + idLength + mapBytes;
-    const uint64_t pixelBytes = static_cast<uint64_t>(width) * height * ((depth + 7) / 8);
-    if (type < 8 ? start + pixelBytes > file.size() : start >= file.size())
-        return Fail(why, "the TGA pixels are cut short");
+    const uint64_t pixelSize = (depth + 7) / 8;
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    // Run-length packets give at most 128 pixels each, for a count byte and one pixel: fewer
+    // bytes than that cannot hold the picture (and would have the decoder fill millions of
+    // pixels from nothing).
+    const uint64_t leastBytes = type < 8 ? pixels * pixelSize : (pixels + 127) / 128 * (1 + pixelSize);
+    if (start + leastBytes > file.size()) return Fail(why, "the TGA pixels are cut short");
     D3DFORMAT format = D3DFMT_P8;
     if (kind == 3) format = D3DFMT_L8;
     if (kind == 2) {
@@ -226,6 +232,42 @@ bool ReadTgaHeader(Bytes file, Header* header, std::string* why) {
 // DevIL
 
 std::once_flag g_devilStarted;
+
+// DevIL's loaders give up on damaged data without giving back all they allocated for the load
+// (the PNG loader's row table, left behind when libpng's error handler jumps out). DevIL
+// allocates through these two functions: what a load that failed allocated and still holds once
+// its image is deleted is given back here. Allocations are 16-byte aligned, as DevIL's own.
+struct DevilAllocations {
+    bool recording = false;
+    std::unordered_set<const void*> held;  // allocated while recording, not freed yet
+};
+
+// Never destroyed: DevIL may free memory after static destruction began.
+DevilAllocations& Allocations() {
+    static DevilAllocations* const allocations = new DevilAllocations;
+    return *allocations;
+}
+
+void* ILAPIENTRY DevilAllocate(const ILsizei size) {
+    void* memory = nullptr;
+    const size_t rounded = (static_cast<size_t>(size) + 15) / 16 * 16;
+    if (posix_memalign(&memory, 16, rounded > 0 ? rounded : 16) != 0) return nullptr;
+    if (Allocations().recording) Allocations().held.insert(memory);
+    return memory;
+}
+
+void ILAPIENTRY DevilFree(const void* CONST_RESTRICT memory) {
+    if (!memory) return;
+    Allocations().held.erase(memory);
+    std::free(const_cast<void*>(memory));
+}
+
+void StartDevil() {
+    std::call_once(g_devilStarted, [] {
+        ilInit();
+        ilSetMemory(DevilAllocate, DevilFree);
+    });
+}
 
 bool HasAlpha(ILint format, ILint paletteType) {
     switch (format) {
@@ -312,14 +354,21 @@ const char* CopyDevilPixels(const Header& header, DecodedImage* image) {
 
 bool DecodeWithDevil(Bytes file, const Header& header, DecodedImage* image, std::string* why) {
     if (file.size() > 0xFFFFFFFFu) return Fail(why, "the file is too large");
-    std::call_once(g_devilStarted, [] { ilInit(); });
+    StartDevil();
     ILuint name = 0;
     ilGenImages(1, &name);
     ilBindImage(name);
-    const char* failure = ilLoadL(header.devilType, file.data(), static_cast<ILuint>(file.size())) == IL_TRUE
-                              ? CopyDevilPixels(header, image)
-                              : "the image data is damaged";
+    DevilAllocations& allocations = Allocations();
+    allocations.held.clear();
+    allocations.recording = true;
+    const bool loaded = ilLoadL(header.devilType, file.data(), static_cast<ILuint>(file.size())) == IL_TRUE;
+    allocations.recording = false;
+    const char* failure = loaded ? CopyDevilPixels(header, image) : "the image data is damaged";
     ilDeleteImages(1, &name);
+    if (!loaded) {
+        for (const void* memory : allocations.held) std::free(const_cast<void*>(memory));
+    }
+    allocations.held.clear();
     while (ilGetError() != IL_NO_ERROR) {
     }
     if (failure) return Fail(why, failure);

@@ -1,14 +1,18 @@
 // Movies decoded by FFmpeg: the video stream only, converted to 32-bit pixels at the movie's
-// size. The decoder runs on the calling thread; FFmpeg's own log is silent (failures are told
-// through the error texts).
+// size. FFmpeg reads the bytes through the file it is given (its own input, no protocol), and
+// only the two containers and picture codecs of the logo movie are allowed. The decoder runs on
+// the calling thread; FFmpeg's own log is silent (failures are told through the error texts).
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
 #include <cstdint>
+#include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "platform/movie/Movie.h"
@@ -19,18 +23,79 @@ namespace {
 
 // Larger pictures are refused rather than allocated.
 constexpr int kMaxSide = 8192;
+constexpr int kReadBufferSize = 32768;
+
+// What the logo movie comes in: MPEG program streams and AVI files, MPEG-1 pictures and MS
+// MPEG-4 v3 pictures (FFmpeg's decoder "msmpeg4").
+constexpr char kContainers[] = "mpeg,avi";
+constexpr char kDecoders[] = "mpeg1video,msmpeg4";
+constexpr AVCodecID kPictureCodecs[] = {AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MSMPEG4V3};
+
+bool IsPictureCodec(AVCodecID id) {
+    for (AVCodecID allowed : kPictureCodecs)
+        if (id == allowed) return true;
+    return false;
+}
+
+// The file FFmpeg reads through: a position of our own over reads at an offset.
+class FileInput {
+public:
+    explicit FileInput(os::File file) : m_file(std::move(file)) {
+        if (!m_file.GetSize(m_size)) m_size = 0;
+    }
+
+    static int Read(void* opaque, uint8_t* bytes, int count) {
+        auto* input = static_cast<FileInput*>(opaque);
+        size_t done = 0;
+        if (count <= 0 || !input->m_file.ReadSome(bytes, static_cast<size_t>(count), input->m_position, done))
+            return AVERROR(EIO);
+        if (done == 0) return AVERROR_EOF;
+        input->m_position += done;
+        return static_cast<int>(done);
+    }
+
+    static int64_t Seek(void* opaque, int64_t offset, int whence) {
+        auto* input = static_cast<FileInput*>(opaque);
+        const auto size = static_cast<int64_t>(input->m_size);
+        switch (whence & ~AVSEEK_FORCE) {
+            case AVSEEK_SIZE:
+                return size;
+            case SEEK_SET:
+                break;
+            case SEEK_CUR:
+                offset += static_cast<int64_t>(input->m_position);
+                break;
+            case SEEK_END:
+                offset += size;
+                break;
+            default:
+                return AVERROR(EINVAL);
+        }
+        if (offset < 0) return AVERROR(EINVAL);
+        input->m_position = static_cast<uint64_t>(offset);
+        return offset;
+    }
+
+private:
+    os::File m_file;
+    uint64_t m_size = 0;
+    uint64_t m_position = 0;
+};
 
 class DecodedMovie final : public IMovie {
 public:
+    explicit DecodedMovie(os::File file) : m_input(std::move(file)) {}
     ~DecodedMovie() override {
         sws_freeContext(m_scale);
         av_frame_free(&m_frame);
         av_packet_free(&m_packet);
         avcodec_free_context(&m_codec);
         avformat_close_input(&m_format);
+        if (m_io) av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
     }
 
-    bool Open(const std::string& path, Container container, std::string& error) {
+    bool Open(Container container, std::string& error) {
         const AVInputFormat* format = nullptr;
         if (container == Container::MpegProgramStream)
             format = av_find_input_format("mpeg");
@@ -40,7 +105,26 @@ public:
             error = "the decoder does not read this container";
             return false;
         }
-        if (avformat_open_input(&m_format, path.c_str(), format, nullptr) < 0) {
+        auto* buffer = static_cast<uint8_t*>(av_malloc(kReadBufferSize));
+        if (buffer)
+            m_io = avio_alloc_context(buffer, kReadBufferSize, 0, &m_input, FileInput::Read, nullptr, FileInput::Seek);
+        if (!m_io) av_free(buffer);
+        m_format = m_io ? avformat_alloc_context() : nullptr;
+        if (!m_format) {
+            error = "out of memory";
+            return false;
+        }
+        m_format->pb = m_io;
+        m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // A probe finds only what the list allows; no protocol is ever opened (the bytes come
+        // from the file), and the stream probe opens no other decoder.
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "format_whitelist", kContainers, 0);
+        av_dict_set(&options, "protocol_whitelist", "none", 0);
+        av_dict_set(&options, "codec_whitelist", kDecoders, 0);
+        const int opened = avformat_open_input(&m_format, nullptr, format, &options);
+        av_dict_free(&options);
+        if (opened < 0) {
             error = "the file cannot be read as a movie";
             return false;
         }
@@ -48,9 +132,10 @@ public:
             error = "the movie's streams cannot be read";
             return false;
         }
-        const AVCodec* decoder = nullptr;
-        m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-        if (m_stream < 0 || !decoder) {
+        m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        const AVCodecID codecId = m_stream < 0 ? AV_CODEC_ID_NONE : m_format->streams[m_stream]->codecpar->codec_id;
+        const AVCodec* decoder = IsPictureCodec(codecId) ? avcodec_find_decoder(codecId) : nullptr;
+        if (!decoder) {
             error = "the movie holds no picture stream the decoder reads";
             return false;
         }
@@ -163,6 +248,8 @@ private:
         return 0;
     }
 
+    FileInput m_input;
+    AVIOContext* m_io = nullptr;
     AVFormatContext* m_format = nullptr;
     AVCodecContext* m_codec = nullptr;
     SwsContext* m_scale = nullptr;
@@ -182,10 +269,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IMovie> OpenDecodedMovie(const std::string& path, Container container, std::string& error) {
+std::unique_ptr<IMovie> OpenDecodedMovie(os::File file, Container container, std::string& error) {
     av_log_set_level(AV_LOG_QUIET);
-    auto movie = std::make_unique<DecodedMovie>();
-    if (!movie->Open(path, container, error)) return nullptr;
+    auto movie = std::make_unique<DecodedMovie>(std::move(file));
+    if (!movie->Open(container, error)) return nullptr;
     return movie;
 }
 

@@ -5,7 +5,7 @@
 namespace movie {
 
 // The decoder's own opener (DecodedMovie.cpp, or NoDecoder.cpp without the libraries).
-std::unique_ptr<IMovie> OpenDecodedMovie(const std::string& path, Container container, std::string& error);
+std::unique_ptr<IMovie> OpenDecodedMovie(os::File file, Container container, std::string& error);
 
 namespace {
 
@@ -16,10 +16,14 @@ MovieOpener& Opener() {
 
 }  // namespace
 
-std::unique_ptr<IMovie> OpenMovie(const std::string& path, Container container, std::string& error) {
+std::unique_ptr<IMovie> OpenMovie(os::File file, Container container, std::string& error) {
     error.clear();
-    if (Opener()) return Opener()(path, container, error);
-    return OpenDecodedMovie(path, container, error);
+    if (Opener()) return Opener()(file, container, error);
+    if (!file.IsOpen()) {
+        error = "the file is not open";
+        return nullptr;
+    }
+    return OpenDecodedMovie(std::move(file), container, error);
 }
 
 void SetMovieOpener(MovieOpener opener) { Opener() = std::move(opener); }

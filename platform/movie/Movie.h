@@ -1,16 +1,20 @@
 #pragma once
 // Movies the client plays before the game starts, read from a file picture by picture.
-// Kept: a movie in an MPEG program stream, an AVI file or any container the decoder recognises
-// by looking at it is opened by its file name; its picture size is known once it is open; its
-// pictures come in order, each with the time it is due, until the end.
-// Not kept: no sound is played, and nothing is shown here: the caller draws each picture.
-// Without the decoding libraries (FFmpeg) every movie "cannot be opened". Decoding runs on the
-// calling thread only.
+// Kept: the two kinds of movie the logo comes in, an MPEG program stream of MPEG-1 pictures and
+// an AVI file of MS MPEG-4 v3 ("MP43") pictures, named by the caller or recognised by looking at
+// the file; its picture size is known once it is open; its pictures come in order, each with the
+// time it is due, until the end.
+// Not kept: no sound is played, and nothing is shown here: the caller draws each picture. No
+// other container or picture codec is opened, and nothing is read but the open file the caller
+// hands over (no file names, no network addresses). Without the decoding libraries (FFmpeg)
+// every movie "cannot be opened". Decoding runs on the calling thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/os/File.h"
 
 namespace movie {
 
@@ -35,14 +39,15 @@ public:
     virtual bool ReadPicture(Picture& picture) = 0;
 };
 
-// The movie of a file, or null with the reason in error.
-std::unique_ptr<IMovie> OpenMovie(const std::string& path, Container container, std::string& error);
+// The movie of an open file, read from its start through that descriptor alone (the movie
+// keeps the file), or null with the reason in error.
+std::unique_ptr<IMovie> OpenMovie(os::File file, Container container, std::string& error);
 
 // True when the program was built with the decoding libraries.
 bool CanDecodeMovies();
 
 // Tests: what OpenMovie answers from now on; an empty function gives back the decoder.
-using MovieOpener = std::function<std::unique_ptr<IMovie>(const std::string&, Container, std::string&)>;
+using MovieOpener = std::function<std::unique_ptr<IMovie>(os::File&, Container, std::string&)>;
 void SetMovieOpener(MovieOpener opener);
 
 // A movie of pictures held in memory, each of one colour (0xRRGGBB), one every interval.

@@ -3,7 +3,7 @@
 
 namespace movie {
 
-std::unique_ptr<IMovie> OpenDecodedMovie(const std::string&, Container, std::string& error) {
+std::unique_ptr<IMovie> OpenDecodedMovie(os::File, Container, std::string& error) {
     error = "the program was built without a movie decoder";
     return nullptr;
 }

@@ -68,10 +68,17 @@ bool WriteSolidColorMovie(const std::string& path, MovieFormat movieFormat, uint
                           const std::vector<uint32_t>& colors, int framesPerSecond,
                           std::optional<uint32_t> lowerColor) {
     av_log_set_level(AV_LOG_QUIET);
-    const bool mpeg = movieFormat == MovieFormat::MpegProgramStream;
+    struct SKind {
+        const char* container;
+        AVCodecID codec;
+    };
+    SKind kind{"mpeg", AV_CODEC_ID_MPEG1VIDEO};
+    if (movieFormat == MovieFormat::Avi) kind = {"avi", AV_CODEC_ID_MSMPEG4V3};
+    if (movieFormat == MovieFormat::AviWithMpeg4) kind = {"avi", AV_CODEC_ID_MPEG4};
+    if (movieFormat == MovieFormat::Matroska) kind = {"matroska", AV_CODEC_ID_MPEG1VIDEO};
     Writer w;
-    if (avformat_alloc_output_context2(&w.format, nullptr, mpeg ? "mpeg" : "avi", path.c_str()) < 0) return false;
-    const AVCodec* encoder = avcodec_find_encoder(mpeg ? AV_CODEC_ID_MPEG1VIDEO : AV_CODEC_ID_MPEG4);
+    if (avformat_alloc_output_context2(&w.format, nullptr, kind.container, path.c_str()) < 0) return false;
+    const AVCodec* encoder = avcodec_find_encoder(kind.codec);
     if (!encoder) return false;
     w.stream = avformat_new_stream(w.format, nullptr);
     w.codec = avcodec_alloc_context3(encoder);

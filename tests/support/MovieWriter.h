@@ -1,6 +1,8 @@
 #pragma once
 // Small movie files for the tests of the movie reader: pictures of one colour each, encoded
-// with FFmpeg (MPEG-1 pictures in an MPEG program stream, or MPEG-4 pictures in AVI).
+// with FFmpeg (MPEG-1 pictures in an MPEG program stream, or MS MPEG-4 v3 pictures in AVI, as
+// the logo movie comes; and, for refusals, MPEG-4 part 2 pictures in AVI and MPEG-1 pictures
+// in Matroska).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,7 +10,7 @@
 
 namespace testsupport {
 
-enum class MovieFormat { MpegProgramStream, Avi };
+enum class MovieFormat { MpegProgramStream, Avi, AviWithMpeg4, Matroska };
 
 // Writes one picture per colour (0xRRGGBB) at the frame rate; false when FFmpeg refuses. With a
 // lower colour, the lower half of every picture has that colour instead (which way up a

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/app/PythonApplicationModule.h"
+#include "client/app/LocaleAddress.h"
 #include "engine/base/fuzz/QuietLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

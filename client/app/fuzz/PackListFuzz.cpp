@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "client/app/StartUp.h"
+#include "client/app/PackList.h"
 #include "engine/base/fuzz/QuietLog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

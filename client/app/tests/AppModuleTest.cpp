@@ -23,8 +23,6 @@
 #include "tests/support/MemoryInstallationFiles.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/ScriptHost.h"
-#include "world/actor/ItemManager.h"
-#include "world/actor/tests/ItemProtoBuilder.h"
 
 namespace {
 
@@ -114,9 +112,9 @@ TEST_F(AppModuleTest, ConstantsAreRegisteredWithTheirValues) {
 }
 
 TEST_F(AppModuleTest, MethodsWithoutTheirSubsystemAreNotRegistered) {
-    EXPECT_EQ(Eval("len([n for n in dir(app) if callable(getattr(app, n))])"), "106");
+    EXPECT_EQ(Eval("len([n for n in dir(app) if callable(getattr(app, n))])"), "105");
     EXPECT_EQ(Eval("[n for n in ('GetInfo', 'SetGlobalCenterPosition', 'GetRotatingDirection', 'GetDegreeDifference', "
-                   "'SetGuildMarkPath') if hasattr(app, n)]"),
+                   "'SetGuildMarkPath', 'LoadLocaleData') if hasattr(app, n)]"),
               "[]");
 }
 
@@ -249,13 +247,6 @@ TEST_F(AppModuleTest, LocaleAndFrontEndValues) {
     EXPECT_EQ(Eval("app.GetDefaultCodePage()"), std::to_string(LocaleService_GetCodePage()));
     EXPECT_EQ(GetDefaultFontFileName(), "Tahoma:12.fnt");
     EXPECT_EQ(GetGuildSymbolPath(), "mark/20/");
-    // A locale load needs its item table; the other item files may be missing.
-    EXPECT_EQ(Eval("app.LoadLocaleData('locale/test')"), "0");
-    const std::string itemProto = itemtest::MakeItemProto({itemtest::MakeRecord(11, "sword")});
-    m_files.Add("locale/test/item_proto",
-                std::span(reinterpret_cast<const uint8_t*>(itemProto.data()), itemProto.size()));
-    EXPECT_EQ(Eval("app.LoadLocaleData('locale/test')"), "1");
-    EXPECT_TRUE(CItemManager::Instance().GetItemDataPointer(11, nullptr));
     SetGuildSymbolPath("10");
 }
 

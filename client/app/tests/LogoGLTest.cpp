@@ -8,9 +8,11 @@
 #include "client/app/MovieMan.h"
 #include "client/app/PythonApplication.h"
 #include "client/app/tests/GLApplication.h"
+#include "engine/base/FolderInstallationFiles.h"
 #include "engine/graphics/GraphicBase.h"
 #include "platform/window/Window.h"
 #include "tests/support/ErrorStreamCapture.h"
+#include "tests/support/MemoryInstallationFiles.h"
 #include "tests/support/MovieWriter.h"
 #include "tests/support/TempFolder.h"
 
@@ -34,6 +36,9 @@ TEST(LogoGLTest, TheMoviePlaysFittedIntoTheWindow) {
     ASSERT_TRUE(testsupport::WriteSolidColorMovie(folder / "logo.mpg", testsupport::MovieFormat::MpegProgramStream, 160,
                                                   60, {0x2040E0, 0x20C040}, 25, 0x2040E0));
     testsupport::ScopedCurrentFolder current(folder.Path());
+    CAllowListInstallationFiles files(folder.Path());
+    files.Allow("logo.mpg");
+    testsupport::ScopedInstallationFiles installation(files);
     std::string why;
     std::unique_ptr<CPythonApplication> application = apptest::CreateGLApplication(&why);
     ASSERT_NE(application, nullptr) << why << "\n" << errors.Text();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/app/PythonSystem.h"
+#include "engine/base/ResourceManager.h"
 #include "platform/window/FakeBackend.h"
 #include "platform/window/Window.h"
 #include "tests/support/ScriptHost.h"
@@ -43,7 +44,14 @@ protected:
 TEST_F(SystemSettingModuleTest, ConstantsAndCurrentResolution) {
     EXPECT_EQ(host.Eval("(s.WINDOW_STATUS, s.WINDOW_INVENTORY, s.WINDOW_QUICK, s.WINDOW_CHAT)"), "(0, 1, 6, 9)");
     EXPECT_EQ(host.Eval("(s.GetWidth(), s.GetHeight(), s.GetCurrentResolution())"), "(1024, 768, (1024, 768, 32))");
-    EXPECT_EQ(host.Eval("hasattr(s, 'ReserveResource')"), "False");
+}
+
+TEST_F(SystemSettingModuleTest, ReserveResourceReservesNothing) {
+    // With and without a resource manager; nothing is loaded in the background.
+    EXPECT_EQ(host.Eval("s.ReserveResource()"), "None");
+    CResourceManager resources;
+    EXPECT_EQ(host.Eval("s.ReserveResource()"), "None");
+    EXPECT_EQ(resources.GetResourceCount(), 0u);
 }
 
 TEST_F(SystemSettingModuleTest, ResolutionListsAnswerZeroOutsideThem) {

@@ -9,11 +9,13 @@
 
 #include "client/app/CommandLine.h"
 #include "client/app/LocaleService.h"
+#include "client/app/PackList.h"
 #include "client/app/ProgramEntry.h"
 #include "client/app/SelfTest.h"
 #include "client/app/StartUp.h"
 #include "client/app/tests/ClientInstallation.h"
 #include "engine/base/FolderInstallationFiles.h"
+#include "engine/base/Hash.h"
 #include "engine/base/InstallationFiles.h"
 #include "engine/base/TextFileLoader.h"
 #include "engine/base/VaskPack.h"
@@ -335,6 +337,41 @@ TEST_F(SelfTestTest, AnEntryThatCannotBeReadIsRejected) {
               "Pack pack/ui: 2 resources\n"
               "Python zip imports OK\n"
               "OK: 3 packages, 4 readable resources, 1 rejected resources\n");
+}
+
+TEST_F(SelfTestTest, EntriesAreListedAndReadByNameAsTheClientReachesThem) {
+    // A pack written by hand: a CRC twin (a second entry under the name's CRC), an entry whose
+    // stored CRC belongs to another name, one whose stored name is not in normal form, and one
+    // stored in capitals under the CRC of its normal form.
+    const auto bytes = [](std::string_view text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+    packtool::CPackBuilder builder;
+    for (const char* name : {"ui/first.py", "ui/first.py", "ui/wrongcrc.py", "ui/upper.py", "ui/mixed.py"})
+        ASSERT_TRUE(builder.Add(name, bytes(name), PACK_STORAGE_RAW));
+    packtool::SPackLayout layout = builder.MakeLayout();
+    const auto crc = [](std::string_view name) { return GetCRC32(name.data(), name.size()); };
+    const auto rename = [](packtool::SIndexRecord& record, std::string_view name) {
+        record.name.fill(0);
+        name.copy(record.name.data(), name.size());
+    };
+    layout.records[2].nameCRC = crc("ui/elsewhere.py");
+    rename(layout.records[3], "UI/Upper.py");
+    layout.records[3].nameCRC = crc("UI/Upper.py");
+    rename(layout.records[4], "UI/Mixed.PY");
+    ASSERT_EQ(layout.records[4].nameCRC, crc("ui/mixed.py"));
+    ASSERT_TRUE(
+        packtool::WriteFileBytes(installation.Folder() / "pack/hand.velmarix", packtool::SerializePack(layout)));
+    ASSERT_TRUE(installation.Sign());
+
+    const SRun run = RunSelfTest();
+    EXPECT_EQ(run.exitCode, kSelfTestRejectedEntries) << run.errors;
+    EXPECT_EQ(Report(),
+              "REJECT resource ui/wrongcrc.py in pack/hand\n"
+              "REJECT resource UI/Upper.py in pack/hand\n"
+              "Pack pack/hand: 4 resources\n"
+              "Pack pack/root: 1 resources\n"
+              "Pack pack/ui: 2 resources\n"
+              "Python zip imports OK\n"
+              "OK: 3 packages, 5 readable resources, 2 rejected resources\n");
 }
 
 TEST_F(SelfTestTest, APackThatDoesNotOpenStopsTheScan) {

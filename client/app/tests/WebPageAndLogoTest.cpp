@@ -15,6 +15,7 @@
 #include "platform/os/Clock.h"
 #include "platform/web/Browser.h"
 #include "platform/window/KeyCodes.h"
+#include "tests/support/MemoryInstallationFiles.h"
 
 namespace {
 
@@ -143,14 +144,19 @@ protected:
         TearDownApplication();
     }
 
-    // The movie the opener gives, with the name and container it was asked for.
+    // The movie the opener gives, with the bytes of the file and the container it was asked for.
+    // The installation holds the movie files the tests name.
     void UseMovie(uint32_t width, uint32_t height, std::vector<uint32_t> colors, uint32_t interval = 0) {
-        movie::SetMovieOpener([=, this](const std::string& path, movie::Container container, std::string&) {
-            m_openedPath = path;
+        movie::SetMovieOpener([=, this](os::File& file, movie::Container container, std::string&) {
+            char bytes[32] = {};
+            size_t done = 0;
+            file.ReadSome(bytes, sizeof bytes, 0, done);
+            m_openedFile.assign(bytes, done);
             m_openedContainer = container;
             return std::make_unique<movie::SolidColorMovie>(width, height, colors, interval);
         });
     }
+    void AddFile(const std::string& name) { m_files.Add(name, std::vector<uint8_t>(name.begin(), name.end())); }
 
     void QueueInput() {
         window::InputEvent key;
@@ -175,7 +181,9 @@ protected:
         return messages;
     }
 
-    std::string m_openedPath;
+    testsupport::MemoryInstallationFiles m_files;
+    testsupport::ScopedInstallationFiles m_installation{m_files};
+    std::string m_openedFile;
     movie::Container m_openedContainer = movie::Container::Probe;
 };
 
@@ -189,8 +197,9 @@ TEST_F(LogoTest, EveryPictureIsShownFittedAndInputGivenMeanwhileIsDropped) {
     const UINT resources = Device()->LiveResourceCount();
     Device()->ClearCalls();
 
+    AddFile("logo.mpg");
     EXPECT_TRUE(CMovieMan::Instance().PlayLogo("Logo.MPG"));
-    EXPECT_EQ(m_openedPath, "logo.mpg");
+    EXPECT_EQ(m_openedFile, "logo.mpg");
     EXPECT_EQ(m_openedContainer, movie::Container::MpegProgramStream);
     EXPECT_EQ(Device()->Count(D3DCall::Present), 3u);
     EXPECT_EQ(Device()->Count(D3DCall::DrawPrimitiveUP), 3u);
@@ -223,6 +232,7 @@ TEST_F(LogoTest, EveryPictureIsShownFittedAndInputGivenMeanwhileIsDropped) {
 TEST_F(LogoTest, PicturesAreShownWhenTheyAreDue) {
     ASSERT_TRUE(Create());
     UseMovie(64, 48, {0x102030, 0x405060, 0x708090}, 40);
+    AddFile("intro.avi");
     const uint32_t start = os::GetMilliseconds();
     EXPECT_TRUE(CMovieMan::Instance().PlayLogo("intro.avi"));
     EXPECT_GE(os::GetMilliseconds() - start, 80u);
@@ -231,23 +241,45 @@ TEST_F(LogoTest, PicturesAreShownWhenTheyAreDue) {
 
 TEST_F(LogoTest, AMovieThatCannotBeOpenedIsLoggedAndShowsNothing) {
     ASSERT_TRUE(Create());
-    movie::SetMovieOpener([](const std::string&, movie::Container, std::string& error) {
-        error = "no such file";
+    AddFile("logo.mpg");
+    movie::SetMovieOpener([](os::File&, movie::Container, std::string& error) {
+        error = "not a movie";
         return std::unique_ptr<movie::IMovie>();
     });
     QueueInput();
     Device()->ClearCalls();
     EXPECT_FALSE(CMovieMan::Instance().PlayLogo("logo.mpg"));
-    EXPECT_NE(m_errors.Text().find("CMovieMan::PlayLogo: could not open logo.mpg [no such file]"), std::string::npos)
+    EXPECT_NE(m_errors.Text().find("CMovieMan::PlayLogo: could not open logo.mpg [not a movie]"), std::string::npos)
         << m_errors.Text();
     EXPECT_EQ(Device()->Count(D3DCall::Present), 0u);
     EXPECT_EQ(QueuedMessages(), std::vector<UINT>{WM_CLOSE});
 }
 
+TEST_F(LogoTest, TheInstallationsFileComesFirstAndAnyOtherIsOpenedOnce) {
+    ASSERT_TRUE(Create());
+    UseMovie(64, 48, {0x102030});
+    // Listed and on disk: the installation check's file is the one read.
+    AddFile("logo.mpg");
+    ASSERT_TRUE(m_folder.Write("logo.mpg", "changed after the check"));
+    EXPECT_TRUE(CMovieMan::Instance().PlayLogo("logo.mpg"));
+    EXPECT_EQ(m_openedFile, "logo.mpg");
+    // Not listed (the manifest cannot list the top of the program folder): read from disk.
+    ASSERT_TRUE(m_folder.Write("intro.mpg", "unlisted movie"));
+    EXPECT_TRUE(CMovieMan::Instance().PlayLogo("Intro.MPG"));
+    EXPECT_EQ(m_openedFile, "unlisted movie");
+    // Neither.
+    m_openedFile.clear();
+    EXPECT_FALSE(CMovieMan::Instance().PlayLogo("missing.mpg"));
+    EXPECT_TRUE(m_openedFile.empty());
+    EXPECT_NE(m_errors.Text().find("CMovieMan::PlayLogo: could not open missing.mpg [no such file]"), std::string::npos)
+        << m_errors.Text();
+}
+
 TEST_F(LogoTest, WithoutADeviceNothingIsOpened) {
+    AddFile("logo.mpg");
     UseMovie(64, 48, {0x102030});
     EXPECT_FALSE(CMovieMan::Instance().PlayLogo("logo.mpg"));
-    EXPECT_TRUE(m_openedPath.empty());
+    EXPECT_TRUE(m_openedFile.empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -29,12 +30,6 @@ std::vector<uint8_t> SampleBytes(size_t size) {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>("item_proto "[i % 11] + (i / 97) % 3);
     return bytes;
-}
-
-bool AllZero(const uint8_t* bytes, size_t size) {
-    for (size_t i = 0; i < size; ++i)
-        if (bytes[i] != 0) return false;
-    return true;
 }
 
 class LZObjectTest : public ::testing::Test {
@@ -69,8 +64,8 @@ TEST_F(LZObjectTest, WrongKeyIsDetectedBeforeAnythingIsDecompressed) {
     LZObject decoded;
     EXPECT_FALSE(DecodeLZObjectBlock(decoded, block.data(), static_cast<uint32_t>(block.size()), kOtherKey));
     EXPECT_NE(m_errors.Text().find("LZObject: key incorrect\n"), std::string::npos);
-    ASSERT_EQ(decoded.GetBufferSize(), bytes.size());
-    EXPECT_TRUE(AllZero(decoded.GetBuffer(), bytes.size()));
+    EXPECT_EQ(m_errors.Text().find("Decompress failed"), std::string::npos);
+    EXPECT_EQ(decoded.GetBufferSize(), bytes.size());
 }
 
 // Blocks that do not fit their length are refused by the pack decode before any work, silently.
@@ -174,13 +169,17 @@ TEST_F(LZObjectTest, RealSizeThatDiffersFromTheStreamFails) {
 }
 
 TEST_F(LZObjectTest, RealSizeLimitIsInclusive) {
+    // A stream padded to the least compressed size that can give 256 MiB passes the size tests:
+    // its buffer is taken, and the decode fails on the padding.
+    constexpr uint32_t kLeastCompressed = (LZObject::kMaxSize + LZObject::kMaxExpansion - 1) / LZObject::kMaxExpansion;
     std::vector<uint8_t> block = WriteLZObject(SampleBytes(100));
+    block.resize(LZObject::kHeaderSize + kLeastCompressed);
+    SetLZObjectField(block, kCompressedSizeField, kLeastCompressed);
     SetLZObjectField(block, kRealSizeField, LZObject::kMaxSize);
     LZObject object;
-    // Passes the size tests: the stream is decoded, and falls short of the real size.
     EXPECT_FALSE(DecodeLZObjectBlock(object, block.data(), static_cast<uint32_t>(block.size()), nullptr));
     EXPECT_EQ(object.GetBufferSize(), LZObject::kMaxSize);
-    EXPECT_NE(m_errors.Text().find("LZObject: Size differs"), std::string::npos);
+    EXPECT_NE(m_errors.Text().find("LZObject: Decompress failed"), std::string::npos);
     object.Clear();
 
     SetLZObjectField(block, kRealSizeField, LZObject::kMaxSize + 1);
@@ -188,6 +187,54 @@ TEST_F(LZObjectTest, RealSizeLimitIsInclusive) {
     EXPECT_FALSE(CLZO::Decompress(object, block.data(), static_cast<uint32_t>(block.size()), nullptr));
     EXPECT_EQ(object.GetBuffer(), nullptr);
     EXPECT_EQ(errors.Text(), "");
+}
+
+// A header alone can name any real size; what its compressed bytes cannot give is refused
+// before a buffer is taken.
+TEST_F(LZObjectTest, RealSizeBeyondWhatTheStreamCanGiveIsRefusedBeforeAllocating) {
+    // The densest stream there is, written by hand: one literal, then one match at distance 1
+    // whose length takes 255 per zero byte, then the end marker.
+    constexpr uint32_t kZeroBytes = 4000;
+    std::vector<uint8_t> stream = {17 + 1, 'A', 0x20};
+    stream.insert(stream.end(), kZeroBytes, 0);
+    stream.insert(stream.end(), {0xFF, 0x00, 0x00, 0x11, 0x00, 0x00});
+    const auto compressed = static_cast<uint32_t>(stream.size());
+    const uint32_t real = 1 + 2 + 31 + 255 * kZeroBytes + 0xFF;
+    EXPECT_GT(real, compressed * 254);
+    std::vector<uint8_t> dense(LZObject::kHeaderSize + stream.size(), 0);
+    std::memcpy(dense.data(), "TCOZ", 4);
+    std::copy(stream.begin(), stream.end(), dense.begin() + LZObject::kHeaderSize);
+    SetLZObjectField(dense, kCompressedSizeField, compressed);
+    SetLZObjectField(dense, kRealSizeField, real);
+    LZObject decoded;
+    ASSERT_TRUE(DecodeLZObjectBlock(decoded, dense.data(), static_cast<uint32_t>(dense.size()), nullptr));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(decoded.GetBuffer()), real), std::string(real, 'A'));
+
+    struct Case {
+        const char* name;
+        uint32_t compressed;
+        uint32_t real;
+    };
+    const Case cases[] = {
+        {"a 20-byte header asking for 256 MiB", 0, LZObject::kMaxSize},
+        {"one byte past the dense stream's reach", compressed, compressed * LZObject::kMaxExpansion + 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> block = c.compressed ? dense : std::vector<uint8_t>(dense.begin(), dense.begin() + 21);
+        SetLZObjectField(block, kCompressedSizeField, c.compressed ? c.compressed : 1);
+        SetLZObjectField(block, kRealSizeField, c.real);
+        LZObject silent;
+        EXPECT_FALSE(DecodeLZObjectBlock(silent, block.data(), static_cast<uint32_t>(block.size()), nullptr)) << c.name;
+        EXPECT_EQ(silent.GetBuffer(), nullptr) << c.name;
+        EXPECT_EQ(m_errors.Text(), "") << c.name;
+
+        testsupport::ErrorStreamCapture errors;
+        LZObject direct;
+        EXPECT_FALSE(CLZO::Decompress(direct, block.data(), static_cast<uint32_t>(block.size()), nullptr)) << c.name;
+        EXPECT_EQ(direct.GetBuffer(), nullptr) << c.name;
+        EXPECT_NE(errors.Text().find("compressed bytes cannot give " + std::to_string(c.real)), std::string::npos)
+            << c.name << ": " << errors.Text();
+    }
 }
 
 TEST_F(LZObjectTest, SmallBuffersAreRecycledAndLargeOnesAreNot) {

@@ -111,6 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     line.SetColor(0xFF102030);
     line.Destroy();
+    // The device records every call it gets; a run's record is not needed after it.
+    setup.device->ClearCalls();
     g_sink = g_sink + sum;
     return 0;
 }

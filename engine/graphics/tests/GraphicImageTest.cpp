@@ -108,6 +108,9 @@ protected:
         {"ui/game/a.sub", SubText("b.sub", "2.0", 0, 0, 4, 4)},
         {"ui/game/b.sub", SubText("a.sub", "2.0", 0, 0, 4, 4)},
         {"ui/game/nested.sub", SubText("bar.sub", "2.0", 2, 2, 6, 6)},
+        // Corners at the ends of the 32-bit range: a size past it is held at its end.
+        {"ui/game/widest.sub", "title subimage\nversion 2.0\nimage bar.tga\nleft -99999999999\nright 99999999999\n"},
+        {"ui/game/reversed.sub", "title subimage\nversion 2.0\nimage bar.tga\nleft 99999999999\nright -99999999999\n"},
         {"ui/mark.tga", Tga(64, 48)},
         {"ui/narrow.tga", Tga(8, 12)},
         {"ui/broken.tga", "not an image"},
@@ -271,6 +274,8 @@ TEST_F(ImageTest, SubImageFilesThatLoadAndThoseThatFail) {
         {"ui/game/none.sub", CResource::STATE_ERROR, true, 0},
         {"ui/game/self.sub", CResource::STATE_EXIST, true, 4},
         {"ui/game/a.sub", CResource::STATE_EXIST, true, 4},
+        {"ui/game/widest.sub", CResource::STATE_EXIST, false, INT32_MAX},
+        {"ui/game/reversed.sub", CResource::STATE_EXIST, false, INT32_MIN},
     };
     for (const Case& c : cases) {
         CGraphicSubImage* sub = Resource<CGraphicSubImage>(c.name);

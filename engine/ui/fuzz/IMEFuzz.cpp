@@ -2,6 +2,7 @@
 // the edits a player makes on it: the input's first byte picks the code page, the bytes up to
 // the first zero byte are set as the line, every byte after it is one edit (move, delete,
 // typed character, composition, candidates).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     editor.WMComposition(kWindow, WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_COMPATTR);
                     break;
                 case 8:
-                    fake->SetResult(wide.substr(op % 8));
+                    fake->SetResult(wide.substr(std::min<size_t>(op % 8, wide.size())));
                     editor.WMComposition(kWindow, WM_IME_COMPOSITION, 0, GCS_RESULTSTR);
                     break;
                 case 9: {

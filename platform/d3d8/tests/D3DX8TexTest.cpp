@@ -411,6 +411,10 @@ TEST_F(D3DX8TexTest, DamagedFilesAreRefusedWithOneLine) {
     hugeBmp[19] = 0x04;  // 1026 wide, with the pixels of 2
     Bytes shortTga = Tga32(4, 4, std::vector<DWORD>(16, 0));
     shortTga.resize(shortTga.size() - 1);
+    // Run-length coded 24-bit, 1280 x 8351, with one packet of two pixels: fewer bytes than
+    // packets of 128 pixels would take.
+    const Bytes shortRunLengthTga = {0, 0,    10,   0,    0,    0,  0,    0,    0, 0, 0,
+                                     0, 0x00, 0x05, 0x9F, 0x20, 24, 0x20, 0x81, 0, 0, 0};
     // A colour-mapped TGA of two entries whose second pixel names entry 5.
     const Bytes badIndex = {0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0, 1, 2, 3, 4, 5, 6, 0, 5};
     const DWORD none[4] = {};
@@ -430,6 +434,7 @@ TEST_F(D3DX8TexTest, DamagedFilesAreRefusedWithOneLine) {
         {"jpeg without a frame", Bytes{0xFF, 0xD8, 0xFF, 0xD9}, "the JPEG frame header is missing"},
         {"bmp too wide", hugeBmp, "the BMP pixels are cut short"},
         {"tga cut short", shortTga, "the TGA pixels are cut short"},
+        {"run-length tga cut short", shortRunLengthTga, "the TGA pixels are cut short"},
         {"tga index outside its map", badIndex, "the image's colour indices lie outside its palette"},
         {"dds cut short", Dds(8, 8, 0, 0x4, D3DFMT_DXT1, 0, none, Bytes(24, 0)), "the DDS pixels are cut short"},
         {"dds unknown fourcc", Dds(4, 4, 0, 0x4, MAKEFOURCC('A', 'T', 'I', '2'), 0, none, Bytes(16, 0)),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -52,14 +53,14 @@ TEST(MovieTest, ASolidColorMovieGivesItsPicturesInOrder) {
 
 TEST(MovieTest, AnOpenerTakesThePlaceOfTheDecoder) {
     movie::Container asked = movie::Container::Probe;
-    movie::SetMovieOpener([&asked](const std::string& path, movie::Container container, std::string& error) {
+    movie::SetMovieOpener([&asked](os::File& file, movie::Container container, std::string& error) {
         asked = container;
-        error = "no " + path;
+        error = file.IsOpen() ? "open" : "closed";
         return std::unique_ptr<movie::IMovie>();
     });
     std::string error;
-    EXPECT_EQ(movie::OpenMovie("logo.avi", movie::Container::Avi, error), nullptr);
-    EXPECT_EQ(error, "no logo.avi");
+    EXPECT_EQ(movie::OpenMovie(os::File(), movie::Container::Avi, error), nullptr);
+    EXPECT_EQ(error, "closed");
     EXPECT_EQ(asked, movie::Container::Avi);
     movie::SetMovieOpener(nullptr);
 }
@@ -76,7 +77,9 @@ protected:
 
     std::unique_ptr<movie::IMovie> Open(const std::string& name, movie::Container container) {
         error.clear();
-        return movie::OpenMovie(folder / name, container, error);
+        os::File file;
+        file.Open(folder / name, os::FileAccess::Read, os::FileCreation::OpenExisting);
+        return movie::OpenMovie(std::move(file), container, error);
     }
 
     TempFolder folder;
@@ -129,6 +132,27 @@ TEST_F(DecodedMovieTest, FilesThatAreNoMovieOfTheirContainerCannotBeOpened) {
         EXPECT_EQ(Open(c.name, c.container), nullptr) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
     }
+}
+
+TEST_F(DecodedMovieTest, OnlyTheLogosContainersAndPictureCodecsAreOpened) {
+    ASSERT_TRUE(testsupport::WriteSolidColorMovie(folder / "mpeg4.avi", MovieFormat::AviWithMpeg4, 80, 32, {0x2020C0}));
+    ASSERT_TRUE(testsupport::WriteSolidColorMovie(folder / "logo.mkv", MovieFormat::Matroska, 80, 32, {0x2020C0}));
+    for (movie::Container container : {movie::Container::Avi, movie::Container::Probe}) {
+        EXPECT_EQ(Open("mpeg4.avi", container), nullptr);
+        EXPECT_EQ(error, "the movie holds no picture stream the decoder reads");
+    }
+    EXPECT_EQ(Open("logo.mkv", movie::Container::Probe), nullptr);
+    EXPECT_EQ(error, "the file cannot be read as a movie");
+}
+
+TEST_F(DecodedMovieTest, TheMovieIsReadThroughTheFileItWasGiven) {
+    // The name is gone before the movie is opened; the open file is all there is.
+    os::File file;
+    ASSERT_TRUE(file.Open(folder / "logo.avi", os::FileAccess::Read, os::FileCreation::OpenExisting));
+    ASSERT_EQ(std::remove((folder / "logo.avi").c_str()), 0);
+    const auto movie = movie::OpenMovie(std::move(file), movie::Container::Probe, error);
+    ASSERT_NE(movie, nullptr) << error;
+    EXPECT_EQ(ReadAll(*movie).size(), 2u);
 }
 
 TEST_F(DecodedMovieTest, ACutMovieEndsEarlyWithoutHarm) {

@@ -1,2 +1,0 @@
-sounddatacount -7
-sounddata00 0.5 a.wav

@@ -1,1 +1,0 @@
-sounddatacount 0

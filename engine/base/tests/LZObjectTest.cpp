@@ -32,6 +32,12 @@ std::vector<uint8_t> SampleBytes(size_t size) {
     return bytes;
 }
 
+bool AllZero(const uint8_t* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i] != 0) return false;
+    return true;
+}
+
 class LZObjectTest : public ::testing::Test {
 protected:
     CLZO m_lzo;

@@ -48,9 +48,9 @@ protected:
 
     const D3DXMATRIX* m_globalMatrix = nullptr;
     uint8_t m_active = 1;
-    float m_localTime = 0.0f;          // seconds since the element started
-    uint32_t m_startTime = 0;          // application milliseconds at binding
-    float m_elapsedTime = 0.0f;        // seconds of the last update
+    float m_localTime = 0.0f;    // seconds since the element started
+    uint32_t m_startTime = 0;    // application milliseconds at binding
+    float m_elapsedTime = 0.0f;  // seconds of the last update
     float m_remainingStartDelay = 0.0f;
     bool m_started = false;
     const CEffectElementBase* m_elementData = nullptr;

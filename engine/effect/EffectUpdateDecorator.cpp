@@ -107,11 +107,7 @@ CTimeEventDecorator<T>::CTimeEventDecorator(const TTable& table, T* target)
 
 template <typename T>
 CTimeEventDecorator<T>::CTimeEventDecorator(const CTimeEventDecorator& other, T* target)
-    : m_begin(other.m_begin),
-      m_end(other.m_end),
-      m_current(other.m_current),
-      m_next(other.m_next),
-      m_target(target) {
+    : m_begin(other.m_begin), m_end(other.m_end), m_current(other.m_current), m_next(other.m_next), m_target(target) {
     if (m_begin == m_end) *m_target = T{};
 }
 
@@ -252,7 +248,8 @@ void CGravityDecorator::ApplyStep(const SUpdateContext& context) {
     particle.velocity.z -= particle.gravity * context.elapsedTime;
 }
 
-CBaseDecorator* CGravityDecorator::CloneForParticle(CParticleInstance* oldParticle, CParticleInstance* newParticle) const {
+CBaseDecorator* CGravityDecorator::CloneForParticle(CParticleInstance* oldParticle,
+                                                    CParticleInstance* newParticle) const {
     newParticle->gravity = oldParticle->gravity;
     return new CGravityDecorator;
 }

@@ -11,9 +11,8 @@ void CEmitterProperty::Clear() {
     emittingSize = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     emittingRadius = 0.0f;
     emittingDirection = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    for (TTimeKeyList* table :
-         {&emittingSizeTable, &emittingAngularVelocityTable, &emittingDirectionXTable, &emittingDirectionYTable,
-          &emittingDirectionZTable, &emittingVelocityTable, &emissionCountPerSecondTable, &lifeTimeTable, &sizeXTable,
-          &sizeYTable})
+    for (TTimeKeyList* table : {&emittingSizeTable, &emittingAngularVelocityTable, &emittingDirectionXTable,
+                                &emittingDirectionYTable, &emittingDirectionZTable, &emittingVelocityTable,
+                                &emissionCountPerSecondTable, &lifeTimeTable, &sizeXTable, &sizeYTable})
         table->clear();
 }

@@ -11,8 +11,8 @@ class CGraphicImage;
 
 enum ETextureAnimationType : uint8_t {
     TEXTURE_ANIMATION_TYPE_NONE = 0,
-    TEXTURE_ANIMATION_TYPE_CW = 1,      // forward
-    TEXTURE_ANIMATION_TYPE_CCW = 2,     // backward
+    TEXTURE_ANIMATION_TYPE_CW = 1,   // forward
+    TEXTURE_ANIMATION_TYPE_CCW = 2,  // backward
     TEXTURE_ANIMATION_TYPE_RANDOM_FRAME = 3,
     TEXTURE_ANIMATION_TYPE_RANDOM_DIRECTION = 4,  // forward or backward, per particle
 };
@@ -43,9 +43,9 @@ public:
     uint8_t textureAnimationType = TEXTURE_ANIMATION_TYPE_NONE;
     float textureAnimationFrameDelay = 0.05f;  // seconds per frame
     bool randomStartFrame = false;
-    uint8_t srcBlendType = 5;       // D3DBLEND_SRCALPHA
-    uint8_t destBlendType = 2;      // D3DBLEND_ONE
-    uint8_t colorOperationType = 4; // D3DTOP_MODULATE
+    uint8_t srcBlendType = 5;        // D3DBLEND_SRCALPHA
+    uint8_t destBlendType = 2;       // D3DBLEND_ONE
+    uint8_t colorOperationType = 4;  // D3DTOP_MODULATE
     uint8_t billboardType = 0;
     uint8_t rotationType = ROTATION_TYPE_NONE;
     float rotationSpeed = 0.0f;  // degrees per second

@@ -235,8 +235,7 @@ void CParticleSystemData::BuildUpdateChain(CParticleInstance* particle) const {
         switch (rotationType) {
             case ROTATION_TYPE_TIME_EVENT:
                 head = (new CRotationDecorator)->PushFront(head);
-                head = (new CTimeEventDecorator<float>(p.rotationTable, &particle->rotationSpeed))
-                           ->PushFront(head);
+                head = (new CTimeEventDecorator<float>(p.rotationTable, &particle->rotationSpeed))->PushFront(head);
                 break;
             case ROTATION_TYPE_CW:
                 particle->rotationSpeed = p.rotationSpeed;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/base/Log.h"
+#include "engine/effect/EffectMesh.h"
 #include "engine/graphics/AttributeData.h"
 #include "engine/graphics/AttributeInstance.h"
 #include "engine/graphics/BaseCollisionInstance.h"
@@ -32,7 +33,7 @@ CResourceManager::TResourceFactory MakeFactory(Extra... extra) {
 CPythonResource::CPythonResource() {
     RegisterGraphicResources();
     RegisterModelResources();
-    // The effects' registration (effect meshes and the effect pools) comes here.
+    RegisterEffectResources();
 }
 
 CPythonResource::~CPythonResource() = default;
@@ -59,6 +60,11 @@ void CPythonResource::RegisterModelResources() {
     m_resourceManager.RegisterResourceFactory("gr2", MakeFactory<CGraphicThing>());
     // CGrannyModelInstance::DestroySystem and CGraphicThingInstance::DestroySystem go to
     // POOL_STEP_MODEL_INSTANCES here, in that order.
+}
+
+void CPythonResource::RegisterEffectResources() {
+    m_resourceManager.RegisterResourceFactory("mde", MakeFactory<CEffectMesh>());
+    // The effect pools' steps go to POOL_STEP_EFFECT_INSTANCES and POOL_STEP_EFFECT_DATA here.
 }
 
 bool CPythonResource::AddPoolStep(EPoolStep slot, TPoolStep step) {

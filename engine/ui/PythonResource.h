@@ -54,7 +54,8 @@ private:
     void RegisterGraphicResources();
     // Model files ("gr2").
     void RegisterModelResources();
-    // Effect meshes ("mde") and the effect pools come with RegisterEffectResources (effects).
+    // Effect meshes ("mde").
+    void RegisterEffectResources();
 
     CResourceManager m_resourceManager;
     std::array<std::vector<TPoolStep>, POOL_STEP_COUNT> m_poolSteps;

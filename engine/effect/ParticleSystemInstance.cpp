@@ -191,6 +191,12 @@ uint32_t CParticleSystemInstance::EmitParticles(float elapsed) {
         } else {
             particle->chainHead = NEffectUpdateDecorator::CloneChain(first->chainHead, first, particle);
         }
+        // After the chain: a link over an empty table zeroes its field when it is made, and an
+        // empty table is to leave the value a reset particle has.
+        const CParticleProperty& property = *m_particleProperty;
+        particle->scale.x = FirstValue(property.scaleXTable, 1.0f);
+        particle->scale.y = FirstValue(property.scaleYTable, 1.0f);
+        particle->color = property.colorTable.empty() ? 0xFFFFFFFFu : property.colorTable.front().value;
         m_lists[particle->frame].push_back(particle);
         ++m_liveCount;
     }
@@ -279,10 +285,6 @@ void CParticleSystemInstance::BirthOne(CParticleInstance* particle, float elapse
     }
 
     particle->lastPosition = particle->position - particle->velocity * elapsed;
-    // An empty table leaves the value a reset particle has.
-    particle->scale.x = FirstValue(property.scaleXTable, 1.0f);
-    particle->scale.y = FirstValue(property.scaleYTable, 1.0f);
-    particle->color = property.colorTable.empty() ? 0xFFFFFFFFu : property.colorTable.front().value;
 }
 
 void CParticleSystemInstance::OnRender() {

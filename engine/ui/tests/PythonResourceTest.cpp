@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/effect/EffectMesh.h"
+#include "engine/effect/tests/EffectMeshWriter.h"
 #include "engine/graphics/AttributeData.h"
 #include "engine/graphics/AttributeInstance.h"
 #include "engine/graphics/BaseCollisionInstance.h"
@@ -53,6 +55,13 @@ std::string Attributes() {
 // A model file: the writer's character.
 std::string RockModel() { return AsString(modeltool::WriteModelFile(modeltool::fixtures::CharacterFile())); }
 
+// An effect mesh: one square over two frames.
+std::string SparkMesh() {
+    effecttest::SMeshFile file;
+    file.meshes = {effecttest::SquareMesh("fx/spark.tga", {0.0f, 1.0f})};
+    return effecttest::AsString(effecttest::WriteEffectMesh(file));
+}
+
 class PythonResourceTest : public graphicstest::GraphicDeviceFixture {
 protected:
     void SetUp() override {
@@ -78,7 +87,7 @@ protected:
         {"ui/a.bmp", AsString(testsupport::EncodeBmp24(4, 4, Pixels()))},
         {"obj/rock.mdatr", Attributes()},
         {"obj/rock.gr2", RockModel()},
-        {"fx/spark.mde", "mesh"},
+        {"fx/spark.mde", SparkMesh()},
         {"ui/notes.txt", "text"},
         {"icon/smile.tga", AsString(testsupport::EncodeTga32(4, 4, Pixels()))},
     }};
@@ -95,7 +104,7 @@ TEST_F(PythonResourceTest, EachExtensionLoadsItsResourceClassThroughThePacks) {
         {"ui/a.dds", CGraphicImage::Type()},       {"ui/a.jpg", CGraphicImage::Type()},
         {"ui/a.png", CGraphicImage::Type()},       {"ui/a.bmp", CGraphicImage::Type()},
         {"tahoma:14.fnt", CGraphicText::Type()},   {"obj/rock.mdatr", CAttributeData::Type()},
-        {"obj/rock.gr2", CGraphicThing::Type()},
+        {"obj/rock.gr2", CGraphicThing::Type()},   {"fx/spark.mde", CEffectMesh::Type()},
     };
     EXPECT_EQ(&CResourceManager::Instance(), &Manager());
     EXPECT_EQ(&CPythonResource::Instance(), m_registry.get());
@@ -119,11 +128,13 @@ TEST_F(PythonResourceTest, EachExtensionLoadsItsResourceClassThroughThePacks) {
     auto* thing = static_cast<CGraphicThing*>(Manager().GetResourcePointer("obj/rock.gr2"));
     CReferencePointer<CGraphicThing> heldThing(thing);
     EXPECT_EQ(thing->GetModelCount(), 1);
+    auto* mesh = static_cast<CEffectMesh*>(Manager().GetResourcePointer("fx/spark.mde"));
+    CReferencePointer<CEffectMesh> heldMesh(mesh);
+    EXPECT_EQ(mesh->GetFrameCount(), 2);
 }
 
 TEST_F(PythonResourceTest, NamesWithoutARegisteredExtensionGetNoResource) {
-    // Effect meshes have no factory until the effects register theirs.
-    for (const char* name : {"fx/spark.mde", "ui/notes.txt", "ui/sheet", "ui/a.tga2", ""}) {
+    for (const char* name : {"ui/notes.txt", "ui/sheet", "ui/a.tga2", "fx/spark.mde2", ""}) {
         EXPECT_EQ(Manager().GetResourcePointer(name), nullptr) << name;
     }
     EXPECT_EQ(Manager().GetResourceCount(), 0u);

@@ -41,6 +41,8 @@ void CEffectMeshInstance::Delete(CEffectMeshInstance* instance) {
 
 void CEffectMeshInstance::DestroySystem() { ms_pool.Destroy(); }
 
+uint32_t CEffectMeshInstance::GetPoolCreatedCount() { return ms_pool.GetCreatedCount(); }
+
 CEffectMeshInstance::~CEffectMeshInstance() { ReleaseAll(); }
 
 const CFrameController* CEffectMeshInstance::GetTextureAnimation(uint32_t mesh) const {

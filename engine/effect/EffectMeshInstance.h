@@ -22,6 +22,7 @@ public:
     static CEffectMeshInstance* New();
     static void Delete(CEffectMeshInstance* instance);
     static void DestroySystem();
+    static uint32_t GetPoolCreatedCount();
 
     CEffectMeshInstance() = default;
     ~CEffectMeshInstance() override;

@@ -15,6 +15,8 @@ void CLightInstance::Delete(CLightInstance* instance) {
 
 void CLightInstance::DestroySystem() { ms_pool.Destroy(); }
 
+uint32_t CLightInstance::GetPoolCreatedCount() { return ms_pool.GetCreatedCount(); }
+
 CLightInstance::~CLightInstance() { DeleteLight(); }
 
 void CLightInstance::DeleteLight() {

@@ -17,6 +17,7 @@ public:
     static CLightInstance* New();
     static void Delete(CLightInstance* instance);
     static void DestroySystem();
+    static uint32_t GetPoolCreatedCount();
 
     CLightInstance() = default;
     ~CLightInstance() override;

@@ -52,6 +52,8 @@ void CParticleSystemInstance::Delete(CParticleSystemInstance* instance) {
 
 void CParticleSystemInstance::DestroySystem() { ms_pool.Destroy(); }
 
+uint32_t CParticleSystemInstance::GetPoolCreatedCount() { return ms_pool.GetCreatedCount(); }
+
 CParticleSystemInstance::~CParticleSystemInstance() { ReleaseAll(); }
 
 const std::vector<CParticleInstance*>* CParticleSystemInstance::GetParticlesOfFrame(uint32_t frame) const {
@@ -98,6 +100,8 @@ void CParticleSystemInstance::ReleaseAll() {
 
 bool CParticleSystemInstance::OnUpdate(float elapsedSeconds) {
     if (!m_emitterProperty || m_lists.empty()) return false;
+    // A stopped system, looping or not, has ended once its last particle is gone.
+    if (!m_active && m_liveCount == 0) return false;
     const CEmitterProperty& emitter = *m_emitterProperty;
 
     bool emissionAllowed = true;

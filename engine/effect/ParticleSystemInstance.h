@@ -25,6 +25,7 @@ public:
     static CParticleSystemInstance* New();
     static void Delete(CParticleSystemInstance* instance);
     static void DestroySystem();
+    static uint32_t GetPoolCreatedCount();
 
     CParticleSystemInstance() = default;
     ~CParticleSystemInstance() override;

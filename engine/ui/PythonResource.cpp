@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "engine/base/Log.h"
+#include "engine/effect/EffectData.h"
+#include "engine/effect/EffectInstance.h"
 #include "engine/effect/EffectMesh.h"
 #include "engine/graphics/AttributeData.h"
 #include "engine/graphics/AttributeInstance.h"
@@ -64,7 +66,11 @@ void CPythonResource::RegisterModelResources() {
 
 void CPythonResource::RegisterEffectResources() {
     m_resourceManager.RegisterResourceFactory("mde", MakeFactory<CEffectMesh>());
-    // The effect pools' steps go to POOL_STEP_EFFECT_INSTANCES and POOL_STEP_EFFECT_DATA here.
+    // Running effects give their particle and mesh images back to the image-instance pool as
+    // they are deleted, so they go before it.
+    AddPoolStep(POOL_STEP_EFFECT_INSTANCES, &CEffectInstance::DestroySystem);
+    AddPoolStep(POOL_STEP_EFFECT_DATA, &CEffectData::DestroySystem);
+    AddPoolStep(POOL_STEP_EFFECT_DATA, &CEffectMesh::SEffectMeshData::DestroySystem);
 }
 
 bool CPythonResource::AddPoolStep(EPoolStep slot, TPoolStep step) {

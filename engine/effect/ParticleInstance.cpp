@@ -32,11 +32,7 @@ CParticleInstance* CParticleInstance::New() { return ms_pool.Alloc(); }
 
 void CParticleInstance::DestroySystem() { ms_pool.Destroy(); }
 
-uint32_t CParticleInstance::GetPoolCreatedCount() { return ms_pool.GetCreatedCount(); }
-
-size_t CParticleInstance::GetPoolFreeCount() { return ms_pool.GetFreeCount(); }
-
-CParticleInstance::~CParticleInstance() { NEffectUpdateDecorator::DeleteChain(chainHead); }
+size_t CParticleInstance::GetPoolUsedCount() { return ms_pool.GetObjectCount() - ms_pool.GetFreeCount(); }
 
 void CParticleInstance::ReturnToPool() {
     Reset();

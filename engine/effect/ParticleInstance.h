@@ -28,13 +28,11 @@ public:
     // back. DestroySystem (shutdown) deletes every particle the pool made.
     static CParticleInstance* New();
     static void DestroySystem();
-    static uint32_t GetPoolCreatedCount();
-    static size_t GetPoolFreeCount();
+    // Particles taken from the pool and not given back.
+    static size_t GetPoolUsedCount();
 
     CParticleInstance() = default;
-    virtual ~CParticleInstance();
-    CParticleInstance(const CParticleInstance&) = delete;
-    CParticleInstance& operator=(const CParticleInstance&) = delete;
+    virtual ~CParticleInstance() = default;
 
     void ReturnToPool();
 

@@ -37,6 +37,15 @@ D3DXVECTOR3 Normalized(const D3DXVECTOR3& v) {
     return out;
 }
 
+// The walk over the particles is bound by memory: each particle and each link of its chain lie
+// elsewhere. Ahead of the particle being updated, the one after next is asked for, and the first
+// link of the next one (read from the particle asked for one step earlier).
+void PrefetchAhead(const std::vector<CParticleInstance*>& list, size_t i) {
+    const size_t count = list.size();
+    if (i + 2 < count) __builtin_prefetch(list[i + 2]);
+    if (i + 1 < count) __builtin_prefetch(list[i + 1]->chainHead);
+}
+
 // A table's first value, or the value a particle starts from when the table is empty.
 float FirstValue(const TTimeKeyList& table, float fallback) { return table.empty() ? fallback : table.front().value; }
 
@@ -129,7 +138,10 @@ bool CParticleSystemInstance::OnUpdate(float elapsedSeconds) {
     for (uint32_t f = 0; f < frameLists; ++f) {
         TParticleList& list = m_lists[f];
         size_t kept = 0;
-        for (CParticleInstance* particle : list) {
+        const size_t count = list.size();
+        for (size_t i = 0; i < count; ++i) {
+            CParticleInstance* particle = list[i];
+            PrefetchAhead(list, i);
             if (!particle->Update(elapsedSeconds, angle, axis)) {
                 particle->ReturnToPool();
                 --m_liveCount;

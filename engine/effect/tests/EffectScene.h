@@ -12,9 +12,15 @@
 #include "engine/base/ResourceManager.h"
 #include "engine/base/TextFileLoader.h"
 #include "engine/base/Timer.h"
+#include "engine/effect/EffectData.h"
 #include "engine/effect/EffectMesh.h"
+#include "engine/effect/EffectMeshInstance.h"
+#include "engine/effect/LightInstance.h"
+#include "engine/effect/ParticleInstance.h"
+#include "engine/effect/ParticleSystemInstance.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/GraphicImage.h"
+#include "engine/graphics/GraphicImageInstance.h"
 #include "engine/graphics/LightManager.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
@@ -61,9 +67,18 @@ protected:
     }
     void TearDown() override {
         CScreen::End();
+        // Shutdown as the resource registry runs it: the instances and what they hold, the
+        // data, the resources, then the effect-mesh records.
+        CParticleSystemInstance::DestroySystem();
+        CParticleInstance::DestroySystem();
+        CEffectMeshInstance::DestroySystem();
+        CLightInstance::DestroySystem();
+        CGraphicImageInstance::DestroySystem();
+        CEffectData::DestroySystem();
         m_lights.reset();
         m_cameras.reset();
         m_resources.reset();
+        CEffectMesh::SEffectMeshData::DestroySystem();
         CTextFileLoader::DestroySystem();
         m_files.reset();
         GraphicDeviceFixture::TearDown();

@@ -113,7 +113,7 @@ TEST_F(ParticleSystemInstanceTest, BirthsStopAtTheMaximumUntilOneDiesAndAHugeRat
         // The first five die in this update, and five more take their room.
         EXPECT_TRUE(system.Update(0.125f));
         EXPECT_EQ(system.GetLiveCount(), 5) << rate;
-        EXPECT_EQ(CParticleInstance::GetPoolCreatedCount() - CParticleInstance::GetPoolFreeCount(), 5u) << rate;
+        EXPECT_EQ(CParticleInstance::GetPoolUsedCount(), 5u) << rate;
     }
 }
 
@@ -464,7 +464,7 @@ TEST_F(ParticleSystemInstanceTest, DestroyGivesEveryParticleAndImageBackToItsPoo
     CGraphicImage* image = ImageResource(TextureName(0));
     EXPECT_EQ(image->GetReferenceCount(), 1);
     system.Destroy();
-    EXPECT_EQ(CParticleInstance::GetPoolCreatedCount(), CParticleInstance::GetPoolFreeCount());
+    EXPECT_EQ(CParticleInstance::GetPoolUsedCount(), 0u);
     EXPECT_EQ(image->GetReferenceCount(), 0);
 }
 

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
 #include "platform/d3d8/RecordingDirect3D.h"
+#include "tests/support/MedianReporter.h"
 #include "tests/support/PackedFiles.h"
 #include "tools/map/MapWriter.h"
 #include "world/map/SpeedTreeForestDirectX8.h"
@@ -234,21 +234,8 @@ BENCHMARK(BM_ForestRenderLeaves)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeviceReplayAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeviceReplayLeaves)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public CMedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            // In nanoseconds, whatever unit the run printed in.
-            const double scale = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            const STimes times{run.GetAdjustedRealTime() * scale, run.GetAdjustedCPUTime() * scale};
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.run_name.function_name].push_back(times);
-            else if (run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] = times;
-        }
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         const STimes all = Median("BM_ForestRenderAll"), leaves = Median("BM_ForestRenderLeaves"),
@@ -268,28 +255,6 @@ public:
             replayAll.real / 1e6, replayAll.cpu / 1e6, own, own * 1e3 / kInstances, 100.0 * own / kFrameMilliseconds,
             100.0 * all.cpu / 1e6 / kFrameMilliseconds);
     }
-
-private:
-    struct STimes {
-        double real = 0, cpu = 0;
-    };
-    STimes Median(const std::string& name) const {
-        const auto median = m_medians.find(name);
-        if (median != m_medians.end()) return median->second;
-        const auto found = m_times.find(name);
-        if (found == m_times.end() || found->second.empty()) return {};
-        std::vector<double> real, cpu;
-        for (const STimes& times : found->second) {
-            real.push_back(times.real);
-            cpu.push_back(times.cpu);
-        }
-        std::sort(real.begin(), real.end());
-        std::sort(cpu.begin(), cpu.end());
-        return {real[real.size() / 2], cpu[cpu.size() / 2]};
-    }
-
-    std::map<std::string, std::vector<STimes>> m_times;
-    std::map<std::string, STimes> m_medians;
 };
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "engine/graphics/GraphicDevice.h"
 #include "engine/graphics/GraphicImage.h"
 #include "platform/d3d8/RecordingDirect3D.h"
+#include "tests/support/MedianReporter.h"
 #include "tests/support/PackedFiles.h"
 #include "tools/map/MapWriter.h"
 #include "world/map/Terrain.h"
@@ -159,19 +159,8 @@ BENCHMARK(BM_LoadSector)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Prints the runs as usual, then the load as a multiple of the reads, in real time and in the
 // processor time of the process (steadier on a busy machine).
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public CMedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            const STimes times{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.run_name.function_name].push_back(times);
-            else if (run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] = times;
-        }
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         const STimes read = Median("BM_ReadSectorFiles"), load = Median("BM_LoadSector");
@@ -179,31 +168,9 @@ public:
         std::printf(
             "sector load %.2f ms real, %.2f ms processor = %.2f x (real) and %.2f x (processor) reading "
             "its seven files (%.2f ms real, %.2f ms processor)\n",
-            load.real, load.cpu, load.real / read.real, load.cpu / read.cpu, read.real, read.cpu);
+            load.real / 1e6, load.cpu / 1e6, load.real / read.real, load.cpu / read.cpu, read.real / 1e6,
+            read.cpu / 1e6);
     }
-
-private:
-    struct STimes {
-        double real = 0, cpu = 0;
-    };
-    // The median of the repetitions, each time on its own.
-    STimes Median(const std::string& name) const {
-        const auto median = m_medians.find(name);
-        if (median != m_medians.end()) return median->second;
-        const auto found = m_times.find(name);
-        if (found == m_times.end() || found->second.empty()) return {};
-        std::vector<double> real, cpu;
-        for (const STimes& times : found->second) {
-            real.push_back(times.real);
-            cpu.push_back(times.cpu);
-        }
-        std::sort(real.begin(), real.end());
-        std::sort(cpu.begin(), cpu.end());
-        return {real[real.size() / 2], cpu[cpu.size() / 2]};
-    }
-
-    std::map<std::string, std::vector<STimes>> m_times;
-    std::map<std::string, STimes> m_medians;
 };
 
 }  // namespace

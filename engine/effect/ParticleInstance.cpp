@@ -34,6 +34,8 @@ void CParticleInstance::DestroySystem() { ms_pool.Destroy(); }
 
 size_t CParticleInstance::GetPoolUsedCount() { return ms_pool.GetObjectCount() - ms_pool.GetFreeCount(); }
 
+uint32_t CParticleInstance::GetPoolCreatedCount() { return ms_pool.GetCreatedCount(); }
+
 void CParticleInstance::ReturnToPool() {
     Reset();
     ms_pool.Free(this);

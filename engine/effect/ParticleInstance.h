@@ -30,6 +30,8 @@ public:
     static void DestroySystem();
     // Particles taken from the pool and not given back.
     static size_t GetPoolUsedCount();
+    // Particles the pool has made so far (the effect statistics).
+    static uint32_t GetPoolCreatedCount();
 
     CParticleInstance() = default;
     virtual ~CParticleInstance() = default;

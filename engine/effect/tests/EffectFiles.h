@@ -13,6 +13,8 @@ struct SParticleGroup {
     float cycleSeconds = 1.0f;
     bool cycleLoop = false;
     float size = 5.0f;
+    // Where the element stands in the effect; empty for the origin.
+    std::string position;
     // Names in the script's folder; none gives an element without textures.
     std::string textures = "0.tga";
 };
@@ -20,6 +22,7 @@ struct SParticleGroup {
 inline std::string ParticleGroup(const SParticleGroup& p) {
     const auto f = [](float value) { return std::to_string(value); };
     std::string text = "group particle\n{\n\tstarttime " + f(p.startTime) + "\n";
+    if (!p.position.empty()) text += "\ttimeeventposition 0 MOVING_TYPE_DIRECT " + p.position + "\n";
     text += "\tgroup emitterproperty\n\t{\n";
     text += "\t\tmaxemissioncount 1000\n\t\tcyclelength " + f(p.cycleSeconds) + "\n";
     text += "\t\tcycleloopenable " + std::string(p.cycleLoop ? "1" : "0") + "\n\t\tloopcount 0\n";
@@ -39,21 +42,23 @@ inline std::string ParticleGroup(const SParticleGroup& p) {
     return text;
 }
 
-// A mesh element of one mesh, its vertex animation played once at the frame delay (its
-// texture animation loops, so the vertex animation alone ends it).
-inline std::string MeshGroup(const std::string& meshFile, float frameDelay = 0.1f, int billboardType = 0) {
+// A mesh element of one mesh, its vertex animation played once at the frame delay, or without
+// end (its texture animation loops, so the vertex animation alone ends it).
+inline std::string MeshGroup(const std::string& meshFile, float frameDelay = 0.1f, bool loop = false) {
     std::string text = "group mesh\n{\n\tmeshfilename " + meshFile + "\n";
-    text += "\tmeshanimationloopenable 0\n\tmeshanimationframedelay " + std::to_string(frameDelay) + "\n";
+    text += "\tmeshanimationloopenable " + std::string(loop ? "1" : "0") + "\n";
+    text += "\tmeshanimationframedelay " + std::to_string(frameDelay) + "\n";
     text += "\tmeshelementcount 1\n\tgroup meshelement00\n\t{\n";
-    text += "\t\tbillboardtype " + std::to_string(billboardType) + "\n";
+    text += "\t\tbillboardtype 0\n";
     text += "\t\tblendingenable 1\n\t\tblendingsrctype 5\n\t\tblendingdesttype 6\n";
     text += "\t\ttextureanimationloopenable 1\n\t\ttextureanimationframedelay 0.1\n\t}\n}\n";
     return text;
 }
 
-// A point light of the duration, played once.
-inline std::string LightGroup(float durationSeconds = 1.0f) {
-    return "group light\n{\n\tduration " + std::to_string(durationSeconds) +
+// A point light of the duration, played once, at the position ("x y z") in the effect.
+inline std::string LightGroup(float durationSeconds = 1.0f, const std::string& position = "0 0 0") {
+    return "group light\n{\n\ttimeeventposition 0 MOVING_TYPE_DIRECT " + position + "\n\tduration " +
+           std::to_string(durationSeconds) +
            "\n\tambientcolor 0.1 0.1 0.1 1\n\tdiffusecolor 1 0.5 0.25 1\n\tmaxrange 200\n"
            "\tattenuation0 0\n\tattenuation1 0.01\n\tattenuation2 0\n}\n";
 }

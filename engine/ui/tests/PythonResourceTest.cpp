@@ -65,6 +65,12 @@ std::string SparkMesh() {
     return effecttest::AsString(effecttest::WriteEffectMesh(file));
 }
 
+effecttest::SParticleGroup GlowParticles() {
+    effecttest::SParticleGroup particles;
+    particles.textures = "glow.tga";
+    return particles;
+}
+
 class PythonResourceTest : public graphicstest::GraphicDeviceFixture {
 protected:
     void SetUp() override {
@@ -93,8 +99,8 @@ protected:
         {"fx/spark.mde", SparkMesh()},
         {"fx/spark.tga", AsString(testsupport::EncodeTga32(4, 4, Pixels()))},
         {"fx/glow.tga", AsString(testsupport::EncodeTga32(4, 4, Pixels()))},
-        {"fx/spark.mse", effecttest::EffectScript(effecttest::ParticleGroup({.textures = "glow.tga"}) +
-                                                  effecttest::MeshGroup("spark.mde"))},
+        {"fx/spark.mse",
+         effecttest::EffectScript(effecttest::ParticleGroup(GlowParticles()) + effecttest::MeshGroup("spark.mde"))},
         {"ui/notes.txt", "text"},
         {"icon/smile.tga", AsString(testsupport::EncodeTga32(4, 4, Pixels()))},
     }};

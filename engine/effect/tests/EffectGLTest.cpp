@@ -179,6 +179,7 @@ TEST_F(EffectGLTest, ParticlesOfEachBillboardTypeAMeshAndALightDrawWhereTheEffec
         }
 
         effects.reset();
+        lights.Destroy();
         CEffectInstance::DestroySystem();
         CGraphicImageInstance::DestroySystem();
         CEffectData::DestroySystem();

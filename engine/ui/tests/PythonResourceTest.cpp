@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/TextFileLoader.h"
 #include "engine/effect/EffectData.h"
 #include "engine/effect/EffectInstance.h"
 #include "engine/effect/EffectMesh.h"
@@ -81,6 +82,8 @@ protected:
     }
     void TearDown() override {
         m_registry.reset();
+        // The effect script's parsed groups stay cached until the loader's shutdown.
+        CTextFileLoader::DestroySystem();
         GraphicDeviceFixture::TearDown();
     }
 

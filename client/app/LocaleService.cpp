@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/base/FilePath.h"
+#include "engine/base/Utils.h"
 #include "platform/os/File.h"
 #include "platform/os/ProfileString.h"
 
@@ -30,8 +31,6 @@ SLocale& Locale() {
     static SLocale locale;
     return locale;
 }
-
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void SkipSpaces(std::string_view& text) {
     while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);

@@ -41,10 +41,9 @@ constexpr const char* kRenderTimeNames[] = {
     "GR.DFM", "GR.EFT.UP", "GR.SHW",    "GR.STT", "GR.CLL", "GR.BG.SKY", "GR.BG.LEN", "GR.BG.CLD", "GR.BG.MAIN",
     "GR.CHR", "GR.BG.WTR", "GR.BG.EFT", "GR.EFT", "GR.ITM", "GR.FLY",    "GR.BG.BLK", "GR.BG.LEN"};
 
-// Opened on first use for the rest of the run.
-std::FILE* TimesFile(std::FILE*& file, const char* name) {
-    if (!file) file = std::fopen(name, "w");
-    return file;
+// Made on first use and kept open for the rest of the run; false when it cannot be made.
+bool OpenTimesFile(os::File& file, const char* name) {
+    return file.IsOpen() || file.Open(name, os::FileAccess::ReadWrite, os::FileCreation::CreateAlways);
 }
 
 }  // namespace
@@ -97,8 +96,6 @@ CPythonApplication::CPythonApplication() {
 }
 
 CPythonApplication::~CPythonApplication() {
-    if (m_updateTimesFile) std::fclose(m_updateTimesFile);
-    if (m_renderTimesFile) std::fclose(m_renderTimesFile);
     m_cursors.clear();
     if (ms_instance == this) ms_instance = nullptr;
 }
@@ -322,13 +319,12 @@ void CPythonApplication::UpdateGame() {
 }
 
 void CPythonApplication::WriteUpdateTimes(const uint32_t (&times)[12]) {
-    std::FILE* file = TimesFile(m_updateTimesFile, "perf_game_update.txt");
-    if (!file) return;
-    std::fprintf(file, "GU.Total %d (Time %d)\n", static_cast<int>(times[11] - times[0]),
-                 static_cast<int>(GetAppMilliseconds()));
+    os::File& file = m_updateTimesFile;
+    if (!OpenTimesFile(file, "perf_game_update.txt")) return;
+    FilePrintIndented(file, 0, "GU.Total %d (Time %d)\n", static_cast<int>(times[11] - times[0]),
+                      static_cast<int>(GetAppMilliseconds()));
     for (int i = 0; i < 11; ++i)
-        std::fprintf(file, "%s %d\n", kUpdateTimeNames[i], static_cast<int>(times[i + 1] - times[i]));
-    std::fflush(file);
+        FilePrintIndented(file, 0, "%s %d\n", kUpdateTimeNames[i], static_cast<int>(times[i + 1] - times[i]));
 }
 
 void CPythonApplication::RenderGame() {
@@ -380,13 +376,12 @@ void CPythonApplication::RenderGame() {
 }
 
 void CPythonApplication::WriteRenderTimes(const uint32_t (&times)[18]) {
-    std::FILE* file = TimesFile(m_renderTimesFile, "perf_game_render.txt");
-    if (!file) return;
-    std::fprintf(file, "GR.Total %d (Time %d)\n", static_cast<int>(times[17] - times[0]),
-                 static_cast<int>(GetAppMilliseconds()));
+    os::File& file = m_renderTimesFile;
+    if (!OpenTimesFile(file, "perf_game_render.txt")) return;
+    FilePrintIndented(file, 0, "GR.Total %d (Time %d)\n", static_cast<int>(times[17] - times[0]),
+                      static_cast<int>(GetAppMilliseconds()));
     for (int i = 0; i < 17; ++i)
-        std::fprintf(file, "%s %d\n", kRenderTimeNames[i], static_cast<int>(times[i + 1] - times[i]));
-    std::fflush(file);
+        FilePrintIndented(file, 0, "%s %d\n", kRenderTimeNames[i], static_cast<int>(times[i + 1] - times[i]));
 }
 
 void CPythonApplication::Destroy() {

@@ -25,7 +25,7 @@ public:
         POOL_STEP_EFFECT_INSTANCES,
         POOL_STEP_TEXT_INSTANCES,   // text instances, which hold image instances (graphics)
         POOL_STEP_IMAGE_INSTANCES,  // expanded, plain and mark image instances (graphics)
-        POOL_STEP_MODEL_INSTANCES,  // model instances, then thing instances (models)
+        POOL_STEP_MODEL_INSTANCES,  // thing instances, then model instances (models)
         POOL_STEP_TRACES,           // weapon traces, then projectile traces (world actors)
         // Here the resource manager unloads at once what waits to be unloaded.
         POOL_STEP_PROJECTILE_DATA,  // projectile data (world actors)
@@ -54,7 +54,7 @@ public:
 private:
     // One registration per subsystem: its resource factories, then its pools' steps.
     void RegisterGraphicResources();
-    // Model files ("gr2").
+    // Model files ("gr2") and the thing-instance and model-instance pools.
     void RegisterModelResources();
     // Effect meshes ("mde").
     void RegisterEffectResources();

@@ -15,11 +15,9 @@ namespace {
 
 SEffectModuleHooks g_hooks;
 
-PyObject* Refuse() { return RaiseRuntimeError(nullptr); }
-
 PyObject* effectRegisterEffect(PyObject*, PyObject* args) {
     const char* name = nullptr;
-    if (!TupleGetString(args, 0, name)) return Refuse();
+    if (!TupleGetString(args, 0, name)) return SilentBadArgument();
     if (CEffectManager* manager = CEffectManager::InstancePtr()) manager->RegisterEffect(name, false, false);
     return ReturnNone();
 }
@@ -27,7 +25,7 @@ PyObject* effectRegisterEffect(PyObject*, PyObject* args) {
 // The new index; 0 (never an index) when no character is selected, and nothing is made then.
 PyObject* effectCreateEffect(PyObject*, PyObject* args) {
     const char* name = nullptr;
-    if (!TupleGetString(args, 0, name)) return Refuse();
+    if (!TupleGetString(args, 0, name)) return SilentBadArgument();
     CEffectManager* manager = CEffectManager::InstancePtr();
     D3DXVECTOR3 position(0.0f, 0.0f, 0.0f);
     if (!manager || !g_hooks.selectedCharacterPosition || !g_hooks.selectedCharacterPosition(position))
@@ -38,7 +36,7 @@ PyObject* effectCreateEffect(PyObject*, PyObject* args) {
 
 PyObject* effectDeleteEffect(PyObject*, PyObject* args) {
     int index = 0;
-    if (!TupleGetInt(args, 0, index)) return Refuse();
+    if (!TupleGetInt(args, 0, index)) return SilentBadArgument();
     if (CEffectManager* manager = CEffectManager::InstancePtr())
         manager->DestroyEffectInstance(static_cast<uint32_t>(index));
     return ReturnNone();
@@ -49,7 +47,7 @@ PyObject* effectSetPosition(PyObject*, PyObject* args) {
     D3DXVECTOR3 position(0.0f, 0.0f, 0.0f);
     if (!TupleGetInt(args, 0, index) || !TupleGetFloat(args, 1, position.x) || !TupleGetFloat(args, 2, position.y) ||
         !TupleGetFloat(args, 3, position.z))
-        return Refuse();
+        return SilentBadArgument();
     if (CEffectManager* manager = CEffectManager::InstancePtr()) {
         manager->SelectEffectInstance(static_cast<uint32_t>(index));
         manager->SetSelectedEffectPosition(position);
@@ -61,7 +59,8 @@ PyObject* effectRegisterIndexedFlyData(PyObject*, PyObject* args) {
     int index = 0;
     unsigned char type = 0;
     const char* name = nullptr;
-    if (!TupleGetInt(args, 0, index) || !TupleGetChar(args, 1, type) || !TupleGetString(args, 2, name)) return Refuse();
+    if (!TupleGetInt(args, 0, index) || !TupleGetChar(args, 1, type) || !TupleGetString(args, 2, name))
+        return SilentBadArgument();
     if (g_hooks.registerIndexedFlyData) g_hooks.registerIndexedFlyData(static_cast<uint32_t>(index), type, name);
     return ReturnNone();
 }

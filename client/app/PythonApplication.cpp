@@ -14,7 +14,11 @@
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
+#include "engine/model/DeformVertexBufferPool.h"
+#include "engine/model/GrannyLODController.h"
 #include "engine/model/GrannyMaterial.h"
+#include "engine/model/GrannyModelInstance.h"
+#include "engine/model/GraphicThingInstance.h"
 #include "engine/script/PythonArguments.h"
 #include "platform/os/Clock.h"
 #include "platform/window/KeyCodes.h"
@@ -136,7 +140,8 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
     if (!CreateDevice(static_cast<int>(m_pythonSystem.GetWidth()), static_cast<int>(m_pythonSystem.GetHeight()), true,
                       static_cast<int>(m_pythonSystem.GetBPP()), static_cast<int>(m_pythonSystem.GetFrequency())))
         return false;
-    // The model-instance pools are reserved and the map manager told about software tiling here.
+    CGrannyModelInstance::ReservePools();
+    // The map manager is told about software tiling here.
 
     Show(true);
     if (m_isDesktopMode) {
@@ -153,8 +158,8 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
         SetRuntimeError("\"CREATE_NETWORK\"");
         return false;
     }
-    // Without a hardware vertex shader every model draws at its lowest level of detail: the
-    // level-of-detail controller is told here.
+    // Without a hardware vertex shader every model draws at its lowest level of detail.
+    if (!CGraphicBase::HasHardwareVertexShader()) CGrannyLODController::SetMinLODMode(true);
     // The ground-item drop effect is loaded and the default font forgotten here.
     m_pythonIME.Create(GetWindowHandle());
     // The text tails are initialised here.
@@ -180,7 +185,8 @@ bool CPythonApplication::CreateDevice(int width, int height, bool windowed, int 
         return false;
     }
     // A device without hardware vertex processing draws every model at its lowest level of
-    // detail: the level-of-detail controller is told here when meaning.lowestDetail is set.
+    // detail.
+    if (meaning.lowestDetail) CGrannyLODController::SetMinLODMode(true);
     return true;
 }
 
@@ -384,10 +390,12 @@ void CPythonApplication::Destroy() {
     // instances, the races, the ground items, the item table, the background and the effect
     // manager's contents are destroyed here, in that order.
     m_lightManager.Destroy();
-    // The default font is released and the model level-of-detail pools freed here.
+    // The default font is released here.
+    DestroyDeformVertexBufferPool();
     m_pythonResource.Destroy();
-    // The guild-mark downloader is disconnected, and the model-instance and image-instance pools
-    // destroyed here.
+    // The guild-mark downloader is disconnected here.
+    CGraphicThingInstance::DestroySystem();
+    // The image-instance pool is destroyed here.
     m_soundManager.Destroy();
     m_graphicDevice.Destroy();
     CAttributeInstance::DestroySystem();

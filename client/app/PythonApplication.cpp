@@ -316,9 +316,13 @@ void CPythonApplication::UpdateGame() {
     times[step++] = GetAppMilliseconds();
     // The game event manager takes the main position as its centre and updates here.
     times[step++] = GetAppMilliseconds();
-    // The characters, the effects, the projectiles, the ground items (with the mouse position)
-    // and the player update here, one step each.
-    for (int i = 0; i < 5; ++i) times[step++] = GetAppMilliseconds();
+    // The characters update here.
+    times[step++] = GetAppMilliseconds();
+    m_effectManager.UpdateSound();
+    times[step++] = GetAppMilliseconds();
+    // The projectiles, the ground items (with the mouse position) and the player update here,
+    // one step each.
+    for (int i = 0; i < 3; ++i) times[step++] = GetAppMilliseconds();
     SetCenterPosition(mainPosition.x, mainPosition.y, mainPosition.z);
     times[step++] = GetAppMilliseconds();
 
@@ -339,23 +343,27 @@ void CPythonApplication::RenderGame() {
         // The render targets draw their own scenes here.
         SetGamePerspective();
         m_pythonGraphic.GetCullingManager().Process();
-        // The characters deform, the effects advance and the render targets' models update here.
-        // The background draws the character shadow texture here.
+        // The characters deform here.
+        m_effectManager.Update();
+        // The render targets' models update, and the background draws the character shadow
+        // texture here.
         m_pythonGraphic.SetGameRenderState();
         m_pythonGraphic.PushState();
         SetPickingCursorPosition();
         // The background (sky, lens flare, clouds, the map, water, snow, its effects, with the
-        // characters and the render targets' models between its lights) draws here, then the
-        // effects, the ground items and the projectiles, then the objects hiding the player and
-        // the lens flare after the scene.
+        // characters and the render targets' models between its lights) draws here.
+        m_effectManager.Render();
+        // The ground items and the projectiles draw here, then the objects hiding the player
+        // and the lens flare after the scene.
         return;
     }
 
     uint32_t times[18];
     int step = 0;
     times[step++] = GetAppMilliseconds();
-    // The characters deform here, then the effects advance.
+    // The characters deform here.
     times[step++] = GetAppMilliseconds();
+    m_effectManager.Update();
     times[step++] = GetAppMilliseconds();
     // The background draws the character shadow texture here.
     times[step++] = GetAppMilliseconds();
@@ -364,10 +372,14 @@ void CPythonApplication::RenderGame() {
     times[step++] = GetAppMilliseconds();
     m_pythonGraphic.GetCullingManager().Process();
     times[step++] = GetAppMilliseconds();
-    // The sky, the lens flare, the clouds, the map, the characters, the water, the background's
-    // effects, the effects, the ground items, the projectiles, the objects hiding the player and
-    // the lens flare after the scene draw here, one step each.
-    for (int i = 0; i < 12; ++i) times[step++] = GetAppMilliseconds();
+    // The sky, the lens flare, the clouds, the map, the characters, the water and the
+    // background's effects draw here, one step each.
+    for (int i = 0; i < 7; ++i) times[step++] = GetAppMilliseconds();
+    m_effectManager.Render();
+    times[step++] = GetAppMilliseconds();
+    // The ground items, the projectiles, the objects hiding the player and the lens flare after
+    // the scene draw here, one step each.
+    for (int i = 0; i < 4; ++i) times[step++] = GetAppMilliseconds();
     if (IsPressed(DIK_Z)) {
         if (CStateManager* states = CStateManager::InstancePtr()) states->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
     }
@@ -394,7 +406,8 @@ void CPythonApplication::Destroy() {
     // The event scripts, the projectiles, the mini map, the text tails, the chat, the character
     // instances, the races and the ground items are destroyed here, in that order.
     m_itemManager.Destroy();
-    // The background and the effect manager's contents are destroyed here, in that order.
+    // The background is destroyed here.
+    m_effectManager.Destroy();
     m_lightManager.Destroy();
     // The default font is released here.
     DestroyDeformVertexBufferPool();

@@ -14,6 +14,7 @@
 #include "client/app/PythonSystem.h"
 #include "engine/base/NetworkDevice.h"
 #include "engine/base/Timer.h"
+#include "engine/effect/EffectManager.h"
 #include "engine/graphics/GraphicDevice.h"
 #include "engine/graphics/InputKeyboard.h"
 #include "engine/graphics/LightManager.h"
@@ -242,8 +243,9 @@ private:
     CItemManager m_itemManager;
     CMovieMan m_movieMan;
     UI::CWindowManager m_windowManager;
-    // The effect manager, the character manager and the server state checker (CEffectManager,
-    // CPythonCharacterManager, CServerStateChecker) go here.
+    CEffectManager m_effectManager;
+    // The character manager and the server state checker (CPythonCharacterManager,
+    // CServerStateChecker) go here.
     // The script graphics, the application's screen; they hold the culling manager.
     CPythonGraphic m_pythonGraphic;
     // The game connection and the player (CPythonNetworkStream, CPythonPlayer) go here.

@@ -688,8 +688,9 @@ PyMethodDef g_methods[] = {
     {"SetMinFog", appSetMinFog, METH_VARARGS, nullptr},
     {"SetFrameSkip", appSetFrameSkip, METH_VARARGS, nullptr},
     {"GetImageInfo", appGetImageInfo, METH_VARARGS, nullptr},
-    // GetInfo answers the character, effect, ground-item and text-tail managers' reports once
-    // those managers exist.
+    // GetInfo answers the managers' reports: INFO_EFFECT is CEffectManager::AppendStatistics;
+    // it is registered once CPythonCharacterManager::GetInfo, CPythonItem::GetInfo and
+    // CPythonTextTail::GetInfo exist.
     {"UpdateGame", RunStep<&App::UpdateGame>, METH_VARARGS, nullptr},
     {"RenderGame", RunStep<&App::RenderGame>, METH_VARARGS, nullptr},
     {"Loop", RunStep<&App::Loop>, METH_VARARGS, nullptr},

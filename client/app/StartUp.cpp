@@ -26,6 +26,7 @@
 #include "engine/base/Random.h"
 #include "engine/base/TextFileLoader.h"
 #include "engine/base/VaskPackManager.h"
+#include "engine/effect/EffectModule.h"
 #include "engine/script/DebugModule.h"
 #include "engine/script/PythonLauncher.h"
 #include "engine/sound/SoundData.h"
@@ -94,7 +95,12 @@ void RegisterScriptModules() {
     initsystemSetting();
     // chr, chrmgr: characters and the character manager
     // player, item, nonplayer: the player, the item table, monsters
-    // exchange, chat, textTail, net, miniMap, profiler, event, effect, fly: each with its manager
+    // exchange, chat, textTail, net, miniMap, profiler, event: each with its manager
+    // effect.CreateEffect waits for the selected character's position (CPythonCharacterManager,
+    // CInstanceBase::GetPixelPosition) and effect.RegisterIndexedFlyData for
+    // CFlyingManager::RegisterIndexFlyData: their hooks are handed to SetEffectModuleHooks here.
+    initeffect();
+    // fly: the projectile manager
     initsnd();
     // eventMgr, shop, skill, petskill, quest, background, messenger, sash, changelook, safebox,
     // whisper, guild, ServerStateChecker, renderTarget: each with its manager

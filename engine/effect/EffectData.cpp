@@ -2,6 +2,8 @@
 
 #include "engine/base/FilePath.h"
 #include "engine/base/TextFileLoader.h"
+#include "engine/effect/EffectMeshScript.h"
+#include "engine/effect/LightData.h"
 #include "engine/effect/ParticleSystemData.h"
 
 CDynamicPool<CEffectData> CEffectData::ms_pool;
@@ -25,8 +27,8 @@ void CEffectData::DestroySystem() {
     // Effect data first: each one hands its elements back to their pools as it goes.
     ms_pool.Destroy();
     CParticleSystemData::DestroyPool();
-    // CEffectMeshScript: its pool is destroyed here, after the particle elements.
-    // CLightData: its pool is destroyed here, after the mesh elements.
+    CEffectMeshScript::DestroyPool();
+    CLightData::DestroyPool();
 }
 
 uint32_t CEffectData::GetPoolCreatedCount() { return ms_pool.GetCreatedCount(); }
@@ -38,8 +40,10 @@ void CEffectData::Clear() {
     m_boundingCentre = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     for (CParticleSystemData* particle : m_particles) CParticleSystemData::Delete(particle);
     m_particles.clear();
-    // CLightData: the light elements go back to their pool here, after the particles.
-    // CEffectMeshScript: the mesh elements go back to their pool here, after the lights.
+    for (CLightData* light : m_lights) CLightData::Delete(light);
+    m_lights.clear();
+    for (CEffectMeshScript* mesh : m_meshes) CEffectMeshScript::Delete(mesh);
+    m_meshes.clear();
     // A reused data must not keep the sounds or the name of its last script.
     m_sounds.clear();
     m_fileName.clear();
@@ -47,6 +51,24 @@ void CEffectData::Clear() {
 
 CParticleSystemData* CEffectData::ParticleAt(uint32_t index) const {
     return index < m_particles.size() ? m_particles[index] : nullptr;
+}
+
+CEffectMeshScript* CEffectData::MeshAt(uint32_t index) const {
+    return index < m_meshes.size() ? m_meshes[index] : nullptr;
+}
+
+CLightData* CEffectData::LightAt(uint32_t index) const { return index < m_lights.size() ? m_lights[index] : nullptr; }
+
+CEffectMeshScript* CEffectData::NewMeshElement() {
+    CEffectMeshScript* element = CEffectMeshScript::New();
+    m_meshes.push_back(element);
+    return element;
+}
+
+CLightData* CEffectData::NewLightElement() {
+    CLightData* element = CLightData::New();
+    m_lights.push_back(element);
+    return element;
 }
 
 CParticleSystemData* CEffectData::NewParticleElement() {
@@ -74,9 +96,12 @@ bool CEffectData::LoadScript(std::string_view fileName) {
             std::string name;
             loader.GetCurrentNodeName(name);
             CEffectElementBase* element = nullptr;
-            if (name == "particle") element = NewParticleElement();
-            // CEffectMeshScript: a "mesh" group takes NewMeshElement here.
-            // CLightData: a "light" group takes NewLightElement here.
+            if (name == "mesh")
+                element = NewMeshElement();
+            else if (name == "particle")
+                element = NewParticleElement();
+            else if (name == "light")
+                element = NewLightElement();
             if (!element) continue;
             element->Clear();
             element->LoadScript(loader);

@@ -22,6 +22,8 @@
 #include "engine/sound/SoundScript.h"
 #include "platform/d3d8/D3DX8Math.h"
 
+class CEffectMeshScript;
+class CLightData;
 class CParticleSystemData;
 
 class CEffectData {
@@ -49,8 +51,10 @@ public:
     uint32_t ParticleCount() const { return static_cast<uint32_t>(m_particles.size()); }
     // Null past the end.
     CParticleSystemData* ParticleAt(uint32_t index) const;
-    // CEffectMeshScript, CLightData: the mesh and light lists, MeshCount / MeshAt and
-    // LightCount / LightAt, come with those classes.
+    uint32_t MeshCount() const { return static_cast<uint32_t>(m_meshes.size()); }
+    CEffectMeshScript* MeshAt(uint32_t index) const;
+    uint32_t LightCount() const { return static_cast<uint32_t>(m_lights.size()); }
+    CLightData* LightAt(uint32_t index) const;
     float BoundingRadius() const { return m_boundingRadius; }
     const D3DXVECTOR3& BoundingCentre() const { return m_boundingCentre; }
     // Sound times as frames at 60 a second; empty without a sound script.
@@ -59,13 +63,15 @@ public:
 protected:
     // A new element from its kind's pool, appended to its list.
     virtual CParticleSystemData* NewParticleElement();
-    // CEffectMeshScript: NewMeshElement (group "mesh").
-    // CLightData: NewLightElement (group "light").
+    virtual CEffectMeshScript* NewMeshElement();
+    virtual CLightData* NewLightElement();
 
 private:
     void LoadSounds();
 
     std::vector<CParticleSystemData*> m_particles;
+    std::vector<CEffectMeshScript*> m_meshes;
+    std::vector<CLightData*> m_lights;
     TSoundDataVector m_sounds;
     float m_boundingRadius = 0.0f;
     D3DXVECTOR3 m_boundingCentre{0.0f, 0.0f, 0.0f};

@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "engine/base/Log.h"
+#include "engine/effect/EffectData.h"
+#include "engine/effect/EffectInstance.h"
+#include "engine/effect/EffectMesh.h"
 #include "engine/graphics/AttributeData.h"
 #include "engine/graphics/AttributeInstance.h"
 #include "engine/graphics/BaseCollisionInstance.h"
@@ -34,7 +37,7 @@ CResourceManager::TResourceFactory MakeFactory(Extra... extra) {
 CPythonResource::CPythonResource() {
     RegisterGraphicResources();
     RegisterModelResources();
-    // The effects' registration (effect meshes and the effect pools) comes here.
+    RegisterEffectResources();
 }
 
 CPythonResource::~CPythonResource() = default;
@@ -63,6 +66,15 @@ void CPythonResource::RegisterModelResources() {
     // so the model-instance pool goes second.
     AddPoolStep(POOL_STEP_MODEL_INSTANCES, &CGraphicThingInstance::DestroySystem);
     AddPoolStep(POOL_STEP_MODEL_INSTANCES, &CGrannyModelInstance::DestroySystem);
+}
+
+void CPythonResource::RegisterEffectResources() {
+    m_resourceManager.RegisterResourceFactory("mde", MakeFactory<CEffectMesh>());
+    // Running effects give their particle and mesh images back to the image-instance pool as
+    // they are deleted, so they go before it.
+    AddPoolStep(POOL_STEP_EFFECT_INSTANCES, &CEffectInstance::DestroySystem);
+    AddPoolStep(POOL_STEP_EFFECT_DATA, &CEffectData::DestroySystem);
+    AddPoolStep(POOL_STEP_EFFECT_DATA, &CEffectMesh::SEffectMeshData::DestroySystem);
 }
 
 bool CPythonResource::AddPoolStep(EPoolStep slot, TPoolStep step) {

@@ -20,11 +20,13 @@ public:
         POOL_STEP_PROJECTILE_INSTANCES,  // projectile instances (world actors)
         POOL_STEP_MAP_INSTANCES,         // areas, area objects, ambience, dungeon blocks (world maps)
         POOL_STEP_PLACED_OBJECT_SHAPES,  // attribute instances and collision shapes (graphics)
-        POOL_STEP_TEXT_INSTANCES,        // text instances, which hold image instances (graphics)
-        POOL_STEP_IMAGE_INSTANCES,       // expanded, plain and mark image instances (graphics)
-        POOL_STEP_MODEL_INSTANCES,       // thing instances, then model instances (models)
-        POOL_STEP_EFFECT_INSTANCES,      // effect, particle-system, particle, mesh, light instances
-        POOL_STEP_TRACES,                // weapon traces, then projectile traces (world actors)
+        // Effect, particle-system, particle, mesh and light instances (effects); their
+        // elements hold image instances.
+        POOL_STEP_EFFECT_INSTANCES,
+        POOL_STEP_TEXT_INSTANCES,   // text instances, which hold image instances (graphics)
+        POOL_STEP_IMAGE_INSTANCES,  // expanded, plain and mark image instances (graphics)
+        POOL_STEP_MODEL_INSTANCES,  // thing instances, then model instances (models)
+        POOL_STEP_TRACES,           // weapon traces, then projectile traces (world actors)
         // Here the resource manager unloads at once what waits to be unloaded.
         POOL_STEP_PROJECTILE_DATA,  // projectile data (world actors)
         POOL_STEP_ITEM_DATA,        // item data (world actors)
@@ -54,7 +56,8 @@ private:
     void RegisterGraphicResources();
     // Model files ("gr2") and the thing-instance and model-instance pools.
     void RegisterModelResources();
-    // Effect meshes ("mde") and the effect pools come with RegisterEffectResources (effects).
+    // Effect meshes ("mde").
+    void RegisterEffectResources();
 
     CResourceManager m_resourceManager;
     std::array<std::vector<TPoolStep>, POOL_STEP_COUNT> m_poolSteps;

@@ -1,11 +1,14 @@
 // Seeds of the effect-script target: "full", a particle group with every key, a mesh and a light
 // group, and variants of it (each required key left out in turn, cut and odd values, shortcuts,
 // names), with a few small scripts of their own. The input is the whole script.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/effect/tests/EffectMeshWriter.h"
 #include "tests/support/SeedCorpora.h"
 
 namespace {
@@ -316,6 +319,80 @@ void Write(testsupport::SeedCorpora& seeds) {
     seeds.Add("EffectScript", "empty", ""sv);
 }
 
+// Effect meshes from the tests' mesh writer: the same meshes in both versions, a mesh textured by
+// an image list (with empty lines), files cut at several places, indices equal to the vertex and
+// coordinate counts, and counts past what the file holds (32,768 meshes, frames and arrays
+// beyond the end). An image list rides after the mesh behind "#ifl".
+void Mesh(testsupport::SeedCorpora& seeds, const std::string& name, const std::vector<uint8_t>& bytes,
+          const std::string& list = "") {
+    std::vector<uint8_t> seed = bytes;
+    if (!list.empty()) {
+        const std::string tail = "\n#ifl\n" + list;
+        seed.insert(seed.end(), tail.begin(), tail.end());
+    }
+    seeds.Add("EffectMesh", name, seed);
+}
+
+effecttest::SMeshFile Meshes(int version) {
+    effecttest::SMeshFile file;
+    file.version = version;
+    file.meshes = {effecttest::SquareMesh("fx/0.tga", {0.0f, 1.0f, 2.0f}),
+                   effecttest::SquareMesh("fx/list.ifl", {5.0f, 6.0f, 7.0f})};
+    return file;
+}
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t keep) {
+    bytes.resize(std::min(keep, bytes.size()));
+    return bytes;
+}
+
+void WriteEffectMeshes(testsupport::SeedCorpora& seeds) {
+    using namespace effecttest;
+    const std::string list = "0.tga\r\n\r\n1.tga\n\n\n  \nsub/2.dds\n";
+
+    for (int version : {1, 2}) {
+        const std::string v = "v" + std::to_string(version) + "_";
+        const std::vector<uint8_t> good = WriteEffectMesh(Meshes(version));
+        Mesh(seeds, (v + "meshes"), good, list);
+        Mesh(seeds, (v + "no_list"), good);
+        for (size_t keep : {5, 17, 60, 200, 230})
+            Mesh(seeds, (v + "cut_" + std::to_string(keep)), Cut(good, keep), list);
+        Mesh(seeds, (v + "cut_last_byte"), Cut(good, good.size() - 1), list);
+
+        SMeshFile vertexIndex = Meshes(version);
+        vertexIndex.meshes[0].frames[0].vertexIndices[2] = 4;  // V is 4
+        Mesh(seeds, (v + "vertex_index_v"), WriteEffectMesh(vertexIndex));
+        SMeshFile coordinateIndex = Meshes(version);
+        coordinateIndex.meshes[1].frames[2].coordinateIndices[0] = 4;  // T is 4
+        Mesh(seeds, (v + "coordinate_index_t"), WriteEffectMesh(coordinateIndex), list);
+
+        SMeshFile manyMeshes = Meshes(version);
+        manyMeshes.meshCount = 32768;
+        Mesh(seeds, (v + "meshes_32768"), WriteEffectMesh(manyMeshes));
+        SMeshFile mostMeshes = Meshes(version);
+        mostMeshes.meshCount = 32767;
+        Mesh(seeds, (v + "meshes_32767"), WriteEffectMesh(mostMeshes));
+        SMeshFile manyFrames = Meshes(version);
+        manyFrames.frameCount = 0x7FFFFFFF;
+        Mesh(seeds, (v + "frames_past_end"), WriteEffectMesh(manyFrames));
+        SMeshFile noFrames = Meshes(version);
+        noFrames.frameCount = 0;
+        Mesh(seeds, (v + "no_frames"), WriteEffectMesh(noFrames), list);
+    }
+    // Counts that promise arrays far past the end of the file.
+    std::vector<uint8_t> huge = WriteEffectMesh(Meshes(1));
+    huge[19 + 160] = 0xFF;
+    huge[19 + 160 + 3] = 0x3F;
+    Mesh(seeds, "v1_vertex_count_past_end", huge);
+    Mesh(seeds, "empty", std::vector<uint8_t>{});
+    Mesh(seeds, "list_only", std::vector<uint8_t>{}, list);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return testsupport::RunSeedGenerator(argc, argv, Write); }
+void WriteAll(testsupport::SeedCorpora& seeds) {
+    Write(seeds);
+    WriteEffectMeshes(seeds);
+}
+
+int main(int argc, char** argv) { return testsupport::RunSeedGenerator(argc, argv, WriteAll); }

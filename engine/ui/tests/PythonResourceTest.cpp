@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/TextFileLoader.h"
+#include "engine/effect/EffectData.h"
+#include "engine/effect/EffectInstance.h"
+#include "engine/effect/EffectMesh.h"
+#include "engine/effect/tests/EffectFiles.h"
+#include "engine/effect/tests/EffectMeshWriter.h"
 #include "engine/graphics/AttributeData.h"
 #include "engine/graphics/AttributeInstance.h"
 #include "engine/graphics/BaseCollisionInstance.h"
@@ -56,6 +62,19 @@ std::string Attributes() {
 // A model file: the writer's character.
 std::string RockModel() { return AsString(modeltool::WriteModelFile(modeltool::fixtures::CharacterFile())); }
 
+// An effect mesh: one square over two frames.
+std::string SparkMesh() {
+    effecttest::SMeshFile file;
+    file.meshes = {effecttest::SquareMesh("fx/spark.tga", {0.0f, 1.0f})};
+    return effecttest::AsString(effecttest::WriteEffectMesh(file));
+}
+
+effecttest::SParticleGroup GlowParticles() {
+    effecttest::SParticleGroup particles;
+    particles.textures = "glow.tga";
+    return particles;
+}
+
 class PythonResourceTest : public graphicstest::GraphicDeviceFixture {
 protected:
     void SetUp() override {
@@ -66,6 +85,8 @@ protected:
     }
     void TearDown() override {
         m_registry.reset();
+        // The effect script's parsed groups stay cached until the loader's shutdown.
+        CTextFileLoader::DestroySystem();
         GraphicDeviceFixture::TearDown();
     }
 
@@ -81,7 +102,11 @@ protected:
         {"ui/a.bmp", AsString(testsupport::EncodeBmp24(4, 4, Pixels()))},
         {"obj/rock.mdatr", Attributes()},
         {"obj/rock.gr2", RockModel()},
-        {"fx/spark.mde", "mesh"},
+        {"fx/spark.mde", SparkMesh()},
+        {"fx/spark.tga", AsString(testsupport::EncodeTga32(4, 4, Pixels()))},
+        {"fx/glow.tga", AsString(testsupport::EncodeTga32(4, 4, Pixels()))},
+        {"fx/spark.mse",
+         effecttest::EffectScript(effecttest::ParticleGroup(GlowParticles()) + effecttest::MeshGroup("spark.mde"))},
         {"ui/notes.txt", "text"},
         {"icon/smile.tga", AsString(testsupport::EncodeTga32(4, 4, Pixels()))},
     }};
@@ -98,7 +123,7 @@ TEST_F(PythonResourceTest, EachExtensionLoadsItsResourceClassThroughThePacks) {
         {"ui/a.dds", CGraphicImage::Type()},       {"ui/a.jpg", CGraphicImage::Type()},
         {"ui/a.png", CGraphicImage::Type()},       {"ui/a.bmp", CGraphicImage::Type()},
         {"tahoma:14.fnt", CGraphicText::Type()},   {"obj/rock.mdatr", CAttributeData::Type()},
-        {"obj/rock.gr2", CGraphicThing::Type()},
+        {"obj/rock.gr2", CGraphicThing::Type()},   {"fx/spark.mde", CEffectMesh::Type()},
     };
     EXPECT_EQ(&CResourceManager::Instance(), &Manager());
     EXPECT_EQ(&CPythonResource::Instance(), m_registry.get());
@@ -122,11 +147,13 @@ TEST_F(PythonResourceTest, EachExtensionLoadsItsResourceClassThroughThePacks) {
     auto* thing = static_cast<CGraphicThing*>(Manager().GetResourcePointer("obj/rock.gr2"));
     CReferencePointer<CGraphicThing> heldThing(thing);
     EXPECT_EQ(thing->GetModelCount(), 1);
+    auto* mesh = static_cast<CEffectMesh*>(Manager().GetResourcePointer("fx/spark.mde"));
+    CReferencePointer<CEffectMesh> heldMesh(mesh);
+    EXPECT_EQ(mesh->GetFrameCount(), 2);
 }
 
 TEST_F(PythonResourceTest, NamesWithoutARegisteredExtensionGetNoResource) {
-    // Effect meshes have no factory until the effects register theirs.
-    for (const char* name : {"fx/spark.mde", "ui/notes.txt", "ui/sheet", "ui/a.tga2", ""}) {
+    for (const char* name : {"ui/notes.txt", "ui/sheet", "ui/a.tga2", "fx/spark.mde2", ""}) {
         EXPECT_EQ(Manager().GetResourcePointer(name), nullptr) << name;
     }
     EXPECT_EQ(Manager().GetResourceCount(), 0u);
@@ -146,12 +173,15 @@ struct Seen {
     int32_t imageReferences;
     int32_t attributeReferences;
     int32_t emoticonReferences;
+    int32_t glowReferences;
+    int32_t meshReferences;
 };
 
 TEST_F(PythonResourceTest, DestroyEmptiesThePoolsInSlotOrderThenTheResourcesAndOnlyOnce) {
     // An image instance and a mark hold the image, an attribute instance holds its data, a
     // collision shape lives in its pool, a released bitmap waits to be unloaded, and a text
-    // instance still in use holds an emoticon (an image instance of the image pool).
+    // instance still in use holds an emoticon (an image instance of the image pool), and an
+    // effect still runs with a particle image and an effect mesh.
     auto* image = static_cast<CGraphicImage*>(Manager().GetResourcePointer("ui/sheet.tga"));
     auto* attributes = static_cast<CAttributeData*>(Manager().GetResourcePointer("obj/rock.mdatr"));
     CGraphicImageInstance::New()->SetImagePointer(image);
@@ -176,25 +206,33 @@ TEST_F(PythonResourceTest, DestroyEmptiesThePoolsInSlotOrderThenTheResourcesAndO
     ASSERT_EQ(image->GetReferenceCount(), 2);
     ASSERT_EQ(attributes->GetReferenceCount(), 1);
     ASSERT_EQ(Manager().GetDeletingCount(), 1u);
+    CEffectData* effectData = CEffectData::New();
+    ASSERT_TRUE(effectData->LoadScript("fx/spark.mse"));
+    CEffectInstance::New()->BindEffectData(effectData);
+    CResource* glow = Manager().GetResourcePointer("fx/glow.tga");
+    CResource* effectMesh = Manager().GetResourcePointer("fx/spark.mde");
+    ASSERT_EQ(glow->GetReferenceCount(), 1);
+    ASSERT_EQ(effectMesh->GetReferenceCount(), 1);
 
     std::vector<Seen> seen;
     for (int slot = 0; slot < CPythonResource::POOL_STEP_COUNT; ++slot) {
         m_registry->AddPoolStep(static_cast<CPythonResource::EPoolStep>(slot), [&, slot] {
             seen.push_back({slot, Manager().IsDeletingImmediately(), Manager().GetResourceCount(),
-                            image->GetReferenceCount(), attributes->GetReferenceCount(),
-                            emoticon->GetReferenceCount()});
+                            image->GetReferenceCount(), attributes->GetReferenceCount(), emoticon->GetReferenceCount(),
+                            glow->GetReferenceCount(), effectMesh->GetReferenceCount()});
         });
     }
     const uint32_t generation = CBaseCollisionInstance::GetSystemGeneration();
 
     m_registry->Destroy();
     ASSERT_EQ(seen.size(), static_cast<size_t>(CPythonResource::POOL_STEP_COUNT));
+    EXPECT_LT(CPythonResource::POOL_STEP_EFFECT_INSTANCES, CPythonResource::POOL_STEP_TEXT_INSTANCES);
     for (const Seen& s : seen) {
         const int slot = static_cast<int>(&s - seen.data());
         EXPECT_EQ(s.slot, slot);
         // Pending unloads go between the traces and the projectile data; resources go last.
         EXPECT_EQ(s.unloadingAtOnce, slot >= CPythonResource::POOL_STEP_PROJECTILE_DATA) << slot;
-        EXPECT_EQ(s.resources, 5u) << slot;
+        EXPECT_EQ(s.resources, 8u) << slot;
         // The graphics pools are emptied in their own slots, before the steps added later:
         // the attribute instance gives its data back there, the image instances theirs.
         EXPECT_EQ(s.attributeReferences, slot >= CPythonResource::POOL_STEP_PLACED_OBJECT_SHAPES ? 0 : 1) << slot;
@@ -202,6 +240,10 @@ TEST_F(PythonResourceTest, DestroyEmptiesThePoolsInSlotOrderThenTheResourcesAndO
         // The text instance goes before the image pool its emoticon came from (ASan sees the
         // emoticon given back to a destroyed pool otherwise).
         EXPECT_EQ(s.emoticonReferences, slot >= CPythonResource::POOL_STEP_TEXT_INSTANCES ? 0 : 1) << slot;
+        // The running effect goes before the image pool too, giving back its particle image
+        // and its mesh.
+        EXPECT_EQ(s.glowReferences, slot >= CPythonResource::POOL_STEP_EFFECT_INSTANCES ? 0 : 1) << slot;
+        EXPECT_EQ(s.meshReferences, slot >= CPythonResource::POOL_STEP_EFFECT_INSTANCES ? 0 : 1) << slot;
     }
     EXPECT_EQ(CBaseCollisionInstance::GetSystemGeneration(), generation + 1);
     EXPECT_EQ(Manager().GetResourceCount(), 0u);

@@ -26,26 +26,6 @@ struct ManifestEntry {
     std::array<uint8_t, kManifestDigestSize> digest{};
 };
 
-// A read position over the manifest bytes. A read copies n bytes and moves on; when fewer
-// than n remain it fails and does not move.
-class ManifestCursor {
-public:
-    explicit ManifestCursor(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
-
-    bool Read(void* out, size_t count);
-    bool ReadU16(uint16_t& value);
-    bool ReadU32(uint32_t& value);
-    bool ReadU64(uint64_t& value);
-    bool AtEnd() const { return m_position == m_bytes.size(); }
-
-private:
-    template <typename T>
-    bool ReadLittleEndian(T& value);
-
-    std::span<const uint8_t> m_bytes;
-    size_t m_position = 0;
-};
-
 // Checks the header and every entry, that nothing follows the last entry and that the required
 // entries are listed. Fills entries in manifest order and listed with their paths. On failure
 // the error holds the text for the user and the outputs are partial.

@@ -7,6 +7,7 @@
 
 #include "engine/base/FilePath.h"
 #include "engine/base/Log.h"
+#include "engine/base/Utils.h"
 #include "platform/os/File.h"
 #include "platform/os/ProfileString.h"
 #include "world/actor/ItemManager.h"
@@ -35,8 +36,6 @@ SLocale& Locale() {
     static SLocale locale;
     return locale;
 }
-
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void SkipSpaces(std::string_view& text) {
     while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);

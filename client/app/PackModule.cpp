@@ -22,17 +22,17 @@ bool IsScriptReadable(const char* name) {
 PyObject* packExist(PyObject*, PyObject* args) {
     const char* name = nullptr;
     CVaskPackManager* packs = CVaskPackManager::InstancePtr();
-    if (!packs || !TupleGetString(args, 0, name)) return RaiseRuntimeError(nullptr);
+    if (!packs || !TupleGetString(args, 0, name)) return SilentBadArgument();
     return Py_BuildValue("i", packs->IsExist(name) ? 1 : 0);
 }
 
 PyObject* packGet(PyObject*, PyObject* args) {
     const char* name = nullptr;
     CVaskPackManager* packs = CVaskPackManager::InstancePtr();
-    if (!packs || !TupleGetString(args, 0, name) || !IsScriptReadable(name)) return RaiseRuntimeError(nullptr);
+    if (!packs || !TupleGetString(args, 0, name) || !IsScriptReadable(name)) return SilentBadArgument();
     CMappedFile file;
     const void* data = nullptr;
-    if (!packs->Get(file, name, &data)) return RaiseRuntimeError(nullptr);
+    if (!packs->Get(file, name, &data)) return SilentBadArgument();
     // With its length: files holding zero bytes come out whole.
     return PyString_FromStringAndSize(static_cast<const char*>(data), static_cast<Py_ssize_t>(file.Size()));
 }

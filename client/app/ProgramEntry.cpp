@@ -9,7 +9,9 @@
 #include "engine/base/FilePath.h"
 #include "engine/base/Locale.h"
 #include "engine/base/Log.h"
+#include "engine/base/TextFileLoader.h"
 #include "engine/base/TextSplit.h"
+#include "platform/os/File.h"
 #include "platform/text/SystemFonts.h"
 
 namespace {
@@ -26,19 +28,16 @@ constexpr const char* kPythonLibraryFiles[] = {
 };
 
 void WriteRevisionFile(const std::string& programPath) {
-    const std::string path = programPath + ".version";
-    if (std::FILE* file = std::fopen(path.c_str(), "w")) {
-        std::fprintf(file, "r%d\n", static_cast<int>(GetBuildRevision()));
-        std::fclose(file);
-    }
+    os::File file;
+    if (file.Open(programPath + ".version", os::FileAccess::ReadWrite, os::FileCreation::CreateAlways))
+        FilePrintIndented(file, 0, "r%d\n", static_cast<int>(GetBuildRevision()));
 }
 
 void WriteLocaleFile() {
-    if (std::FILE* file = std::fopen("locale.txt", "w")) {
-        std::fprintf(file, "service[%s] code_page[%d]", LocaleService_GetName(),
-                     static_cast<int>(LocaleService_GetCodePage()));
-        std::fclose(file);
-    }
+    os::File file;
+    if (file.Open("locale.txt", os::FileAccess::ReadWrite, os::FileCreation::CreateAlways))
+        FilePrintIndented(file, 0, "service[%s] code_page[%d]", LocaleService_GetName(),
+                          static_cast<int>(LocaleService_GetCodePage()));
 }
 
 enum class ESwitchScan { Continue, Informational, InvalidArguments };

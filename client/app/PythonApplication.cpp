@@ -14,7 +14,11 @@
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
+#include "engine/model/DeformVertexBufferPool.h"
+#include "engine/model/GrannyLODController.h"
 #include "engine/model/GrannyMaterial.h"
+#include "engine/model/GrannyModelInstance.h"
+#include "engine/model/GraphicThingInstance.h"
 #include "engine/script/PythonArguments.h"
 #include "platform/os/Clock.h"
 #include "platform/window/KeyCodes.h"
@@ -45,10 +49,9 @@ constexpr const char* kRenderTimeNames[] = {
     "GR.DFM", "GR.EFT.UP", "GR.SHW",    "GR.STT", "GR.CLL", "GR.BG.SKY", "GR.BG.LEN", "GR.BG.CLD", "GR.BG.MAIN",
     "GR.CHR", "GR.BG.WTR", "GR.BG.EFT", "GR.EFT", "GR.ITM", "GR.FLY",    "GR.BG.BLK", "GR.BG.LEN"};
 
-// Opened on first use for the rest of the run.
-std::FILE* TimesFile(std::FILE*& file, const char* name) {
-    if (!file) file = std::fopen(name, "w");
-    return file;
+// Made on first use and kept open for the rest of the run; false when it cannot be made.
+bool OpenTimesFile(os::File& file, const char* name) {
+    return file.IsOpen() || file.Open(name, os::FileAccess::ReadWrite, os::FileCreation::CreateAlways);
 }
 
 }  // namespace
@@ -108,8 +111,6 @@ CPythonApplication::CPythonApplication() {
 }
 
 CPythonApplication::~CPythonApplication() {
-    if (m_updateTimesFile) std::fclose(m_updateTimesFile);
-    if (m_renderTimesFile) std::fclose(m_renderTimesFile);
     m_cursors.clear();
     if (ms_instance == this) ms_instance = nullptr;
 }
@@ -150,7 +151,8 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
     if (!CreateDevice(static_cast<int>(m_pythonSystem.GetWidth()), static_cast<int>(m_pythonSystem.GetHeight()), true,
                       static_cast<int>(m_pythonSystem.GetBPP()), static_cast<int>(m_pythonSystem.GetFrequency())))
         return false;
-    // The model-instance pools are reserved and the map manager told about software tiling here.
+    CGrannyModelInstance::ReservePools();
+    // The map manager is told about software tiling here.
 
     Show(true);
     if (m_isDesktopMode) {
@@ -167,8 +169,8 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
         SetRuntimeError("\"CREATE_NETWORK\"");
         return false;
     }
-    // Without a hardware vertex shader every model draws at its lowest level of detail: the
-    // level-of-detail controller is told here.
+    // Without a hardware vertex shader every model draws at its lowest level of detail.
+    if (!CGraphicBase::HasHardwareVertexShader()) CGrannyLODController::SetMinLODMode(true);
     // The ground-item drop effect is loaded and the default font forgotten here.
     m_pythonIME.Create(GetWindowHandle());
     // The text tails are initialised here.
@@ -194,7 +196,8 @@ bool CPythonApplication::CreateDevice(int width, int height, bool windowed, int 
         return false;
     }
     // A device without hardware vertex processing draws every model at its lowest level of
-    // detail: the level-of-detail controller is told here when meaning.lowestDetail is set.
+    // detail.
+    if (meaning.lowestDetail) CGrannyLODController::SetMinLODMode(true);
     return true;
 }
 
@@ -329,13 +332,12 @@ void CPythonApplication::UpdateGame() {
 }
 
 void CPythonApplication::WriteUpdateTimes(const uint32_t (&times)[12]) {
-    std::FILE* file = TimesFile(m_updateTimesFile, "perf_game_update.txt");
-    if (!file) return;
-    std::fprintf(file, "GU.Total %d (Time %d)\n", static_cast<int>(times[11] - times[0]),
-                 static_cast<int>(GetAppMilliseconds()));
+    os::File& file = m_updateTimesFile;
+    if (!OpenTimesFile(file, "perf_game_update.txt")) return;
+    FilePrintIndented(file, 0, "GU.Total %d (Time %d)\n", static_cast<int>(times[11] - times[0]),
+                      static_cast<int>(GetAppMilliseconds()));
     for (int i = 0; i < 11; ++i)
-        std::fprintf(file, "%s %d\n", kUpdateTimeNames[i], static_cast<int>(times[i + 1] - times[i]));
-    std::fflush(file);
+        FilePrintIndented(file, 0, "%s %d\n", kUpdateTimeNames[i], static_cast<int>(times[i + 1] - times[i]));
 }
 
 void CPythonApplication::RenderGame() {
@@ -379,13 +381,12 @@ void CPythonApplication::RenderGame() {
 }
 
 void CPythonApplication::WriteRenderTimes(const uint32_t (&times)[18]) {
-    std::FILE* file = TimesFile(m_renderTimesFile, "perf_game_render.txt");
-    if (!file) return;
-    std::fprintf(file, "GR.Total %d (Time %d)\n", static_cast<int>(times[17] - times[0]),
-                 static_cast<int>(GetAppMilliseconds()));
+    os::File& file = m_renderTimesFile;
+    if (!OpenTimesFile(file, "perf_game_render.txt")) return;
+    FilePrintIndented(file, 0, "GR.Total %d (Time %d)\n", static_cast<int>(times[17] - times[0]),
+                      static_cast<int>(GetAppMilliseconds()));
     for (int i = 0; i < 17; ++i)
-        std::fprintf(file, "%s %d\n", kRenderTimeNames[i], static_cast<int>(times[i + 1] - times[i]));
-    std::fflush(file);
+        FilePrintIndented(file, 0, "%s %d\n", kRenderTimeNames[i], static_cast<int>(times[i + 1] - times[i]));
 }
 
 void CPythonApplication::Destroy() {
@@ -403,10 +404,12 @@ void CPythonApplication::Destroy() {
     m_itemManager.Destroy();
     // The background and the effect manager's contents are destroyed here, in that order.
     m_lightManager.Destroy();
-    // The default font is released and the model level-of-detail pools freed here.
+    // The default font is released here.
+    DestroyDeformVertexBufferPool();
     m_pythonResource.Destroy();
-    // The guild-mark downloader is disconnected, and the model-instance and image-instance pools
-    // destroyed here.
+    // The guild-mark downloader is disconnected here.
+    CGraphicThingInstance::DestroySystem();
+    // The image-instance pool is destroyed here.
     m_soundManager.Destroy();
     m_graphicDevice.Destroy();
     CAttributeInstance::DestroySystem();

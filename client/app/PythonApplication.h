@@ -6,7 +6,6 @@
 // camera. Made by the client's run before the interpreter starts; destroyed after it ended.
 // Main thread only.
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -27,6 +26,7 @@
 #include "engine/ui/PythonResource.h"
 #include "engine/ui/WindowManager.h"
 #include "platform/d3d8/D3DX8Math.h"
+#include "platform/os/File.h"
 #include "world/actor/ItemManager.h"
 #include "world/actor/RaceManager.h"
 
@@ -94,7 +94,7 @@ public:
     D3DXVECTOR3 GetCenterPosition() const;
     void SetConnectData(const char* address, int port);
     void GetConnectData(std::string& address, int& port) const;
-    void SetMouseHandler(PyObject* handler) { m_mouseHandler.Set(handler); }
+    void SetMouseHandler(ScriptHandler handler) { m_mouseHandler.Set(handler); }
     void SetFrameSkip(bool allowed) { m_frameScheduler.SetFrameSkip(allowed); }
     // -1 gives the far clip back to the render speed.
     void SetForceSightRange(float farClip) { m_farClip.SetForcedFarClip(farClip); }
@@ -291,8 +291,8 @@ private:
     int m_connectPort = 0;
 
     bool m_performanceTime = false;
-    std::FILE* m_updateTimesFile = nullptr;
-    std::FILE* m_renderTimesFile = nullptr;
+    os::File m_updateTimesFile;
+    os::File m_renderTimesFile;
 
     // Cursors.
     std::map<int, HCURSOR> m_cursors;

@@ -8,6 +8,7 @@
 #include "engine/base/TextFileLoader.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Screen.h"
+#include "platform/os/File.h"
 #include "platform/window/Window.h"
 
 namespace {
@@ -273,8 +274,8 @@ void CPythonApplication::SaveCameraSetting(const char* fileName) const {
     SCameraSetting setting;
     GetCameraSetting(&setting);
     // Files carry no attributes to make normal here.
-    std::FILE* file = fileName ? std::fopen(fileName, "w") : nullptr;
-    if (!file) return;
+    os::File file;
+    if (!fileName || !file.Open(fileName, os::FileAccess::ReadWrite, os::FileCreation::CreateAlways)) return;
     FilePrintIndented(file, 0, "CenterPos %f %f %f\n", setting.centerX, setting.centerY, setting.centerZ);
     FilePrintIndented(file, 0, "CameraSetting %f %f %f\n", setting.distance, setting.pitch, setting.rotation);
     FilePrintIndented(file, 0, "CmrPos %f %f %f\n", setting.vertical, setting.front, setting.cross);
@@ -282,7 +283,6 @@ void CPythonApplication::SaveCameraSetting(const char* fileName) const {
                       Truncate(setting.centerX), Truncate(setting.centerY), Truncate(setting.centerZ),
                       Truncate(setting.distance), Truncate(setting.pitch), Truncate(setting.rotation),
                       Truncate(setting.vertical), Truncate(setting.front), Truncate(setting.cross));
-    std::fclose(file);
 }
 
 bool CPythonApplication::LoadCameraSetting(const char* fileName) {

@@ -225,7 +225,7 @@ void CPythonApplication::OnMouseMove(int x, int y) {
 }
 
 void CPythonApplication::UpdateMouseHandler() {
-    PyObject* handler = m_mouseHandler.Get();
+    ScriptHandler handler = m_mouseHandler.Get();
     if (!handler) return;
     int x = 0;
     int y = 0;
@@ -234,7 +234,7 @@ void CPythonApplication::UpdateMouseHandler() {
 }
 
 void CPythonApplication::RenderMouseHandler() {
-    if (PyObject* handler = m_mouseHandler.Get()) RunObjectMethod(handler, "Render", BuildEmptyArgs());
+    if (ScriptHandler handler = m_mouseHandler.Get()) RunObjectMethod(handler, "Render", BuildEmptyArgs());
 }
 
 bool CPythonApplication::CreateCursors() {
@@ -275,7 +275,7 @@ bool CPythonApplication::SetCursorNum(int number) {
     }
     m_storableCursorNumber = storable;
     m_cursorNumber = number;
-    if (PyObject* handler = m_mouseHandler.Get()) RunObjectMethod(handler, "ChangeCursor", BuildIntArgs(number));
+    if (ScriptHandler handler = m_mouseHandler.Get()) RunObjectMethod(handler, "ChangeCursor", BuildIntArgs(number));
     return true;
 }
 

@@ -1,12 +1,9 @@
 // The script module "app": window creation and the main loop, frame figures, time, camera,
 // cursor, locale, files, the program-wide switches, the web page and the logo movie, and the
 // key, cursor and feature constants.
-#include <Python.h>
-#include <fnmatch.h>
+#include "client/app/PythonApplicationModule.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <fpu_control.h>
-#endif
+#include <Python.h>
 
 #include <algorithm>
 #include <map>
@@ -21,7 +18,6 @@
 #include "client/app/LocaleService.h"
 #include "client/app/MovieMan.h"
 #include "client/app/PythonApplication.h"
-#include "client/app/PythonApplicationModule.h"
 #include "client/app/WebPage.h"
 #include "engine/base/Constants.h"
 #include "engine/base/FilePath.h"
@@ -40,6 +36,7 @@
 #include "platform/d3d8/ImageFile.h"
 #include "platform/os/Clock.h"
 #include "platform/os/File.h"
+#include "platform/os/FloatingPoint.h"
 #include "platform/window/KeyCodes.h"
 #include "platform/window/Window.h"
 
@@ -50,7 +47,6 @@ namespace {
 
 using App = CPythonApplication;
 
-PyObject* BadArgument() { return RaiseRuntimeError(nullptr); }
 PyObject* BuildInt(int64_t value) { return Py_BuildValue("i", static_cast<int>(value)); }
 PyObject* BuildFloat(double value) { return Py_BuildValue("f", value); }
 
@@ -72,7 +68,7 @@ uint32_t SecondsToMilliseconds(float seconds) {
 
 PyObject* appSetTextTailLivingTime(PyObject*, PyObject* args) {
     float seconds = 0.0f;
-    if (!TupleGetFloat(args, 0, seconds)) return BadArgument();
+    if (!TupleGetFloat(args, 0, seconds)) return SilentBadArgument();
     GetAppModuleValues().textTailLivingTime = SecondsToMilliseconds(seconds);
     return ReturnNone();
 }
@@ -80,7 +76,7 @@ PyObject* appSetTextTailLivingTime(PyObject*, PyObject* args) {
 template <int SAppModuleValues::*Value>
 PyObject* SetValue(PyObject*, PyObject* args) {
     int value = 0;
-    if (!TupleGetInt(args, 0, value)) return BadArgument();
+    if (!TupleGetInt(args, 0, value)) return SilentBadArgument();
     GetAppModuleValues().*Value = value;
     return ReturnNone();
 }
@@ -102,7 +98,7 @@ PyObject* appTestResetAccumulationTime(PyObject*, PyObject*) {
 
 PyObject* appSetSpecularSpeed(PyObject*, PyObject* args) {
     float step = 0.0f;
-    if (!TupleGetFloat(args, 0, step)) return BadArgument();
+    if (!TupleGetFloat(args, 0, step)) return SilentBadArgument();
     GetAppModuleValues().specularStep = step;
     return ReturnNone();
 }
@@ -110,14 +106,15 @@ PyObject* appSetSpecularSpeed(PyObject*, PyObject* args) {
 // The colour the sphere maps of specular materials add, with alpha 1.
 PyObject* appTestSetSpecularColor(PyObject*, PyObject* args) {
     float r = 0.0f, g = 0.0f, b = 0.0f;
-    if (!TupleGetFloat(args, 0, r) || !TupleGetFloat(args, 1, g) || !TupleGetFloat(args, 2, b)) return BadArgument();
+    if (!TupleGetFloat(args, 0, r) || !TupleGetFloat(args, 1, g) || !TupleGetFloat(args, 2, b))
+        return SilentBadArgument();
     CGrannyMaterial::SpecularColor = D3DXCOLOR(r, g, b, 1.0f);
     return ReturnNone();
 }
 
 PyObject* appSetCameraMaxDistance(PyObject*, PyObject* args) {
     float distance = 0.0f;
-    if (!TupleGetFloat(args, 0, distance)) return BadArgument();
+    if (!TupleGetFloat(args, 0, distance)) return SilentBadArgument();
     CCamera::SetCameraMaxDistance(distance);
     return ReturnNone();
 }
@@ -126,12 +123,7 @@ PyObject* appSetCameraMaxDistance(PyObject*, PyObject* args) {
 // arithmetic of this program runs in SSE registers, which round each float operation to
 // 24 bits anyway.
 PyObject* appSetControlFP(PyObject*, PyObject*) {
-#if defined(__x86_64__) || defined(__i386__)
-    fpu_control_t word = 0;
-    _FPU_GETCW(word);
-    word = static_cast<fpu_control_t>((word & ~_FPU_EXTENDED) | _FPU_SINGLE);
-    _FPU_SETCW(word);
-#endif
+    os::SetX87SinglePrecision();
     return ReturnNone();
 }
 
@@ -142,7 +134,7 @@ PyObject* appEnablePerformanceTime(PyObject*, PyObject* args) {
     App* app = Application();
     const char* name = nullptr;
     int flag = 0;
-    if (!app || !TupleGetString(args, 0, name) || !TupleGetInt(args, 1, flag)) return BadArgument();
+    if (!app || !TupleGetString(args, 0, name) || !TupleGetInt(args, 1, flag)) return SilentBadArgument();
     if (std::string_view(name) == "RENDER_GAME") app->EnablePerformanceTime(flag != 0);
     return ReturnNone();
 }
@@ -150,7 +142,7 @@ PyObject* appEnablePerformanceTime(PyObject*, PyObject* args) {
 PyObject* appSetMinFog(PyObject*, PyObject* args) {
     App* app = Application();
     float farClip = 0.0f;
-    if (!app || !TupleGetFloat(args, 0, farClip)) return BadArgument();
+    if (!app || !TupleGetFloat(args, 0, farClip)) return SilentBadArgument();
     app->SetMinFog(farClip);
     return ReturnNone();
 }
@@ -158,7 +150,7 @@ PyObject* appSetMinFog(PyObject*, PyObject* args) {
 PyObject* appSetFrameSkip(PyObject*, PyObject* args) {
     App* app = Application();
     int allowed = 0;
-    if (!app || !TupleGetInt(args, 0, allowed)) return BadArgument();
+    if (!app || !TupleGetInt(args, 0, allowed)) return SilentBadArgument();
     app->SetFrameSkip(allowed != 0);
     return ReturnNone();
 }
@@ -166,7 +158,7 @@ PyObject* appSetFrameSkip(PyObject*, PyObject* args) {
 PyObject* appSetSightRange(PyObject*, PyObject* args) {
     App* app = Application();
     float farClip = 0.0f;
-    if (!app || !TupleGetFloat(args, 0, farClip)) return BadArgument();
+    if (!app || !TupleGetFloat(args, 0, farClip)) return SilentBadArgument();
     app->SetForceSightRange(farClip);
     return ReturnNone();
 }
@@ -174,7 +166,7 @@ PyObject* appSetSightRange(PyObject*, PyObject* args) {
 PyObject* appSetFPS(PyObject*, PyObject* args) {
     App* app = Application();
     int framesPerSecond = 0;
-    if (!app || !TupleGetInt(args, 0, framesPerSecond)) return BadArgument();
+    if (!app || !TupleGetInt(args, 0, framesPerSecond)) return SilentBadArgument();
     app->SetFPS(framesPerSecond);
     return ReturnNone();
 }
@@ -182,7 +174,7 @@ PyObject* appSetFPS(PyObject*, PyObject* args) {
 template <void (App::*Step)()>
 PyObject* RunStep(PyObject*, PyObject*) {
     App* app = Application();
-    if (!app) return BadArgument();
+    if (!app) return SilentBadArgument();
     (app->*Step)();
     return ReturnNone();
 }
@@ -193,14 +185,14 @@ PyObject* appCreate(PyObject*, PyObject* args) {
     int width = 0, height = 0, windowed = 0;
     if (!app || !TupleGetString(args, 0, title) || !TupleGetInt(args, 1, width) || !TupleGetInt(args, 2, height) ||
         !TupleGetInt(args, 3, windowed))
-        return BadArgument();
+        return SilentBadArgument();
     if (!app->Create(title, width, height, windowed != 0) && PyErr_Occurred()) return nullptr;
     return ReturnNone();
 }
 
 PyObject* appProcess(PyObject*, PyObject*) {
     App* app = Application();
-    if (!app) return BadArgument();
+    if (!app) return SilentBadArgument();
     return BuildInt(app->Process() ? 1 : 0);
 }
 
@@ -212,14 +204,14 @@ PyObject* appExit(PyObject*, PyObject*) {
 PyObject* appSetMouseHandler(PyObject*, PyObject* args) {
     App* app = Application();
     PyObject* handler = nullptr;
-    if (!app || !TupleGetObject(args, 0, handler)) return BadArgument();
+    if (!app || !TupleGetObject(args, 0, handler)) return SilentBadArgument();
     app->SetMouseHandler(handler);
     return ReturnNone();
 }
 
 PyObject* appFlashApplication(PyObject*, PyObject*) {
     App* app = Application();
-    if (!app) return BadArgument();
+    if (!app) return SilentBadArgument();
     app->FlashApplication();
     return ReturnNone();
 }
@@ -227,14 +219,14 @@ PyObject* appFlashApplication(PyObject*, PyObject*) {
 PyObject* appSetTitle(PyObject*, PyObject* args) {
     App* app = Application();
     const char* title = nullptr;
-    if (!app || !TupleGetString(args, 0, title)) return BadArgument();
+    if (!app || !TupleGetString(args, 0, title)) return SilentBadArgument();
     app->SetText(title);
     return ReturnNone();
 }
 
 PyObject* appSleep(PyObject*, PyObject* args) {
     int milliseconds = 0;
-    if (!TupleGetInt(args, 0, milliseconds)) return BadArgument();
+    if (!TupleGetInt(args, 0, milliseconds)) return SilentBadArgument();
     os::SleepMilliseconds(static_cast<uint32_t>(milliseconds));
     return ReturnNone();
 }
@@ -243,19 +235,19 @@ PyObject* appSleep(PyObject*, PyObject* args) {
 template <uint32_t (App::*Figure)() const>
 PyObject* GetFigure(PyObject*, PyObject*) {
     App* app = Application();
-    return app ? BuildInt((app->*Figure)()) : BadArgument();
+    return app ? BuildInt((app->*Figure)()) : SilentBadArgument();
 }
 
 PyObject* appGetRenderTime(PyObject*, PyObject*) {
     App* app = Application();
-    if (!app) return BadArgument();
+    if (!app) return SilentBadArgument();
     return Py_BuildValue("fi", static_cast<double>(app->GetAverageRenderTime()),
                          static_cast<int>(app->GetRenderTime()));
 }
 
 PyObject* appGetFaceSpeed(PyObject*, PyObject*) {
     App* app = Application();
-    return app ? BuildFloat(app->GetFaceSpeed()) : BadArgument();
+    return app ? BuildFloat(app->GetFaceSpeed()) : SilentBadArgument();
 }
 
 PyObject* appGetAvailableTextureMemory(PyObject*, PyObject*) {
@@ -265,17 +257,17 @@ PyObject* appGetAvailableTextureMemory(PyObject*, PyObject*) {
 // Time.
 PyObject* appGetTime(PyObject*, PyObject*) {
     App* app = Application();
-    return app ? BuildFloat(app->GetGlobalTime()) : BadArgument();
+    return app ? BuildFloat(app->GetGlobalTime()) : SilentBadArgument();
 }
 
 PyObject* appGetGlobalTime(PyObject*, PyObject*) {
     App* app = Application();
-    return app ? BuildInt(static_cast<int32_t>(app->GetServerTime())) : BadArgument();
+    return app ? BuildInt(static_cast<int32_t>(app->GetServerTime())) : SilentBadArgument();
 }
 
 PyObject* appGetGlobalTimeStamp(PyObject*, PyObject*) {
     App* app = Application();
-    return app ? Py_BuildValue("L", static_cast<long long>(app->GetServerTimeStamp())) : BadArgument();
+    return app ? Py_BuildValue("L", static_cast<long long>(app->GetServerTimeStamp())) : SilentBadArgument();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -285,7 +277,7 @@ template <bool (App::*Turn)(int)>
 PyObject* TurnCamera(PyObject*, PyObject* args) {
     App* app = Application();
     int direction = 0;
-    if (!app || !TupleGetInt(args, 0, direction)) return BadArgument();
+    if (!app || !TupleGetInt(args, 0, direction)) return SilentBadArgument();
     (app->*Turn)(direction);
     return ReturnNone();
 }
@@ -295,7 +287,7 @@ PyObject* appSetCamera(PyObject*, PyObject* args) {
     float distance = 0.0f, pitch = 0.0f, rotation = 0.0f, targetHeight = 0.0f;
     if (!app || !TupleGetFloat(args, 0, distance) || !TupleGetFloat(args, 1, pitch) ||
         !TupleGetFloat(args, 2, rotation) || !TupleGetFloat(args, 3, targetHeight))
-        return BadArgument();
+        return SilentBadArgument();
     app->SetCamera(distance, pitch, rotation, targetHeight);
     return ReturnNone();
 }
@@ -303,7 +295,7 @@ PyObject* appSetCamera(PyObject*, PyObject* args) {
 PyObject* appGetCamera(PyObject*, PyObject*) {
     App* app = Application();
     float distance = 0.0f, pitch = 0.0f, rotation = 0.0f, targetZ = 0.0f;
-    if (!app || !app->GetCamera(&distance, &pitch, &rotation, &targetZ)) return BadArgument();
+    if (!app || !app->GetCamera(&distance, &pitch, &rotation, &targetZ)) return SilentBadArgument();
     return Py_BuildValue("ffff", static_cast<double>(distance), static_cast<double>(pitch),
                          static_cast<double>(rotation), static_cast<double>(targetZ));
 }
@@ -311,21 +303,21 @@ PyObject* appGetCamera(PyObject*, PyObject*) {
 PyObject* appGetCameraPitch(PyObject*, PyObject*) {
     App* app = Application();
     float pitch = 0.0f;
-    if (!app || !app->GetCamera(nullptr, &pitch, nullptr, nullptr)) return BadArgument();
+    if (!app || !app->GetCamera(nullptr, &pitch, nullptr, nullptr)) return SilentBadArgument();
     return BuildFloat(pitch);
 }
 
 PyObject* appGetCameraRotation(PyObject*, PyObject*) {
     App* app = Application();
     float rotation = 0.0f;
-    if (!app || !app->GetCamera(nullptr, nullptr, &rotation, nullptr)) return BadArgument();
+    if (!app || !app->GetCamera(nullptr, nullptr, &rotation, nullptr)) return SilentBadArgument();
     return BuildFloat(rotation);
 }
 
 PyObject* appSetCameraSpeed(PyObject*, PyObject* args) {
     App* app = Application();
     int percent = 0;
-    if (!app || !TupleGetInt(args, 0, percent)) return BadArgument();
+    if (!app || !TupleGetInt(args, 0, percent)) return SilentBadArgument();
     app->SetCameraSpeed(percent);
     return ReturnNone();
 }
@@ -333,7 +325,7 @@ PyObject* appSetCameraSpeed(PyObject*, PyObject* args) {
 PyObject* appSaveCameraSetting(PyObject*, PyObject* args) {
     App* app = Application();
     const char* fileName = nullptr;
-    if (!app || !TupleGetString(args, 0, fileName)) return BadArgument();
+    if (!app || !TupleGetString(args, 0, fileName)) return SilentBadArgument();
     app->SaveCameraSetting(fileName);
     return ReturnNone();
 }
@@ -341,16 +333,16 @@ PyObject* appSaveCameraSetting(PyObject*, PyObject* args) {
 PyObject* appLoadCameraSetting(PyObject*, PyObject* args) {
     App* app = Application();
     const char* fileName = nullptr;
-    if (!app || !TupleGetString(args, 0, fileName)) return BadArgument();
+    if (!app || !TupleGetString(args, 0, fileName)) return SilentBadArgument();
     return BuildInt(app->LoadCameraSetting(fileName) ? 1 : 0);
 }
 
 PyObject* appSetCameraSetting(PyObject*, PyObject* args) {
     App* app = Application();
     int values[6] = {};
-    if (!app) return BadArgument();
+    if (!app) return SilentBadArgument();
     for (int i = 0; i < 6; ++i)
-        if (!TupleGetInt(args, i, values[i])) return BadArgument();
+        if (!TupleGetInt(args, i, values[i])) return SilentBadArgument();
     SCameraSetting setting;
     setting.centerX = static_cast<float>(values[0]);
     setting.centerY = static_cast<float>(values[1]);
@@ -366,7 +358,7 @@ PyObject* appSetCenterPosition(PyObject*, PyObject* args) {
     App* app = Application();
     float x = 0.0f, y = 0.0f, z = 0.0f;
     if (!app || !TupleGetFloat(args, 0, x) || !TupleGetFloat(args, 1, y) || !TupleGetFloat(args, 2, z))
-        return BadArgument();
+        return SilentBadArgument();
     static_cast<IAbstractApplication*>(app)->SetCenterPosition(x, -y, z);
     return ReturnNone();
 }
@@ -376,7 +368,7 @@ PyObject* appSetCenterPosition(PyObject*, PyObject* args) {
 
 PyObject* appGetCursorPosition(PyObject*, PyObject*) {
     UI::CWindowManager* windows = UI::CWindowManager::InstancePtr();
-    if (!windows) return BadArgument();
+    if (!windows) return SilentBadArgument();
     int x = 0, y = 0;
     windows->GetMousePosition(x, y);
     return Py_BuildValue("ii", x, y);
@@ -385,45 +377,45 @@ PyObject* appGetCursorPosition(PyObject*, PyObject*) {
 PyObject* appIsPressed(PyObject*, PyObject* args) {
     App* app = Application();
     int key = 0;
-    if (!app || !TupleGetInt(args, 0, key)) return BadArgument();
+    if (!app || !TupleGetInt(args, 0, key)) return SilentBadArgument();
     return BuildInt(app->IsPressed(key) ? 1 : 0);
 }
 
 PyObject* appSetCursor(PyObject*, PyObject* args) {
     App* app = Application();
     int number = 0;
-    if (!app || !TupleGetInt(args, 0, number)) return BadArgument();
+    if (!app || !TupleGetInt(args, 0, number)) return SilentBadArgument();
     if (!app->SetCursorNum(number)) return RaiseRuntimeError("Wrong Cursor Name [%d]", number);
     return ReturnNone();
 }
 
 PyObject* appGetCursor(PyObject*, PyObject*) {
     App* app = Application();
-    return app ? BuildInt(app->GetCursorNum()) : BadArgument();
+    return app ? BuildInt(app->GetCursorNum()) : SilentBadArgument();
 }
 
 template <bool Visible>
 PyObject* ShowCursor(PyObject*, PyObject*) {
     App* app = Application();
-    if (!app) return BadArgument();
+    if (!app) return SilentBadArgument();
     app->SetCursorVisible(Visible, false);
     return ReturnNone();
 }
 
 PyObject* appIsShowCursor(PyObject*, PyObject*) {
     App* app = Application();
-    return app ? BuildInt(app->IsCursorVisible() ? 1 : 0) : BadArgument();
+    return app ? BuildInt(app->IsCursorVisible() ? 1 : 0) : SilentBadArgument();
 }
 
 PyObject* appIsLiarCursorOn(PyObject*, PyObject*) {
     App* app = Application();
-    return app ? BuildInt(app->IsLiarCursorOn() ? 1 : 0) : BadArgument();
+    return app ? BuildInt(app->IsLiarCursorOn() ? 1 : 0) : SilentBadArgument();
 }
 
 template <int Mode>
 PyObject* SetCursorMode(PyObject*, PyObject*) {
     App* app = Application();
-    if (!app) return BadArgument();
+    if (!app) return SilentBadArgument();
     app->SetCursorMode(Mode);
     return ReturnNone();
 }
@@ -435,14 +427,14 @@ PyObject* appSetConnectData(PyObject*, PyObject* args) {
     App* app = Application();
     const char* address = nullptr;
     int port = 0;
-    if (!app || !TupleGetString(args, 0, address) || !TupleGetInt(args, 1, port)) return BadArgument();
+    if (!app || !TupleGetString(args, 0, address) || !TupleGetInt(args, 1, port)) return SilentBadArgument();
     app->SetConnectData(address, port);
     return ReturnNone();
 }
 
 PyObject* appGetConnectData(PyObject*, PyObject*) {
     App* app = Application();
-    if (!app) return BadArgument();
+    if (!app) return SilentBadArgument();
     std::string address;
     int port = 0;
     app->GetConnectData(address, port);
@@ -453,7 +445,7 @@ PyObject* appGetConnectData(PyObject*, PyObject*) {
 // whole integer range is a range too.
 PyObject* appGetRandom(PyObject*, PyObject* args) {
     int low = 0, high = 0;
-    if (!TupleGetInt(args, 0, low) || !TupleGetInt(args, 1, high)) return BadArgument();
+    if (!TupleGetInt(args, 0, low) || !TupleGetInt(args, 1, high)) return SilentBadArgument();
     if (high < low) std::swap(low, high);
     const int64_t range = static_cast<int64_t>(high) - low + 1;
     return BuildInt(low + static_cast<int64_t>(GenerateRandom()) % range);
@@ -465,13 +457,13 @@ PyObject* appGetRandom(PyObject*, PyObject* args) {
 PyObject* appIsExistFile(PyObject*, PyObject* args) {
     CVaskPackManager* packs = CVaskPackManager::InstancePtr();
     const char* name = nullptr;
-    if (!packs || !TupleGetString(args, 0, name)) return BadArgument();
+    if (!packs || !TupleGetString(args, 0, name)) return SilentBadArgument();
     return BuildInt(packs->IsExist(name) ? 1 : 0);
 }
 
 PyObject* appIsFileExist(PyObject*, PyObject* args) {
     const char* name = nullptr;
-    if (!TupleGetString(args, 0, name)) return BadArgument();
+    if (!TupleGetString(args, 0, name)) return SilentBadArgument();
     return BuildInt(IsFileExist(name) ? 1 : 0);
 }
 
@@ -493,15 +485,14 @@ std::vector<std::string> ListMatchingFiles(std::string pattern) {
     std::vector<os::FolderEntry> entries;
     if (!os::ListFolder(folder, entries)) return names;
     for (const os::FolderEntry& entry : entries) {
-        if (mask == "*.*" || fnmatch(mask.c_str(), entry.name.c_str(), FNM_CASEFOLD | FNM_NOESCAPE) == 0)
-            names.push_back(entry.name);
+        if (mask == "*.*" || os::MatchFileName(mask, entry.name)) names.push_back(entry.name);
     }
     return names;
 }
 
 PyObject* appGetFileList(PyObject*, PyObject* args) {
     const char* pattern = nullptr;
-    if (!TupleGetString(args, 0, pattern)) return BadArgument();
+    if (!TupleGetString(args, 0, pattern)) return SilentBadArgument();
     const std::vector<std::string> names = ListMatchingFiles(pattern);
     PyObject* list = PyList_New(0);
     if (!list) return nullptr;
@@ -521,7 +512,7 @@ PyObject* appGetFileList(PyObject*, PyObject* args) {
 // library sees them), so a damaged file is refused rather than trusted.
 PyObject* appGetImageInfo(PyObject*, PyObject* args) {
     const char* name = nullptr;
-    if (!TupleGetString(args, 0, name)) return BadArgument();
+    if (!TupleGetString(args, 0, name)) return SilentBadArgument();
     std::string bytes;
     DecodedImage image;
     std::string why;
@@ -533,7 +524,7 @@ PyObject* appGetImageInfo(PyObject*, PyObject* args) {
 PyObject* appRunPythonFile(PyObject*, PyObject* args) {
     CPythonLauncher* launcher = CPythonLauncher::InstancePtr();
     const char* name = nullptr;
-    if (!launcher || !TupleGetString(args, 0, name)) return BadArgument();
+    if (!launcher || !TupleGetString(args, 0, name)) return SilentBadArgument();
     return BuildInt(launcher->RunFile(name) ? 1 : 0);
 }
 
@@ -546,7 +537,7 @@ std::map<ScriptHandle, std::unique_ptr<CMemoryTextFileLoader>>& TextFiles() {
 
 PyObject* appOpenTextFile(PyObject*, PyObject* args) {
     const char* name = nullptr;
-    if (!TupleGetString(args, 0, name)) return BadArgument();
+    if (!TupleGetString(args, 0, name)) return SilentBadArgument();
     auto loader = std::make_unique<CMemoryTextFileLoader>();
     if (CVaskPackManager* packs = CVaskPackManager::InstancePtr()) {
         CMappedFile file;
@@ -560,7 +551,7 @@ PyObject* appOpenTextFile(PyObject*, PyObject* args) {
 
 PyObject* appCloseTextFile(PyObject*, PyObject* args) {
     CMemoryTextFileLoader* loader = nullptr;
-    if (!TupleGetHandle(args, 0, loader)) return BadArgument();
+    if (!TupleGetHandle(args, 0, loader)) return SilentBadArgument();
     CScriptHandleTable::RemoveObject(loader);
     std::erase_if(TextFiles(), [loader](const auto& file) { return file.second.get() == loader; });
     return ReturnNone();
@@ -568,14 +559,14 @@ PyObject* appCloseTextFile(PyObject*, PyObject* args) {
 
 PyObject* appGetTextFileLineCount(PyObject*, PyObject* args) {
     CMemoryTextFileLoader* loader = nullptr;
-    if (!TupleGetHandle(args, 0, loader)) return BadArgument();
+    if (!TupleGetHandle(args, 0, loader)) return SilentBadArgument();
     return BuildInt(static_cast<int64_t>(loader->GetLineCount()));
 }
 
 PyObject* appGetTextFileLine(PyObject*, PyObject* args) {
     CMemoryTextFileLoader* loader = nullptr;
     int index = 0;
-    if (!TupleGetHandle(args, 0, loader) || !TupleGetInt(args, 1, index) || index < 0) return BadArgument();
+    if (!TupleGetHandle(args, 0, loader) || !TupleGetInt(args, 1, index) || index < 0) return SilentBadArgument();
     if (static_cast<size_t>(index) >= loader->GetLineCount()) return Py_BuildValue("s", "");
     const std::string& line = loader->GetLineString(static_cast<size_t>(index));
     return PyString_FromStringAndSize(line.data(), static_cast<Py_ssize_t>(line.size()));
@@ -591,7 +582,7 @@ PyObject* appGetLocalePath(PyObject*, PyObject*) { return Py_BuildValue("s", Loc
 PyObject* appForceSetLocale(PyObject*, PyObject* args) {
     const char* name = nullptr;
     const char* path = nullptr;
-    if (!TupleGetString(args, 0, name) || !TupleGetString(args, 1, path)) return BadArgument();
+    if (!TupleGetString(args, 0, name) || !TupleGetString(args, 1, path)) return SilentBadArgument();
     LocaleService_ForceSetLocale(name, path);
     return ReturnNone();
 }
@@ -599,21 +590,21 @@ PyObject* appForceSetLocale(PyObject*, PyObject* args) {
 PyObject* appLoadLocaleAddr(PyObject*, PyObject* args) {
     const char* name = nullptr;
     std::string bytes;
-    if (!TupleGetString(args, 0, name) || !os::ReadFileBytes(GetLocalFilePath(name), bytes)) return BadArgument();
+    if (!TupleGetString(args, 0, name) || !os::ReadFileBytes(GetLocalFilePath(name), bytes)) return SilentBadArgument();
     std::string text;
-    if (!DecipherLocaleAddress(bytes, text)) return BadArgument();
+    if (!DecipherLocaleAddress(bytes, text)) return SilentBadArgument();
     return PyString_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
 
 PyObject* appLoadLocaleData(PyObject*, PyObject* args) {
     const char* folder = nullptr;
-    if (!TupleGetString(args, 0, folder)) return BadArgument();
+    if (!TupleGetString(args, 0, folder)) return SilentBadArgument();
     return BuildInt(LoadLocaleData(folder) ? 1 : 0);
 }
 
 PyObject* appSetKALUMEN(PyObject*, PyObject* args) {
     int on = 0;
-    if (!TupleGetInt(args, 0, on)) return BadArgument();
+    if (!TupleGetInt(args, 0, on)) return SilentBadArgument();
     LocaleService_SetKALUMEN(on != 0);
     return ReturnNone();
 }
@@ -623,14 +614,14 @@ PyObject* appGetDefaultCodePage(PyObject*, PyObject*) { return BuildInt(LocaleSe
 
 PyObject* appSetDefaultFontName(PyObject*, PyObject* args) {
     const char* name = nullptr;
-    if (!TupleGetString(args, 0, name)) return BadArgument();
+    if (!TupleGetString(args, 0, name)) return SilentBadArgument();
     SetDefaultFontName(name);
     return ReturnNone();
 }
 
 PyObject* appSetGuildSymbolPath(PyObject*, PyObject* args) {
     const char* name = nullptr;
-    if (!TupleGetString(args, 0, name)) return BadArgument();
+    if (!TupleGetString(args, 0, name)) return SilentBadArgument();
     SetGuildSymbolPath(name);
     return ReturnNone();
 }
@@ -654,7 +645,7 @@ PyObject* appShowWebPage(PyObject*, PyObject* args) {
     App* app = Application();
     const char* address = nullptr;
     RECT rect{};
-    if (!app || !TupleGetString(args, 0, address) || !TupleGetRect(args, 1, rect)) return BadArgument();
+    if (!app || !TupleGetString(args, 0, address) || !TupleGetRect(args, 1, rect)) return SilentBadArgument();
     app->ShowWebPage(address, rect);
     return ReturnNone();
 }
@@ -662,21 +653,21 @@ PyObject* appShowWebPage(PyObject*, PyObject* args) {
 PyObject* appMoveWebPage(PyObject*, PyObject* args) {
     App* app = Application();
     RECT rect{};
-    if (!app || !TupleGetRect(args, 0, rect)) return BadArgument();
+    if (!app || !TupleGetRect(args, 0, rect)) return SilentBadArgument();
     app->MoveWebPage(rect);
     return ReturnNone();
 }
 
 PyObject* appHideWebPage(PyObject*, PyObject*) {
     App* app = Application();
-    if (!app) return BadArgument();
+    if (!app) return SilentBadArgument();
     app->HideWebPage();
     return ReturnNone();
 }
 
 PyObject* appOnLogoOpen(PyObject*, PyObject* args) {
     const char* name = nullptr;
-    if (!TupleGetString(args, 0, name)) return BadArgument();
+    if (!TupleGetString(args, 0, name)) return SilentBadArgument();
     if (CMovieMan* movies = CMovieMan::InstancePtr()) movies->PlayLogo(name);
     return BuildInt(1);
 }

@@ -11,9 +11,11 @@
 #include "client/app/PythonApplication.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/Log.h"
+#include "engine/base/Utils.h"
 #include "engine/graphics/Screen.h"
 #include "engine/script/PythonCall.h"
 #include "engine/sound/SoundManager.h"
+#include "platform/os/ByteReader.h"
 #include "platform/os/File.h"
 #include "platform/window/Window.h"
 
@@ -26,8 +28,6 @@ constexpr size_t kMaxConfigFileSize = 1 << 20;
 // Lines are read in pieces of at most this many characters; the rest of a longer line is
 // read as a line of its own.
 constexpr size_t kMaxConfigLineLength = 255;
-
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The next word of the text (a run of characters that are not white space).
 std::string_view NextWord(std::string_view& text) {
@@ -121,15 +121,10 @@ void StoreKey(CPythonSystem::SConfig& config, int& preLoadingDelayTime, std::str
 }
 // clang-format on
 
-int32_t ReadInt32LE(const char* bytes) {
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[i]);
-    return static_cast<int32_t>(value);
-}
-
 void WriteInt32LE(int32_t value, std::string& bytes) {
-    const uint32_t bits = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+    uint8_t field[4];
+    StoreLE32(field, static_cast<uint32_t>(value));
+    bytes.append(reinterpret_cast<const char*>(field), sizeof field);
 }
 
 }  // namespace
@@ -248,9 +243,9 @@ bool CPythonSystem::LoadInterfaceStatus() {
     std::string bytes;
     if (!os::ReadFileBytes(kInterfaceFileName, bytes, kInterfaceStatusSize) || bytes.size() < kInterfaceStatusSize)
         return false;
-    for (size_t window = 0; window < WINDOW_MAX_NUM; ++window)
-        for (size_t i = 0; i < m_windowStatus[window].size(); ++i)
-            m_windowStatus[window][i] = ReadInt32LE(&bytes[(window * m_windowStatus[window].size() + i) * 4]);
+    CByteReader reader(bytes.data(), bytes.size());
+    for (TWindowStatus& status : m_windowStatus)
+        for (int32_t& value : status) reader.ReadI32(value);
     return true;
 }
 
@@ -266,7 +261,7 @@ void CPythonSystem::SaveInterfaceStatus() {
         TraceError("Cannot open interface.cfg");
 }
 
-void CPythonSystem::SetInterfaceHandler(PyObject* handler) { m_interfaceHandler.Set(handler); }
+void CPythonSystem::SetInterfaceHandler(ScriptHandler handler) { m_interfaceHandler.Set(handler); }
 
 void CPythonSystem::DestroyInterfaceHandler() { m_interfaceHandler.Reset(); }
 

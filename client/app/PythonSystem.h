@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/base/Singleton.h"
-#include "engine/script/PythonFwd.h"
 #include "engine/script/ScriptObject.h"
 
 namespace window {
@@ -101,7 +100,7 @@ public:
     // ("OnSaveInterfaceStatus"), then writes "interface.cfg".
     void SaveInterfaceStatus();
     // None or null sets no handler.
-    void SetInterfaceHandler(PyObject* handler);
+    void SetInterfaceHandler(ScriptHandler handler);
     void DestroyInterfaceHandler();
     bool HasInterfaceHandler() const { return m_interfaceHandler.Get() != nullptr; }
     bool IsInterfaceConfig() const { return m_isInterfaceConfig; }

@@ -10,8 +10,6 @@ namespace {
 
 using TConfig = CPythonSystem::SConfig;
 
-PyObject* BadArgument() { return RaiseRuntimeError(nullptr); }
-
 // The settings object, or null; every method starts with it.
 CPythonSystem* System() { return CPythonSystem::InstancePtr(); }
 
@@ -21,7 +19,7 @@ PyObject* BuildInt(int64_t value) { return Py_BuildValue("i", static_cast<int>(v
 template <bool TConfig::*Flag>
 PyObject* GetFlag(PyObject*, PyObject*) {
     CPythonSystem* system = System();
-    if (!system) return BadArgument();
+    if (!system) return SilentBadArgument();
     return BuildInt(system->GetConfig().*Flag);
 }
 
@@ -29,49 +27,49 @@ template <bool TConfig::*Flag>
 PyObject* SetFlag(PyObject*, PyObject* args) {
     CPythonSystem* system = System();
     int value = 0;
-    if (!system || !TupleGetInt(args, 0, value)) return BadArgument();
+    if (!system || !TupleGetInt(args, 0, value)) return SilentBadArgument();
     system->GetConfig().*Flag = value == 1;
     return ReturnNone();
 }
 
 PyObject* systemGetWidth(PyObject*, PyObject*) {
     CPythonSystem* system = System();
-    return system ? BuildInt(static_cast<int32_t>(system->GetWidth())) : BadArgument();
+    return system ? BuildInt(static_cast<int32_t>(system->GetWidth())) : SilentBadArgument();
 }
 
 PyObject* systemGetHeight(PyObject*, PyObject*) {
     CPythonSystem* system = System();
-    return system ? BuildInt(static_cast<int32_t>(system->GetHeight())) : BadArgument();
+    return system ? BuildInt(static_cast<int32_t>(system->GetHeight())) : SilentBadArgument();
 }
 
 PyObject* systemSetInterfaceHandler(PyObject*, PyObject* args) {
     CPythonSystem* system = System();
     PyObject* handler = nullptr;
-    if (!system || !TupleGetObject(args, 0, handler)) return BadArgument();
+    if (!system || !TupleGetObject(args, 0, handler)) return SilentBadArgument();
     system->SetInterfaceHandler(handler);
     return ReturnNone();
 }
 
 PyObject* systemDestroyInterfaceHandler(PyObject*, PyObject*) {
     CPythonSystem* system = System();
-    if (!system) return BadArgument();
+    if (!system) return SilentBadArgument();
     system->DestroyInterfaceHandler();
     return ReturnNone();
 }
 
 PyObject* systemIsInterfaceConfig(PyObject*, PyObject*) {
     CPythonSystem* system = System();
-    return system ? BuildInt(system->IsInterfaceConfig()) : BadArgument();
+    return system ? BuildInt(system->IsInterfaceConfig()) : SilentBadArgument();
 }
 
 PyObject* systemSaveWindowStatus(PyObject*, PyObject* args) {
     CPythonSystem* system = System();
     int index = 0;
     CPythonSystem::TWindowStatus status{};
-    if (!system || !TupleGetInt(args, 0, index)) return BadArgument();
+    if (!system || !TupleGetInt(args, 0, index)) return SilentBadArgument();
     for (size_t i = 0; i < status.size(); ++i)
-        if (!TupleGetInt(args, static_cast<int>(i) + 1, status[i])) return BadArgument();
-    if (!system->SetWindowStatus(index, status)) return BadArgument();
+        if (!TupleGetInt(args, static_cast<int>(i) + 1, status[i])) return SilentBadArgument();
+    if (!system->SetWindowStatus(index, status)) return SilentBadArgument();
     return ReturnNone();
 }
 
@@ -79,19 +77,19 @@ PyObject* systemGetWindowStatus(PyObject*, PyObject* args) {
     CPythonSystem* system = System();
     int index = 0;
     CPythonSystem::TWindowStatus status{};
-    if (!system || !TupleGetInt(args, 0, index) || !system->GetWindowStatus(index, status)) return BadArgument();
+    if (!system || !TupleGetInt(args, 0, index) || !system->GetWindowStatus(index, status)) return SilentBadArgument();
     return Py_BuildValue("iiiii", status[0], status[1], status[2], status[3], status[4]);
 }
 
 PyObject* systemGetResolutionCount(PyObject*, PyObject*) {
     CPythonSystem* system = System();
-    return system ? BuildInt(static_cast<int64_t>(system->GetResolutionCount())) : BadArgument();
+    return system ? BuildInt(static_cast<int64_t>(system->GetResolutionCount())) : SilentBadArgument();
 }
 
 PyObject* systemGetFrequencyCount(PyObject*, PyObject* args) {
     CPythonSystem* system = System();
     int index = 0;
-    if (!system || !TupleGetInt(args, 0, index)) return BadArgument();
+    if (!system || !TupleGetInt(args, 0, index)) return SilentBadArgument();
     const CPythonSystem::SResolution* resolution = system->GetResolution(index);
     return BuildInt(resolution ? static_cast<int64_t>(resolution->refreshRates.size()) : 0);
 }
@@ -102,7 +100,7 @@ PyObject* BuildResolution(uint32_t width, uint32_t height, uint32_t bits) {
 
 PyObject* systemGetCurrentResolution(PyObject*, PyObject*) {
     CPythonSystem* system = System();
-    if (!system) return BadArgument();
+    if (!system) return SilentBadArgument();
     const TConfig& config = system->GetConfig();
     return BuildResolution(config.width, config.height, config.bitsPerPixel);
 }
@@ -110,7 +108,7 @@ PyObject* systemGetCurrentResolution(PyObject*, PyObject*) {
 PyObject* systemGetResolution(PyObject*, PyObject* args) {
     CPythonSystem* system = System();
     int index = 0;
-    if (!system || !TupleGetInt(args, 0, index)) return BadArgument();
+    if (!system || !TupleGetInt(args, 0, index)) return SilentBadArgument();
     const CPythonSystem::SResolution* resolution = system->GetResolution(index);
     if (!resolution) return BuildResolution(0, 0, 0);
     return BuildResolution(resolution->width, resolution->height, resolution->bitsPerPixel);
@@ -119,7 +117,7 @@ PyObject* systemGetResolution(PyObject*, PyObject* args) {
 PyObject* systemGetFrequency(PyObject*, PyObject* args) {
     CPythonSystem* system = System();
     int index = 0, rateIndex = 0;
-    if (!system || !TupleGetInt(args, 0, index) || !TupleGetInt(args, 1, rateIndex)) return BadArgument();
+    if (!system || !TupleGetInt(args, 0, index) || !TupleGetInt(args, 1, rateIndex)) return SilentBadArgument();
     const CPythonSystem::SResolution* resolution = system->GetResolution(index);
     if (!resolution || rateIndex < 0 || static_cast<size_t>(rateIndex) >= resolution->refreshRates.size())
         return BuildInt(0);
@@ -128,7 +126,7 @@ PyObject* systemGetFrequency(PyObject*, PyObject* args) {
 
 PyObject* systemApplyConfig(PyObject*, PyObject*) {
     CPythonSystem* system = System();
-    if (!system) return BadArgument();
+    if (!system) return SilentBadArgument();
     system->ApplyConfig();
     return ReturnNone();
 }
@@ -139,9 +137,9 @@ float SignedLowByte(int value) { return static_cast<float>(static_cast<int8_t>(s
 PyObject* systemSetConfig(PyObject*, PyObject* args) {
     CPythonSystem* system = System();
     int values[10] = {};
-    if (!system) return BadArgument();
+    if (!system) return SilentBadArgument();
     for (int i = 0; i < 10; ++i)
-        if (!TupleGetInt(args, i, values[i])) return BadArgument();
+        if (!TupleGetInt(args, i, values[i])) return SilentBadArgument();
     const auto [resolutionIndex, rateIndex, softwareCursor, ignored, objectCulling, musicVolume, voiceVolume, gamma,
                 visibility, shopNamesRange] = values;
     (void)ignored;
@@ -167,12 +165,12 @@ PyObject* systemSetConfig(PyObject*, PyObject* args) {
 
 PyObject* systemSaveConfig(PyObject*, PyObject*) {
     CPythonSystem* system = System();
-    return system ? BuildInt(system->SaveConfig()) : BadArgument();
+    return system ? BuildInt(system->SaveConfig()) : SilentBadArgument();
 }
 
 PyObject* systemGetConfig(PyObject*, PyObject*) {
     CPythonSystem* system = System();
-    if (!system) return BadArgument();
+    if (!system) return SilentBadArgument();
     const TConfig& config = system->GetConfig();
     const int resolutionIndex = system->FindResolutionIndex();
     return Py_BuildValue("iiiifiiif", resolutionIndex, system->FindFrequencyIndex(resolutionIndex),
@@ -185,7 +183,7 @@ PyObject* systemSetSaveID(PyObject*, PyObject* args) {
     CPythonSystem* system = System();
     int flag = 0;
     const char* name = nullptr;
-    if (!system || !TupleGetInt(args, 0, flag) || !TupleGetString(args, 1, name)) return BadArgument();
+    if (!system || !TupleGetInt(args, 0, flag) || !TupleGetString(args, 1, name)) return SilentBadArgument();
     if (flag == 1) {
         TConfig& config = system->GetConfig();
         config.saveIdFlag = 1;
@@ -196,28 +194,28 @@ PyObject* systemSetSaveID(PyObject*, PyObject* args) {
 
 PyObject* systemIsSaveID(PyObject*, PyObject*) {
     CPythonSystem* system = System();
-    return system ? BuildInt(system->GetConfig().saveIdFlag) : BadArgument();
+    return system ? BuildInt(system->GetConfig().saveIdFlag) : SilentBadArgument();
 }
 
 PyObject* systemGetSaveID(PyObject*, PyObject*) {
     CPythonSystem* system = System();
-    return system ? Py_BuildValue("s", system->GetConfig().saveId.c_str()) : BadArgument();
+    return system ? Py_BuildValue("s", system->GetConfig().saveId.c_str()) : SilentBadArgument();
 }
 
 PyObject* systemGetMusicVolume(PyObject*, PyObject*) {
     CPythonSystem* system = System();
-    return system ? Py_BuildValue("f", static_cast<double>(system->GetConfig().musicVolume)) : BadArgument();
+    return system ? Py_BuildValue("f", static_cast<double>(system->GetConfig().musicVolume)) : SilentBadArgument();
 }
 
 PyObject* systemGetSoundVolume(PyObject*, PyObject*) {
     CPythonSystem* system = System();
-    return system ? BuildInt(system->GetConfig().voiceVolume) : BadArgument();
+    return system ? BuildInt(system->GetConfig().voiceVolume) : SilentBadArgument();
 }
 
 PyObject* systemSetMusicVolume(PyObject*, PyObject* args) {
     CPythonSystem* system = System();
     float volume = 0.0f;
-    if (!system || !TupleGetFloat(args, 0, volume)) return BadArgument();
+    if (!system || !TupleGetFloat(args, 0, volume)) return SilentBadArgument();
     system->GetConfig().musicVolume = volume;
     return ReturnNone();
 }
@@ -225,7 +223,7 @@ PyObject* systemSetMusicVolume(PyObject*, PyObject* args) {
 PyObject* systemSetSoundVolumef(PyObject*, PyObject* args) {
     CPythonSystem* system = System();
     float volume = 0.0f;
-    if (!system || !TupleGetFloat(args, 0, volume)) return BadArgument();
+    if (!system || !TupleGetFloat(args, 0, volume)) return SilentBadArgument();
     const double grade = static_cast<double>(volume) * 5.0;
     // Truncated toward zero; a value no 32-bit grade can hold counts as 0.
     system->GetConfig().voiceVolume = grade > -2147483648.0 && grade < 2147483648.0 ? static_cast<int32_t>(grade) : 0;
@@ -234,13 +232,13 @@ PyObject* systemSetSoundVolumef(PyObject*, PyObject* args) {
 
 PyObject* systemGetShadowLevel(PyObject*, PyObject*) {
     CPythonSystem* system = System();
-    return system ? BuildInt(system->GetShadowLevel()) : BadArgument();
+    return system ? BuildInt(system->GetShadowLevel()) : SilentBadArgument();
 }
 
 PyObject* systemSetShadowLevel(PyObject*, PyObject* args) {
     CPythonSystem* system = System();
     int level = 0;
-    if (!system || !TupleGetInt(args, 0, level)) return BadArgument();
+    if (!system || !TupleGetInt(args, 0, level)) return SilentBadArgument();
     if (level > 0) system->SetShadowLevel(static_cast<unsigned>(level));
     return ReturnNone();
 }
@@ -248,14 +246,14 @@ PyObject* systemSetShadowLevel(PyObject*, PyObject* args) {
 PyObject* systemSetShopNamesRange(PyObject*, PyObject* args) {
     CPythonSystem* system = System();
     float range = 0.0f;
-    if (!system || !TupleGetFloat(args, 0, range)) return BadArgument();
+    if (!system || !TupleGetFloat(args, 0, range)) return SilentBadArgument();
     system->GetConfig().shopNamesRange = range;
     return ReturnNone();
 }
 
 PyObject* systemGetShopNamesRange(PyObject*, PyObject*) {
     CPythonSystem* system = System();
-    return system ? Py_BuildValue("f", static_cast<double>(system->GetConfig().shopNamesRange)) : BadArgument();
+    return system ? Py_BuildValue("f", static_cast<double>(system->GetConfig().shopNamesRange)) : SilentBadArgument();
 }
 
 PyMethodDef g_methods[] = {

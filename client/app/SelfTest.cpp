@@ -1,7 +1,7 @@
 #include "client/app/SelfTest.h"
 
+#include <cstdarg>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,10 +25,30 @@ constexpr char kLibraryImports[] =
     "assert 'python27.zip' in os.__file__\n"
     "assert 'python27.zip' in json.__file__\n";
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+// The report, written a line at a time as each step ends, so a crash leaves the steps done.
+class CReport {
+public:
+    bool Open() { return m_file.Open(kReportFileName, os::FileAccess::ReadWrite, os::FileCreation::CreateAlways); }
+
+    void Line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        va_list arguments;
+        va_start(arguments, format);
+        va_list measure;
+        va_copy(measure, arguments);
+        const int length = std::vsnprintf(nullptr, 0, format, measure);
+        va_end(measure);
+        if (length > 0) {
+            std::string text(static_cast<size_t>(length) + 1, '\0');
+            std::vsnprintf(text.data(), text.size(), format, arguments);
+            text.back() = '\n';
+            m_file.Write(text.data(), text.size());
+        }
+        va_end(arguments);
+    }
+
+private:
+    os::File m_file;
 };
-using ReportFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // The pack files of the folder, by name without their extension, in the listing's order.
 // The extension is matched without regard to case, as the pack layer names its files.
@@ -49,8 +69,8 @@ bool FindPackFiles(std::vector<std::string>& packNames) {
 }  // namespace
 
 int RunSelfTest() {
-    ReportFile report(std::fopen(kReportFileName, "w"));
-    if (!report) return kSelfTestReportNotWritable;
+    CReport report;
+    if (!report.Open()) return kSelfTestReportNotWritable;
 
     CLZO lzo;
     CVaskPackManager packManager;
@@ -67,7 +87,7 @@ int RunSelfTest() {
         TPackEntryMap entryMap;
         CVaskPack pack;
         if (!pack.Create(entryMap, packName.c_str(), "", true, nullptr)) {
-            std::fprintf(report.get(), "FAIL pack %s\n", packName.c_str());
+            report.Line("FAIL pack %s", packName.c_str());
             failed = true;
             break;
         }
@@ -79,27 +99,26 @@ int RunSelfTest() {
             if (pack.GetByEntry(file, entry.fileName, &entry, &data)) {
                 ++readable;
             } else {
-                std::fprintf(report.get(), "REJECT resource %s in %s\n", entry.fileName, packName.c_str());
+                report.Line("REJECT resource %s in %s", entry.fileName, packName.c_str());
                 ++rejected;
             }
         }
         ++packCount;
-        std::fprintf(report.get(), "Pack %s: %u resources\n", packName.c_str(), static_cast<uint32_t>(entries.size()));
-        std::fflush(report.get());
+        report.Line("Pack %s: %u resources", packName.c_str(), static_cast<uint32_t>(entries.size()));
     }
 
     if (!failed) {
         CPythonLauncher launcher(GetVerifiedClientFolder());
         if (launcher.RunSimpleString(kLibraryImports)) {
-            std::fputs("Python zip imports OK\n", report.get());
+            report.Line("Python zip imports OK");
         } else {
-            std::fputs("FAIL Python zip imports\n", report.get());
+            report.Line("FAIL Python zip imports");
             failed = true;
         }
     }
 
-    std::fprintf(report.get(), "%s: %u packages, %u readable resources, %u rejected resources\n",
-                 failed ? "FAIL" : "OK", packCount, readable, rejected);
+    report.Line("%s: %u packages, %u readable resources, %u rejected resources", failed ? "FAIL" : "OK", packCount,
+                readable, rejected);
     if (failed) return kSelfTestFailed;
     return rejected > 0 ? kSelfTestRejectedEntries : kSelfTestPassed;
 }

@@ -1,7 +1,5 @@
 #include "client/app/StartUp.h"
 
-#include <IL/il.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "client/app/ProgramEntry.h"
 #include "client/app/PythonApplication.h"
 #include "client/app/PythonApplicationModule.h"
+#include "client/app/PythonExceptionSender.h"
 #include "client/app/PythonSystem.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
@@ -180,9 +179,9 @@ int RunClient(const std::string& commandLine) {
     // A patch waits: the updater takes over and the client does not start.
     if (IsFileExist(kPendingPatchFile)) return RunPatchUpdater() ? kClientExitDone : kClientExitStartUpFailed;
 
-    ilInit();
-    // No timer period is begun: the system's clocks need none, and the model layer logs
-    // through the engine's own log.
+    // The image library starts with the first image decoded (platform/d3d8). No timer period
+    // is begun: the system's clocks need none, and the model layer logs through the engine's
+    // own log.
     OpenLogFiles(false);
 
     // For the whole run of the client.

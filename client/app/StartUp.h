@@ -7,15 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/script/ExceptionSender.h"
-
 class CPythonLauncher;
-
-// Collects nothing and sends nothing: the client reports failing scripts in its error log only.
-class CPythonExceptionSender : public IPythonExceptionSender {
-public:
-    void Send() override {}
-};
 
 // Runs the client to its end. Answers the program's exit code: 0 when "system.py" ran to its
 // end, or when a pending patch ("newpatch") was handed to "patchupdater", which ran; 3 when the

@@ -6,6 +6,7 @@
 #include "engine/base/Locale.h"
 #include "engine/base/LocaleString.h"
 #include "engine/base/Log.h"
+#include "engine/base/Utils.h"
 #include "platform/os/CodePage.h"
 
 namespace {
@@ -120,7 +121,7 @@ bool CEventScriptParser::ParseArguments(const char* text, size_t length, TArgume
                 continue;
             }
             if (IsLineBreak(c)) continue;
-            if (!valueMode && name.empty() && LocaleString_IsSpace(c)) continue;
+            if (!valueMode && name.empty() && IsSpace(c)) continue;
         }
         if (valueMode) {
             if (value.size() + step > MAX_ARGUMENT_VALUE_LENGTH) {

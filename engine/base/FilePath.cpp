@@ -81,6 +81,10 @@ bool EqualNoCaseASCII(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool StartsWithNoCaseASCII(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualNoCaseASCII(text.substr(0, prefix.size()), prefix);
+}
+
 bool IsFileExist(const char* path) {
     if (!path || !*path) return false;
     std::error_code error;

@@ -32,6 +32,8 @@ char ToLowerASCII(char c);
 void ToLowerString(std::string& text);
 // Equal texts when A-Z and a-z count as the same.
 bool EqualNoCaseASCII(std::string_view a, std::string_view b);
+// The text begins with the prefix when A-Z and a-z count as the same.
+bool StartsWithNoCaseASCII(std::string_view text, std::string_view prefix);
 
 // True when something exists at the path.
 bool IsFileExist(const char* path);

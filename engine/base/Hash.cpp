@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/base/FilePath.h"
+#include "platform/os/File.h"
 
 namespace {
 
@@ -48,20 +49,21 @@ uint32_t GetCaseCRC32(const void* data, size_t length) {
 
 uint32_t GetFileCRC32(const char* fileName) {
     if (!fileName) return 0;
-    std::FILE* file = std::fopen(GetLocalFilePath(fileName).c_str(), "rb");
-    if (!file) return 0;
-    const uint32_t crc = GetFileHandleCRC32(file);
-    std::fclose(file);
-    return crc;
+    os::File file;
+    if (!file.Open(GetLocalFilePath(fileName), os::FileAccess::Read, os::FileCreation::OpenExisting)) return 0;
+    return GetFileHandleCRC32(file);
 }
 
-uint32_t GetFileHandleCRC32(std::FILE* file) {
-    if (!file || std::fseek(file, 0, SEEK_SET) != 0) return 0;
+uint32_t GetFileHandleCRC32(const os::File& file) {
+    if (!file.IsOpen()) return 0;
     uint8_t buffer[16384];
     uint32_t crc = 0xFFFFFFFFu;
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0) crc = UpdateCrc(crc, buffer, count);
-    if (std::ferror(file)) return 0;
+    uint64_t offset = 0;
+    for (size_t count = 0;; offset += count) {
+        if (!file.ReadSome(buffer, sizeof(buffer), offset, count)) return 0;
+        if (count == 0) break;
+        crc = UpdateCrc(crc, buffer, count);
+    }
     return ~crc;
 }
 

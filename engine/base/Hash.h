@@ -4,8 +4,11 @@
 // names compared without regard to case; and the string hash of the pack manager's maps.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
+
+namespace os {
+class File;
+}
 
 // CRC-32 as zlib and PNG compute it (reflected polynomial 0xEDB88320, initial value and final
 // XOR 0xFFFFFFFF). The empty range gives 0.
@@ -19,7 +22,7 @@ uint32_t GetCaseCRC32(const void* data, size_t length);
 uint32_t GetFileCRC32(const char* fileName);
 // CRC-32 of everything in an open file, from its first byte whatever its position; 0 when
 // it cannot be read.
-uint32_t GetFileHandleCRC32(std::FILE* file);
+uint32_t GetFileHandleCRC32(const os::File& file);
 // The file's size (its low 32 bits); 0 when it cannot be found.
 uint32_t GetFileSizeByName(const char* fileName);
 

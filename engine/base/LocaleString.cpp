@@ -6,6 +6,7 @@
 
 #include "engine/base/Locale.h"
 #include "engine/base/Log.h"
+#include "engine/base/Utils.h"
 #include "platform/os/CodePage.h"
 
 namespace {
@@ -39,7 +40,7 @@ size_t LocaleString_TrimRight(char* text, size_t length) {
     size_t remaining = view.size();
     while (!starts.empty()) {
         const size_t start = starts.back();
-        if (remaining - start != 1 || !LocaleString_IsSpace(text[start])) break;
+        if (remaining - start != 1 || !IsSpace(text[start])) break;
         text[start] = '\0';
         remaining = start;
         starts.pop_back();
@@ -52,7 +53,7 @@ const char* LocaleString_Skip(uint32_t /*codePage*/, const char* text) {
     // White space bytes are below every lead byte and every UTF-8 sequence byte, so each one
     // passed is a whole character and the first other byte starts the character returned.
     const char* position = text;
-    for (size_t steps = 0; LocaleString_IsSpace(*position); ++steps) {
+    for (size_t steps = 0; IsSpace(*position); ++steps) {
         if (steps == LOCALE_STRING_SKIP_LIMIT) {
             TraceError("Infinite loop in LocaleString_Skip [%s]", text);
             break;

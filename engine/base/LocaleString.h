@@ -5,10 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// The C locale's white space (blank, tab, line feed, vertical tab, form feed, carriage
-// return), whatever locale the process runs in. No such byte is part of a double-byte character.
-inline bool LocaleString_IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // The first character within length that is the single byte given; double-byte characters
 // are passed over whole and never match. Null when there is none or the text is null.
 // Steps in the default code page.

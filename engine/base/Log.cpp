@@ -3,8 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "engine/base/Timer.h"
-#include "platform/os/Clock.h"
+#include "engine/base/LogFile.h"
 #include "platform/os/CrashHandler.h"
 #include "platform/os/ErrorStream.h"
 #include "platform/os/MessageBox.h"
@@ -20,9 +19,9 @@ CLogFile g_logFile;
 FILE* ErrorStream() { return g_errorStream ? g_errorStream : stderr; }
 
 void WriteStamped(FILE* stream, const char* text) {
-    const os::LocalTime now = os::GetLocalTime();
-    std::fprintf(stream, "%02d%02d %02d:%02d:%05d :: %s", now.month, now.day, now.hour, now.minute,
-                 static_cast<int>(GetAppMilliseconds() % 60000u), text);
+    char stamp[kLogStampCapacity];
+    FormatLogStamp(stamp);
+    std::fprintf(stream, "%s%s", stamp, text);
     std::fflush(stream);
 }
 
@@ -150,20 +149,3 @@ void InstallCrashLog() {
 }
 
 void SetErrorStream(FILE* stream) { g_errorStream = stream; }
-
-CLogFile::~CLogFile() { Close(); }
-
-bool CLogFile::Open(const char* path) {
-    Close();
-    m_file = std::fopen(path, "w");
-    return m_file != nullptr;
-}
-
-void CLogFile::Close() {
-    if (m_file) std::fclose(m_file);
-    m_file = nullptr;
-}
-
-void CLogFile::Write(const char* text) {
-    if (m_file) WriteStamped(m_file, text);
-}

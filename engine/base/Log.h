@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/base/Singleton.h"
-
 // Points the error stream at "syserr.txt" (truncating it); with openGeneralLog, also opens
 // "log.txt" and enables the general trace functions.
 void OpenLogFiles(bool openGeneralLog);
@@ -38,18 +36,3 @@ void InstallCrashLog();
 
 // Where error lines go; null means the process error stream. For tests.
 void SetErrorStream(FILE* stream);
-
-class CLogFile : public CSingleton<CLogFile> {
-public:
-    CLogFile() = default;
-    ~CLogFile() override;
-
-    bool Open(const char* path);
-    void Close();
-    bool IsOpen() const { return m_file != nullptr; }
-    // Writes the time stamp and the text, and flushes; nothing while closed.
-    void Write(const char* text);
-
-private:
-    FILE* m_file = nullptr;
-};

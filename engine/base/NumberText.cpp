@@ -4,13 +4,13 @@
 #include <limits>
 #include <system_error>
 
-namespace {
+#include "engine/base/Utils.h"
 
-bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+namespace {
 
 // Skips white space and a sign; answers whether the sign was a minus.
 bool SkipSpaceAndSign(std::string_view text, size_t& pos) {
-    while (pos < text.size() && IsCSpace(text[pos])) ++pos;
+    while (pos < text.size() && IsSpace(text[pos])) ++pos;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) return text[pos++] == '-';
     return false;
 }

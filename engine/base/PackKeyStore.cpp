@@ -25,10 +25,10 @@ std::string_view GetKeyExtension(std::string_view lowerName) {
 }
 
 template <typename Cipher>
-void DecipherCTR(const CPackKeyStore::SFileKey& fileKey, const uint8_t* bytes, uint32_t size, uint8_t* out) {
-    typename CryptoPP::CTR_Mode<Cipher>::Decryption cipher;
+void ApplyCTR(const CPackKeyStore::SFileKey& fileKey, const uint8_t* in, uint8_t* out, size_t size) {
+    typename CryptoPP::CTR_Mode<Cipher>::Encryption cipher;
     cipher.SetKeyWithIV(fileKey.key.data(), fileKey.key.size(), fileKey.iv.data(), Cipher::BLOCKSIZE);
-    cipher.ProcessData(out, bytes, size);
+    if (size > 0) cipher.ProcessData(out, in, size);
 }
 
 }  // namespace
@@ -76,19 +76,23 @@ bool CPackKeyStore::GetFileKey(std::string_view name, SFileKey& fileKey) const {
 bool CPackKeyStore::DecryptFile(std::string_view name, const uint8_t* bytes, uint32_t size, LZObject& object) const {
     SFileKey fileKey;
     if ((!bytes && size > 0) || !GetFileKey(name, fileKey) || !object.AllocBuffer(size)) return false;
+    ApplyFileCipher(fileKey, bytes, object.GetBuffer(), size);
+    return true;
+}
+
+void CPackKeyStore::ApplyFileCipher(const SFileKey& fileKey, const uint8_t* in, uint8_t* out, size_t size) {
     switch (fileKey.cipher) {
         case CIPHER_CAMELLIA:
-            DecipherCTR<CryptoPP::Camellia>(fileKey, bytes, size, object.GetBuffer());
+            ApplyCTR<CryptoPP::Camellia>(fileKey, in, out, size);
             break;
         case CIPHER_TWOFISH:
-            DecipherCTR<CryptoPP::Twofish>(fileKey, bytes, size, object.GetBuffer());
+            ApplyCTR<CryptoPP::Twofish>(fileKey, in, out, size);
             break;
         // Crypto++'s XTEA (big-endian words), not the program's own; its IV is 8 bytes.
         default:
-            DecipherCTR<CryptoPP::XTEA>(fileKey, bytes, size, object.GetBuffer());
+            ApplyCTR<CryptoPP::XTEA>(fileKey, in, out, size);
             break;
     }
-    return true;
 }
 
 bool CPackKeyStore::GetSupplementaryData(std::string_view name, const uint8_t*& data, uint32_t& length) const {

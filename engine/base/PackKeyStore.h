@@ -44,6 +44,9 @@ public:
     bool GetFileKey(std::string_view name, SFileKey& fileKey) const;
     // Deciphers the whole stored range into a new buffer of the object (CTR mode).
     bool DecryptFile(std::string_view name, const uint8_t* bytes, uint32_t size, LZObject& object) const;
+    // The file key's cipher in CTR mode over size bytes of in, into out (which may be in). CTR
+    // is a key stream, so this both enciphers and deciphers.
+    static void ApplyFileCipher(const SFileKey& fileKey, const uint8_t* in, uint8_t* out, size_t size);
     // The supplementary bytes of the name (at least one); false when there are none.
     bool GetSupplementaryData(std::string_view name, const uint8_t*& data, uint32_t& length) const;
 

@@ -1,6 +1,7 @@
 #include "engine/base/TextFileLoader.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "engine/base/MappedFile.h"
 #include "engine/base/NumberText.h"
 #include "engine/base/VaskPackManager.h"
+#include "platform/os/File.h"
 
 namespace {
 
@@ -300,8 +302,8 @@ bool LoadMultipleTextData(std::string_view fileName, CTokenVectorMap& textData) 
     return true;
 }
 
-void FilePrintIndented(std::FILE* file, int indent, const char* format, ...) {
-    if (!file || !format) return;
+void FilePrintIndented(os::File& file, int indent, const char* format, ...) {
+    if (!file.IsOpen() || !format) return;
     char buffer[1024];
     va_list args;
     va_start(args, format);
@@ -309,18 +311,18 @@ void FilePrintIndented(std::FILE* file, int indent, const char* format, ...) {
     va_copy(again, args);
     const int length = std::vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
-    for (int i = 0; i < indent; ++i) std::fputs("    ", file);
+    for (int i = 0; i < indent; ++i) file.Write("    ", 4);
     if (length < 0) {
         va_end(again);
         return;
     }
     if (static_cast<size_t>(length) < sizeof(buffer)) {
-        std::fwrite(buffer, 1, static_cast<size_t>(length), file);
+        file.Write(buffer, static_cast<size_t>(length));
     } else {
         // Longer texts are written whole rather than cut.
         std::string longer(static_cast<size_t>(length) + 1, '\0');
         std::vsnprintf(longer.data(), longer.size(), format, again);
-        std::fwrite(longer.data(), 1, static_cast<size_t>(length), file);
+        file.Write(longer.data(), static_cast<size_t>(length));
     }
     va_end(again);
 }

@@ -7,7 +7,6 @@
 // Also the flat key/start...end reader of the same files' simpler cousins, and the indented
 // writer used for settings and motion text.
 #include <cstdint>
-#include <cstdio>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -15,6 +14,10 @@
 #include <vector>
 
 #include "engine/base/MemoryTextFileLoader.h"
+
+namespace os {
+class File;
+}
 
 using CTokenVector = std::vector<std::string>;
 using CTokenVectorMap = std::map<std::string, CTokenVector>;
@@ -139,4 +142,4 @@ private:
 bool LoadMultipleTextData(std::string_view fileName, CTokenVectorMap& textData);
 
 // Writes four blanks per indent level, then the formatted text.
-void FilePrintIndented(std::FILE* file, int indent, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void FilePrintIndented(os::File& file, int indent, const char* format, ...) __attribute__((format(printf, 3, 4)));

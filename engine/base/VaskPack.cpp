@@ -263,12 +263,16 @@ bool CVaskPack::GetNames(std::vector<std::string>& names) const {
 bool CVaskPack::DecryptKey(uint32_t seed) {
     if (!m_hasKey) return false;
     if (m_keyUnmasked) return true;
-    for (uint32_t i = 0; i < kKeySize / 4; ++i) {
-        uint8_t* word = m_key.data() + 4 * i;
-        StoreLE32(word, LoadLE32(word) ^ (seed + i * constants::kPackKeyMultiplier));
-    }
+    MaskKey(m_key, seed);
     m_keyUnmasked = true;
     return true;
+}
+
+void CVaskPack::MaskKey(std::array<uint8_t, kKeySize>& key, uint32_t seed) {
+    for (uint32_t i = 0; i < kKeySize / 4; ++i) {
+        uint8_t* word = key.data() + 4 * i;
+        StoreLE32(word, LoadLE32(word) ^ (seed + i * constants::kPackKeyMultiplier));
+    }
 }
 
 std::array<uint8_t, CVaskPack::kKeySize> CVaskPack::MakePanamaKey(std::string_view name) {
@@ -312,12 +316,17 @@ bool CVaskPack::DecryptPanama(std::string_view name, const uint8_t* bytes, uint3
                    static_cast<int>(name.size()), name.data());
         return false;
     }
-    const std::array<uint8_t, kKeySize> key = MakePanamaKey(name);
     if (!object.AllocBuffer(size)) return false;
-    const uint32_t prefix = std::min(size, kPanamaPrefixSize);
-    CryptoPP::PanamaCipher<CryptoPP::LittleEndian>::Decryption cipher;
-    cipher.SetKeyWithIV(key.data(), key.size(), m_key.data(), m_key.size());
-    cipher.ProcessData(object.GetBuffer(), bytes, prefix);
-    if (size > prefix) std::memcpy(object.GetBuffer() + prefix, bytes + prefix, size - prefix);
+    ApplyPanama(name, m_key, bytes, object.GetBuffer(), size);
     return true;
+}
+
+void CVaskPack::ApplyPanama(std::string_view name, const std::array<uint8_t, kKeySize>& packKey, const uint8_t* in,
+                            uint8_t* out, uint32_t size) {
+    const std::array<uint8_t, kKeySize> key = MakePanamaKey(name);
+    const uint32_t prefix = std::min(size, kPanamaPrefixSize);
+    CryptoPP::PanamaCipher<CryptoPP::LittleEndian>::Encryption cipher;
+    cipher.SetKeyWithIV(key.data(), key.size(), packKey.data(), packKey.size());
+    if (prefix > 0) cipher.ProcessData(out, in, prefix);
+    if (size > prefix && out != in) std::memcpy(out + prefix, in + prefix, size - prefix);
 }

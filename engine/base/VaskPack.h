@@ -114,7 +114,15 @@ public:
 
     // Unmasks the pack key with the seed, once; false when the pack has no key.
     bool DecryptKey(uint32_t seed);
+    // XORs every 32-bit little-endian word i of the key with seed + i * the key multiplier:
+    // masking and unmasking are the same step.
+    static void MaskKey(std::array<uint8_t, kKeySize>& key, uint32_t seed);
     static std::array<uint8_t, kKeySize> MakePanamaKey(std::string_view name);
+    // Storage type 3's cipher of the entry name under the unmasked pack key: the first
+    // min(size, 2048) bytes of in go through Panama into out, the rest is copied (in and out may
+    // be the same). Panama is a key stream, so this both enciphers and deciphers.
+    static void ApplyPanama(std::string_view name, const std::array<uint8_t, kKeySize>& packKey, const uint8_t* in,
+                            uint8_t* out, uint32_t size);
     // Storage type 3: the first min(size, 2048) bytes deciphered, the rest copied, into a new
     // buffer of the object. Refused without a key, and while a given key is still masked.
     bool DecryptPanama(std::string_view name, const uint8_t* bytes, uint32_t size, LZObject& object) const;

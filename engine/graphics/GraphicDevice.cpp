@@ -1,14 +1,15 @@
 #include "engine/graphics/GraphicDevice.h"
 
-#include <strings.h>
-
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "engine/base/FilePath.h"
 #include "engine/base/Log.h"
+#include "engine/base/Utils.h"
 #include "engine/graphics/GraphicDeviceDetector.h"
 #include "engine/graphics/StateManager.h"
+#include "platform/os/File.h"
 #include "platform/os/MessageBox.h"
 #include "platform/window/Window.h"
 
@@ -66,10 +67,6 @@ void ReleaseAndNull(T*& object) {
     object = nullptr;
 }
 
-bool StartsWithNoCase(const char* text, const char* prefix) {
-    return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
 void LogCreateDeviceFailure(HRESULT result) {
     if (result == D3DERR_OUTOFVIDEOMEMORY) {
         Tracen(
@@ -92,10 +89,9 @@ void LogCreateDeviceFailure(HRESULT result) {
 // them (a number converts as strtoul does and keeps its low 32 bits).
 bool ParseBlockListLine(const char* line, char (&name)[256], DWORD* high, DWORD* low) {
     const char* cursor = line;
-    while (*cursor && std::isspace(static_cast<unsigned char>(*cursor))) ++cursor;
+    while (*cursor && IsSpace(*cursor)) ++cursor;
     size_t length = 0;
-    while (cursor[length] && !std::isspace(static_cast<unsigned char>(cursor[length])) && length < sizeof name - 1)
-        ++length;
+    while (cursor[length] && !IsSpace(cursor[length]) && length < sizeof name - 1) ++length;
     if (length == 0) return false;
     std::memcpy(name, cursor, length);
     name[length] = '\0';
@@ -109,6 +105,20 @@ bool ParseBlockListLine(const char* line, char (&name)[256], DWORD* high, DWORD*
         *number = static_cast<DWORD>(value);
         cursor = end;
     }
+    return true;
+}
+
+// The next piece of the text as a line reader with a 256-byte buffer takes it: up to and with
+// the next line feed, at most 255 bytes; false at the end of the text.
+bool NextBlockListLine(std::string_view& text, char (&line)[256]) {
+    if (text.empty()) return false;
+    size_t length = 0;
+    while (length < sizeof line - 1 && length < text.size()) {
+        if (text[length++] == '\n') break;
+    }
+    std::memcpy(line, text.data(), length);
+    line[length] = '\0';
+    text.remove_prefix(length);
     return true;
 }
 
@@ -143,15 +153,14 @@ bool CGraphicDevice::ConfirmDevice(D3DCAPS8& caps, DWORD behavior, D3DFORMAT) {
     return true;
 }
 
-bool CGraphicDevice::IsDriverBlockedByList(FILE* list, const D3DADAPTER_IDENTIFIER8& identifier) {
-    if (!list) return false;
+bool CGraphicDevice::IsDriverBlockedByList(std::string_view list, const D3DADAPTER_IDENTIFIER8& identifier) {
     char driver[256];
     const size_t driverLength = strnlen(identifier.Driver, sizeof driver - 1);
     std::memcpy(driver, identifier.Driver, driverLength);
     driver[driverLength] = '\0';
 
     char line[256];
-    while (std::fgets(line, sizeof line, list)) {
+    while (NextBlockListLine(list, line)) {
         char name[256];
         DWORD high = 0;
         DWORD low = 0;
@@ -164,11 +173,8 @@ bool CGraphicDevice::IsDriverBlockedByList(FILE* list, const D3DADAPTER_IDENTIFI
 }
 
 bool CGraphicDevice::IsDriverBlocked(const D3DADAPTER_IDENTIFIER8& identifier) {
-    FILE* list = std::fopen("grpblk.txt", "r");
-    if (!list) return false;
-    const bool blocked = IsDriverBlockedByList(list, identifier);
-    std::fclose(list);
-    return blocked;
+    std::string list;
+    return os::ReadFileBytes("grpblk.txt", list) && IsDriverBlockedByList(list, identifier);
 }
 
 bool CGraphicDevice::CreateDevice(const SAdapterInfo& adapter, DWORD behavior, D3DFORMAT backBufferFormat,
@@ -235,8 +241,10 @@ uint32_t CGraphicDevice::Create(HWND window, int32_t width, int32_t height, bool
         TracenFormat("device %d, mode %d is EMPTY", static_cast<int>(DeviceTypeIndex), static_cast<int>(ModeIndex));
         return CREATE_DETECT;
     }
-    const char* driver = adapter->identifier.Driver;
-    if (windowed && StartsWithNoCase(driver, "3dfx") && adapter->desktopMode.Format == D3DFMT_X8R8G8B8)
+    // The driver field need not end with a zero.
+    const std::string_view driver(adapter->identifier.Driver,
+                                  strnlen(adapter->identifier.Driver, sizeof adapter->identifier.Driver));
+    if (windowed && StartsWithNoCaseASCII(driver, "3dfx") && adapter->desktopMode.Format == D3DFMT_X8R8G8B8)
         return CREATE_FORMAT;
     if (mode->behavior == D3DCREATE_SOFTWARE_VERTEXPROCESSING) result |= CREATE_NO_TNL;
 
@@ -290,9 +298,9 @@ uint32_t CGraphicDevice::Create(HWND window, int32_t width, int32_t height, bool
     if (!CreateDefaultIndexBufferList() || !CreatePDTVertexBufferList()) return CREATE_FAILED;
 
     CGraphicBase::IsLowTextureMemory = GetAvailableTextureMemory() < kLowTextureMemory;
-    const bool sis = StartsWithNoCase(driver, "SIS");
+    const bool sis = StartsWithNoCaseASCII(driver, "SIS");
     if (sis) IsLineDrawingDisabled = true;
-    if (sis || StartsWithNoCase(driver, "3dfx")) {
+    if (sis || StartsWithNoCaseASCII(driver, "3dfx")) {
         CGraphicBase::IsLowTextureMemory = true;
         IsHalfSizeTexture = true;
         IsShadowTextureDisabled = true;

@@ -4,10 +4,10 @@
 // render in a window (whatever size is asked) and uses its vertex processing and depth format;
 // the result is a set of bits the application turns into script errors.
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/graphics/GraphicBase.h"
 
@@ -58,8 +58,8 @@ public:
 
     // True when "grpblk.txt" of the current folder lists the driver's file name and version.
     static bool IsDriverBlocked(const D3DADAPTER_IDENTIFIER8& identifier);
-    // The same for a list already open; lines are read 255 bytes at most.
-    static bool IsDriverBlockedByList(FILE* list, const D3DADAPTER_IDENTIFIER8& identifier);
+    // The same for the list's text; lines are read 255 bytes at most (a longer line in pieces).
+    static bool IsDriverBlockedByList(std::string_view list, const D3DADAPTER_IDENTIFIER8& identifier);
     // Refuses pure devices, and hardware vertex processing without directional and positional
     // lights or without what tiling needs; remembers the largest texture of what it accepts.
     static bool ConfirmDevice(D3DCAPS8& caps, DWORD behavior, D3DFORMAT format);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/base/Log.h"
-#include "platform/window/Keyboard.h"
+#include "platform/window/KeyboardDevice.h"
 #include "platform/window/Window.h"
 
 CInputKeyboard::CInputKeyboard() { ResetKeyboard(); }

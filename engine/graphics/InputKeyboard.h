@@ -8,7 +8,7 @@
 
 #include "engine/graphics/InputDevice.h"
 #include "platform/os/WinTypes.h"
-#include "platform/window/Keyboard.h"
+#include "platform/window/KeyboardDevice.h"
 
 class CInputKeyboard : public CInputDevice {
 public:

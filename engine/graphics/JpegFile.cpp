@@ -2,7 +2,6 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <new>
 // The library's header needs FILE and size_t declared before it.
@@ -10,6 +9,7 @@
 #include <jpeglib.h>
 
 #include "engine/base/Log.h"
+#include "platform/os/File.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr size_t kBufferSize = 32768;
 // The library's destination, followed by what our callbacks need.
 struct SDestination {
     jpeg_destination_mgr manager;
-    FILE* file;
+    os::File* file;  // null: compress only
     JOCTET* buffer;
 };
 
@@ -45,7 +45,7 @@ void StartDestination(j_compress_ptr info) {
 
 boolean FlushFullBuffer(j_compress_ptr info) {
     SDestination* destination = DestinationOf(info);
-    if (destination->file && std::fwrite(destination->buffer, 1, kBufferSize, destination->file) != kBufferSize) {
+    if (destination->file && !destination->file->Write(destination->buffer, kBufferSize)) {
         ERREXIT(info, JERR_FILE_WRITE);
     }
     StartDestination(info);
@@ -55,7 +55,7 @@ boolean FlushFullBuffer(j_compress_ptr info) {
 void FinishDestination(j_compress_ptr info) {
     SDestination* destination = DestinationOf(info);
     const size_t used = kBufferSize - destination->manager.free_in_buffer;
-    if (destination->file && used > 0 && std::fwrite(destination->buffer, 1, used, destination->file) != used) {
+    if (destination->file && used > 0 && !destination->file->Write(destination->buffer, used)) {
         ERREXIT(info, JERR_FILE_WRITE);
     }
 }
@@ -89,12 +89,6 @@ bool Compress(const uint8_t* pixels, int32_t width, int32_t height, int32_t qual
     return true;
 }
 
-// Only a regular file is removed (the name may be a device).
-void RemovePartialFile(const char* fileName) {
-    std::error_code error;
-    if (std::filesystem::is_regular_file(fileName, error)) std::filesystem::remove(fileName, error);
-}
-
 }  // namespace
 
 int WriteJPEGFile(const uint8_t* pixels, int32_t width, int32_t height, int32_t quality, const char* fileName) {
@@ -107,23 +101,17 @@ int WriteJPEGFile(const uint8_t* pixels, int32_t width, int32_t height, int32_t 
         TraceError("WriteJPEGFile: out of memory");
         return 0;
     }
-    FILE* file = nullptr;
-    if (fileName) {
-        file = std::fopen(fileName, "wb");
-        if (!file) return 0;
-    }
+    os::File file;
+    if (fileName && !file.Open(fileName, os::FileAccess::ReadWrite, os::FileCreation::CreateAlways)) return 0;
 
     SDestination destination{};
     destination.manager.init_destination = StartDestination;
     destination.manager.empty_output_buffer = FlushFullBuffer;
     destination.manager.term_destination = FinishDestination;
-    destination.file = file;
+    destination.file = fileName ? &file : nullptr;
     destination.buffer = buffer.get();
-    bool written = Compress(pixels, width, height, quality, &destination);
-    if (file && std::fclose(file) != 0) {
-        TraceError("WriteJPEGFile: cannot finish %s", fileName);
-        written = false;
-    }
-    if (!written && fileName) RemovePartialFile(fileName);
+    const bool written = Compress(pixels, width, height, quality, &destination);
+    file.Close();
+    if (!written && fileName) os::RemoveFile(fileName);
     return written ? 1 : 0;
 }

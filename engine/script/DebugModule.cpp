@@ -3,15 +3,15 @@
 #include <Python.h>
 
 #include "engine/base/Log.h"
-#include "engine/script/ExceptionSender.h"
 #include "engine/script/PythonArguments.h"
+#include "engine/script/PythonExceptionSender.h"
 
 // Every method answers None; one whose text is missing or no string does nothing.
 namespace {
 
 PyObject* dbgLogBox(PyObject*, PyObject* args) {
     const char* text = nullptr;
-    if (!TupleGetString(args, 0, text)) return RaiseRuntimeError(nullptr);
+    if (!TupleGetString(args, 0, text)) return SilentBadArgument();
     const char* caption = nullptr;
     if (!TupleGetString(args, 1, caption)) caption = "LOG";
     LogBox(text, caption, nullptr);
@@ -20,28 +20,28 @@ PyObject* dbgLogBox(PyObject*, PyObject* args) {
 
 PyObject* dbgTrace(PyObject*, PyObject* args) {
     const char* text = nullptr;
-    if (!TupleGetString(args, 0, text)) return RaiseRuntimeError(nullptr);
+    if (!TupleGetString(args, 0, text)) return SilentBadArgument();
     Trace(text);
     return ReturnNone();
 }
 
 PyObject* dbgTracen(PyObject*, PyObject* args) {
     const char* text = nullptr;
-    if (!TupleGetString(args, 0, text)) return RaiseRuntimeError(nullptr);
+    if (!TupleGetString(args, 0, text)) return SilentBadArgument();
     Tracen(text);
     return ReturnNone();
 }
 
 PyObject* dbgTraceError(PyObject*, PyObject* args) {
     const char* text = nullptr;
-    if (!TupleGetString(args, 0, text)) return RaiseRuntimeError(nullptr);
+    if (!TupleGetString(args, 0, text)) return SilentBadArgument();
     TraceError("%s", text);
     return ReturnNone();
 }
 
 PyObject* dbgRegisterExceptionString(PyObject*, PyObject* args) {
     const char* text = nullptr;
-    if (!TupleGetString(args, 0, text)) return RaiseRuntimeError(nullptr);
+    if (!TupleGetString(args, 0, text)) return SilentBadArgument();
     if (IPythonExceptionSender* sender = GetExceptionSender()) sender->RegisterExceptionString(text);
     return ReturnNone();
 }

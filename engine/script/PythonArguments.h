@@ -3,7 +3,7 @@
 //
 // A reader answers false, leaving no script error pending, when the index is past the last
 // argument or the argument cannot be read as asked; the method then takes its bad-argument
-// exit (usually `return RaiseRuntimeError(nullptr);`). Numbers are read through 64 bits and
+// exit (usually `return SilentBadArgument();`). Numbers are read through 64 bits and
 // narrowed modulo 2^32, so colours such as 0xFF000000 (a long in the scripts) arrive whole.
 #include <cstdint>
 
@@ -52,5 +52,8 @@ PyObject* RaiseRuntimeError(const char* format, ...) __attribute__((format(print
 // Sets the text as the pending RuntimeError of the running script (engine code that fails on a
 // script's behalf); nothing when the interpreter is not running.
 void SetRuntimeError(const char* text);
-// Sets the bad-argument TypeError and answers null.
+// The two answers of module methods to arguments they cannot read, each method naming its own:
+// the silent one (any pending script error cleared, None), which most methods give, and the
+// bad-argument TypeError with a null result.
+inline PyObject* SilentBadArgument() { return RaiseRuntimeError(nullptr); }
 PyObject* ReportBadArgument();

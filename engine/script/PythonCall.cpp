@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/script/ExceptionSender.h"
+#include "engine/script/PythonExceptionSender.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/base/Singleton.h"
-#include "engine/script/PythonFwd.h"
+#include "engine/script/ScriptHandler.h"
 
 class CPythonLauncher : public CSingleton<CPythonLauncher> {
 public:
@@ -41,6 +41,6 @@ public:
     bool SetMainString(const char* name, const char* value);
 
 private:
-    PyObject* m_mainModule = nullptr;      // borrowed
-    PyObject* m_mainDictionary = nullptr;  // borrowed
+    ScriptValue m_mainModule = nullptr;      // borrowed
+    ScriptValue m_mainDictionary = nullptr;  // borrowed
 };

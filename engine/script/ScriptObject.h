@@ -4,14 +4,14 @@
 //
 // Every release is skipped once the interpreter has been finalised: objects that outlive it
 // (managers of the application object) then simply forget their references.
-#include "engine/script/PythonFwd.h"
+#include "engine/script/ScriptHandler.h"
 
 // Owns one reference.
 class CScriptObject {
 public:
     CScriptObject() = default;
     // Takes over a new reference (null allowed).
-    explicit CScriptObject(PyObject* newReference) : m_object(newReference) {}
+    explicit CScriptObject(ScriptValue newReference) : m_object(newReference) {}
     ~CScriptObject();
     CScriptObject(CScriptObject&& other) noexcept;
     CScriptObject& operator=(CScriptObject&& other) noexcept;
@@ -19,13 +19,13 @@ public:
     CScriptObject& operator=(const CScriptObject&) = delete;
 
     // Borrowed; null when empty.
-    PyObject* Get() const { return m_object; }
+    ScriptValue Get() const { return m_object; }
     // One more reference for the caller, for calls that consume their argument; null when empty.
-    PyObject* NewReference() const;
+    ScriptValue NewReference() const;
     void Reset();
 
 private:
-    PyObject* m_object = nullptr;
+    ScriptValue m_object = nullptr;
 };
 
 // The script object that handles an engine object's events. It does not keep the object alive:
@@ -35,24 +35,24 @@ private:
 class CScriptHandlerObject {
 public:
     CScriptHandlerObject() = default;
-    explicit CScriptHandlerObject(PyObject* object) { Set(object); }
+    explicit CScriptHandlerObject(ScriptHandler object) { Set(object); }
     ~CScriptHandlerObject() { Reset(); }
     CScriptHandlerObject(const CScriptHandlerObject&) = delete;
     CScriptHandlerObject& operator=(const CScriptHandlerObject&) = delete;
 
-    void Set(PyObject* object);
+    void Set(ScriptHandler object);
     // Borrowed; null without a handler or once the object is gone.
-    PyObject* Get() const;
+    ScriptHandler Get() const;
     void Reset();
 
 private:
-    PyObject* m_reference = nullptr;  // a weak reference, or the object itself when m_owned
+    ScriptValue m_reference = nullptr;  // a weak reference, or the object itself when m_owned
     bool m_owned = false;
 };
 
 // New argument tuples, null when the interpreter is not running.
-PyObject* BuildEmptyArgs();
-PyObject* BuildIntArgs(int a);
-PyObject* BuildIntArgs(int a, int b);
+ScriptValue BuildEmptyArgs();
+ScriptValue BuildIntArgs(int a);
+ScriptValue BuildIntArgs(int a, int b);
 // A new reference to the interned string (for names called every frame).
-PyObject* BuildInternedName(const char* name);
+ScriptValue BuildInternedName(const char* name);

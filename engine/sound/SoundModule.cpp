@@ -11,12 +11,10 @@
 
 namespace {
 
-PyObject* Refuse() { return RaiseRuntimeError(nullptr); }
-
 template <typename Operation>
 PyObject* WithManager(Operation operation) {
     CSoundManager* manager = CSoundManager::InstancePtr();
-    if (!manager) return Refuse();
+    if (!manager) return SilentBadArgument();
     operation(*manager);
     return ReturnNone();
 }
@@ -24,14 +22,14 @@ PyObject* WithManager(Operation operation) {
 template <typename Operation>
 PyObject* WithName(PyObject* args, Operation operation) {
     const char* name = nullptr;
-    if (!TupleGetString(args, 0, name)) return Refuse();
+    if (!TupleGetString(args, 0, name)) return SilentBadArgument();
     return WithManager([&](CSoundManager& manager) { operation(manager, name); });
 }
 
 template <typename Operation>
 PyObject* WithFloat(PyObject* args, Operation operation) {
     float value = 0.0f;
-    if (!TupleGetFloat(args, 0, value)) return Refuse();
+    if (!TupleGetFloat(args, 0, value)) return SilentBadArgument();
     return WithManager([&](CSoundManager& manager) { operation(manager, value); });
 }
 
@@ -46,7 +44,7 @@ PyObject* sndPlaySound3D(PyObject*, PyObject* args) {
     const char* name = nullptr;
     if (!TupleGetFloat(args, 0, x) || !TupleGetFloat(args, 1, y) || !TupleGetFloat(args, 2, z) ||
         !TupleGetString(args, 3, name))
-        return Refuse();
+        return SilentBadArgument();
     return WithManager([&](CSoundManager& manager) { manager.PlaySound3D(x, y, z, name, 1); });
 }
 
@@ -73,7 +71,7 @@ PyObject* sndFadeOutAllMusic(PyObject*, PyObject*) {
 PyObject* sndFadeLimitOutMusic(PyObject*, PyObject* args) {
     const char* name = nullptr;
     float ratio = 0.0f;
-    if (!TupleGetString(args, 0, name) || !TupleGetFloat(args, 1, ratio)) return Refuse();
+    if (!TupleGetString(args, 0, name) || !TupleGetFloat(args, 1, ratio)) return SilentBadArgument();
     return WithManager(
         [&](CSoundManager& manager) { manager.FadeLimitOutMusic(name, ratio, CSoundManager::kDefaultFadeSpeed); });
 }
@@ -92,7 +90,7 @@ PyObject* sndSetSoundVolumef(PyObject*, PyObject* args) {
 
 PyObject* sndSetSoundVolume(PyObject*, PyObject* args) {
     int grade = 0;
-    if (!TupleGetInt(args, 0, grade)) return Refuse();
+    if (!TupleGetInt(args, 0, grade)) return SilentBadArgument();
     return WithManager([&](CSoundManager& manager) { manager.SetSoundVolumeGrade(grade); });
 }
 

@@ -14,7 +14,7 @@ class CAniImageBox : public CWindow {
 public:
     static DWORD Type();
 
-    explicit CAniImageBox(PyObject* handler) : CWindow(handler) {}
+    explicit CAniImageBox(ScriptHandler handler) : CWindow(handler) {}
     ~CAniImageBox() override;
 
     // Adds a frame of the image (nothing for a name that is not a loadable image); the current

@@ -3,20 +3,13 @@
 #include <algorithm>
 
 #include "engine/base/ResourceManager.h"
+#include "engine/base/Utils.h"
 #include "engine/ui/WindowManager.h"
 #include "platform/os/Clock.h"
 
 namespace UI {
 
-namespace {
-
-// Script numbers wrap like the 32-bit registers they were written for instead of overflowing.
-int Add32(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int Sub32(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-
-}  // namespace
-
-CButton::CButton(PyObject* handler) : CWindow(handler) { AddFlag(FLAG_NOT_CAPTURE); }
+CButton::CButton(ScriptHandler handler) : CWindow(handler) { AddFlag(FLAG_NOT_CAPTURE); }
 
 CButton::~CButton() = default;
 
@@ -164,30 +157,30 @@ bool CToggleButton::OnMouseLeftButtonDown() {
     return true;
 }
 
-CDragButton::CDragButton(PyObject* handler) : CButton(handler) {
+CDragButton::CDragButton(ScriptHandler handler) : CButton(handler) {
     if (const CWindowManager* manager = CWindowManager::InstancePtr())
         m_restrictArea = RECT{0, 0, manager->GetScreenWidth(), manager->GetScreenHeight()};
     RemoveFlag(FLAG_NOT_CAPTURE);
 }
 
 void CDragButton::SetRestrictMovementArea(int x, int y, int width, int height) {
-    m_restrictArea = RECT{x, y, Add32(x, width), Add32(y, height)};
+    m_restrictArea = RECT{x, y, WrapAdd32(x, width), WrapAdd32(y, height)};
 }
 
 void CDragButton::OnChangePosition() {
     int x = std::max(GetPositionX(), static_cast<int>(m_restrictArea.left));
     int y = std::max(GetPositionY(), static_cast<int>(m_restrictArea.top));
-    x = std::min(x, std::max(Sub32(m_restrictArea.right, GetWidth()), 0));
-    y = std::min(y, std::max(Sub32(m_restrictArea.bottom, GetHeight()), 0));
+    x = std::min(x, std::max(WrapSub32(m_restrictArea.right, GetWidth()), 0));
+    y = std::min(y, std::max(WrapSub32(m_restrictArea.bottom, GetHeight()), 0));
     StoreLocalPosition(x, y);
 
     RECT rect{x, y, 0, 0};
     if (const CWindow* parent = GetParent()) {
-        rect.left = Add32(rect.left, parent->GetRect().left);
-        rect.top = Add32(rect.top, parent->GetRect().top);
+        rect.left = WrapAdd32(rect.left, parent->GetRect().left);
+        rect.top = WrapAdd32(rect.top, parent->GetRect().top);
     }
-    rect.right = Add32(rect.left, GetWidth());
-    rect.bottom = Add32(rect.top, GetHeight());
+    rect.right = WrapAdd32(rect.left, GetWidth());
+    rect.bottom = WrapAdd32(rect.top, GetHeight());
     StoreRect(rect);
 
     const std::vector<CWindow*> children = GetChildren();

@@ -13,7 +13,7 @@ namespace UI {
 class CButton : public CWindow {
 public:
     // Presses do not capture a button (a release off it goes to the window under the pointer).
-    explicit CButton(PyObject* handler);
+    explicit CButton(ScriptHandler handler);
     ~CButton() override;
 
     // False when the name is not an image resource or the image holds nothing; otherwise the
@@ -70,7 +70,7 @@ protected:
 // Fires on the press and stays down until a script calls SetUp.
 class CRadioButton : public CButton {
 public:
-    explicit CRadioButton(PyObject* handler) : CButton(handler) {}
+    explicit CRadioButton(ScriptHandler handler) : CButton(handler) {}
     void OnMouseOverIn() override;
     void OnMouseOverOut() override;
     bool OnMouseLeftButtonDown() override;
@@ -80,7 +80,7 @@ public:
 // Each press flips it: "OnToggleDown" going down, "OnToggleUp" coming up.
 class CToggleButton : public CButton {
 public:
-    explicit CToggleButton(PyObject* handler) : CButton(handler) {}
+    explicit CToggleButton(ScriptHandler handler) : CButton(handler) {}
     void OnMouseOverIn() override;
     void OnMouseOverOut() override;
     bool OnMouseLeftButtonDown() override;
@@ -91,7 +91,7 @@ public:
 class CDragButton : public CButton {
 public:
     // The area starts as the window manager's screen; drag buttons capture presses.
-    explicit CDragButton(PyObject* handler);
+    explicit CDragButton(ScriptHandler handler);
 
     void SetRestrictMovementArea(int x, int y, int width, int height);
     const RECT& GetRestrictMovementArea() const { return m_restrictArea; }

@@ -13,7 +13,7 @@ public:
     // CRC-32 of "CGridSlotWindow".
     static DWORD Type();
 
-    explicit CGridSlotWindow(PyObject* handler) : CSlotWindow(handler) {}
+    explicit CGridSlotWindow(ScriptHandler handler) : CSlotWindow(handler) {}
     ~CGridSlotWindow() override = default;
 
     // Replaces every slot by a grid; slot numbers run row by row from the first one.

@@ -1,5 +1,4 @@
 #include <Python.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -10,6 +9,7 @@
 #include "engine/ui/GraphicModules.h"
 #include "engine/ui/PythonGraphic.h"
 #include "platform/os/Clock.h"
+#include "platform/os/File.h"
 #include "platform/os/UserFolders.h"
 
 // Unreadable arguments answer None with the error cleared, except RenderGradationBar (the
@@ -19,8 +19,6 @@ namespace {
 constexpr size_t kMaxScreenShotPath = 515;
 
 CPythonGraphic* Graphic() { return CPythonGraphic::InstancePtr(); }
-
-PyObject* Fail() { return RaiseRuntimeError(nullptr); }
 
 // Reads `count` floats from index 0.
 bool GetFloats(PyObject* args, float* values, int count) {
@@ -59,7 +57,7 @@ PyObject* grpIdentity(PyObject*, PyObject*) {
 
 PyObject* grpGenerateColor(PyObject*, PyObject* args) {
     float c[4];
-    if (!GetFloats(args, c, 4)) return Fail();
+    if (!GetFloats(args, c, 4)) return SilentBadArgument();
     return PyLong_FromUnsignedLong(CGraphicBase::GetColor(c[0], c[1], c[2], c[3]));
 }
 
@@ -94,7 +92,7 @@ PyObject* grpTranslate(PyObject*, PyObject* args) {
 
 PyObject* grpRotate(PyObject*, PyObject* args) {
     float v[4];
-    if (!GetFloats(args, v, 4)) return Fail();
+    if (!GetFloats(args, v, 4)) return SilentBadArgument();
     CScreen::RotateMatrix(v[0], v[1], v[2], v[3]);
     return ReturnNone();
 }
@@ -103,69 +101,69 @@ PyObject* grpSetColorRenderState(PyObject*, PyObject*) { return ReturnNone(); }
 
 PyObject* grpSetAroundCamera(PyObject*, PyObject* args) {
     float v[4];
-    if (!GetFloats(args, v, 4)) return Fail();
+    if (!GetFloats(args, v, 4)) return SilentBadArgument();
     CScreen::SetAroundCamera(v[0], v[1], v[2], v[3]);
     return ReturnNone();
 }
 
 PyObject* grpSetPositionCamera(PyObject*, PyObject* args) {
     float v[6];
-    if (!GetFloats(args, v, 6)) return Fail();
+    if (!GetFloats(args, v, 6)) return SilentBadArgument();
     CScreen::SetPositionCamera(v[0], v[1], v[2], v[3], v[4], v[5]);
     return ReturnNone();
 }
 
 PyObject* grpSetEyeCamera(PyObject*, PyObject* args) {
     float v[9];
-    if (!GetFloats(args, v, 9)) return Fail();
+    if (!GetFloats(args, v, 9)) return SilentBadArgument();
     CScreen::SetEyeCamera(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
     return ReturnNone();
 }
 
 PyObject* grpSetPerspective(PyObject*, PyObject* args) {
     float v[4];
-    if (!GetFloats(args, v, 4)) return Fail();
+    if (!GetFloats(args, v, 4)) return SilentBadArgument();
     CScreen::SetPerspective(v[0], v[1], v[2], v[3]);
     return ReturnNone();
 }
 
 PyObject* grpSetOrtho2d(PyObject*, PyObject* args) {
     float v[3];
-    if (!GetFloats(args, v, 3)) return Fail();
+    if (!GetFloats(args, v, 3)) return SilentBadArgument();
     CScreen::SetOrtho2D(v[0], v[1], v[2]);
     return ReturnNone();
 }
 
 PyObject* grpSetOrtho3d(PyObject*, PyObject* args) {
     float v[4];
-    if (!GetFloats(args, v, 4)) return Fail();
+    if (!GetFloats(args, v, 4)) return SilentBadArgument();
     CScreen::SetOrtho3D(v[0], v[1], v[2], v[3]);
     return ReturnNone();
 }
 
 PyObject* grpSetColor(PyObject*, PyObject* args) {
     int color;
-    if (!TupleGetInt(args, 0, color)) return Fail();
+    if (!TupleGetInt(args, 0, color)) return SilentBadArgument();
     CScreen::SetColor(static_cast<DWORD>(color));
     return ReturnNone();
 }
 
 PyObject* grpSetAlpha(PyObject*, PyObject* args) {
     float alpha;
-    if (!TupleGetFloat(args, 0, alpha)) return Fail();
+    if (!TupleGetFloat(args, 0, alpha)) return SilentBadArgument();
     return ReturnNone();
 }
 
 PyObject* grpSetDiffuseColor(PyObject*, PyObject* args) {
     float c[4];
-    if (!GetFloats(args, c, 4)) return Fail();
+    if (!GetFloats(args, c, 4)) return SilentBadArgument();
     CScreen::SetDiffuseColor(c[0], c[1], c[2], c[3]);
     return ReturnNone();
 }
 
 PyObject* grpSetClearColor(PyObject*, PyObject* args) {
     float c[3];
-    if (!GetFloats(args, c, 3)) return Fail();
+    if (!GetFloats(args, c, 3)) return SilentBadArgument();
     CScreen::SetClearColor(c[0], c[1], c[2], 1.0f);
     return ReturnNone();
 }
@@ -178,7 +176,7 @@ PyObject* grpGetCursorPosition3d(PyObject*, PyObject*) {
 
 PyObject* grpSetCursorPosition(PyObject*, PyObject* args) {
     int v[2];
-    if (!GetInts(args, v, 2)) return Fail();
+    if (!GetInts(args, v, 2)) return SilentBadArgument();
     if (CPythonGraphic* graphic = Graphic()) graphic->SetCursorPosition(v[0], v[1]);
     return ReturnNone();
 }
@@ -196,21 +194,21 @@ bool GetRectangle(PyObject* args, float* sx, float* sy, float* ex, float* ey) {
 
 PyObject* grpRenderLine(PyObject*, PyObject* args) {
     float sx, sy, ex, ey;
-    if (!GetRectangle(args, &sx, &sy, &ex, &ey)) return Fail();
+    if (!GetRectangle(args, &sx, &sy, &ex, &ey)) return SilentBadArgument();
     CScreen::RenderLine2d(sx, sy, ex, ey, 0.0f);
     return ReturnNone();
 }
 
 PyObject* grpRenderBox(PyObject*, PyObject* args) {
     float sx, sy, ex, ey;
-    if (!GetRectangle(args, &sx, &sy, &ex, &ey)) return Fail();
+    if (!GetRectangle(args, &sx, &sy, &ex, &ey)) return SilentBadArgument();
     CScreen::RenderBox2d(sx, sy, ex, ey, 0.0f);
     return ReturnNone();
 }
 
 PyObject* grpRenderRoundBox(PyObject*, PyObject* args) {
     int v[4];
-    if (!GetInts(args, v, 4)) return Fail();
+    if (!GetInts(args, v, 4)) return SilentBadArgument();
     const float x = static_cast<float>(v[0]);
     const float y = static_cast<float>(v[1]);
     const float w = static_cast<float>(v[2]);
@@ -228,21 +226,21 @@ PyObject* grpRenderRoundBox(PyObject*, PyObject* args) {
 
 PyObject* grpRenderBox3d(PyObject*, PyObject* args) {
     float v[6];
-    if (!GetFloats(args, v, 6)) return Fail();
+    if (!GetFloats(args, v, 6)) return SilentBadArgument();
     CScreen::RenderBox3d(v[0], v[1], v[2], v[3], v[4], v[5]);
     return ReturnNone();
 }
 
 PyObject* grpRenderBar(PyObject*, PyObject* args) {
     float sx, sy, ex, ey;
-    if (!GetRectangle(args, &sx, &sy, &ex, &ey)) return Fail();
+    if (!GetRectangle(args, &sx, &sy, &ex, &ey)) return SilentBadArgument();
     CScreen::RenderBar2d(sx, sy, ex, ey, 0.0f);
     return ReturnNone();
 }
 
 PyObject* grpRenderBar3d(PyObject*, PyObject* args) {
     int v[6];
-    if (!GetInts(args, v, 6)) return Fail();
+    if (!GetInts(args, v, 6)) return SilentBadArgument();
     CScreen::RenderBar3d(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
                          static_cast<float>(v[3]), static_cast<float>(v[4]), static_cast<float>(v[5]));
     return ReturnNone();
@@ -258,21 +256,21 @@ PyObject* grpRenderGradationBar(PyObject*, PyObject* args) {
 
 PyObject* grpRenderCube(PyObject*, PyObject* args) {
     float v[6];
-    if (!GetFloats(args, v, 6)) return Fail();
+    if (!GetFloats(args, v, 6)) return SilentBadArgument();
     CScreen::RenderCube(v[0], v[1], v[2], v[3], v[4], v[5]);
     return ReturnNone();
 }
 
 PyObject* grpRenderDownButton(PyObject*, PyObject* args) {
     float sx, sy, ex, ey;
-    if (!GetRectangle(args, &sx, &sy, &ex, &ey)) return Fail();
+    if (!GetRectangle(args, &sx, &sy, &ex, &ey)) return SilentBadArgument();
     if (CPythonGraphic* graphic = Graphic()) graphic->RenderDownButton(sx, sy, ex, ey);
     return ReturnNone();
 }
 
 PyObject* grpRenderUpButton(PyObject*, PyObject* args) {
     float sx, sy, ex, ey;
-    if (!GetRectangle(args, &sx, &sy, &ex, &ey)) return Fail();
+    if (!GetRectangle(args, &sx, &sy, &ex, &ey)) return SilentBadArgument();
     if (CPythonGraphic* graphic = Graphic()) graphic->RenderUpButton(sx, sy, ex, ey);
     return ReturnNone();
 }
@@ -297,13 +295,13 @@ PyObject* grpSaveScreenShot(PyObject*, PyObject*) {
 
 PyObject* grpSaveScreenShotToPath(PyObject*, PyObject* args) {
     const char* prefix = nullptr;
-    if (!TupleGetString(args, 0, prefix)) return Fail();
+    if (!TupleGetString(args, 0, prefix)) return SilentBadArgument();
     return SaveScreenShotTo(prefix);
 }
 
 PyObject* grpSetGamma(PyObject*, PyObject* args) {
     float factor;
-    if (!TupleGetFloat(args, 0, factor)) return Fail();
+    if (!TupleGetFloat(args, 0, factor)) return SilentBadArgument();
     if (CPythonGraphic* graphic = Graphic()) graphic->SetGamma(factor);
     return ReturnNone();
 }
@@ -320,7 +318,7 @@ PyObject* grpSetGameRenderState(PyObject*, PyObject*) {
 
 PyObject* grpSetViewport(PyObject*, PyObject* args) {
     float v[4];
-    if (!GetFloats(args, v, 4)) return Fail();
+    if (!GetFloats(args, v, 4)) return SilentBadArgument();
     uint32_t width = 0, height = 0;
     CGraphicBase::GetBackBufferSize(&width, &height);
     const float w = static_cast<float>(width);
@@ -362,19 +360,19 @@ PyObject* NewTextBar(int width, int height, int fontHeight, bool bold) {
 
 PyObject* grpCreateTextBar(PyObject*, PyObject* args) {
     int v[2];
-    if (!GetInts(args, v, 2)) return Fail();
+    if (!GetInts(args, v, 2)) return SilentBadArgument();
     return NewTextBar(v[0], v[1], 12, false);
 }
 
 PyObject* grpCreateBigTextBar(PyObject*, PyObject* args) {
     int v[3];
-    if (!GetInts(args, v, 3)) return Fail();
+    if (!GetInts(args, v, 3)) return SilentBadArgument();
     return NewTextBar(v[0], v[1], v[2], true);
 }
 
 PyObject* grpDestroyTextBar(PyObject*, PyObject* args) {
     CTextBar* bar = nullptr;
-    if (!TupleGetHandle(args, 0, bar)) return Fail();
+    if (!TupleGetHandle(args, 0, bar)) return SilentBadArgument();
     CScriptHandleTable::RemoveObject(bar);
     delete bar;
     return ReturnNone();
@@ -383,7 +381,7 @@ PyObject* grpDestroyTextBar(PyObject*, PyObject* args) {
 PyObject* grpRenderTextBar(PyObject*, PyObject* args) {
     CTextBar* bar = nullptr;
     int v[2];
-    if (!TupleGetHandle(args, 0, bar) || !GetInts(args, v, 2, 1)) return Fail();
+    if (!TupleGetHandle(args, 0, bar) || !GetInts(args, v, 2, 1)) return SilentBadArgument();
     bar->Render(v[0], v[1]);
     return ReturnNone();
 }
@@ -392,7 +390,8 @@ PyObject* grpTextBarTextOut(PyObject*, PyObject* args) {
     CTextBar* bar = nullptr;
     int v[2];
     const char* text = nullptr;
-    if (!TupleGetHandle(args, 0, bar) || !GetInts(args, v, 2, 1) || !TupleGetString(args, 3, text)) return Fail();
+    if (!TupleGetHandle(args, 0, bar) || !GetInts(args, v, 2, 1) || !TupleGetString(args, 3, text))
+        return SilentBadArgument();
     bar->TextOut(v[0], v[1], text);
     return ReturnNone();
 }
@@ -400,18 +399,18 @@ PyObject* grpTextBarTextOut(PyObject*, PyObject* args) {
 PyObject* grpTextBarSetTextColor(PyObject*, PyObject* args) {
     CTextBar* bar = nullptr;
     int v[3];
-    if (!TupleGetHandle(args, 0, bar) || !GetInts(args, v, 3, 1)) return Fail();
+    if (!TupleGetHandle(args, 0, bar) || !GetInts(args, v, 3, 1)) return SilentBadArgument();
     bar->SetTextColor(static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]), static_cast<uint8_t>(v[2]));
     return ReturnNone();
 }
 
 PyObject* grpTextBarGetTextExtent(PyObject*, PyObject* args) {
     const char* text = nullptr;
-    if (!TupleGetString(args, 1, text)) return Fail();
+    if (!TupleGetString(args, 1, text)) return SilentBadArgument();
     int rawHandle = -1;
     if (TupleGetInt(args, 0, rawHandle) && rawHandle == 0) return Py_BuildValue("(ii)", 0, 0);
     CTextBar* bar = nullptr;
-    if (!TupleGetHandle(args, 0, bar)) return Fail();
+    if (!TupleGetHandle(args, 0, bar)) return SilentBadArgument();
     SIZE size{0, 0};
     bar->GetTextExtent(text, &size);
     return Py_BuildValue("(ii)", static_cast<int>(size.cx), static_cast<int>(size.cy));
@@ -419,7 +418,7 @@ PyObject* grpTextBarGetTextExtent(PyObject*, PyObject* args) {
 
 PyObject* grpClearTextBar(PyObject*, PyObject* args) {
     CTextBar* bar = nullptr;
-    if (!TupleGetHandle(args, 0, bar)) return Fail();
+    if (!TupleGetHandle(args, 0, bar)) return SilentBadArgument();
     bar->ClearBar();
     return ReturnNone();
 }
@@ -427,7 +426,7 @@ PyObject* grpClearTextBar(PyObject*, PyObject* args) {
 PyObject* grpSetTextBarClipRect(PyObject*, PyObject* args) {
     CTextBar* bar = nullptr;
     int v[4];
-    if (!TupleGetHandle(args, 0, bar) || !GetInts(args, v, 4, 1)) return Fail();
+    if (!TupleGetHandle(args, 0, bar) || !GetInts(args, v, 4, 1)) return SilentBadArgument();
     bar->SetClipRect(RECT{v[0], v[1], v[2], v[3]});
     return ReturnNone();
 }
@@ -515,8 +514,7 @@ std::string MakeScreenShotFileName(const std::string& prefix) {
                        name.c_str());
             return {};
         }
-        struct stat info {};
-        if (lstat(name.c_str(), &info) != 0) return name;
+        if (!os::PathExists(name)) return name;
     }
     TraceError("SaveScreenShot: no free file name for [%s%s]", prefix.c_str(), stamp);
     return {};

@@ -38,13 +38,11 @@ std::vector<std::string> SplitLines(const char* text, int lineLength) {
     return lines;
 }
 
-PyObject* Fail() { return RaiseRuntimeError(nullptr); }
-
 // Reads the handle at 0 and runs the body on the instance; None for an unreadable handle.
 template <class Body>
 PyObject* WithInstance(PyObject* args, Body body) {
     CGraphicTextInstance* instance = nullptr;
-    if (!TupleGetHandle(args, 0, instance)) return Fail();
+    if (!TupleGetHandle(args, 0, instance)) return SilentBadArgument();
     return body(*instance);
 }
 
@@ -76,7 +74,7 @@ PyObject* grpTextDestroy(PyObject*, PyObject* args) {
 
 PyObject* grpTextSetFontName(PyObject*, PyObject* args) {
     const char* fontName = nullptr;
-    if (!TupleGetString(args, 1, fontName)) return Fail();
+    if (!TupleGetString(args, 1, fontName)) return SilentBadArgument();
     return WithInstance(args, [fontName](CGraphicTextInstance& text) {
         CResourceManager* manager = CResourceManager::InstancePtr();
         const std::string name = std::string(fontName) + ".fnt";
@@ -91,7 +89,7 @@ PyObject* grpTextSetFontColor(PyObject*, PyObject* args) {
     const Py_ssize_t count = PyTuple_Size(args);
     if (count == 2) {
         int color;
-        if (!TupleGetInt(args, 1, color)) return Fail();
+        if (!TupleGetInt(args, 1, color)) return SilentBadArgument();
         return WithInstance(args, [color](CGraphicTextInstance& text) {
             text.SetColor(static_cast<DWORD>(color));
             return ReturnNone();
@@ -100,7 +98,7 @@ PyObject* grpTextSetFontColor(PyObject*, PyObject* args) {
     if (count == 4) {
         float c[3];
         for (int i = 0; i < 3; ++i)
-            if (!TupleGetFloat(args, i + 1, c[i])) return Fail();
+            if (!TupleGetFloat(args, i + 1, c[i])) return SilentBadArgument();
         return WithInstance(args, [&c](CGraphicTextInstance& text) {
             text.SetColorRGBA(c[0], c[1], c[2], 1.0f);
             return ReturnNone();
@@ -112,7 +110,7 @@ PyObject* grpTextSetFontColor(PyObject*, PyObject* args) {
 PyObject* grpTextSetOutLineColor(PyObject*, PyObject* args) {
     float c[4];
     for (int i = 0; i < 4; ++i)
-        if (!TupleGetFloat(args, i + 1, c[i])) return Fail();
+        if (!TupleGetFloat(args, i + 1, c[i])) return SilentBadArgument();
     return WithInstance(args, [&c](CGraphicTextInstance& text) {
         text.SetOutLineColor(c[0], c[1], c[2], c[3]);
         return ReturnNone();
@@ -121,7 +119,7 @@ PyObject* grpTextSetOutLineColor(PyObject*, PyObject* args) {
 
 PyObject* grpTextSetSecret(PyObject*, PyObject* args) {
     bool flag;
-    if (!TupleGetBool(args, 1, flag)) return Fail();
+    if (!TupleGetBool(args, 1, flag)) return SilentBadArgument();
     return WithInstance(args, [flag](CGraphicTextInstance& text) {
         text.SetSecret(flag);
         return ReturnNone();
@@ -130,7 +128,7 @@ PyObject* grpTextSetSecret(PyObject*, PyObject* args) {
 
 PyObject* grpTextSetOutline(PyObject*, PyObject* args) {
     bool flag;
-    if (!TupleGetBool(args, 1, flag)) return Fail();
+    if (!TupleGetBool(args, 1, flag)) return SilentBadArgument();
     return WithInstance(args, [flag](CGraphicTextInstance& text) {
         text.SetOutline(flag);
         return ReturnNone();
@@ -139,7 +137,7 @@ PyObject* grpTextSetOutline(PyObject*, PyObject* args) {
 
 PyObject* grpTextSetText(PyObject*, PyObject* args) {
     const char* value = nullptr;
-    if (!TupleGetString(args, 1, value)) return Fail();
+    if (!TupleGetString(args, 1, value)) return SilentBadArgument();
     return WithInstance(args, [value](CGraphicTextInstance& text) {
         text.SetValue(value);
         return ReturnNone();
@@ -163,7 +161,7 @@ PyObject* grpTextGetSize(PyObject*, PyObject* args) {
 
 PyObject* grpTextSetPosition(PyObject*, PyObject* args) {
     int x, y;
-    if (!TupleGetInt(args, 1, x) || !TupleGetInt(args, 2, y)) return Fail();
+    if (!TupleGetInt(args, 1, x) || !TupleGetInt(args, 2, y)) return SilentBadArgument();
     return WithInstance(args, [x, y](CGraphicTextInstance& text) {
         text.SetPosition(static_cast<float>(x), static_cast<float>(y), 0.0f);
         return ReturnNone();
@@ -186,7 +184,7 @@ PyObject* grpTextHideCursor(PyObject*, PyObject* args) {
 
 PyObject* grpTextSetHorizontalAlign(PyObject*, PyObject* args) {
     int value;
-    if (!TupleGetInt(args, 1, value)) return Fail();
+    if (!TupleGetInt(args, 1, value)) return SilentBadArgument();
     return WithInstance(args, [value](CGraphicTextInstance& text) {
         text.SetHorizontalAlign(static_cast<uint8_t>(value));
         return ReturnNone();
@@ -195,7 +193,7 @@ PyObject* grpTextSetHorizontalAlign(PyObject*, PyObject* args) {
 
 PyObject* grpTextSetVerticalAlign(PyObject*, PyObject* args) {
     int value;
-    if (!TupleGetInt(args, 1, value)) return Fail();
+    if (!TupleGetInt(args, 1, value)) return SilentBadArgument();
     return WithInstance(args, [value](CGraphicTextInstance& text) {
         text.SetVerticalAlign(static_cast<uint8_t>(value));
         return ReturnNone();
@@ -204,7 +202,7 @@ PyObject* grpTextSetVerticalAlign(PyObject*, PyObject* args) {
 
 PyObject* grpTextSetMax(PyObject*, PyObject* args) {
     int count;
-    if (!TupleGetInt(args, 1, count)) return Fail();
+    if (!TupleGetInt(args, 1, count)) return SilentBadArgument();
     return WithInstance(args, [count](CGraphicTextInstance& text) {
         text.SetMax(static_cast<uint16_t>(count));
         return ReturnNone();
@@ -214,7 +212,7 @@ PyObject* grpTextSetMax(PyObject*, PyObject* args) {
 PyObject* grpTextGetSplitingTextLineCount(PyObject*, PyObject* args) {
     const char* text = nullptr;
     int lineLength;
-    if (!TupleGetString(args, 0, text) || !TupleGetInt(args, 1, lineLength)) return Fail();
+    if (!TupleGetString(args, 0, text) || !TupleGetInt(args, 1, lineLength)) return SilentBadArgument();
     return PyInt_FromLong(GetSplitingTextLineCount(text, lineLength));
 }
 
@@ -222,14 +220,14 @@ PyObject* grpTextGetSplitingTextLine(PyObject*, PyObject* args) {
     const char* text = nullptr;
     int lineLength, lineIndex;
     if (!TupleGetString(args, 0, text) || !TupleGetInt(args, 1, lineLength) || !TupleGetInt(args, 2, lineIndex))
-        return Fail();
+        return SilentBadArgument();
     const std::string line = GetSplitingTextLine(text, lineLength, lineIndex);
     return PyString_FromStringAndSize(line.data(), static_cast<Py_ssize_t>(line.size()));
 }
 
 PyObject* grpTextPixelPositionToCharacterPosition(PyObject*, PyObject* args) {
     int x;
-    if (!TupleGetInt(args, 1, x)) return Fail();
+    if (!TupleGetInt(args, 1, x)) return SilentBadArgument();
     return WithInstance(
         args, [x](CGraphicTextInstance& text) { return PyInt_FromLong(text.PixelPositionToCharacterPosition(x)); });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/base/FilePath.h"
 #include "engine/base/Locale.h"
 #include "engine/graphics/CodePageText.h"
 #include "engine/graphics/GraphicTextInstance.h"
@@ -91,12 +92,6 @@ void ClearLine(SEditorState& state) {
     state.cursor = 0;
     state.compositionLength = 0;
     state.targetStart = state.targetEnd = 0;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 bool IsKorean(uint16_t languageId) { return (languageId & 0x3FF) == kPrimaryLanguageKorean; }
@@ -218,8 +213,8 @@ void CIME::SetupImeApi() {
     state.specialPinyin = false;
     const std::string name = Backend().GetFileInfo().name;
     if (name.empty()) return;
-    state.specialPinyin =
-        EqualNoCase(name, "QQPINYIN.IME") || EqualNoCase(name, "SOGOUPY.IME") || EqualNoCase(name, "GOOGLEPINYIN2.IME");
+    state.specialPinyin = EqualNoCaseASCII(name, "QQPINYIN.IME") || EqualNoCaseASCII(name, "SOGOUPY.IME") ||
+                          EqualNoCaseASCII(name, "GOOGLEPINYIN2.IME");
 }
 
 void CIME::ChangeInputLanguage() {
@@ -264,7 +259,7 @@ uint32_t CIME::GetImeId(uint32_t index) {
         static constexpr const char* kKnownFiles[] = {"TINTLGNT.IME", "CINTLGNT.IME", "MSTCIPHA.IME", "PINTLGNT.IME",
                                                       "MSSCIPYA.IME"};
         if (std::none_of(std::begin(kKnownFiles), std::end(kKnownFiles),
-                         [&](const char* known) { return EqualNoCase(file.name, known); }))
+                         [&](const char* known) { return EqualNoCaseASCII(file.name, known); }))
             return 0;
     }
     const uint32_t language = layout & 0xFFFF;

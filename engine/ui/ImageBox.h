@@ -12,7 +12,7 @@ namespace UI {
 
 class CImageBox : public CWindow {
 public:
-    explicit CImageBox(PyObject* handler) : CWindow(handler) {}
+    explicit CImageBox(ScriptHandler handler) : CWindow(handler) {}
     ~CImageBox() override;
 
     // False for an empty name, a resource that is not an image or an image without data;
@@ -51,7 +51,7 @@ class CExpandedImageBox : public CImageBox {
 public:
     static DWORD Type();
 
-    explicit CExpandedImageBox(PyObject* handler) : CImageBox(handler) {}
+    explicit CExpandedImageBox(ScriptHandler handler) : CImageBox(handler) {}
     ~CExpandedImageBox() override;
 
     // The window becomes the image's size times the scale (truncated); no rectangle update.

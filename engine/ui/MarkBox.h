@@ -8,7 +8,7 @@ namespace UI {
 
 class CMarkBox : public CWindow {
 public:
-    explicit CMarkBox(PyObject* handler) : CWindow(handler) {}
+    explicit CMarkBox(ScriptHandler handler) : CWindow(handler) {}
     ~CMarkBox() override;
 
     // A new mark instance loads the sheet; the window takes the mark's size.

@@ -34,7 +34,7 @@ std::string CharacterImageName(char character) {
 
 }  // namespace
 
-CNumberLine::CNumberLine(PyObject* handler) : CWindow(handler) {}
+CNumberLine::CNumberLine(ScriptHandler handler) : CWindow(handler) {}
 
 CNumberLine::CNumberLine(CWindow* owner) : CWindow(nullptr) { SetOwner(owner); }
 

@@ -14,7 +14,7 @@ class CNumberLine : public CWindow {
 public:
     static constexpr const char* kDefaultPath = "d:/dorn work/ui/game/taskbar/";
 
-    explicit CNumberLine(PyObject* handler);
+    explicit CNumberLine(ScriptHandler handler);
     // A number line of a slot window: no handler, placed relative to the owner but not one of
     // its children.
     explicit CNumberLine(CWindow* owner);

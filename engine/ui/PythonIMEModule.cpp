@@ -12,12 +12,10 @@
 namespace {
 
 // None (no error) when there is no editor or an argument cannot be read.
-PyObject* Refuse() { return RaiseRuntimeError(nullptr); }
-
 template <typename Operation>
 PyObject* WithEditor(Operation operation) {
     CPythonIME* editor = CPythonIME::InstancePtr();
-    if (!editor) return Refuse();
+    if (!editor) return SilentBadArgument();
     operation(*editor);
     return ReturnNone();
 }
@@ -25,14 +23,14 @@ PyObject* WithEditor(Operation operation) {
 template <typename Operation>
 PyObject* WithInt(PyObject* args, Operation operation) {
     int value = 0;
-    if (!TupleGetInt(args, 0, value)) return Refuse();
+    if (!TupleGetInt(args, 0, value)) return SilentBadArgument();
     return WithEditor([&](CPythonIME& editor) { operation(editor, value); });
 }
 
 template <typename Operation>
 PyObject* WithString(PyObject* args, Operation operation) {
     PyObject* object = nullptr;
-    if (!TupleGetObject(args, 0, object) || !PyString_Check(object)) return Refuse();
+    if (!TupleGetObject(args, 0, object) || !PyString_Check(object)) return SilentBadArgument();
     const std::string_view text(PyString_AS_STRING(object), static_cast<size_t>(PyString_GET_SIZE(object)));
     return WithEditor([&](CPythonIME& editor) { operation(editor, text); });
 }
@@ -61,7 +59,7 @@ PyObject* imeSetText(PyObject*, PyObject* args) {
 
 PyObject* imeGetText(PyObject*, PyObject*) {
     CPythonIME* editor = CPythonIME::InstancePtr();
-    if (!editor) return Refuse();
+    if (!editor) return SilentBadArgument();
     std::string text;
     editor->GetText(text);
     return PyString_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
@@ -72,7 +70,7 @@ PyObject* imeGetCandidateCount(PyObject*, PyObject*) { return PyInt_FromLong(CIM
 
 PyObject* imeGetCandidate(PyObject*, PyObject* args) {
     int slot = 0;
-    if (!TupleGetInt(args, 0, slot)) return Refuse();
+    if (!TupleGetInt(args, 0, slot)) return SilentBadArgument();
     std::string text;
     const int32_t length = CIME::GetCandidate(slot, text);
     return Py_BuildValue("(s#i)", text.data(), static_cast<int>(text.size()), length);

@@ -14,7 +14,9 @@
 #include "engine/graphics/GraphicSubImage.h"
 #include "engine/graphics/GraphicText.h"
 #include "engine/graphics/GraphicTextInstance.h"
+#include "engine/model/GrannyModelInstance.h"
 #include "engine/model/GraphicThing.h"
+#include "engine/model/GraphicThingInstance.h"
 
 namespace {
 
@@ -57,8 +59,10 @@ void CPythonResource::RegisterGraphicResources() {
 
 void CPythonResource::RegisterModelResources() {
     m_resourceManager.RegisterResourceFactory("gr2", MakeFactory<CGraphicThing>());
-    // CGrannyModelInstance::DestroySystem and CGraphicThingInstance::DestroySystem go to
-    // POOL_STEP_MODEL_INSTANCES here, in that order.
+    // A thing instance deleted with its pool gives its parts' model instances back to theirs,
+    // so the model-instance pool goes second.
+    AddPoolStep(POOL_STEP_MODEL_INSTANCES, &CGraphicThingInstance::DestroySystem);
+    AddPoolStep(POOL_STEP_MODEL_INSTANCES, &CGrannyModelInstance::DestroySystem);
 }
 
 bool CPythonResource::AddPoolStep(EPoolStep slot, TPoolStep step) {

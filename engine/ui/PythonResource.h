@@ -22,7 +22,7 @@ public:
         POOL_STEP_PLACED_OBJECT_SHAPES,  // attribute instances and collision shapes (graphics)
         POOL_STEP_TEXT_INSTANCES,        // text instances, which hold image instances (graphics)
         POOL_STEP_IMAGE_INSTANCES,       // expanded, plain and mark image instances (graphics)
-        POOL_STEP_MODEL_INSTANCES,       // model instances, then thing instances (models)
+        POOL_STEP_MODEL_INSTANCES,       // thing instances, then model instances (models)
         POOL_STEP_EFFECT_INSTANCES,      // effect, particle-system, particle, mesh, light instances
         POOL_STEP_TRACES,                // weapon traces, then projectile traces (world actors)
         // Here the resource manager unloads at once what waits to be unloaded.
@@ -52,7 +52,7 @@ public:
 private:
     // One registration per subsystem: its resource factories, then its pools' steps.
     void RegisterGraphicResources();
-    // Model files ("gr2").
+    // Model files ("gr2") and the thing-instance and model-instance pools.
     void RegisterModelResources();
     // Effect meshes ("mde") and the effect pools come with RegisterEffectResources (effects).
 

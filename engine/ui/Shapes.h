@@ -12,7 +12,7 @@ constexpr DWORD kShapeDefaultColor = 0xFF000000;
 // The one colour of the plain shapes.
 class CColoredShape : public CWindow {
 public:
-    explicit CColoredShape(PyObject* handler) : CWindow(handler) {}
+    explicit CColoredShape(ScriptHandler handler) : CWindow(handler) {}
     void SetColor(DWORD color) override { m_color = color; }
     DWORD GetColor() const { return m_color; }
 
@@ -22,19 +22,19 @@ protected:
 
 class CBox : public CColoredShape {
 public:
-    explicit CBox(PyObject* handler) : CColoredShape(handler) {}
+    explicit CBox(ScriptHandler handler) : CColoredShape(handler) {}
     void OnRender() override;
 };
 
 class CBar : public CColoredShape {
 public:
-    explicit CBar(PyObject* handler) : CColoredShape(handler) {}
+    explicit CBar(ScriptHandler handler) : CColoredShape(handler) {}
     void OnRender() override;
 };
 
 class CLine : public CColoredShape {
 public:
-    explicit CLine(PyObject* handler) : CColoredShape(handler) {}
+    explicit CLine(ScriptHandler handler) : CColoredShape(handler) {}
     void OnRender() override;
 };
 
@@ -44,7 +44,7 @@ class CBar3D : public CWindow {
 public:
     static DWORD Type();
 
-    explicit CBar3D(PyObject* handler) : CWindow(handler) {}
+    explicit CBar3D(ScriptHandler handler) : CWindow(handler) {}
     using CWindow::SetColor;  // the one-colour form does nothing here
     void SetColor(DWORD leftTop, DWORD rightBottom, DWORD fill);
     DWORD GetLeftTopColor() const { return m_leftTopColor; }

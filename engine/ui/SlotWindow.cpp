@@ -58,7 +58,7 @@ DWORD CSlotWindow::Type() {
     return type;
 }
 
-CSlotWindow::CSlotWindow(PyObject* handler) : CWindow(handler) {}
+CSlotWindow::CSlotWindow(ScriptHandler handler) : CWindow(handler) {}
 
 CSlotWindow::~CSlotWindow() { ClearAllSlot(); }
 

@@ -76,7 +76,7 @@ public:
     // CRC-32 of "CSlotWindow".
     static DWORD Type();
 
-    explicit CSlotWindow(PyObject* handler);
+    explicit CSlotWindow(ScriptHandler handler);
     ~CSlotWindow() override;
 
     // Every slot operation names a slot by number and does nothing when no slot has it.

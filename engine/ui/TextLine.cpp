@@ -7,7 +7,7 @@
 
 namespace UI {
 
-CTextLine::CTextLine(PyObject* handler) : CWindow(handler) {
+CTextLine::CTextLine(ScriptHandler handler) : CWindow(handler) {
     m_instance.SetColorRGBA(0.78f, 0.78f, 0.78f, 1.0f);
     m_instance.SetHorizontalAlign(CGraphicTextInstance::HORIZONTAL_ALIGN_LEFT);
     m_instance.SetVerticalAlign(CGraphicTextInstance::VERTICAL_ALIGN_TOP);

@@ -8,7 +8,7 @@ namespace UI {
 
 class CTextLine : public CWindow {
 public:
-    explicit CTextLine(PyObject* handler);
+    explicit CTextLine(ScriptHandler handler);
 
     // The whole string as the new text, laid out at once.
     void SetText(const char* text);

@@ -10,7 +10,7 @@ class CUiRenderTarget : public CWindow {
 public:
     static constexpr uint8_t kNoRenderTarget = 0xFF;
 
-    explicit CUiRenderTarget(PyObject* handler) : CWindow(handler) {}
+    explicit CUiRenderTarget(ScriptHandler handler) : CWindow(handler) {}
 
     // Makes a target of the window's size under the index when there is none; false (one log
     // line, the old index kept) when it cannot be made.

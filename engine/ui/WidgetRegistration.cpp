@@ -12,9 +12,9 @@
 
 namespace UI {
 
-#define TORVA2_REGISTER_WIDGET(Class, Name)                                           \
-    Class* CWindowManager::Register##Name(PyObject* handler, const char* layerName) { \
-        return RegisterWindowOf<Class>(handler, layerName);                           \
+#define TORVA2_REGISTER_WIDGET(Class, Name)                                               \
+    Class* CWindowManager::Register##Name(ScriptHandler handler, const char* layerName) { \
+        return RegisterWindowOf<Class>(handler, layerName);                               \
     }
 
 TORVA2_REGISTER_WIDGET(CTextLine, TextLine)

@@ -4,6 +4,7 @@
 
 #include "engine/base/Hash.h"
 #include "engine/base/Log.h"
+#include "engine/base/Utils.h"
 #include "engine/graphics/Screen.h"
 #include "engine/script/PythonCall.h"
 #include "engine/ui/WindowManager.h"
@@ -15,24 +16,21 @@ namespace {
 int g_scriptCallDepth = 0;
 bool g_outlineFlag = false;
 
-// Rectangle arithmetic on numbers the scripts choose: wraps like the 32-bit registers it was
-// written for instead of overflowing.
-int Add32(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int Sub32(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int Abs32(int a) { return a < 0 ? Sub32(0, a) : a; }
+// Rectangle arithmetic on numbers the scripts choose wraps (WrapAdd32) instead of overflowing.
+int Abs32(int a) { return a < 0 ? WrapSub32(0, a) : a; }
 
 void Erase(std::vector<CWindow*>& windows, CWindow* window) {
     windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
 }
 
-PyObject* EmptyArgs() {
+ScriptValue EmptyArgs() {
     CWindowManager* manager = CWindowManager::InstancePtr();
     return manager ? manager->GetEmptyTuple() : BuildEmptyArgs();
 }
 
 // Calls the handler's method with the arguments build makes (made only when there is a handler).
 template <class Build>
-bool RunMethod(PyObject* handler, const char* method, Build build) {
+bool RunMethod(ScriptHandler handler, const char* method, Build build) {
     if (!handler) return false;
     CScriptCallScope scope;
     return RunObjectMethod(handler, method, build());
@@ -40,7 +38,7 @@ bool RunMethod(PyObject* handler, const char* method, Build build) {
 
 // The same, true only when the method answers a nonzero number.
 template <class Build>
-bool AskMethod(PyObject* handler, const char* method, Build build) {
+bool AskMethod(ScriptHandler handler, const char* method, Build build) {
     if (!handler) return false;
     CScriptCallScope scope;
     int answer = 0;
@@ -61,7 +59,7 @@ DWORD CWindow::Type() {
 void CWindow::SetOutlineFlag(bool on) { g_outlineFlag = on; }
 bool CWindow::IsOutlineFlag() { return g_outlineFlag; }
 
-CWindow::CWindow(PyObject* handler) : m_handler(handler) {}
+CWindow::CWindow(ScriptHandler handler) : m_handler(handler) {}
 
 CWindow::~CWindow() {
     CScriptHandleTable::RemoveObject(this);
@@ -149,8 +147,8 @@ void CWindow::GetPosition(int& x, int& y) const {
 void CWindow::SetSize(int width, int height) {
     m_width = width;
     m_height = height;
-    m_rect.right = Add32(m_rect.left, width);
-    m_rect.bottom = Add32(m_rect.top, height);
+    m_rect.right = WrapAdd32(m_rect.left, width);
+    m_rect.bottom = WrapAdd32(m_rect.top, height);
 }
 
 void CWindow::SetHorizontalAlign(int align) {
@@ -169,22 +167,22 @@ bool CWindow::UpdateRect() {
     if (m_parent) {
         const int parentHeight = m_parent->m_height;
         if (m_verticalAlign == VERTICAL_ALIGN_CENTER)
-            top = Add32(Sub32(parentHeight, m_height) / 2, m_y);
+            top = WrapAdd32(WrapSub32(parentHeight, m_height) / 2, m_y);
         else if (m_verticalAlign == VERTICAL_ALIGN_BOTTOM)
-            top = Sub32(parentHeight, m_y);
-        top = Add32(top, m_parent->m_rect.top);
+            top = WrapSub32(parentHeight, m_y);
+        top = WrapAdd32(top, m_parent->m_rect.top);
 
         const int parentWidth = m_parent->m_width;
         if (m_horizontalAlign == HORIZONTAL_ALIGN_RIGHT)
-            left = Sub32(Abs32(parentWidth), m_x);
+            left = WrapSub32(Abs32(parentWidth), m_x);
         else if (m_horizontalAlign == HORIZONTAL_ALIGN_CENTER)
-            left = Add32(Sub32(parentWidth / 2, m_width / 2), m_x);
-        left = Add32(left, m_parent->m_rect.left);
+            left = WrapAdd32(WrapSub32(parentWidth / 2, m_width / 2), m_x);
+        left = WrapAdd32(left, m_parent->m_rect.left);
     }
     m_rect.top = top;
-    m_rect.bottom = Add32(top, m_height);
+    m_rect.bottom = WrapAdd32(top, m_height);
     m_rect.left = left;
-    m_rect.right = Add32(left, m_width);
+    m_rect.right = WrapAdd32(left, m_width);
 
     // Position handlers of subclasses may reach the scripts, which may change the children.
     const std::vector<CWindow*> children = m_children;
@@ -340,12 +338,12 @@ void CWindow::OnRender() {
 void CWindow::OnUpdate() {
     if (!m_shown) return;
     CWindowManager* manager = CWindowManager::InstancePtr();
-    PyObject* name = manager ? manager->GetUpdateMethodName() : nullptr;
+    ScriptValue name = manager ? manager->GetUpdateMethodName() : nullptr;
     if (!name) {
         CallHandler("OnUpdate");
         return;
     }
-    PyObject* handler = m_handler.Get();
+    ScriptHandler handler = m_handler.Get();
     if (!handler) return;
     CScriptCallScope scope;
     RunObjectMethodByNameObject(handler, name, EmptyArgs());

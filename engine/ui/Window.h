@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/script/PythonFwd.h"
 #include "engine/script/ScriptHandle.h"
 #include "engine/script/ScriptObject.h"
 #include "platform/os/WinTypes.h"
@@ -51,7 +50,7 @@ public:
     static void SetOutlineFlag(bool on);
     static bool IsOutlineFlag();
 
-    explicit CWindow(PyObject* handler);
+    explicit CWindow(ScriptHandler handler);
     virtual ~CWindow();
     CWindow(const CWindow&) = delete;
     CWindow& operator=(const CWindow&) = delete;
@@ -105,7 +104,7 @@ public:
     const RECT& GetLimitBias() const { return m_limitBias; }
 
     // The handler object (borrowed); null without one or once the scripts dropped it.
-    PyObject* GetHandler() const { return m_handler.Get(); }
+    ScriptHandler GetHandler() const { return m_handler.Get(); }
     // The handle the scripts hold; 0 before registration and after destruction.
     ScriptHandle GetHandle() const { return m_handle; }
     // Destroyed by the manager and waiting for deletion.

@@ -84,7 +84,7 @@ void CWindowManager::AddRegisteredWindow(CWindow* window, CWindow* layer) {
     window->m_handle = CScriptHandleTable::Add(window);
 }
 
-CWindow* CWindowManager::RegisterWindow(PyObject* handler, const char* layerName) {
+CWindow* CWindowManager::RegisterWindow(ScriptHandler handler, const char* layerName) {
     return RegisterWindowOf<CWindow>(handler, layerName);
 }
 
@@ -242,7 +242,7 @@ void CWindowManager::AttachIcon(int type, int index, int slotNumber, unsigned wi
 void CWindowManager::DeattachIcon() {
     if (m_disableDeattach) return;
     m_attaching = 0;
-    PyObject* handler = m_mouseHandler.Get();
+    ScriptHandler handler = m_mouseHandler.Get();
     if (!handler) return;
     CScriptCallScope scope;
     RunObjectMethod(handler, "DeattachObject", GetEmptyTuple());

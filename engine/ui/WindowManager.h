@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/base/Singleton.h"
-#include "engine/script/PythonFwd.h"
 #include "engine/script/ScriptObject.h"
 #include "engine/ui/Window.h"
 
@@ -43,29 +42,29 @@ public:
     // A new window of class T appended last to the named layer, hidden, with a script handle;
     // null (one log line) when no layer has that name.
     template <class T>
-    T* RegisterWindowOf(PyObject* handler, const char* layerName) {
+    T* RegisterWindowOf(ScriptHandler handler, const char* layerName) {
         CWindow* layer = FindLayer(layerName, "CWindowManager::Register");
         if (!layer) return nullptr;
         T* window = new T(handler);
         AddRegisteredWindow(window, layer);
         return window;
     }
-    CWindow* RegisterWindow(PyObject* handler, const char* layerName);
-    CTextLine* RegisterTextLine(PyObject* handler, const char* layerName);
-    CMarkBox* RegisterMarkBox(PyObject* handler, const char* layerName);
-    CImageBox* RegisterImageBox(PyObject* handler, const char* layerName);
-    CExpandedImageBox* RegisterExpandedImageBox(PyObject* handler, const char* layerName);
-    CAniImageBox* RegisterAniImageBox(PyObject* handler, const char* layerName);
-    CButton* RegisterButton(PyObject* handler, const char* layerName);
-    CRadioButton* RegisterRadioButton(PyObject* handler, const char* layerName);
-    CToggleButton* RegisterToggleButton(PyObject* handler, const char* layerName);
-    CDragButton* RegisterDragButton(PyObject* handler, const char* layerName);
-    CBox* RegisterBox(PyObject* handler, const char* layerName);
-    CBar* RegisterBar(PyObject* handler, const char* layerName);
-    CLine* RegisterLine(PyObject* handler, const char* layerName);
-    CBar3D* RegisterBar3D(PyObject* handler, const char* layerName);
-    CNumberLine* RegisterNumberLine(PyObject* handler, const char* layerName);
-    CUiRenderTarget* RegisterRenderTarget(PyObject* handler, const char* layerName);
+    CWindow* RegisterWindow(ScriptHandler handler, const char* layerName);
+    CTextLine* RegisterTextLine(ScriptHandler handler, const char* layerName);
+    CMarkBox* RegisterMarkBox(ScriptHandler handler, const char* layerName);
+    CImageBox* RegisterImageBox(ScriptHandler handler, const char* layerName);
+    CExpandedImageBox* RegisterExpandedImageBox(ScriptHandler handler, const char* layerName);
+    CAniImageBox* RegisterAniImageBox(ScriptHandler handler, const char* layerName);
+    CButton* RegisterButton(ScriptHandler handler, const char* layerName);
+    CRadioButton* RegisterRadioButton(ScriptHandler handler, const char* layerName);
+    CToggleButton* RegisterToggleButton(ScriptHandler handler, const char* layerName);
+    CDragButton* RegisterDragButton(ScriptHandler handler, const char* layerName);
+    CBox* RegisterBox(ScriptHandler handler, const char* layerName);
+    CBar* RegisterBar(ScriptHandler handler, const char* layerName);
+    CLine* RegisterLine(ScriptHandler handler, const char* layerName);
+    CBar3D* RegisterBar3D(ScriptHandler handler, const char* layerName);
+    CNumberLine* RegisterNumberLine(ScriptHandler handler, const char* layerName);
+    CUiRenderTarget* RegisterRenderTarget(ScriptHandler handler, const char* layerName);
 
     // Detaches the window and its subtree, kills its handle and deletes it at the next Update.
     void DestroyWindow(CWindow* window);
@@ -107,7 +106,7 @@ public:
     int GetAttachingSlotNumber() const { return m_attachedSlotNumber; }
     void GetAttachingIconSize(BYTE& width, BYTE& height) const;
     void SetDisableDeattach(bool flag) { m_disableDeattach = flag; }
-    void SetMouseHandler(PyObject* object) { m_mouseHandler.Set(object); }
+    void SetMouseHandler(ScriptHandler object) { m_mouseHandler.Set(object); }
 
     // The over-in name log switch: the name of each new window under the pointer goes to the
     // general log.
@@ -141,9 +140,9 @@ public:
     void RunCloseReading();
 
     // A new reference to the shared "()" (null without the interpreter).
-    PyObject* GetEmptyTuple() const { return m_emptyTuple.NewReference(); }
+    ScriptValue GetEmptyTuple() const { return m_emptyTuple.NewReference(); }
     // The interned "OnUpdate", borrowed.
-    PyObject* GetUpdateMethodName() const { return m_updateMethodName.Get(); }
+    ScriptValue GetUpdateMethodName() const { return m_updateMethodName.Get(); }
 
     // The layer of that name, or null.
     CWindow* GetLayer(const char* name) const;

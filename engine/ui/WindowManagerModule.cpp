@@ -1,10 +1,10 @@
 #include "engine/ui/WindowManagerModule.h"
 
 #include <Python.h>
-#include <strings.h>
 
 #include <string>
 
+#include "engine/base/FilePath.h"
 #include "engine/base/Log.h"
 #include "engine/graphics/GraphicExpandedImageInstance.h"
 #include "engine/graphics/GraphicImage.h"
@@ -32,8 +32,6 @@ using UI::CSlotWindow;
 using UI::CWindow;
 
 UI::CWindowManager& Manager() { return UI::CWindowManager::Instance(); }
-
-PyObject* Bad() { return RaiseRuntimeError(nullptr); }
 
 PyObject* Int(long value) { return PyInt_FromLong(value); }
 
@@ -83,14 +81,14 @@ bool GetColourTuple(PyObject* args, int index, float (&colour)[4]) {
 
 PyObject* wndMgrSetMouseHandler(PyObject*, PyObject* args) {
     PyObject* handler = nullptr;
-    if (!TupleGetObject(args, 0, handler)) return Bad();
+    if (!TupleGetObject(args, 0, handler)) return SilentBadArgument();
     Manager().SetMouseHandler(handler);
     return ReturnNone();
 }
 
 PyObject* wndMgrSetScreenSize(PyObject*, PyObject* args) {
     int width = 0, height = 0;
-    if (!GetInts(args, 0, {&width, &height})) return Bad();
+    if (!GetInts(args, 0, {&width, &height})) return SilentBadArgument();
     Manager().SetScreenSize(width, height);
     return ReturnNone();
 }
@@ -102,7 +100,7 @@ PyObject* wndMgrIsDragging(PyObject*, PyObject*) { return Int(Manager().IsDraggi
 
 PyObject* wndMgrAttachIcon(PyObject*, PyObject* args) {
     int type = 0, index = 0, slotNumber = 0, width = 0, height = 0;
-    if (!GetInts(args, 0, {&type, &index, &slotNumber, &width, &height})) return Bad();
+    if (!GetInts(args, 0, {&type, &index, &slotNumber, &width, &height})) return SilentBadArgument();
     Manager().AttachIcon(type, index, slotNumber, static_cast<unsigned>(width), static_cast<unsigned>(height));
     return ReturnNone();
 }
@@ -114,14 +112,14 @@ PyObject* wndMgrDeattachIcon(PyObject*, PyObject*) {
 
 PyObject* wndMgrSetAttachingFlag(PyObject*, PyObject* args) {
     int flag = 0;
-    if (!TupleGetInt(args, 0, flag)) return Bad();
+    if (!TupleGetInt(args, 0, flag)) return SilentBadArgument();
     Manager().SetAttachingFlag(flag);
     return ReturnNone();
 }
 
 PyObject* wndMgrSetDisableDeattach(PyObject*, PyObject* args) {
     bool flag = false;
-    if (!TupleGetBool(args, 0, flag)) return Bad();
+    if (!TupleGetBool(args, 0, flag)) return SilentBadArgument();
     Manager().SetDisableDeattach(flag);
     return ReturnNone();
 }
@@ -139,14 +137,14 @@ PyObject* wndMgrGetMousePosition(PyObject*, PyObject*) {
 
 PyObject* wndMgrSetOutlineFlag(PyObject*, PyObject* args) {
     int flag = 0;
-    if (!TupleGetInt(args, 0, flag)) return Bad();
+    if (!TupleGetInt(args, 0, flag)) return SilentBadArgument();
     CWindow::SetOutlineFlag(flag != 0);
     return ReturnNone();
 }
 
 PyObject* wndMgrShowOverInWindowName(PyObject*, PyObject* args) {
     int flag = 0;
-    if (!TupleGetInt(args, 0, flag)) return Bad();
+    if (!TupleGetInt(args, 0, flag)) return SilentBadArgument();
     UI::CWindowManager::SetShowOverInWindowName(flag != 0);
     return ReturnNone();
 }
@@ -157,7 +155,7 @@ template <class T>
 PyObject* RegisterOf(PyObject*, PyObject* args) {
     PyObject* handler = nullptr;
     const char* layer = nullptr;
-    if (!TupleGetObject(args, 0, handler) || !TupleGetString(args, 1, layer)) return Bad();
+    if (!TupleGetObject(args, 0, handler) || !TupleGetString(args, 1, layer)) return SilentBadArgument();
     T* window = Manager().RegisterWindowOf<T>(handler, layer);
     if (!window) return ReturnNone();
     return BuildHandle(window->GetHandle());
@@ -168,7 +166,7 @@ PyObject* RegisterOf(PyObject*, PyObject* args) {
 template <class T, void (*Op)(T*)>
 PyObject* On(PyObject*, PyObject* args) {
     T* window = nullptr;
-    if (!GetWindow(args, 0, window)) return Bad();
+    if (!GetWindow(args, 0, window)) return SilentBadArgument();
     Op(window);
     return ReturnNone();
 }
@@ -177,7 +175,7 @@ template <class T, void (*Op)(T*, int)>
 PyObject* WithInt(PyObject*, PyObject* args) {
     T* window = nullptr;
     int value = 0;
-    if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, value)) return Bad();
+    if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, value)) return SilentBadArgument();
     Op(window, value);
     return ReturnNone();
 }
@@ -186,7 +184,7 @@ template <class T, void (*Op)(T*, int, int)>
 PyObject* WithInt2(PyObject*, PyObject* args) {
     T* window = nullptr;
     int a = 0, b = 0;
-    if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&a, &b})) return Bad();
+    if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&a, &b})) return SilentBadArgument();
     Op(window, a, b);
     return ReturnNone();
 }
@@ -195,7 +193,7 @@ template <class T, void (*Op)(T*, float)>
 PyObject* WithFloat(PyObject*, PyObject* args) {
     T* window = nullptr;
     float value = 0.0f;
-    if (!GetWindow(args, 0, window) || !TupleGetFloat(args, 1, value)) return Bad();
+    if (!GetWindow(args, 0, window) || !TupleGetFloat(args, 1, value)) return SilentBadArgument();
     Op(window, value);
     return ReturnNone();
 }
@@ -204,7 +202,7 @@ template <class T, void (*Op)(T*, float, float)>
 PyObject* WithFloat2(PyObject*, PyObject* args) {
     T* window = nullptr;
     float a = 0.0f, b = 0.0f;
-    if (!GetWindow(args, 0, window) || !GetFloats(args, 1, {&a, &b})) return Bad();
+    if (!GetWindow(args, 0, window) || !GetFloats(args, 1, {&a, &b})) return SilentBadArgument();
     Op(window, a, b);
     return ReturnNone();
 }
@@ -213,7 +211,7 @@ template <class T, void (*Op)(T*, float, float, float, float)>
 PyObject* WithFloat4(PyObject*, PyObject* args) {
     T* window = nullptr;
     float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
-    if (!GetWindow(args, 0, window) || !GetFloats(args, 1, {&a, &b, &c, &d})) return Bad();
+    if (!GetWindow(args, 0, window) || !GetFloats(args, 1, {&a, &b, &c, &d})) return SilentBadArgument();
     Op(window, a, b, c, d);
     return ReturnNone();
 }
@@ -222,7 +220,7 @@ template <class T, void (*Op)(T*, const char*)>
 PyObject* WithString(PyObject*, PyObject* args) {
     T* window = nullptr;
     const char* text = nullptr;
-    if (!GetWindow(args, 0, window) || !TupleGetString(args, 1, text)) return Bad();
+    if (!GetWindow(args, 0, window) || !TupleGetString(args, 1, text)) return SilentBadArgument();
     Op(window, text);
     return ReturnNone();
 }
@@ -230,14 +228,14 @@ PyObject* WithString(PyObject*, PyObject* args) {
 template <class T, long (*Get)(T*)>
 PyObject* IntOf(PyObject*, PyObject* args) {
     T* window = nullptr;
-    if (!GetWindow(args, 0, window)) return Bad();
+    if (!GetWindow(args, 0, window)) return SilentBadArgument();
     return Int(Get(window));
 }
 
 template <class T, std::string (*Get)(T*)>
 PyObject* StringOf(PyObject*, PyObject* args) {
     T* window = nullptr;
-    if (!GetWindow(args, 0, window)) return Bad();
+    if (!GetWindow(args, 0, window)) return SilentBadArgument();
     const std::string text = Get(window);
     return PyString_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
@@ -265,14 +263,14 @@ PyObject* wndMgrAddFlag(PyObject*, PyObject* args) {
     };
     CWindow* window = nullptr;
     const char* name = nullptr;
-    if (!GetWindow(args, 0, window) || !TupleGetString(args, 1, name)) return Bad();
+    if (!GetWindow(args, 0, window) || !TupleGetString(args, 1, name)) return SilentBadArgument();
     if (!*name) return ReturnNone();
-    if (strcasecmp(name, "ltr") == 0) {
+    if (EqualNoCaseASCII(name, "ltr")) {
         window->RemoveFlag(CWindow::FLAG_RTL);
         return ReturnNone();
     }
     for (const auto& entry : kFlags) {
-        if (strcasecmp(name, entry.name) == 0) {
+        if (EqualNoCaseASCII(name, entry.name)) {
             window->AddFlag(entry.flag);
             return ReturnNone();
         }
@@ -284,7 +282,7 @@ PyObject* wndMgrAddFlag(PyObject*, PyObject* args) {
 PyObject* wndMgrSetParent(PyObject*, PyObject* args) {
     CWindow* window = nullptr;
     CWindow* parent = nullptr;
-    if (!GetWindow(args, 0, window) || !GetWindow(args, 1, parent)) return Bad();
+    if (!GetWindow(args, 0, window) || !GetWindow(args, 1, parent)) return SilentBadArgument();
     Manager().SetParent(window, parent);
     return ReturnNone();
 }
@@ -303,19 +301,19 @@ PyObject* wndMgrUnlock(PyObject*, PyObject*) {
 
 PyObject* wndMgrGetWindowLocalPosition(PyObject*, PyObject* args) {
     CWindow* window = nullptr;
-    if (!GetWindow(args, 0, window)) return Bad();
+    if (!GetWindow(args, 0, window)) return SilentBadArgument();
     return Py_BuildValue("(ii)", window->GetPositionX(), window->GetPositionY());
 }
 
 PyObject* wndMgrGetWindowGlobalPosition(PyObject*, PyObject* args) {
     CWindow* window = nullptr;
-    if (!GetWindow(args, 0, window)) return Bad();
+    if (!GetWindow(args, 0, window)) return SilentBadArgument();
     return Py_BuildValue("(ii)", static_cast<int>(window->GetRect().left), static_cast<int>(window->GetRect().top));
 }
 
 PyObject* wndMgrGetWindowRect(PyObject*, PyObject* args) {
     CWindow* window = nullptr;
-    if (!GetWindow(args, 0, window)) return Bad();
+    if (!GetWindow(args, 0, window)) return SilentBadArgument();
     const RECT& rect = window->GetRect();
     return Py_BuildValue("(iiii)", static_cast<int>(rect.left), static_cast<int>(rect.top),
                          static_cast<int>(rect.right - rect.left), static_cast<int>(rect.bottom - rect.top));
@@ -323,7 +321,7 @@ PyObject* wndMgrGetWindowRect(PyObject*, PyObject* args) {
 
 PyObject* wndMgrGetMouseLocalPosition(PyObject*, PyObject* args) {
     CWindow* window = nullptr;
-    if (!GetWindow(args, 0, window)) return Bad();
+    if (!GetWindow(args, 0, window)) return SilentBadArgument();
     int x = 0, y = 0;
     Manager().GetMousePosition(x, y);
     return Py_BuildValue("(ii)", x - static_cast<int>(window->GetRect().left),
@@ -333,7 +331,7 @@ PyObject* wndMgrGetMouseLocalPosition(PyObject*, PyObject* args) {
 PyObject* wndMgrSetLimitBias(PyObject*, PyObject* args) {
     CWindow* window = nullptr;
     int left = 0, right = 0, top = 0, bottom = 0;
-    if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&left, &right, &top, &bottom})) return Bad();
+    if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&left, &right, &top, &bottom})) return SilentBadArgument();
     window->SetLimitBias(left, top, right, bottom);
     return ReturnNone();
 }
@@ -341,10 +339,10 @@ PyObject* wndMgrSetLimitBias(PyObject*, PyObject* args) {
 PyObject* wndMgrSetColor(PyObject*, PyObject* args) {
     CWindow* window = nullptr;
     int colour = 0;
-    if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, colour)) return Bad();
+    if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, colour)) return SilentBadArgument();
     if (window->IsType(UI::CBar3D::Type())) {
         int rightBottom = 0, fill = 0;
-        if (!GetInts(args, 2, {&rightBottom, &fill})) return Bad();
+        if (!GetInts(args, 2, {&rightBottom, &fill})) return SilentBadArgument();
         static_cast<UI::CBar3D*>(window)->SetColor(static_cast<DWORD>(colour), static_cast<DWORD>(rightBottom),
                                                    static_cast<DWORD>(fill));
         return ReturnNone();
@@ -356,7 +354,7 @@ PyObject* wndMgrSetColor(PyObject*, PyObject* args) {
 PyObject* wndMgrSetRenderTarget(PyObject*, PyObject* args) {
     UI::CUiRenderTarget* window = nullptr;
     int index = 0;
-    if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, index)) return Bad();
+    if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, index)) return SilentBadArgument();
     window->SetRenderTarget(static_cast<uint8_t>(index));
     return ReturnNone();
 }
@@ -374,7 +372,7 @@ template <void (CSlotWindow::*Op)(int)>
 PyObject* SlotOp(PyObject*, PyObject* args) {
     CSlotWindow* window = nullptr;
     int slotNumber = 0;
-    if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, slotNumber)) return Bad();
+    if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, slotNumber)) return SilentBadArgument();
     (window->*Op)(slotNumber);
     return ReturnNone();
 }
@@ -384,7 +382,7 @@ template <void (CSlotWindow::*Op)(int, int)>
 PyObject* SlotOpInt(PyObject*, PyObject* args) {
     CSlotWindow* window = nullptr;
     int slotNumber = 0, value = 0;
-    if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&slotNumber, &value})) return Bad();
+    if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&slotNumber, &value})) return SilentBadArgument();
     (window->*Op)(slotNumber, value);
     return ReturnNone();
 }
@@ -393,7 +391,7 @@ PyObject* SlotOpInt(PyObject*, PyObject* args) {
 template <void (CSlotWindow::*Op)()>
 PyObject* SlotWindowOp(PyObject*, PyObject* args) {
     CSlotWindow* window = nullptr;
-    if (!GetWindow(args, 0, window)) return Bad();
+    if (!GetWindow(args, 0, window)) return SilentBadArgument();
     (window->*Op)();
     return ReturnNone();
 }
@@ -403,15 +401,16 @@ template <long (*Get)(const CSlotWindow*, int)>
 PyObject* SlotQuery(PyObject*, PyObject* args) {
     CSlotWindow* window = nullptr;
     int value = 0;
-    if (!GetWindow(args, 0, window)) return Bad();
-    if (PyTuple_Size(args) > 1 && !TupleGetInt(args, 1, value)) return Bad();
+    if (!GetWindow(args, 0, window)) return SilentBadArgument();
+    if (PyTuple_Size(args) > 1 && !TupleGetInt(args, 1, value)) return SilentBadArgument();
     return Int(Get(window, value));
 }
 
 PyObject* wndMgrAppendSlot(PyObject*, PyObject* args) {
     CSlotWindow* window = nullptr;
     int slotNumber = 0, x = 0, y = 0, width = 0, height = 0;
-    if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&slotNumber, &x, &y, &width, &height})) return Bad();
+    if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&slotNumber, &x, &y, &width, &height}))
+        return SilentBadArgument();
     window->AppendSlot(slotNumber, x, y, width, height);
     return ReturnNone();
 }
@@ -423,8 +422,8 @@ PyObject* wndMgrSetSlot(PyObject*, PyObject* args) {
     float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&slotNumber, &itemIndex, &width, &height}) ||
         !GetImage(args, 5, image))
-        return Bad();
-    if (PyTuple_Size(args) > 6 && !GetColourTuple(args, 6, colour)) return Bad();
+        return SilentBadArgument();
+    if (PyTuple_Size(args) > 6 && !GetColourTuple(args, 6, colour)) return SilentBadArgument();
     window->SetSlot(slotNumber, itemIndex, width, height, image, colour[0], colour[1], colour[2], colour[3]);
     return ReturnNone();
 }
@@ -437,7 +436,7 @@ PyObject* wndMgrSetSlotScale(PyObject*, PyObject* args) {
     float scaleX = 1.0f, scaleY = 1.0f;
     if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&slotNumber, &itemIndex, &width, &height}) ||
         !GetImage(args, 5, image) || !GetColourTuple(args, 6, colour) || !GetFloats(args, 7, {&scaleX, &scaleY}))
-        return Bad();
+        return SilentBadArgument();
     window->SetSlotScale(slotNumber, itemIndex, width, height, image, colour[0], colour[1], colour[2], colour[3],
                          scaleX, scaleY);
     return ReturnNone();
@@ -450,8 +449,8 @@ PyObject* wndMgrSetCardSlot(PyObject*, PyObject* args) {
     float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&slotNumber, &itemIndex, &width, &height}) ||
         !TupleGetString(args, 5, fileName))
-        return Bad();
-    if (PyTuple_Size(args) > 6 && !GetColourTuple(args, 6, colour)) return Bad();
+        return SilentBadArgument();
+    if (PyTuple_Size(args) > 6 && !GetColourTuple(args, 6, colour)) return SilentBadArgument();
     window->SetCardSlot(slotNumber, itemIndex, width, height, fileName, colour[0], colour[1], colour[2], colour[3]);
     return ReturnNone();
 }
@@ -461,8 +460,8 @@ PyObject* wndMgrSetSlotCoolTime(PyObject*, PyObject* args) {
     int slotNumber = 0;
     float duration = 0.0f, elapsed = 0.0f;
     if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, slotNumber) || !TupleGetFloat(args, 2, duration))
-        return Bad();
-    if (PyTuple_Size(args) > 3 && !TupleGetFloat(args, 3, elapsed)) return Bad();
+        return SilentBadArgument();
+    if (PyTuple_Size(args) > 3 && !TupleGetFloat(args, 3, elapsed)) return SilentBadArgument();
     window->SetSlotCoolTime(slotNumber, duration, elapsed);
     return ReturnNone();
 }
@@ -471,7 +470,8 @@ PyObject* wndMgrSetAlwaysRenderCoverButton(PyObject*, PyObject* args) {
     CSlotWindow* window = nullptr;
     int slotNumber = 0;
     bool on = false;
-    if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, slotNumber) || !TupleGetBool(args, 2, on)) return Bad();
+    if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, slotNumber) || !TupleGetBool(args, 2, on))
+        return SilentBadArgument();
     window->SetAlwaysRenderCoverButton(slotNumber, on);
     return ReturnNone();
 }
@@ -483,8 +483,8 @@ PyObject* SetSlotBaseImageOf(PyObject*, PyObject* args) {
     const char* fileName = nullptr;
     float r = 0, g = 0, b = 0, a = 0, scaleX = 1.0f, scaleY = 1.0f;
     if (!GetWindow(args, 0, window) || !TupleGetString(args, 1, fileName) || !GetFloats(args, 2, {&r, &g, &b, &a}))
-        return Bad();
-    if (Scaled && !GetFloats(args, 6, {&scaleX, &scaleY})) return Bad();
+        return SilentBadArgument();
+    if (Scaled && !GetFloats(args, 6, {&scaleX, &scaleY})) return SilentBadArgument();
     if (!window->IsType(CSlotWindow::Type())) {
         TraceError("wndMgr.ArrangeSlot : not a slot window");
         return ReturnNone();
@@ -502,7 +502,7 @@ PyObject* wndMgrArrangeSlot(PyObject*, PyObject* args) {
     int start = 0, columns = 0, rows = 0, slotWidth = 0, slotHeight = 0, xBlank = 0, yBlank = 0;
     if (!GetWindow(args, 0, window) ||
         !GetInts(args, 1, {&start, &columns, &rows, &slotWidth, &slotHeight, &xBlank, &yBlank}))
-        return Bad();
+        return SilentBadArgument();
     if (!window->IsType(CGridSlotWindow::Type())) {
         TraceError("wndMgr.ArrangeSlot : not a grid window");
         return ReturnNone();
@@ -514,7 +514,7 @@ PyObject* wndMgrArrangeSlot(PyObject*, PyObject* args) {
 PyObject* wndMgrSetPickedAreaRender(PyObject*, PyObject* args) {
     CWindow* window = nullptr;
     bool on = false;
-    if (!GetWindow(args, 0, window) || !TupleGetBool(args, 1, on)) return Bad();
+    if (!GetWindow(args, 0, window) || !TupleGetBool(args, 1, on)) return SilentBadArgument();
     if (!window->IsType(CGridSlotWindow::Type())) {
         TraceError("wndMgr.SetPickedAreaRender : not a grid window");
         return ReturnNone();
@@ -526,7 +526,7 @@ PyObject* wndMgrSetPickedAreaRender(PyObject*, PyObject* args) {
 PyObject* wndMgrSetSlotCountNew(PyObject*, PyObject* args) {
     CSlotWindow* window = nullptr;
     int slotNumber = 0, type = 0, count = 0;
-    if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&slotNumber, &type, &count})) return Bad();
+    if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&slotNumber, &type, &count})) return SilentBadArgument();
     window->SetSlotCountNew(slotNumber, type, count);
     return ReturnNone();
 }
@@ -536,7 +536,7 @@ template <void (CSlotWindow::*Op)(int, int, int)>
 PyObject* SlotOpInt2(PyObject*, PyObject* args) {
     CSlotWindow* window = nullptr;
     int slotNumber = 0, a = 0, b = 0;
-    if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&slotNumber, &a, &b})) return Bad();
+    if (!GetWindow(args, 0, window) || !GetInts(args, 1, {&slotNumber, &a, &b})) return SilentBadArgument();
     (window->*Op)(slotNumber, a, b);
     return ReturnNone();
 }
@@ -546,7 +546,7 @@ PyObject* wndMgrActivateEffect(PyObject*, PyObject* args) {
     int slotNumber = 0;
     float r = 0, g = 0, b = 0, a = 0;
     if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, slotNumber) || !GetFloats(args, 2, {&r, &g, &b, &a}))
-        return Bad();
+        return SilentBadArgument();
     window->ActivateEffect(slotNumber, r, g, b, a);
     return ReturnNone();
 }
@@ -562,7 +562,7 @@ PyObject* wndMgrSetCoverButton(PyObject*, PyObject* args) {
     if (!GetWindow(args, 0, window) || !TupleGetInt(args, 1, slotNumber) || !TupleGetString(args, 2, up) ||
         !TupleGetString(args, 3, over) || !TupleGetString(args, 4, down) || !TupleGetString(args, 5, disable) ||
         !TupleGetBool(args, 6, left) || !TupleGetBool(args, 7, right))
-        return Bad();
+        return SilentBadArgument();
     window->SetCoverButton(slotNumber, up, over, down, disable, left, right);
     return ReturnNone();
 }
@@ -574,7 +574,7 @@ PyObject* wndMgrAppendSlotButton(PyObject*, PyObject* args) {
     const char* down = nullptr;
     if (!GetWindow(args, 0, window) || !TupleGetString(args, 1, up) || !TupleGetString(args, 2, over) ||
         !TupleGetString(args, 3, down))
-        return Bad();
+        return SilentBadArgument();
     window->AppendSlotButton(up, over, down);
     return ReturnNone();
 }
@@ -583,15 +583,15 @@ PyObject* wndMgrAppendSlotButton(PyObject*, PyObject* args) {
 
 PyObject* wndMgrSetFontColor(PyObject*, PyObject* args) {
     UI::CTextLine* line = nullptr;
-    if (!GetWindow(args, 0, line)) return Bad();
+    if (!GetWindow(args, 0, line)) return SilentBadArgument();
     if (PyTuple_Size(args) == 2) {
         int colour = 0;
-        if (!TupleGetInt(args, 1, colour)) return Bad();
+        if (!TupleGetInt(args, 1, colour)) return SilentBadArgument();
         line->GetTextInstance().SetColor(static_cast<DWORD>(colour));
         return ReturnNone();
     }
     float r = 0, g = 0, b = 0;
-    if (PyTuple_Size(args) != 4 || !GetFloats(args, 1, {&r, &g, &b})) return Bad();
+    if (PyTuple_Size(args) != 4 || !GetFloats(args, 1, {&r, &g, &b})) return SilentBadArgument();
     auto channel = [](float value) { return static_cast<DWORD>(static_cast<uint8_t>(value * 255.0f)); };
     line->GetTextInstance().SetColor(0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b));
     return ReturnNone();
@@ -599,7 +599,7 @@ PyObject* wndMgrSetFontColor(PyObject*, PyObject* args) {
 
 PyObject* wndMgrGetTextSize(PyObject*, PyObject* args) {
     UI::CTextLine* line = nullptr;
-    if (!GetWindow(args, 0, line)) return Bad();
+    if (!GetWindow(args, 0, line)) return SilentBadArgument();
     int32_t width = 0, height = 0;
     line->GetTextInstance().GetTextSize(&width, &height);
     return Py_BuildValue("(ii)", width, height);
@@ -610,7 +610,7 @@ PyObject* wndMgrGetTextSize(PyObject*, PyObject* args) {
 PyObject* wndMgrLoadImage(PyObject*, PyObject* args) {
     UI::CImageBox* box = nullptr;
     const char* fileName = nullptr;
-    if (!GetWindow(args, 0, box) || !TupleGetString(args, 1, fileName)) return Bad();
+    if (!GetWindow(args, 0, box) || !TupleGetString(args, 1, fileName)) return SilentBadArgument();
     if (!box->LoadImage(fileName)) return RaiseRuntimeError("Failed to load image (filename: %s)", fileName);
     return ReturnNone();
 }
@@ -618,7 +618,7 @@ PyObject* wndMgrLoadImage(PyObject*, PyObject* args) {
 PyObject* wndMgrSetRenderingRect(PyObject*, PyObject* args) {
     CWindow* window = nullptr;
     float left = 0, top = 0, right = 0, bottom = 0;
-    if (!GetWindow(args, 0, window) || !GetFloats(args, 1, {&left, &top, &right, &bottom})) return Bad();
+    if (!GetWindow(args, 0, window) || !GetFloats(args, 1, {&left, &top, &right, &bottom})) return SilentBadArgument();
     if (auto* expanded = dynamic_cast<UI::CExpandedImageBox*>(window))
         expanded->SetRenderingRect(left, top, right, bottom);
     else if (auto* animated = dynamic_cast<UI::CAniImageBox*>(window))
@@ -630,7 +630,8 @@ PyObject* wndMgrAppendImageScale(PyObject*, PyObject* args) {
     UI::CAniImageBox* box = nullptr;
     const char* fileName = nullptr;
     float x = 0, y = 0;
-    if (!GetWindow(args, 0, box) || !TupleGetString(args, 1, fileName) || !GetFloats(args, 2, {&x, &y})) return Bad();
+    if (!GetWindow(args, 0, box) || !TupleGetString(args, 1, fileName) || !GetFloats(args, 2, {&x, &y}))
+        return SilentBadArgument();
     box->AppendImageScale(fileName, x, y);
     return ReturnNone();
 }
@@ -640,7 +641,7 @@ PyObject* wndMgrAppendImageScale(PyObject*, PyObject* args) {
 PyObject* wndMgrSetRestrictMovementArea(PyObject*, PyObject* args) {
     UI::CDragButton* button = nullptr;
     int x = 0, y = 0, width = 0, height = 0;
-    if (!GetWindow(args, 0, button) || !GetInts(args, 1, {&x, &y, &width, &height})) return Bad();
+    if (!GetWindow(args, 0, button) || !GetInts(args, 1, {&x, &y, &width, &height})) return SilentBadArgument();
     button->SetRestrictMovementArea(x, y, width, height);
     return ReturnNone();
 }

@@ -3,14 +3,9 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "platform/os/ByteReader.h"
+
 namespace {
-
-WORD ReadWord(const BYTE* bytes) { return static_cast<WORD>(bytes[0] | (bytes[1] << 8)); }
-
-DWORD ReadDword(const BYTE* bytes) {
-    return static_cast<DWORD>(bytes[0]) | (static_cast<DWORD>(bytes[1]) << 8) | (static_cast<DWORD>(bytes[2]) << 16) |
-           (static_cast<DWORD>(bytes[3]) << 24);
-}
 
 struct Rgb {
     int r, g, b;
@@ -34,8 +29,8 @@ DWORD Argb(int a, const Rgb& c) {
 
 // The colour half of a block: 16 texels with alpha 255 (or 0 for DXT1's transparent entry).
 void DecodeColours(const BYTE* block, bool allowTransparent, DWORD texels[16]) {
-    const WORD first = ReadWord(block);
-    const WORD second = ReadWord(block + 2);
+    const WORD first = LoadLE16(block);
+    const WORD second = LoadLE16(block + 2);
     const Rgb a = Widen565(first), b = Widen565(second);
     DWORD palette[4];
     palette[0] = Argb(255, a);
@@ -47,7 +42,7 @@ void DecodeColours(const BYTE* block, bool allowTransparent, DWORD texels[16]) {
         palette[2] = Argb(255, {Mix(a.r, b.r, 1, 1), Mix(a.g, b.g, 1, 1), Mix(a.b, b.b, 1, 1)});
         palette[3] = 0;
     }
-    const DWORD indices = ReadDword(block + 4);
+    const DWORD indices = LoadLE32(block + 4);
     for (int i = 0; i < 16; ++i) texels[i] = palette[(indices >> (2 * i)) & 3];
 }
 

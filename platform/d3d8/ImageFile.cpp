@@ -5,31 +5,19 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <span>
 
 #include "platform/d3d8/DXTDecoder.h"
+#include "platform/os/ByteReader.h"
 
 namespace {
 
-// A view of the file whose reads stay inside it; a read past the end gives 0, so checks are
-// written against Size() first.
-class Bytes {
-public:
-    Bytes(const void* data, size_t size) : m_data(static_cast<const BYTE*>(data)), m_size(size) {}
-    size_t Size() const { return m_size; }
-    const BYTE* At(size_t offset) const { return m_data + offset; }
-    DWORD U8(size_t offset) const { return offset < m_size ? m_data[offset] : 0; }
-    DWORD U16(size_t offset) const { return U8(offset) | (U8(offset + 1) << 8); }
-    DWORD U32(size_t offset) const { return U16(offset) | (U16(offset + 2) << 16); }
-    DWORD U16BigEndian(size_t offset) const { return (U8(offset) << 8) | U8(offset + 1); }
-    DWORD U32BigEndian(size_t offset) const { return (U16BigEndian(offset) << 16) | U16BigEndian(offset + 2); }
-    bool StartsWith(const char* magic, size_t length) const {
-        return m_size >= length && std::memcmp(m_data, magic, length) == 0;
-    }
+// The whole file; its headers are read through CByteReader, which never steps past the end.
+using Bytes = std::span<const BYTE>;
 
-private:
-    const BYTE* m_data;
-    size_t m_size;
-};
+bool StartsWith(Bytes file, const char* magic, size_t length) {
+    return file.size() >= length && std::memcmp(file.data(), magic, length) == 0;
+}
 
 bool Fail(std::string* why, const char* reason) {
     *why = reason;
@@ -59,23 +47,38 @@ struct Header {
     bool opaque;  // the file's kind holds no alpha, whatever the decoder makes of it
 };
 
-bool ReadBmpHeader(const Bytes& file, Header* header, std::string* why) {
-    if (file.Size() < 26) return Fail(why, "the BMP header is cut short");
-    const DWORD infoSize = file.U32(14);
-    const DWORD dataOffset = file.U32(10);
+bool ReadBmpHeader(Bytes file, Header* header, std::string* why) {
+    // File header (magic, size, two reserved words, pixel offset), then the info header:
+    // its size, and by that size either 16-bit or 32-bit dimensions.
+    if (file.size() < 26) return Fail(why, "the BMP header is cut short");
+    CByteReader reader(file.data(), file.size());
+    uint32_t dataOffset = 0, infoSize = 0;
+    if (!reader.Skip(10) || !reader.ReadU32(dataOffset) || !reader.ReadU32(infoSize))
+        return Fail(why, "the BMP header is cut short");
     int64_t width, height;
     DWORD bits, compression = 0, colours = 0;
     if (infoSize == 12) {
-        width = file.U16(18);
-        height = file.U16(20);
-        bits = file.U16(24);
+        uint16_t width16 = 0, height16 = 0, bits16 = 0;
+        if (!reader.ReadU16(width16) || !reader.ReadU16(height16) || !reader.Skip(2) || !reader.ReadU16(bits16))
+            return Fail(why, "the BMP header is cut short");
+        width = width16;
+        height = height16;
+        bits = bits16;
     } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 || infoSize == 124) {
-        if (file.Size() < 14 + static_cast<size_t>(infoSize)) return Fail(why, "the BMP header is cut short");
-        width = static_cast<int32_t>(file.U32(18));
-        height = static_cast<int32_t>(file.U32(22));
-        bits = file.U16(28);
-        compression = file.U32(30);
-        colours = file.U32(46);
+        // Width, height, planes, depth, compression, then image size and resolution before the
+        // palette length.
+        int32_t width32 = 0, height32 = 0;
+        uint16_t bits16 = 0;
+        uint32_t compression32 = 0, colours32 = 0;
+        if (file.size() < 14 + static_cast<size_t>(infoSize) || !reader.ReadI32(width32) || !reader.ReadI32(height32) ||
+            !reader.Skip(2) || !reader.ReadU16(bits16) || !reader.ReadU32(compression32) || !reader.Skip(12) ||
+            !reader.ReadU32(colours32))
+            return Fail(why, "the BMP header is cut short");
+        width = width32;
+        height = height32;
+        bits = bits16;
+        compression = compression32;
+        colours = colours32;
     } else {
         return Fail(why, "the BMP header has an unknown size");
     }
@@ -87,10 +90,10 @@ bool ReadBmpHeader(const Bytes& file, Header* header, std::string* why) {
         (compression == 3 && (bits == 16 || bits == 32));
     if (!sound) return Fail(why, "the BMP depth or compression is not supported");
     if (bits <= 8 && colours > (1u << bits)) return Fail(why, "the BMP palette is too long");
-    if (dataOffset >= file.Size()) return Fail(why, "the BMP pixels are missing");
+    if (dataOffset >= file.size()) return Fail(why, "the BMP pixels are missing");
     if (compression == 0 || compression == 3) {
         const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
-        if (dataOffset + stride * static_cast<uint64_t>(height) > file.Size())
+        if (dataOffset + stride * static_cast<uint64_t>(height) > file.size())
             return Fail(why, "the BMP pixels are cut short");
     }
     D3DFORMAT format = bits == 24   ? D3DFMT_R8G8B8
@@ -101,13 +104,18 @@ bool ReadBmpHeader(const Bytes& file, Header* header, std::string* why) {
     return true;
 }
 
-bool ReadPngHeader(const Bytes& file, Header* header, std::string* why) {
+bool ReadPngHeader(Bytes file, Header* header, std::string* why) {
     // Signature, then the IHDR chunk: length, "IHDR", width, height, depth, colour type.
-    if (file.Size() < 33 || std::memcmp(file.At(12), "IHDR", 4) != 0) return Fail(why, "the PNG header is missing");
-    const DWORD width = file.U32BigEndian(16), height = file.U32BigEndian(20);
+    CByteReader reader(file.data(), file.size());
+    char type[4] = {};
+    uint32_t width = 0, height = 0;
+    uint8_t colourType = 0;
+    if (file.size() < 33 || !reader.Skip(12) || !reader.ReadBytes(type, 4) || std::memcmp(type, "IHDR", 4) != 0 ||
+        !reader.ReadU32BE(width) || !reader.ReadU32BE(height) || !reader.Skip(1) || !reader.ReadU8(colourType))
+        return Fail(why, "the PNG header is missing");
     if (!CheckSize(width, height, why)) return false;
     D3DFORMAT format;
-    switch (file.U8(25)) {
+    switch (colourType) {
         case 0:
             format = D3DFMT_L8;
             break;
@@ -128,54 +136,66 @@ bool ReadPngHeader(const Bytes& file, Header* header, std::string* why) {
     }
     // Every chunk must lie inside the file up to the end chunk: libpng, given a chunk that
     // runs past the end, waits for bytes that never come.
-    size_t at = 8;
+    // Each chunk: length, type, the data and a CRC.
+    reader.Seek(8);
     for (;;) {
-        if (at + 12 > file.Size()) return Fail(why, "the PNG chunks are cut short");
-        const uint64_t length = file.U32BigEndian(at);
-        if (length > file.Size() - at - 12) return Fail(why, "the PNG chunks are cut short");
-        if (std::memcmp(file.At(at + 4), "IEND", 4) == 0) break;
-        at += 12 + static_cast<size_t>(length);
+        uint32_t length = 0;
+        if (!reader.ReadU32BE(length) || !reader.ReadBytes(type, 4) || reader.Remaining() < 4 ||
+            length > reader.Remaining() - 4)
+            return Fail(why, "the PNG chunks are cut short");
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        reader.Skip(static_cast<size_t>(length) + 4);
     }
     *header = {D3DXIFF_PNG, IL_PNG, width, height, format, false};
     return true;
 }
 
-bool ReadJpegHeader(const Bytes& file, Header* header, std::string* why) {
+bool ReadJpegHeader(Bytes file, Header* header, std::string* why) {
     // Markers from the start of the stream to the first frame header, which holds the size.
-    size_t at = 2;
-    while (at + 4 <= file.Size()) {
-        if (file.U8(at) != 0xFF) return Fail(why, "the JPEG markers are broken");
-        const DWORD marker = file.U8(at + 1);
+    CByteReader reader(file.data(), file.size());
+    reader.Skip(2);
+    while (reader.Remaining() >= 4) {
+        const size_t at = reader.Position();
+        uint8_t prefix = 0, marker = 0;
+        uint16_t length = 0;
+        reader.ReadU8(prefix);
+        reader.ReadU8(marker);
+        if (prefix != 0xFF) return Fail(why, "the JPEG markers are broken");
         if (marker == 0xFF) {
-            ++at;
+            reader.Seek(at + 1);  // a fill byte
             continue;
         }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2;
-            continue;
-        }
-        const DWORD length = file.U16BigEndian(at + 2);
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+        reader.ReadU16BE(length);
         if (length < 2) return Fail(why, "the JPEG markers are broken");
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
-            if (at + 9 >= file.Size()) break;
-            const DWORD height = file.U16BigEndian(at + 5), width = file.U16BigEndian(at + 7);
+            // Sample precision, height, width, component count.
+            uint16_t height = 0, width = 0;
+            uint8_t components = 0;
+            if (!reader.Skip(1) || !reader.ReadU16BE(height) || !reader.ReadU16BE(width) || !reader.ReadU8(components))
+                break;
             if (!CheckSize(width, height, why)) return false;
-            const D3DFORMAT format = file.U8(at + 9) == 1 ? D3DFMT_L8 : D3DFMT_X8R8G8B8;
+            const D3DFORMAT format = components == 1 ? D3DFMT_L8 : D3DFMT_X8R8G8B8;
             *header = {D3DXIFF_JPG, IL_JPG, width, height, format, true};
             return true;
         }
         if (marker == 0xDA || marker == 0xD9) break;
-        at += 2 + length;
+        if (!reader.Seek(at + 2 + length)) break;
     }
     return Fail(why, "the JPEG frame header is missing");
 }
 
-bool ReadTgaHeader(const Bytes& file, Header* header, std::string* why) {
-    if (file.Size() < 18) return Fail(why, "not an image file");
-    const DWORD idLength = file.U8(0), mapType = file.U8(1), type = file.U8(2);
-    const DWORD mapLength = file.U16(5), mapDepth = file.U8(7);
-    const DWORD width = file.U16(12), height = file.U16(14), depth = file.U8(16), descriptor = file.U8(17);
+bool ReadTgaHeader(Bytes file, Header* header, std::string* why) {
+    // Id length, map type, image type, first map entry, map length, map depth, origin, width,
+    // height, depth, descriptor.
+    CByteReader reader(file.data(), file.size());
+    uint8_t idLength = 0, mapType = 0, type = 0, mapDepth = 0, depth = 0, descriptor = 0;
+    uint16_t mapLength = 0, width = 0, height = 0;
+    if (!reader.ReadU8(idLength) || !reader.ReadU8(mapType) || !reader.ReadU8(type) || !reader.Skip(2) ||
+        !reader.ReadU16(mapLength) || !reader.ReadU8(mapDepth) || !reader.Skip(4) || !reader.ReadU16(width) ||
+        !reader.ReadU16(height) || !reader.ReadU8(depth) || !reader.ReadU8(descriptor))
+        return Fail(why, "not an image file");
     const DWORD kind = type & 7;  // 1 colour-mapped, 2 true colour, 3 grey; +8 run-length coded
     const bool typeKnown = (type >= 1 && type <= 3) || (type >= 9 && type <= 11);
     const bool mapped = kind == 1;
@@ -188,7 +208,7 @@ bool ReadTgaHeader(const Bytes& file, Header* header, std::string* why) {
     const uint64_t mapBytes = mapped ? static_cast<uint64_t>(mapLength) * ((mapDepth + 7) / 8) : 0;
     const uint64_t start = 18 + idLength + mapBytes;
     const uint64_t pixelBytes = static_cast<uint64_t>(width) * height * ((depth + 7) / 8);
-    if (type < 8 ? start + pixelBytes > file.Size() : start >= file.Size())
+    if (type < 8 ? start + pixelBytes > file.size() : start >= file.size())
         return Fail(why, "the TGA pixels are cut short");
     D3DFORMAT format = D3DFMT_P8;
     if (kind == 3) format = D3DFMT_L8;
@@ -290,13 +310,13 @@ const char* CopyDevilPixels(const Header& header, DecodedImage* image) {
     return nullptr;
 }
 
-bool DecodeWithDevil(const Bytes& file, const Header& header, DecodedImage* image, std::string* why) {
-    if (file.Size() > 0xFFFFFFFFu) return Fail(why, "the file is too large");
+bool DecodeWithDevil(Bytes file, const Header& header, DecodedImage* image, std::string* why) {
+    if (file.size() > 0xFFFFFFFFu) return Fail(why, "the file is too large");
     std::call_once(g_devilStarted, [] { ilInit(); });
     ILuint name = 0;
     ilGenImages(1, &name);
     ilBindImage(name);
-    const char* failure = ilLoadL(header.devilType, file.At(0), static_cast<ILuint>(file.Size())) == IL_TRUE
+    const char* failure = ilLoadL(header.devilType, file.data(), static_cast<ILuint>(file.size())) == IL_TRUE
                               ? CopyDevilPixels(header, image)
                               : "the image data is damaged";
     ilDeleteImages(1, &name);
@@ -348,19 +368,27 @@ D3DFORMAT MaskedFormat(DWORD bits, DWORD flags, DWORD r, DWORD g, DWORD b, DWORD
     return D3DFMT_UNKNOWN;
 }
 
-bool DecodeDds(const Bytes& file, DecodedImage* image, std::string* why) {
-    if (file.Size() < 128) return Fail(why, "the DDS header is cut short");
-    const DWORD flags = file.U32(8), height = file.U32(12), width = file.U32(16), mipCount = file.U32(28);
-    const DWORD pixelFlags = file.U32(80), fourCC = file.U32(84), bits = file.U32(88);
-    const DWORD masks[4] = {file.U32(92), file.U32(96), file.U32(100), file.U32(104)};
-    if (file.U32(112) & (kCaps2CubeMap | kCaps2Volume)) return Fail(why, "cube and volume DDS files are not supported");
+bool DecodeDds(Bytes file, DecodedImage* image, std::string* why) {
+    // Magic and header size, flags, height, width, pitch, depth, mip count, reserved words and
+    // the pixel format's size; then the pixel format (flags, fourcc, depth, four masks), caps
+    // and caps2. The pixels follow the 128 bytes of header.
+    CByteReader reader(file.data(), file.size());
+    uint32_t flags = 0, height = 0, width = 0, mipCount = 0, pixelFlags = 0, fourCC = 0, bits = 0, caps2 = 0;
+    uint32_t masks[4] = {};
+    if (file.size() < 128 || !reader.Skip(8) || !reader.ReadU32(flags) || !reader.ReadU32(height) ||
+        !reader.ReadU32(width) || !reader.Skip(8) || !reader.ReadU32(mipCount) || !reader.Skip(48) ||
+        !reader.ReadU32(pixelFlags) || !reader.ReadU32(fourCC) || !reader.ReadU32(bits) || !reader.ReadU32(masks[0]) ||
+        !reader.ReadU32(masks[1]) || !reader.ReadU32(masks[2]) || !reader.ReadU32(masks[3]) || !reader.Skip(4) ||
+        !reader.ReadU32(caps2))
+        return Fail(why, "the DDS header is cut short");
+    if (caps2 & (kCaps2CubeMap | kCaps2Volume)) return Fail(why, "cube and volume DDS files are not supported");
     if (!CheckSize(width, height, why)) return false;
     image->width = width;
     image->height = height;
     image->pixels.assign(static_cast<size_t>(width) * height, 0);
     const UINT levels = (flags & kDdsMipMapCount) && mipCount > 0 ? mipCount : 1;
-    const BYTE* data = file.At(128);
-    const size_t available = file.Size() - 128;
+    const BYTE* data = file.data() + 128;
+    const size_t available = file.size() - 128;
 
     if (pixelFlags & kPixelFourCC) {
         const auto format = static_cast<D3DFORMAT>(fourCC);
@@ -415,15 +443,15 @@ bool DecodeDds(const Bytes& file, DecodedImage* image, std::string* why) {
 bool DecodeImageFile(const void* data, size_t size, DecodedImage* image, std::string* why) {
     *image = DecodedImage{};
     if (!data || size == 0) return Fail(why, "the file is empty");
-    const Bytes file(data, size);
-    if (file.StartsWith("DDS ", 4)) return DecodeDds(file, image, why);
+    const Bytes file(static_cast<const BYTE*>(data), size);
+    if (StartsWith(file, "DDS ", 4)) return DecodeDds(file, image, why);
     Header header{};
     bool known;
-    if (file.StartsWith("BM", 2)) {
+    if (StartsWith(file, "BM", 2)) {
         known = ReadBmpHeader(file, &header, why);
-    } else if (file.StartsWith("\x89PNG\r\n\x1A\n", 8)) {
+    } else if (StartsWith(file, "\x89PNG\r\n\x1A\n", 8)) {
         known = ReadPngHeader(file, &header, why);
-    } else if (file.StartsWith("\xFF\xD8\xFF", 3)) {
+    } else if (StartsWith(file, "\xFF\xD8\xFF", 3)) {
         known = ReadJpegHeader(file, &header, why);
     } else {
         known = ReadTgaHeader(file, &header, why);

@@ -1,7 +1,7 @@
 #pragma once
 // Little-endian loads and stores, and a reader that walks a byte range and refuses to step past
-// its end. Records of files and messages are read field by field through these, never by
-// casting a raw buffer to a structure.
+// its end (big-endian fields, as some file formats store them, are read through it as well). Records of files and
+// messages are read field by field through these, never by casting a raw buffer to a structure.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -64,8 +64,22 @@ public:
         value = static_cast<int16_t>(bits);
         return true;
     }
+    bool ReadU16BE(uint16_t& value) {
+        if (Remaining() < 2) return false;
+        value = static_cast<uint16_t>((m_data[m_position] << 8) | m_data[m_position + 1]);
+        m_position += 2;
+        return true;
+    }
+    bool ReadU32BE(uint32_t& value) {
+        uint16_t high = 0, low = 0;
+        if (Remaining() < 4) return false;
+        ReadU16BE(high);
+        ReadU16BE(low);
+        value = (static_cast<uint32_t>(high) << 16) | low;
+        return true;
+    }
     bool ReadU64(uint64_t& value) {
-        uint32_t low, high;
+        uint32_t low = 0, high = 0;
         if (Remaining() < 8) return false;
         ReadU32(low);
         ReadU32(high);
@@ -88,6 +102,12 @@ public:
     bool Skip(size_t count) {
         if (Remaining() < count) return false;
         m_position += count;
+        return true;
+    }
+    // Moves to a position from the start; the end itself is a position, past it is refused.
+    bool Seek(size_t position) {
+        if (position > m_size) return false;
+        m_position = position;
         return true;
     }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,7 +51,8 @@ bool File::Open(const std::string& path, FileAccess access, FileCreation creatio
     Close();
     int flags = O_CLOEXEC | O_NONBLOCK;  // non-blocking only so a FIFO cannot hang the open
     flags |= access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY;
-    if (creation == FileCreation::OpenAlways) flags |= O_CREAT;
+    if (creation != FileCreation::OpenExisting) flags |= O_CREAT;
+    if (creation == FileCreation::CreateAlways) flags |= O_TRUNC;
     int descriptor;
     do {
         descriptor = open(ToSystemPath(path).c_str(), flags, 0644);
@@ -177,6 +179,21 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries) {
     closedir(folder);
     std::sort(entries.begin(), entries.end(), ComesBefore);
     return true;
+}
+
+bool PathExists(const std::string& path) {
+    struct stat status;
+    return lstat(ToSystemPath(path).c_str(), &status) == 0;
+}
+
+bool RemoveFile(const std::string& path) {
+    const std::string name = ToSystemPath(path);
+    struct stat status;
+    return stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode) && unlink(name.c_str()) == 0;
+}
+
+bool MatchFileName(const std::string& mask, const std::string& name) {
+    return fnmatch(mask.c_str(), name.c_str(), FNM_CASEFOLD | FNM_NOESCAPE) == 0;
 }
 
 bool ReadFileBytes(const std::string& path, std::string& bytes, size_t maxBytes) {

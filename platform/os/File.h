@@ -1,7 +1,8 @@
 #pragma once
 // Files, read-only mapped views of file ranges and folder listings, in place of the system's
 // file handles, file-mapping objects and folder searches.
-// Keeps: open-existing and open-always, writes at the current position, sizes taken at open,
+// Keeps: open-existing, open-always and create-always (which empties the file), writes at the
+// current position, sizes taken at open,
 // views that start exactly at the requested offset (the mapping itself starts at the offset
 // rounded down to the granularity), one entry name and a folder flag per listed entry.
 // Does not keep: share modes (Linux has no share locks), the file-mapping object as a separate
@@ -17,7 +18,7 @@
 namespace os {
 
 enum class FileAccess { Read, ReadWrite };
-enum class FileCreation { OpenExisting, OpenAlways };
+enum class FileCreation { OpenExisting, OpenAlways, CreateAlways };
 
 // One open file; owns its descriptor, closes it when destroyed. Moves, never copies.
 // Failures answer false and leave errno set by the system call that failed.
@@ -100,6 +101,16 @@ struct FolderEntry {
 // the name with A-Z lowered, then by the name as it is. Symbolic links and special files
 // are not listed. False (and no entries) when the folder cannot be read.
 bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries);
+
+// True when anything has the name: a file, a folder, or a link (not followed, so a link to
+// nothing counts as well).
+bool PathExists(const std::string& path);
+// Removes the name when it is (or links to) a regular file; false, with nothing removed,
+// otherwise or when the system refuses.
+bool RemoveFile(const std::string& path);
+// The name matches the mask: "*" any run of characters, "?" any one, "[...]" one of a set; A-Z
+// and a-z match each other and "\" is an ordinary character.
+bool MatchFileName(const std::string& mask, const std::string& name);
 
 // The first maxBytes bytes of a regular file (all of it when it is shorter). False, with bytes
 // empty, when the file cannot be opened or read.

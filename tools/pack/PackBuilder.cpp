@@ -1,11 +1,5 @@
 #include "tools/pack/PackBuilder.h"
 
-#include <cryptopp/camellia.h>
-#include <cryptopp/modes.h>
-#include <cryptopp/panama.h>
-#include <cryptopp/tea.h>
-#include <cryptopp/twofish.h>
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -28,13 +22,6 @@ void AppendLE32(std::vector<uint8_t>& out, uint32_t value) {
     uint8_t bytes[4];
     StoreLE32(bytes, value);
     out.insert(out.end(), bytes, bytes + 4);
-}
-
-template <typename Cipher>
-void EncipherCTR(const CPackKeyStore::SFileKey& fileKey, std::vector<uint8_t>& bytes) {
-    typename CryptoPP::CTR_Mode<Cipher>::Encryption cipher;
-    cipher.SetKeyWithIV(fileKey.key.data(), fileKey.key.size(), fileKey.iv.data(), Cipher::BLOCKSIZE);
-    cipher.ProcessData(bytes.data(), bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -99,10 +86,7 @@ std::vector<uint8_t> WriteLZObject(std::span<const uint8_t> bytes, const uint8_t
 
 TPackKey MaskPackKey(const TPackKey& key, uint32_t seed) {
     TPackKey masked = key;
-    for (uint32_t i = 0; i < CVaskPack::kKeySize / 4; ++i) {
-        uint8_t* word = masked.data() + 4 * i;
-        StoreLE32(word, LoadLE32(word) ^ (seed + i * constants::kPackKeyMultiplier));
-    }
+    CVaskPack::MaskKey(masked, seed);
     return masked;
 }
 
@@ -177,10 +161,8 @@ std::vector<uint8_t> CPackBuilder::Encode(const std::string& name, std::span<con
                 error = "storage type 3 needs a pack key";
                 return {};
             }
-            const auto key = CVaskPack::MakePanamaKey(name);
-            CryptoPP::PanamaCipher<CryptoPP::LittleEndian>::Encryption cipher;
-            cipher.SetKeyWithIV(key.data(), key.size(), m_packKey->data(), m_packKey->size());
-            cipher.ProcessData(stored.data(), stored.data(), std::min<size_t>(stored.size(), kPanamaPrefixSize));
+            CVaskPack::ApplyPanama(name, *m_packKey, stored.data(), stored.data(),
+                                   static_cast<uint32_t>(stored.size()));
             return stored;
         }
         case PACK_STORAGE_HYBRID:
@@ -193,17 +175,7 @@ std::vector<uint8_t> CPackBuilder::Encode(const std::string& name, std::span<con
                 error = "no key for the extension of " + name;
                 return {};
             }
-            switch (fileKey.cipher) {
-                case CPackKeyStore::CIPHER_CAMELLIA:
-                    EncipherCTR<CryptoPP::Camellia>(fileKey, stored);
-                    break;
-                case CPackKeyStore::CIPHER_TWOFISH:
-                    EncipherCTR<CryptoPP::Twofish>(fileKey, stored);
-                    break;
-                default:
-                    EncipherCTR<CryptoPP::XTEA>(fileKey, stored);
-                    break;
-            }
+            CPackKeyStore::ApplyFileCipher(fileKey, stored.data(), stored.data(), stored.size());
             return stored;
         }
         default:

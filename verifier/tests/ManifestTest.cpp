@@ -42,21 +42,6 @@ std::vector<uint8_t> WithEntry(const ManifestEntry& extra) {
     return SerializeManifest(kMinManifestStamp, entries);
 }
 
-TEST(ManifestTest, CursorFailsWithoutMoving) {
-    const uint8_t bytes[] = {1, 2, 3};
-    ManifestCursor cursor(bytes);
-    uint32_t value = 0;
-    EXPECT_FALSE(cursor.ReadU32(value));
-    uint16_t first = 0;
-    ASSERT_TRUE(cursor.ReadU16(first));
-    EXPECT_EQ(first, 0x0201);
-    EXPECT_FALSE(cursor.ReadU16(first));
-    uint8_t last = 0;
-    EXPECT_TRUE(cursor.Read(&last, 1));
-    EXPECT_EQ(last, 3);
-    EXPECT_TRUE(cursor.AtEnd());
-}
-
 TEST(ManifestTest, ParsesEntriesInOrder) {
     std::vector<ManifestEntry> written = RequiredEntries();
     written.push_back(Entry("tools/helper.exe", 0x0102030405060708ull));  // code outside the roots

@@ -109,9 +109,10 @@ void CWeaponTrace::Update(float lengthFactor) {
     // Two samples of one age would make a curve segment of no length, which the curve divides
     // by: an update that finds no time passed takes none.
     if (!m_isPlaying || m_position.z < 0.0001f || elapsed <= 0.0f) return;
-    // CGraphicThingInstance::GetCompositeBoneMatrix, CGraphicThingInstance::GetBoneMatrix: the
-    // base and tip samples are taken here from the weapon's bone (lengthFactor scales the tip).
-    (void)lengthFactor;
+    D3DXVECTOR3 base, tip;
+    if (!SampleWeapon(lengthFactor, base, tip)) return;
+    m_baseSamples.push_front(SSample{0.0f, base});
+    m_tipSamples.push_front(SSample{0.0f, tip});
 }
 
 DWORD CWeaponTrace::GetTipAlpha(float d) {

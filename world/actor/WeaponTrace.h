@@ -45,8 +45,9 @@ public:
     static void Delete(CWeaponTrace* trace);
     static void DestroyPool();
 
-    // CWeaponTrace::SetWeaponInstance (the weapon's CGraphicThingInstance and model index)
-    // comes here with the model instances.
+    // The weapon: its model instance (not owned) and the index of the weapon's model in it.
+    // False when that model has no bound box.
+    bool SetWeaponInstance(CGraphicThingInstance* instance, int32_t modelIndex);
     // The actor's position and facing (degrees about z), every frame.
     void SetPosition(float x, float y, float z);
     void SetRotation(float degrees);
@@ -82,6 +83,9 @@ protected:
     TSampleQueue m_tipSamples;
 
 private:
+    // The base and the tip of the weapon in the world now; false when the model instance
+    // cannot give the bone's matrices.
+    bool SampleWeapon(float lengthFactor, D3DXVECTOR3& base, D3DXVECTOR3& tip) const;
     // Ages the queue by the elapsed seconds, keeping the first sample past the lifetime and
     // dropping those older than it.
     void AgeSamples(TSampleQueue& samples, float elapsed) const;
@@ -97,12 +101,12 @@ private:
     float m_lifetime = kLifetime;
     float m_samplingStep = kSamplingStep;
     CGraphicThingInstance* m_instance = nullptr;
-    uint32_t m_modelIndex = 0;
+    int32_t m_modelIndex = 0;
     CGraphicImageInstance m_image;
     D3DXVECTOR3 m_position{0.0f, 0.0f, 0.0f};
     float m_rotation = 0.0f;
     float m_weaponLength = 0.0f;
     bool m_isPlaying = false;
     bool m_useTexture = false;
-    uint32_t m_boneIndex = 0;
+    int32_t m_boneIndex = 0;
 };

@@ -1,6 +1,5 @@
 // The script module "app" from Python 2.7 scripts, on the application over a fake window system
 // and recording Direct3D objects, one family of methods per test.
-#include <IL/il.h>
 #include <Python.h>
 #include <gtest/gtest.h>
 
@@ -236,7 +235,6 @@ TEST_F(AppModuleTest, FilesOnDiskByNameByPatternAndAsImages) {
 
     EXPECT_EQ(Eval("(app.IsFileExist('scripts/a.py'), app.IsFileExist('scripts\\\\c.txt'), app.IsFileExist('x'))"),
               "(1, 1, 0)");
-    ilInit();
     EXPECT_EQ(Eval("(app.GetImageInfo('picture.png'), app.GetImageInfo('notimage.png'), app.GetImageInfo('cut.png'), "
                    "app.GetImageInfo('x.png'))"),
               "((1, 3, 2), (0, 0, 0), (0, 0, 0), (0, 0, 0))");

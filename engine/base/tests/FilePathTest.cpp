@@ -54,6 +54,10 @@ TEST(FilePath, NormalisingAndCase) {
     EXPECT_TRUE(EqualNoCaseASCII("Save_Id", "SAVE_ID"));
     EXPECT_FALSE(EqualNoCaseASCII("SAVE_ID", "SAVE_I"));
     EXPECT_FALSE(EqualNoCaseASCII("\xc4", "\xe4"));  // only ASCII letters fold
+    EXPECT_TRUE(StartsWithNoCaseASCII("SiS 6326", "sis"));
+    EXPECT_TRUE(StartsWithNoCaseASCII("3dfx", "3DFX"));
+    EXPECT_FALSE(StartsWithNoCaseASCII("3df", "3dfx"));
+    EXPECT_FALSE(StartsWithNoCaseASCII("x3dfx", "3dfx"));
     EXPECT_TRUE(IsAbsoluteFileName("d:/ymir work/a.mse"));
     EXPECT_FALSE(IsAbsoluteFileName("effect/a.mse"));
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/base/Hash.h"
+#include "platform/os/File.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -58,11 +59,11 @@ TEST(Hash, FileCrcAndSize) {
     EXPECT_EQ(GetFileSizeByName((folder / "sub\\digits.txt").c_str()), 9u);
     EXPECT_EQ(GetFileSizeByName((folder / "missing").c_str()), 0u);
 
-    std::FILE* file = std::fopen((folder / "sub/digits.txt").c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    std::fgetc(file);  // the whole file counts, wherever the position is
+    os::File file;
+    ASSERT_TRUE(file.Open(folder / "sub/digits.txt", os::FileAccess::ReadWrite, os::FileCreation::OpenExisting));
+    ASSERT_TRUE(file.Write("1", 1));  // the whole file counts, wherever the position is
     EXPECT_EQ(GetFileHandleCRC32(file), 0xCBF43926u);
-    std::fclose(file);
+    EXPECT_EQ(GetFileHandleCRC32(os::File()), 0u);
 }
 
 }  // namespace

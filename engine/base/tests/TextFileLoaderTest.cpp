@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "engine/base/TextFileLoader.h"
+#include "platform/os/File.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/PackedFiles.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -279,19 +280,16 @@ TEST_F(TextFileLoaderTest, FlatTextKeysAndStartEndBlocks) {
 }
 
 TEST(FilePrintIndentedTest, IndentsByFourBlanksAndWritesLongTextWhole) {
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
+    testsupport::TempFolder folder;
+    os::File file;
+    ASSERT_TRUE(file.Open(folder / "written.txt", os::FileAccess::ReadWrite, os::FileCreation::CreateAlways));
     const std::string longText(3000, 'x');
     FilePrintIndented(file, 2, "Key %d %s\n", 5, "v");
     FilePrintIndented(file, 0, "%s", longText.c_str());
     FilePrintIndented(file, 1, "}\n");
-    std::rewind(file);
-    std::string written;
-    char chunk[512];
-    size_t count = 0;
-    while ((count = std::fread(chunk, 1, sizeof(chunk), file)) > 0) written.append(chunk, count);
-    std::fclose(file);
-    EXPECT_EQ(written, "        Key 5 v\n" + longText + "    }\n");
+    file.Close();
+    FilePrintIndented(file, 1, "not written\n");
+    EXPECT_EQ(folder.Read("written.txt"), "        Key 5 v\n" + longText + "    }\n");
 }
 
 }  // namespace

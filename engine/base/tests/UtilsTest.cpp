@@ -19,6 +19,22 @@ TEST(Utils, ClampsWhenTheBoundsAreCrossed) {
     EXPECT_EQ(MaxInt(-3, 4), 4);
 }
 
+TEST(Utils, WrappingArithmeticWrapsAtThe32BitLimits) {
+    EXPECT_EQ(WrapAdd32(INT32_MAX, 1), INT32_MIN);
+    EXPECT_EQ(WrapAdd32(INT32_MIN, -1), INT32_MAX);
+    EXPECT_EQ(WrapAdd32(-5, 3), -2);
+    EXPECT_EQ(WrapSub32(INT32_MIN, 1), INT32_MAX);
+    EXPECT_EQ(WrapSub32(0, INT32_MIN), INT32_MIN);
+    EXPECT_EQ(WrapSub32(7, 9), -2);
+}
+
+TEST(Utils, WhiteSpaceIsTheCLocalesAndNoHighByte) {
+    for (int c = -128; c < 128; ++c) {
+        const bool expected = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+        EXPECT_EQ(IsSpace(static_cast<char>(c)), expected) << c;
+    }
+}
+
 TEST(Utils, StaticBufferIsCutAndShared) {
     const char* first = FormatToStaticBuffer("%d-%s", 42, "x");
     EXPECT_STREQ(first, "42-x");

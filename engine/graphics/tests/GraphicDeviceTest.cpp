@@ -12,7 +12,9 @@
 #include "engine/graphics/GraphicVertexBuffer.h"
 #include "engine/graphics/StateManager.h"
 #include "platform/os/MessageBox.h"
+#include "platform/os/Process.h"
 #include "tests/support/GraphicDeviceFixture.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -246,13 +248,17 @@ TEST_F(GraphicDeviceTest, BlockListLinesMatchNameAndBothVersionHalves) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string text = c.list;
-        FILE* list = fmemopen(text.data(), text.size() + 1, "r");
-        ASSERT_NE(list, nullptr);
-        EXPECT_EQ(CGraphicDevice::IsDriverBlockedByList(list, identifier), c.blocked);
-        std::fclose(list);
+        EXPECT_EQ(CGraphicDevice::IsDriverBlockedByList(c.list, identifier), c.blocked);
     }
     EXPECT_FALSE(CGraphicDevice::IsDriverBlocked(identifier)) << "no grpblk.txt in the folder";
+
+    // The list is read from the current folder.
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.Write("grpblk.txt", "x.dll 1 2\nati2dvag.dll 6000e a1b2c3d4\n"));
+    const std::string previous = os::GetCurrentFolder();
+    ASSERT_TRUE(os::SetCurrentFolder(folder.Path()));
+    EXPECT_TRUE(CGraphicDevice::IsDriverBlocked(identifier));
+    ASSERT_TRUE(os::SetCurrentFolder(previous));
 }
 
 TEST_F(GraphicDeviceTest, TheDetectorListsModesOncePastTheMinimumAndSorted) {

@@ -1,8 +1,10 @@
 // The screenshot writer: files decode back at their size, large images cross the 32 KiB
 // buffer, and every failure answers 0 without leaving a partial file or ending the process.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -84,16 +86,31 @@ TEST_F(JpegFileTest, FailuresAnswerZeroAndLeaveNoFile) {
     EXPECT_EQ(WriteJPEGFile(wide.data(), 70000, 1, 85, (m_folder / "wide.jpg").c_str()), 0);
     EXPECT_FALSE(m_folder.Exists("wide.jpg"));
 
-    // A device that takes no bytes: the failed writes are seen, and the device is left alone.
+    // A device is no file to write: refused, and left alone.
     struct stat full {};
     if (stat("/dev/full", &full) == 0 && S_ISCHR(full.st_mode)) {
-        const std::vector<uint8_t> large = Noise(400, 300);
-        EXPECT_EQ(WriteJPEGFile(large.data(), 400, 300, 85, "/dev/full"), 0);
-        EXPECT_EQ(WriteJPEGFile(pixels.data(), 1, 1, 85, "/dev/full"), 0);  // fails at the close
+        EXPECT_EQ(WriteJPEGFile(pixels.data(), 1, 1, 85, "/dev/full"), 0);
         struct stat after {};
         EXPECT_EQ(stat("/dev/full", &after), 0);
         EXPECT_TRUE(S_ISCHR(after.st_mode));
     }
+}
+
+TEST_F(JpegFileTest, AWriteThatFailsPartWayLeavesNoFile) {
+    // A file that may not grow past 40000 bytes fails its writes as a full disk does (the
+    // signal that would end the process is ignored, as the write's error is what counts).
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 40000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const std::vector<uint8_t> large = Noise(400, 300);
+    const int written = WriteJPEGFile(large.data(), 400, 300, 85, (m_folder / "big.jpg").c_str());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(written, 0);
+    EXPECT_FALSE(m_folder.Exists("big.jpg"));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/script/DebugModule.h"
-#include "engine/script/ExceptionSender.h"
+#include "engine/script/PythonExceptionSender.h"
 #include "platform/os/MessageBox.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/ScriptHost.h"

@@ -153,6 +153,12 @@ TEST_F(PythonArgumentsTest, MethodResults) {
     Py_DECREF(none);
     EXPECT_FALSE(PyErr_Occurred());
 
+    PyErr_SetString(PyExc_ValueError, "left by an earlier reader");
+    none = SilentBadArgument();
+    EXPECT_EQ(none, Py_None);
+    Py_DECREF(none);
+    EXPECT_FALSE(PyErr_Occurred());
+
     EXPECT_EQ(ReportBadArgument(), nullptr);
     EXPECT_TRUE(PyErr_ExceptionMatches(PyExc_TypeError));
     PyErr_Clear();

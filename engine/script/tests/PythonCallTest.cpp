@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/script/DebugModule.h"
-#include "engine/script/ExceptionSender.h"
 #include "engine/script/PythonCall.h"
+#include "engine/script/PythonExceptionSender.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/ScriptHost.h"
 

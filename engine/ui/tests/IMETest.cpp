@@ -240,8 +240,16 @@ TEST_F(IMETest, WithoutCaptureOrContextNothingIsEditedButReturnStillReachesTheSi
     EXPECT_FALSE(m_ime->associated);
     Compose(L"x", {1});
     EXPECT_EQ(CIME::GetCompLen(), 0);
+    // With the input method off only single-byte characters go in.
+    Start(0x04120412, 949);
+    m_editor->DisableIME();
+    m_editor->Type("z");
+    Commit(L"다");
+    EXPECT_EQ(m_editor->Text(), "z");
     m_editor->EnableIME();
     EXPECT_TRUE(m_ime->associated);
+    Commit(L"다");
+    EXPECT_EQ(m_editor->Text(), "z" + Bytes(949, L"다"));
 }
 
 TEST_F(IMETest, ConsumedCharactersAreNotInsertedAndReportNoUpdate) {

@@ -17,7 +17,10 @@
 #include "engine/graphics/GraphicText.h"
 #include "engine/graphics/GraphicTextInstance.h"
 #include "engine/graphics/tests/AttributeFileWriter.h"
+#include "engine/model/DeformVertexBufferPool.h"
+#include "engine/model/GrannyLODController.h"
 #include "engine/model/GraphicThing.h"
+#include "engine/model/GraphicThingInstance.h"
 #include "engine/ui/PythonResource.h"
 #include "platform/text/FixedFont.h"
 #include "tests/support/GraphicDeviceFixture.h"
@@ -219,6 +222,41 @@ TEST_F(PythonResourceTest, DestroyWithEmptyPoolsOnlyClearsTheResources) {
     m_registry->Destroy();
     EXPECT_EQ(Manager().GetResourceCount(), 0u);
     EXPECT_EQ(Manager().GetDeletingCount(), 0u);
+}
+
+// The application's shutdown with a character still alive: the deform buffers go first, then
+// the thing instance with its pool (its parts give their model instances and the shared buffer
+// back), then the model instances, and only then the model file it held.
+TEST_F(PythonResourceTest, AShutdownWithALiveThingInstanceGivesEverythingBackInOrder) {
+    CreateDeformVertexBufferPool();
+    auto* rock = static_cast<CGraphicThing*>(Manager().GetResourcePointer("obj/rock.gr2"));
+    CGraphicThingInstance* thing = CGraphicThingInstance::New();
+    thing->ReserveModelThing(1);
+    thing->RegisterModelThing(0, rock);
+    thing->AppendModelThing(0, rock);
+    thing->ReserveModelInstance(2);
+    ASSERT_TRUE(thing->SetModelInstance(0, 0, 0));
+    ASSERT_TRUE(thing->SetModelInstance(1, 0, 0, 0));
+    thing->AttachModelInstance(0, "arm", 1);
+    thing->Deform();
+    ASSERT_NE(thing->GetLODControllerPointer(0)->GetSharedDeformableVertexBuffer(), nullptr);
+    const int32_t held = rock->GetReferenceCount();
+    ASSERT_GE(held, 2);
+
+    std::vector<int32_t> references;
+    for (int slot = CPythonResource::POOL_STEP_MODEL_INSTANCES; slot < CPythonResource::POOL_STEP_COUNT; ++slot)
+        m_registry->AddPoolStep(static_cast<CPythonResource::EPoolStep>(slot),
+                                [&] { references.push_back(rock->GetReferenceCount()); });
+    const UINT live = Device().LiveResourceCount();
+    DestroyDeformVertexBufferPool();
+    EXPECT_LT(Device().LiveResourceCount(), live) << "the idle buffers";
+    const UINT lent = Device().LiveResourceCount();
+    m_registry->Destroy();
+    ASSERT_FALSE(references.empty());
+    EXPECT_EQ(references.front(), 0) << "the model-instance slot's own steps ran before the test's";
+    // The buffer lent to both parts was deleted when it came back to the destroyed pool.
+    EXPECT_LT(Device().LiveResourceCount(), lent);
+    EXPECT_EQ(Manager().GetResourceCount(), 0u);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ public:
 PyObject* Register(PyObject*, PyObject* args) {
     PyObject* handler = nullptr;
     const char* layer = nullptr;
-    if (!TupleGetObject(args, 0, handler) || !TupleGetString(args, 1, layer)) return RaiseRuntimeError(nullptr);
+    if (!TupleGetObject(args, 0, handler) || !TupleGetString(args, 1, layer)) return SilentBadArgument();
     UI::CWindow* window = Manager().RegisterWindowOf<CountedWindow>(handler, layer);
     if (!window) return ReturnNone();
     g_registered.push_back(window->GetHandle());
@@ -35,7 +35,7 @@ PyObject* Register(PyObject*, PyObject* args) {
 template <void (*Apply)(UI::CWindow*)>
 PyObject* OnWindow(PyObject*, PyObject* args) {
     UI::CWindow* window = nullptr;
-    if (!TupleGetHandle(args, 0, window)) return RaiseRuntimeError(nullptr);
+    if (!TupleGetHandle(args, 0, window)) return SilentBadArgument();
     Apply(window);
     return ReturnNone();
 }
@@ -45,7 +45,7 @@ PyObject* OnWindowInts(PyObject*, PyObject* args) {
     UI::CWindow* window = nullptr;
     int a = 0;
     int b = 0;
-    if (!TupleGetHandle(args, 0, window) || !TupleGetInt(args, 1, a)) return RaiseRuntimeError(nullptr);
+    if (!TupleGetHandle(args, 0, window) || !TupleGetInt(args, 1, a)) return SilentBadArgument();
     TupleGetInt(args, 2, b);
     Apply(window, a, b);
     return ReturnNone();
@@ -54,7 +54,7 @@ PyObject* OnWindowInts(PyObject*, PyObject* args) {
 PyObject* SetParent(PyObject*, PyObject* args) {
     UI::CWindow* window = nullptr;
     UI::CWindow* parent = nullptr;
-    if (!TupleGetHandle(args, 0, window) || !TupleGetHandle(args, 1, parent)) return RaiseRuntimeError(nullptr);
+    if (!TupleGetHandle(args, 0, window) || !TupleGetHandle(args, 1, parent)) return SilentBadArgument();
     Manager().SetParent(window, parent);
     return ReturnNone();
 }
@@ -67,27 +67,27 @@ PyObject* Update(PyObject*, PyObject*) {
 PyObject* SetName(PyObject*, PyObject* args) {
     UI::CWindow* window = nullptr;
     const char* name = nullptr;
-    if (!TupleGetHandle(args, 0, window) || !TupleGetString(args, 1, name)) return RaiseRuntimeError(nullptr);
+    if (!TupleGetHandle(args, 0, window) || !TupleGetString(args, 1, name)) return SilentBadArgument();
     window->SetName(name);
     return ReturnNone();
 }
 
 PyObject* SetMouseHandler(PyObject*, PyObject* args) {
     PyObject* handler = nullptr;
-    if (!TupleGetObject(args, 0, handler)) return RaiseRuntimeError(nullptr);
+    if (!TupleGetObject(args, 0, handler)) return SilentBadArgument();
     Manager().SetMouseHandler(handler);
     return ReturnNone();
 }
 
 PyObject* IsAlive(PyObject*, PyObject* args) {
     ScriptHandle handle = 0;
-    if (!TupleGetHandleValue(args, 0, handle)) return RaiseRuntimeError(nullptr);
+    if (!TupleGetHandleValue(args, 0, handle)) return SilentBadArgument();
     return PyInt_FromLong(CScriptHandleTable::Get<UI::CWindow>(handle) ? 1 : 0);
 }
 
 PyObject* ChildCount(PyObject*, PyObject* args) {
     UI::CWindow* window = nullptr;
-    if (!TupleGetHandle(args, 0, window)) return RaiseRuntimeError(nullptr);
+    if (!TupleGetHandle(args, 0, window)) return SilentBadArgument();
     return PyInt_FromLong(static_cast<long>(window->GetChildCount()));
 }
 

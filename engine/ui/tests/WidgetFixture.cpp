@@ -62,7 +62,7 @@ PyObject* Register(PyObject*, PyObject* args) {
     PyObject* handler = nullptr;
     const char* layer = nullptr;
     if (!TupleGetString(args, 0, kind) || !TupleGetObject(args, 1, handler) || !TupleGetString(args, 2, layer))
-        return RaiseRuntimeError(nullptr);
+        return SilentBadArgument();
     const auto maker = Makers().find(kind);
     UI::CWindowManager* manager = UI::CWindowManager::InstancePtr();
     UI::CWindow* window = maker != Makers().end() && manager ? maker->second(*manager, handler, layer) : nullptr;

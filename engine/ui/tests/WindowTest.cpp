@@ -24,7 +24,7 @@ std::vector<std::string> g_events;
 // A window whose events are C++ functions, for the tree walks.
 class Probe : public CWindow {
 public:
-    explicit Probe(PyObject* handler = nullptr) : CWindow(handler) {}
+    explicit Probe(ScriptHandler handler = nullptr) : CWindow(handler) {}
     Probe(const char* name, CWindow* parent, int x, int y, int width, int height) : CWindow(nullptr) {
         SetName(name);
         if (parent) parent->AddChild(this);

@@ -28,66 +28,8 @@ public:
     void SetLostState(HRESULT state) { m_lostState = state; }
     bool ReadPresentedImage(UINT* width, UINT* height, std::vector<DWORD>* pixels);
 
-    HRESULT TestCooperativeLevel() override;
-    UINT GetAvailableTextureMem() override;
-    HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
-    HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
-    HRESULT Present(const RECT* source, const RECT* destination, HWND window, const void* dirtyRegion) override;
-    HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** surface) override;
-    void SetGammaRamp(DWORD flags, const D3DGAMMARAMP* ramp) override;
-    void GetGammaRamp(D3DGAMMARAMP* ramp) override;
-    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                          IDirect3DTexture8** texture) override;
-    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
-                               IDirect3DVertexBuffer8** buffer) override;
-    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                              IDirect3DIndexBuffer8** buffer) override;
-    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
-                                      IDirect3DSurface8** surface) override;
-    HRESULT CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** surface) override;
-    HRESULT SetRenderTarget(IDirect3DSurface8* renderTarget, IDirect3DSurface8* depthStencil) override;
-    HRESULT GetRenderTarget(IDirect3DSurface8** renderTarget) override;
-    HRESULT GetDepthStencilSurface(IDirect3DSurface8** depthStencil) override;
-    HRESULT BeginScene() override;
-    HRESULT EndScene() override;
-    HRESULT Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
-    HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) override;
-    HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix) override;
-    HRESULT SetViewport(const D3DVIEWPORT8* viewport) override;
-    HRESULT GetViewport(D3DVIEWPORT8* viewport) override;
-    HRESULT SetMaterial(const D3DMATERIAL8* material) override;
-    HRESULT GetMaterial(D3DMATERIAL8* material) override;
-    HRESULT SetLight(DWORD index, const D3DLIGHT8* light) override;
-    HRESULT GetLight(DWORD index, D3DLIGHT8* light) override;
-    HRESULT LightEnable(DWORD index, BOOL enable) override;
-    HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
-    HRESULT SetClipPlane(DWORD index, const float* plane) override;
-    HRESULT GetClipPlane(DWORD index, float* plane) override;
-    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
-    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
-    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
-    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** texture) override;
-    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
-    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
-    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
-    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
-                                 UINT primitiveCount) override;
-    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) override;
-    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
-                                   const void* indices, D3DFORMAT indexFormat, const void* vertices,
-                                   UINT stride) override;
-    HRESULT CreateVertexShader(const DWORD* declaration, const DWORD* function, DWORD* handle, DWORD usage) override;
-    HRESULT SetVertexShader(DWORD handle) override;
-    HRESULT GetVertexShader(DWORD* handle) override;
-    HRESULT DeleteVertexShader(DWORD handle) override;
-    HRESULT SetVertexShaderConstant(DWORD firstRegister, const void* data, DWORD registerCount) override;
-    HRESULT SetPixelShader(DWORD handle) override;
-    HRESULT GetPixelShader(DWORD* handle) override;
-    HRESULT SetPixelShaderConstant(DWORD firstRegister, const void* data, DWORD registerCount) override;
-    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer, UINT stride) override;
-    HRESULT GetStreamSource(UINT stream, IDirect3DVertexBuffer8** buffer, UINT* stride) override;
-    HRESULT SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexIndex) override;
-    HRESULT GetIndices(IDirect3DIndexBuffer8** buffer, UINT* baseVertexIndex) override;
+    // IDirect3DDevice8.
+#include "platform/d3d8/DeviceOverrides.inc"
 
 private:
     // Where the vertices of a draw come from, per stream: a GL buffer and the byte offset of

@@ -24,6 +24,29 @@ TEST(ByteReaderTest, ReadsLittleEndianFieldsInOrder) {
     EXPECT_EQ(reader.Remaining(), 0u);
 }
 
+TEST(ByteReaderTest, ReadsBigEndianFieldsAndSeeksInsideTheRange) {
+    const uint8_t bytes[] = {0x12, 0x34, 0x89, 0xAB, 0xCD, 0xEF, 0x55};
+    CByteReader reader(bytes, sizeof bytes);
+    uint16_t u16 = 0;
+    uint32_t u32 = 0;
+    ASSERT_TRUE(reader.ReadU16BE(u16));
+    ASSERT_TRUE(reader.ReadU32BE(u32));
+    EXPECT_EQ(u16, 0x1234);
+    EXPECT_EQ(u32, 0x89ABCDEFu);
+    EXPECT_FALSE(reader.ReadU16BE(u16));
+    EXPECT_EQ(reader.Position(), 6u);
+    EXPECT_FALSE(reader.Seek(8));
+    EXPECT_EQ(reader.Position(), 6u);
+    ASSERT_TRUE(reader.Seek(1));
+    ASSERT_TRUE(reader.ReadU32BE(u32));
+    EXPECT_EQ(u32, 0x3489ABCDu);
+    ASSERT_TRUE(reader.Seek(4));
+    EXPECT_FALSE(reader.ReadU32BE(u32));
+    EXPECT_EQ(reader.Position(), 4u);
+    ASSERT_TRUE(reader.Seek(sizeof bytes));
+    EXPECT_EQ(reader.Remaining(), 0u);
+}
+
 TEST(ByteReaderTest, AShortReadFailsAndLeavesThePositionAlone) {
     const uint8_t bytes[] = {1, 2, 3, 4, 5, 6, 7};
     CByteReader reader(bytes, sizeof bytes);
@@ -38,6 +61,11 @@ TEST(ByteReaderTest, AShortReadFailsAndLeavesThePositionAlone) {
     EXPECT_TRUE(reader.ReadBytes(skipped, 4));
     EXPECT_FALSE(reader.ReadF32(f32));
     EXPECT_EQ(reader.Remaining(), 2u);
+    uint16_t u16 = 0;
+    ASSERT_TRUE(reader.ReadU16(u16));
+    EXPECT_EQ(u16, 0x0706);
+    EXPECT_FALSE(reader.ReadU16(u16));
+    EXPECT_EQ(reader.Remaining(), 0u);
     CByteReader empty(nullptr, 10);
     EXPECT_EQ(empty.Remaining(), 0u);
 }

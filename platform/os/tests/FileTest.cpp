@@ -38,6 +38,54 @@ TEST(FileTest, OpenExistingNeedsTheFileAndOpenAlwaysCreatesIt) {
     EXPECT_EQ(folder.Read("made"), "abcdef");
 }
 
+TEST(FileTest, CreateAlwaysEmptiesAnExistingFile) {
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.Write("log.txt", "an older and longer text"));
+    os::File file;
+    ASSERT_TRUE(file.Open(folder / "log.txt", os::FileAccess::ReadWrite, os::FileCreation::CreateAlways));
+    ASSERT_TRUE(file.Write("new", 3));
+    file.Close();
+    EXPECT_EQ(folder.Read("log.txt"), "new");
+    ASSERT_TRUE(file.Open(folder / "fresh.txt", os::FileAccess::ReadWrite, os::FileCreation::CreateAlways));
+    file.Close();
+    EXPECT_EQ(folder.Read("fresh.txt"), "");
+}
+
+TEST(FileTest, NamesAreFoundAndRegularFilesRemoved) {
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.Write("sub/a.jpg", "x"));
+    ASSERT_EQ(symlink("nowhere", (folder / "dangling").c_str()), 0);
+    EXPECT_TRUE(os::PathExists(folder / "sub"));
+    EXPECT_TRUE(os::PathExists(folder.Path() + "\\sub\\a.jpg"));
+    EXPECT_TRUE(os::PathExists(folder / "dangling"));
+    EXPECT_FALSE(os::PathExists(folder / "missing"));
+
+    EXPECT_FALSE(os::RemoveFile(folder / "sub"));
+    EXPECT_FALSE(os::RemoveFile(folder / "dangling"));
+    EXPECT_FALSE(os::RemoveFile(folder / "missing"));
+    EXPECT_TRUE(os::RemoveFile(folder / "sub/a.jpg"));
+    EXPECT_FALSE(os::PathExists(folder / "sub/a.jpg"));
+    EXPECT_TRUE(os::PathExists(folder / "sub"));
+}
+
+TEST(FileTest, MasksMatchNamesWithoutRegardToCase) {
+    const struct {
+        const char* mask;
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"*.py", "UI.PY", true},
+        {"*.py", "ui.pyc", false},
+        {"a?c.txt", "abc.txt", true},
+        {"a?c.txt", "ac.txt", false},
+        {"[ab]*", "Bravo", true},
+        {"x\\y", "x\\y", true},
+        {"*", "", true},
+        {"*.*", "noext", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(os::MatchFileName(c.mask, c.name), c.matches) << c.mask << " " << c.name;
+}
+
 TEST(FileTest, BackslashesInPathsAreSeparators) {
     testsupport::TempFolder folder;
     ASSERT_TRUE(folder.Write("sub/inner/a.txt", "x"));

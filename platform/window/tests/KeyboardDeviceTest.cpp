@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/window/KeyCodes.h"
-#include "platform/window/Keyboard.h"
+#include "platform/window/KeyboardDevice.h"
 #include "platform/window/tests/WindowFixture.h"
 
 namespace {

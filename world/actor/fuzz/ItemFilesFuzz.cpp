@@ -95,5 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (loaded) Use(items);
     }
+    // The items went back to their pool; the pool keeps them only until here.
+    CItemData::DestroyPool();
     return 0;
 }

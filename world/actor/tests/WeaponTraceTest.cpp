@@ -1,13 +1,25 @@
-// The weapon trace's curve, its colours and its drawing on the recording device.
+// The weapon trace's sampling of a weapon, its curve, its colours and its drawing on the
+// recording device.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/base/ResourceManager.h"
 #include "engine/base/Timer.h"
+#include "engine/graphics/BaseCollisionInstance.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
+#include "engine/model/DeformVertexBufferPool.h"
+#include "engine/model/GrannyModelInstance.h"
+#include "engine/model/GraphicThing.h"
+#include "engine/model/GraphicThingInstance.h"
 #include "tests/support/GraphicDeviceFixture.h"
+#include "tests/support/PackedFiles.h"
+#include "tools/model/ModelWriter.h"
 #include "world/actor/WeaponTrace.h"
 
 namespace {
@@ -174,6 +186,177 @@ TEST_F(WeaponTraceRenderTest, TheStripIsDrawnWithItsStatesThenEveryStateIsPutBac
     trace.Place({{0.0f, 0.0f}});
     EXPECT_TRUE(RenderDraws(trace).empty());
     EXPECT_EQ(states.GetRenderState(D3DRS_LIGHTING), DWORD{FALSE});
+}
+
+// A weapon from the model writer: a blade on a one-bone skeleton whose grip sits 5 units along
+// +x, the blade's box reaching 30 units up from the grip; drawn on the recording device and
+// sampled on the fixed-step game clock.
+class WeaponTraceSamplingTest : public graphicstest::GraphicDeviceFixture {
+protected:
+    static modeltool::SModelFile WeaponFile() {
+        modeltool::SModelFile file;
+        file.materials = {{"Steel", {}, {}, {}}};
+        gr::Skeleton skeleton;
+        skeleton.name = "weapon";
+        gr::Bone grip;
+        grip.name = "grip";
+        grip.localTransform.position = D3DXVECTOR3(5.0f, 0.0f, 0.0f);
+        skeleton.bones = {grip};
+        modeltool::ComputeInverseWorldRest(skeleton);
+        file.skeletons = {skeleton};
+        modeltool::SMesh blade;
+        blade.name = "blade";
+        blade.vertexMembers = gr::PositionMember | gr::NormalMember | gr::TextureCoordinates0Member;
+        for (const auto& [x, z] : {std::pair{-1.0f, 0.0f}, {1.0f, 0.0f}, {-1.0f, 30.0f}, {1.0f, 30.0f}}) {
+            gr::Vertex vertex;
+            vertex.position = D3DXVECTOR3(x, 0.0f, z);
+            vertex.normal = D3DXVECTOR3(0.0f, 1.0f, 0.0f);
+            blade.vertices.push_back(vertex);
+        }
+        blade.indices = {0, 1, 2, 2, 1, 3};
+        blade.boneBindings = {{"grip", {-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 30.0f}}};
+        blade.materials = {0};
+        blade.triangleGroups = {{0, 0, 2}};
+        file.meshes = {blade};
+        file.models = {{"weapon", 0, {0}}};
+        return file;
+    }
+
+    void SetUp() override {
+        GraphicDeviceFixture::SetUp();
+        ASSERT_EQ(Create(), CGraphicDevice::CREATE_OK);
+        const std::vector<uint8_t> bytes = modeltool::WriteModelFile(WeaponFile());
+        m_files = std::make_unique<testsupport::PackedFiles>(
+            testsupport::PackedFiles::TEntries{{"item/weapon.gr2", std::string(bytes.begin(), bytes.end())}});
+        ASSERT_TRUE(m_files->IsReady());
+        m_resources = std::make_unique<CResourceManager>();
+        m_resources->RegisterResourceFactory("gr2", [](const char* name) { return new CGraphicThing(name); });
+        CreateDeformVertexBufferPool();
+        m_timer = std::make_unique<CTimer>();
+        m_timer->SetRealTimeMode(false);
+
+        m_thing.SetPointer(m_resources->GetResourcePointer("item/weapon.gr2"));
+        m_weapon = CGraphicThingInstance::New();
+        m_weapon->ReserveModelThing(1);
+        m_weapon->RegisterModelThing(0, static_cast<CGraphicThing*>(m_thing.GetPointer()));
+        m_weapon->ReserveModelInstance(1);
+        ASSERT_TRUE(m_weapon->SetModelInstance(0, 0, 0));
+        m_trace = CWeaponTrace::New();
+    }
+
+    void TearDown() override {
+        CWeaponTrace::Delete(m_trace);
+        CWeaponTrace::DestroyPool();
+        CGraphicThingInstance::Delete(m_weapon);
+        DestroyDeformVertexBufferPool();
+        CGraphicThingInstance::DestroySystem();
+        CGrannyModelInstance::DestroySystem();
+        CBaseCollisionInstance::DestroySystem();
+        m_thing.Release();
+        if (m_resources) m_resources->__DestroyDeletingResourceMap();
+        m_resources.reset();
+        m_files.reset();
+        m_timer.reset();
+        GraphicDeviceFixture::TearDown();
+    }
+
+    // One frame: the clock steps (17 and 16 ms by turns), the actor moves, the trace updates.
+    void Frame(float x, float lengthFactor = 1.0f) {
+        m_timer->Advance();
+        m_trace->SetPosition(x, 0.0f, 1.0f);
+        m_trace->Update(lengthFactor);
+    }
+
+    std::unique_ptr<testsupport::PackedFiles> m_files;
+    std::unique_ptr<CResourceManager> m_resources;
+    std::unique_ptr<CTimer> m_timer;
+    CReferencePointer<CResource> m_thing;
+    CGraphicThingInstance* m_weapon = nullptr;
+    CWeaponTrace* m_trace = nullptr;
+};
+
+TEST_F(WeaponTraceSamplingTest, TheWeaponLengthReachesTheFartherCornerOfItsBox) {
+    EXPECT_FALSE(m_trace->SetWeaponInstance(nullptr, 0));
+    EXPECT_FALSE(m_trace->SetWeaponInstance(m_weapon, 3));
+    ASSERT_TRUE(m_trace->SetWeaponInstance(m_weapon, 0));
+    // From the grip (5, 0, 0) to the box's corners (4, 0, 0) and (6, 0, 30).
+    EXPECT_NEAR(m_trace->GetWeaponLength(), std::sqrt(901.0f), 1e-3f);
+}
+
+TEST_F(WeaponTraceSamplingTest, SamplesFollowTheGripTurnedWithTheActorAndAgeOut) {
+    ASSERT_TRUE(m_trace->SetWeaponInstance(m_weapon, 0));
+    m_trace->SetRotation(90.0f);
+    Frame(0.0f);  // sampling is off: nothing taken
+    EXPECT_TRUE(m_trace->GetTipSamples().empty());
+    m_trace->TurnOn();
+    for (int i = 1; i <= 20; ++i) Frame(10.0f * i, 0.5f);
+
+    const CWeaponTrace::TSampleQueue& base = m_trace->GetBaseSamples();
+    const CWeaponTrace::TSampleQueue& tip = m_trace->GetTipSamples();
+    ASSERT_EQ(base.size(), 12u);
+    ASSERT_EQ(tip.size(), 12u);
+    EXPECT_EQ(base.front().age, 0.0f);
+    EXPECT_LE(base[10].age, CWeaponTrace::kLifetime);
+    EXPECT_GT(base[11].age, CWeaponTrace::kLifetime);
+    // The grip turned a quarter round lies 5 along +y of the actor; the tip half the weapon's
+    // length above it.
+    const float half = std::sqrt(901.0f) / 2;
+    EXPECT_NEAR(base.front().position.x, 200.0f, 1e-3f);
+    EXPECT_NEAR(base.front().position.y, 5.0f, 1e-3f);
+    EXPECT_NEAR(base.front().position.z, 1.0f, 1e-3f);
+    EXPECT_NEAR(tip.front().position.x, 200.0f, 1e-3f);
+    EXPECT_NEAR(tip.front().position.y, 5.0f, 1e-3f);
+    EXPECT_NEAR(tip.front().position.z, 1.0f + half, 1e-3f);
+    EXPECT_NEAR(base[1].position.x, 190.0f, 1e-3f);
+
+    // Off: what was taken ages out until one sample past the lifetime is left, and that draws
+    // nothing.
+    m_trace->TurnOff();
+    for (int i = 0; i < 11; ++i) Frame(0.0f);
+    EXPECT_EQ(base.size(), 1u);
+    EXPECT_EQ(tip.size(), 1u);
+    EXPECT_FALSE(m_trace->BuildVertex());
+    Device().ClearCalls();
+    ASSERT_TRUE(CScreen::Begin());
+    m_trace->Render();
+    CScreen::End();
+    EXPECT_EQ(Device().Count(D3DCall::DrawPrimitiveUP), 0u);
+}
+
+TEST_F(WeaponTraceSamplingTest, AnUpdateWithoutElapsedTimeTakesNoSample) {
+    ASSERT_TRUE(m_trace->SetWeaponInstance(m_weapon, 0));
+    m_trace->TurnOn();
+    Frame(0.0f);
+    Frame(10.0f);
+    // A second update in the same frame: no time has passed.
+    m_trace->SetPosition(20.0f, 0.0f, 1.0f);
+    m_trace->Update(1.0f);
+    ASSERT_EQ(m_trace->GetTipSamples().size(), 2u);
+    Frame(30.0f);
+    ASSERT_TRUE(m_trace->BuildVertex());
+    for (const CWeaponTrace::STraceVertex& vertex : m_trace->GetVertices()) {
+        EXPECT_TRUE(std::isfinite(vertex.position.x) && std::isfinite(vertex.position.z));
+    }
+    // Below the ground line nothing is sampled either.
+    m_timer->Advance();
+    m_trace->SetPosition(40.0f, 0.0f, 0.0f);
+    m_trace->Update(1.0f);
+    EXPECT_EQ(m_trace->GetTipSamples().size(), 3u);
+}
+
+TEST_F(WeaponTraceSamplingTest, ATraceBackFromThePoolIsEmptyAndForgetsItsWeapon) {
+    ASSERT_TRUE(m_trace->SetWeaponInstance(m_weapon, 0));
+    m_trace->TurnOn();
+    m_trace->UseTexture();
+    Frame(0.0f);
+    Frame(10.0f);
+    CWeaponTrace::Delete(m_trace);
+    m_trace = CWeaponTrace::New();  // the same object, cleared
+    EXPECT_TRUE(m_trace->GetTipSamples().empty());
+    EXPECT_FALSE(m_trace->IsTextureMode());
+    m_trace->TurnOn();
+    Frame(20.0f);
+    EXPECT_TRUE(m_trace->GetTipSamples().empty());  // no weapon
 }
 
 }  // namespace

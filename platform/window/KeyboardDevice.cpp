@@ -1,4 +1,4 @@
-#include "platform/window/Keyboard.h"
+#include "platform/window/KeyboardDevice.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "engine/script/ExceptionSender.h"
+#include "engine/script/PythonExceptionSender.h"
 
 namespace {
 IPythonExceptionSender* g_sender = nullptr;

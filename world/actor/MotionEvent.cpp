@@ -5,6 +5,7 @@
 #include "engine/base/FilePath.h"
 #include "engine/base/Hash.h"
 #include "engine/base/TextFileLoader.h"
+#include "platform/os/File.h"
 
 namespace NMotionEvent {
 
@@ -48,7 +49,7 @@ bool SMotionEventDataEffect::Load(CTextFileLoader& loader) {
     return true;
 }
 
-void SMotionEventDataEffect::Save(std::FILE* file, int indent) const {
+void SMotionEventDataEffect::Save(os::File& file, int indent) const {
     FilePrintIndented(file, indent, "\n");
     FilePrintIndented(file, indent, "IndependentFlag      %d\n", static_cast<int>(isIndependent));
     FilePrintIndented(file, indent, "AttachingEnable      %d\n", static_cast<int>(isAttaching));
@@ -66,7 +67,7 @@ bool SMotionEventDataScreenWaving::Load(CTextFileLoader& loader) {
     return true;
 }
 
-void SMotionEventDataScreenWaving::Save(std::FILE* file, int indent) const {
+void SMotionEventDataScreenWaving::Save(os::File& file, int indent) const {
     FilePrintIndented(file, indent, "\n");
     FilePrintIndented(file, indent, "DuringTime           %f\n", fDurationTime);
     FilePrintIndented(file, indent, "Power                %d\n", iPower);
@@ -80,7 +81,7 @@ bool SMotionEventDataAttack::Load(CTextFileLoader& loader) {
     return NRaceData::LoadCollisionData(loader, CollisionData);
 }
 
-void SMotionEventDataAttack::Save(std::FILE* file, int indent) const {
+void SMotionEventDataAttack::Save(os::File& file, int indent) const {
     FilePrintIndented(file, indent, "DuringTime           %f\n", fDurationTime);
     FilePrintIndented(file, indent, "EnableHitProcess     %d\n", static_cast<int>(isEnableHitProcess));
     FilePrintIndented(file, indent, "\n");
@@ -92,7 +93,7 @@ bool SMotionEventDataSound::Load(CTextFileLoader& loader) {
     return loader.ReadKeyString("soundfilename", strSoundFileName);
 }
 
-void SMotionEventDataSound::Save(std::FILE* file, int indent) const {
+void SMotionEventDataSound::Save(os::File& file, int indent) const {
     FilePrintIndented(file, indent, "\n");
     FilePrintIndented(file, indent, "SoundFileName        \"%s\"\n", strSoundFileName.c_str());
 }
@@ -108,7 +109,7 @@ bool SMotionEventDataFly::Load(CTextFileLoader& loader) {
     return true;
 }
 
-void SMotionEventDataFly::Save(std::FILE* file, int indent) const {
+void SMotionEventDataFly::Save(os::File& file, int indent) const {
     FilePrintIndented(file, indent, "\n");
     FilePrintIndented(file, indent, "AttachingEnable      %d\n", static_cast<int>(isAttaching));
     FilePrintIndented(file, indent, "AttachingBoneName    \"%s\"\n", strAttachingBoneName.c_str());
@@ -127,7 +128,7 @@ bool SMotionEventDataEffectToTarget::Load(CTextFileLoader& loader) {
     return true;
 }
 
-void SMotionEventDataEffectToTarget::Save(std::FILE* file, int indent) const {
+void SMotionEventDataEffectToTarget::Save(os::File& file, int indent) const {
     FilePrintIndented(file, indent, "\n");
     FilePrintIndented(file, indent, "EffectFileName       \"%s\"\n", strEffectFileName.c_str());
     FilePrintIndented(file, indent, "EffectPosition       %f %f %f\n", v3EffectPosition.x, v3EffectPosition.y,

@@ -4,7 +4,6 @@
 // group of a group-file loader (Load) and writes them back (Save); the group around a body, its
 // "motioneventtype" and "startingtime" belong to the caller.
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -12,6 +11,9 @@
 #include "world/actor/RaceRecords.h"
 
 class CTextFileLoader;
+namespace os {
+class File;
+}
 
 namespace NMotionEvent {
 
@@ -42,7 +44,7 @@ uint32_t GetFileNameID(const std::string& fileName);
 struct SMotionEventData {
     virtual ~SMotionEventData() = default;
     // Writes the type's keys, one line each at the indentation.
-    virtual void Save(std::FILE* file, int indent) const = 0;
+    virtual void Save(os::File& file, int indent) const = 0;
     // Reads the type's keys from the loader's current group; false when a required one is
     // missing (what was read stays).
     virtual bool Load(CTextFileLoader& loader);
@@ -54,7 +56,7 @@ struct SMotionEventData {
 };
 
 struct SMotionEventDataEffect : SMotionEventData {
-    void Save(std::FILE* file, int indent) const override;
+    void Save(os::File& file, int indent) const override;
     bool Load(CTextFileLoader& loader) override;
 
     uint32_t isAttaching = 0;
@@ -67,7 +69,7 @@ struct SMotionEventDataEffect : SMotionEventData {
 };
 
 struct SMotionEventDataScreenWaving : SMotionEventData {
-    void Save(std::FILE* file, int indent) const override;
+    void Save(os::File& file, int indent) const override;
     bool Load(CTextFileLoader& loader) override;
 
     int32_t iPower = 0;
@@ -75,7 +77,7 @@ struct SMotionEventDataScreenWaving : SMotionEventData {
 };
 
 struct SMotionEventDataAttack : SMotionEventData {
-    void Save(std::FILE* file, int indent) const override;
+    void Save(os::File& file, int indent) const override;
     bool Load(CTextFileLoader& loader) override;
 
     NRaceData::SCollisionData CollisionData;
@@ -84,14 +86,14 @@ struct SMotionEventDataAttack : SMotionEventData {
 };
 
 struct SMotionEventDataSound : SMotionEventData {
-    void Save(std::FILE* file, int indent) const override;
+    void Save(os::File& file, int indent) const override;
     bool Load(CTextFileLoader& loader) override;
 
     std::string strSoundFileName;
 };
 
 struct SMotionEventDataFly : SMotionEventData {
-    void Save(std::FILE* file, int indent) const override;
+    void Save(os::File& file, int indent) const override;
     bool Load(CTextFileLoader& loader) override;
 
     uint32_t isAttaching = 0;
@@ -103,7 +105,7 @@ struct SMotionEventDataFly : SMotionEventData {
 
 // The events that carry nothing but their time.
 struct SMotionEventDataEmpty : SMotionEventData {
-    void Save(std::FILE*, int) const override {}
+    void Save(os::File&, int) const override {}
 };
 struct SMotionEventDataCharacterShow : SMotionEventDataEmpty {};
 struct SMotionEventDataCharacterHide : SMotionEventDataEmpty {};
@@ -112,7 +114,7 @@ struct SMotionEventWolfmanNew1 : SMotionEventDataEmpty {};
 struct SMotionEventWolfmanNew2 : SMotionEventDataEmpty {};
 
 struct SMotionEventDataEffectToTarget : SMotionEventData {
-    void Save(std::FILE* file, int indent) const override;
+    void Save(os::File& file, int indent) const override;
     bool Load(CTextFileLoader& loader) override;
 
     uint32_t dwEffectIndex = 0;

@@ -6,6 +6,7 @@
 #include "engine/base/DynamicPool.h"
 #include "engine/base/NumberText.h"
 #include "engine/base/TextFileLoader.h"
+#include "platform/os/File.h"
 
 namespace NRaceData {
 
@@ -168,7 +169,7 @@ void ClearAttachingData(TAttachingDataVector& list) {
     list.clear();
 }
 
-void SaveAttackData(std::FILE* file, int indent, const SAttackData& data) {
+void SaveAttackData(os::File& file, int indent, const SAttackData& data) {
     FilePrintIndented(file, indent, "AttackType           %d\n", static_cast<int>(data.attackType));
     FilePrintIndented(file, indent, "HittingType          %d\n", static_cast<int>(data.hittingType));
     FilePrintIndented(file, indent, "StiffenTime          %f\n", data.stiffenTime);
@@ -177,7 +178,7 @@ void SaveAttackData(std::FILE* file, int indent, const SAttackData& data) {
     FilePrintIndented(file, indent, "HitLimitCount        %d\n", static_cast<int>(data.hitLimitCount));
 }
 
-void SaveCollisionData(std::FILE* file, int indent, const SCollisionData& data) {
+void SaveCollisionData(os::File& file, int indent, const SCollisionData& data) {
     FilePrintIndented(file, indent, "CollisionType        %d\n", static_cast<int>(data.collisionType));
     FilePrintIndented(file, indent, "\n");
     FilePrintIndented(file, indent, "SphereDataCount      %d\n", static_cast<int>(data.spheres.size()));

@@ -5,7 +5,6 @@
 // or false and log nothing; they stop at the first missing required item and keep what they
 // read. Counts from a file never size a list beyond the child groups the node has.
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +12,9 @@
 #include "platform/d3d8/D3DX8Math.h"
 
 class CTextFileLoader;
+namespace os {
+class File;
+}
 
 namespace NRaceData {
 
@@ -99,8 +101,8 @@ bool LoadAttachingData(CTextFileLoader& loader, TAttachingDataVector& list);
 // Empties the list, giving its typed records back to their pools.
 void ClearAttachingData(TAttachingDataVector& list);
 
-void SaveAttackData(std::FILE* file, int indent, const SAttackData& data);
-void SaveCollisionData(std::FILE* file, int indent, const SCollisionData& data);
+void SaveAttackData(os::File& file, int indent, const SAttackData& data);
+void SaveCollisionData(os::File& file, int indent, const SCollisionData& data);
 
 // Deletes every pooled collision, attaching-effect and attaching-object record; at resource
 // shutdown, once no race data holds one.

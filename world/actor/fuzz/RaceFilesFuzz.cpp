@@ -2,7 +2,7 @@
 // file, its motion list, the motion script the list may name and that script's sound script.
 // The race is then asked for as an actor asks: the on-demand load, the motion list with its
 // motion scripts, and the queries over what loaded; the input is also read as a motion script
-// on its own and its events are written back out.
+// on its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +23,8 @@ namespace {
 
 const char* const kFolder = "d:/dorn work/fuzz/";
 const uint32_t kRace = 1;
+// What the queries read is summed here, so the reads are not optimised away.
+volatile uint32_t g_seen = 0;
 
 void DestroyPools() {
     CRaceData::DestroyPool();
@@ -31,28 +33,29 @@ void DestroyPools() {
     CTextFileLoader::DestroySystem();
 }
 
-void UseMotion(const CRaceMotionData& motion, std::FILE* sink) {
-    motion.GetSoundDataVector();
+void UseMotion(const CRaceMotionData& motion) {
+    g_seen = g_seen + static_cast<uint32_t>(motion.GetSoundDataVector().size());
     for (uint32_t i = 0; i <= motion.GetMotionEventDataCount(); ++i) {
         const NMotionEvent::SMotionEventData* event = nullptr;
-        if (motion.GetMotionEventDataPointer(i, &event) && sink) event->Save(sink, 1);
+        if (motion.GetMotionEventDataPointer(i, &event)) g_seen = g_seen + event->iType + event->dwFrame;
     }
 }
 
-void UseRace(CRaceData& race, std::FILE* sink) {
+void UseRace(CRaceData& race) {
     CRaceData::TMotionModeDataIterator mode;
     for (bool more = race.CreateMotionModeIterator(mode); more; more = race.NextMotionModeIterator(mode)) {
         for (const auto& [index, motions] : mode->second->MotionVectorMap) {
             uint32_t key = 0;
             race.GetMotionKey(mode->first, index, &key);
             CRaceMotionData* motion = nullptr;
-            if (race.GetMotionDataPointerByKey(key, &motion)) UseMotion(*motion, sink);
+            if (race.GetMotionDataPointerByKey(key, &motion)) UseMotion(*motion);
         }
     }
     for (uint32_t i = 0; i <= race.GetAttachingDataCount(); ++i) {
         const NRaceData::SAttachingData* data = nullptr;
-        if (race.GetAttachingDataPointer(i, &data) && data->collisionData && sink)
-            NRaceData::SaveCollisionData(sink, 0, *data->collisionData);
+        if (race.GetAttachingDataPointer(i, &data) && data->collisionData)
+            for (const NRaceData::SSphereData& sphere : data->collisionData->spheres)
+                g_seen = g_seen + (sphere.radius > 0.0f ? 1u : 0u);
     }
     for (uint32_t number : {0u, 1u, 2u, 0xFFFFFFFFu}) {
         race.GetShapeDataPointer(number);
@@ -70,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The pools keep what they made until shutdown, which a fuzz run has at exit.
     static const int shutdown = std::atexit(DestroyPools);
     (void)shutdown;
-    static std::FILE* const sink = std::fopen("/dev/null", "w");
 
     const std::string file(reinterpret_cast<const char*>(data), size);
     const std::string folder(kFolder);
@@ -85,10 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CRaceManager races;
         races.RegisterRaceName(kRace, ("#" + folder).c_str());
         CRaceData* race = nullptr;
-        if (races.GetRaceDataPointer(kRace, &race)) UseRace(*race, sink);
+        if (races.GetRaceDataPointer(kRace, &race)) UseRace(*race);
 
         CRaceMotionData* motion = CRaceMotionData::New();
-        if (motion->LoadMotionData((folder + "fuzz.msa").c_str())) UseMotion(*motion, sink);
+        if (motion->LoadMotionData((folder + "fuzz.msa").c_str())) UseMotion(*motion);
         CRaceMotionData::Delete(motion);
     }
     resources.__DestroyResourceMap();

@@ -231,11 +231,7 @@ TEST_F(RaceMotionDataTest, WrittenEventBodiesReadBack) {
     std::string events;
     uint32_t index = 0;
     for (const SMotionEventData* event : written) {
-        std::FILE* file = std::tmpfile();
-        ASSERT_NE(file, nullptr);
-        event->Save(file, 2);
-        const std::string body = racetest::ReadBack(file);
-        std::fclose(file);
+        const std::string body = racetest::Written([&](os::File& file) { event->Save(file, 2); });
         if (event->iType >= MOTION_EVENT_TYPE_CHARACTER_SHOW && event->iType != MOTION_EVENT_TYPE_EFFECT_TO_TARGET) {
             EXPECT_TRUE(body.empty()) << event->iType;
         }

@@ -2,7 +2,6 @@
 // here, and the two writers read back.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "engine/base/TextFileLoader.h"
@@ -177,12 +176,10 @@ TEST_F(RaceRecordsTest, WrittenAttackAndCollisionRecordsReadBack) {
     collision.collisionType = 2;
     collision.spheres = {{{1.0f, -2.0f, 3.5f}, 40.0f}, {{0.0f, 0.0f, 0.0f}, 0.5f}};
 
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    SaveAttackData(file, 1, attack);
-    SaveCollisionData(file, 1, collision);
-    const std::string text = racetest::ReadBack(file);
-    std::fclose(file);
+    const std::string text = racetest::Written([&](os::File& file) {
+        SaveAttackData(file, 1, attack);
+        SaveCollisionData(file, 1, collision);
+    });
     EXPECT_NE(text.find("    AttackType           3\n"), std::string::npos) << text;
     EXPECT_NE(text.find("    Group SphereData01\n    {\n        Radius           0.500000\n"), std::string::npos)
         << text;

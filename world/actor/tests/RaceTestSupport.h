@@ -3,7 +3,6 @@
 // makes model things, motion files from the model writer, and the pools emptied afterwards.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,8 +10,10 @@
 #include "engine/base/ResourceManager.h"
 #include "engine/base/TextFileLoader.h"
 #include "engine/model/GraphicThing.h"
+#include "platform/os/File.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/PackedFiles.h"
+#include "tests/support/TempFolder.h"
 #include "tools/model/ModelFixtures.h"
 #include "tools/model/ModelWriter.h"
 #include "world/actor/RaceData.h"
@@ -32,14 +33,16 @@ inline std::string MotionScript(const std::string& motionFile, const std::string
     return "MotionFileName \"" + motionFile + "\"\nMotionDuration 1.0\n" + body;
 }
 
-// Everything a FILE* received, from its first byte.
-inline std::string ReadBack(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
+// What a writer wrote: the text of a new file it was given.
+template <typename TWrite>
+std::string Written(TWrite write) {
+    testsupport::TempFolder folder;
+    os::File file;
+    if (!file.Open(folder / "written.txt", os::FileAccess::ReadWrite, os::FileCreation::CreateAlways)) return "";
+    write(file);
+    file.Close();
     std::string text;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    os::ReadFileBytes(folder / "written.txt", text);
     return text;
 }
 

@@ -26,6 +26,7 @@ bool CWeaponTrace::SetWeaponInstance(CGraphicThingInstance* instance, int32_t mo
     m_instance = instance;
     m_modelIndex = modelIndex;
     m_boneIndex = 0;
+    m_weaponLength = 0.0f;
 
     const D3DXMATRIX* bone = nullptr;
     if (!instance->GetBoneMatrix(modelIndex, m_boneIndex, &bone) || !bone) return true;

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "platform/os/Process.h"
-#include "verifier/FileDigest.h"
 #include "verifier/FolderScan.h"
+#include "verifier/ListedFileCheck.h"
 #include "verifier/Manifest.h"
 #include "verifier/ManifestRules.h"
 #include "verifier/ManifestSignature.h"
@@ -124,32 +124,31 @@ bool VerifierState::ReadHeldFile(const std::string& path, uint64_t limit, std::v
 }
 
 bool VerifierState::HashListedFiles(const std::vector<ManifestEntry>& entries, std::string& error) {
-    std::vector<uint8_t> buffer(kDigestBlockSize);
-    for (const ManifestEntry& entry : entries) {
-        os::File file;
-        uint64_t size = 0;
-        if (!HoldFile(entry.path, file) || !file.GetSize(size) || size != entry.size) {
-            error = "Archivo ausente, ocupado o de otro tamano: " + entry.path;
-            return false;
-        }
-        FileDigest digest;
-        uint64_t hashed = 0;
-        switch (DigestFile(file, entry.size, buffer, digest, hashed)) {
-            case DigestResult::ReadError:
-                error = "Error leyendo: " + entry.path;
-                return false;
-            case DigestResult::LongerThanLimit:
-                error = "Error verificando: " + entry.path;
-                return false;
-            case DigestResult::Done:
+    const OpenListedFile open = [this](const std::string& path, os::File& file) { return HoldFile(path, file); };
+    std::vector<os::File> files;
+    const ListedFilesVerdict verdict = CheckListedFiles(entries, open, os::GetUsableCoreCount(), files);
+    if (verdict.check != FileCheck::Passed) {
+        const std::string& path = entries[verdict.entry].path;
+        switch (verdict.check) {
+            case FileCheck::Missing:
+                error = "Archivo ausente, ocupado o de otro tamano: " + path;
+                break;
+            case FileCheck::ReadError:
+                error = "Error leyendo: " + path;
+                break;
+            case FileCheck::Longer:
+                error = "Error verificando: " + path;
+                break;
+            case FileCheck::Modified:
+                error = "Contenido modificado: " + path;
+                break;
+            default:
+                error = "No se pudo verificar la instalacion.";
                 break;
         }
-        if (hashed != entry.size || digest != entry.digest) {
-            error = "Contenido modificado: " + entry.path;
-            return false;
-        }
-        m_listed[entry.path] = std::move(file);
+        return false;
     }
+    for (size_t i = 0; i < entries.size(); ++i) m_listed[entries[i].path] = std::move(files[i]);
     return true;
 }
 

@@ -47,6 +47,7 @@ private:
     bool VerifyManifest(const std::string& folder, std::string& error);
     bool HoldFile(const std::string& path, os::File& file) const;
     bool ReadHeldFile(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes);
+    // On every usable core; the text is the one of the first failing entry in manifest order.
     bool HashListedFiles(const std::vector<ManifestEntry>& entries, std::string& error);
     // The path of a name inside the program folder, in normal form; false outside it.
     bool GetInstallationPath(const char* name, std::string& path) const;

@@ -1,39 +1,14 @@
 #include "engine/base/Hash.h"
 
-#include <array>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "engine/base/CRC32.h"
 #include "engine/base/FilePath.h"
 #include "platform/os/File.h"
 
-namespace {
-
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t value = i;
-        for (int bit = 0; bit < 8; ++bit) value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
-        table[i] = value;
-    }
-    return table;
-}
-
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
-
-inline uint32_t CrcStep(uint32_t crc, uint8_t byte) { return (crc >> 8) ^ kCrcTable[(crc ^ byte) & 0xFF]; }
-
-uint32_t UpdateCrc(uint32_t crc, const uint8_t* bytes, size_t length) {
-    for (size_t i = 0; i < length; ++i) crc = CrcStep(crc, bytes[i]);
-    return crc;
-}
-
-}  // namespace
-
-uint32_t GetCRC32(const void* data, size_t length) {
-    return ~UpdateCrc(0xFFFFFFFFu, static_cast<const uint8_t*>(data), length);
-}
+uint32_t GetCRC32(const void* data, size_t length) { return ~UpdateCRC32(0xFFFFFFFFu, data, length); }
 
 uint32_t GetStringCRC32(const char* text) { return GetCRC32(text, std::strlen(text)); }
 
@@ -42,7 +17,7 @@ uint32_t GetCaseCRC32(const void* data, size_t length) {
     uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < length; ++i) {
         const uint8_t byte = bytes[i];
-        crc = CrcStep(crc, (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - 32) : byte);
+        crc = UpdateCRC32Byte(crc, (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - 32) : byte);
     }
     return ~crc;
 }
@@ -62,7 +37,7 @@ uint32_t GetFileHandleCRC32(const os::File& file) {
     for (size_t count = 0;; offset += count) {
         if (!file.ReadSome(buffer, sizeof(buffer), offset, count)) return 0;
         if (count == 0) break;
-        crc = UpdateCrc(crc, buffer, count);
+        crc = UpdateCRC32(crc, buffer, count);
     }
     return ~crc;
 }

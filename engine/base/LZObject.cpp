@@ -104,6 +104,19 @@ bool LZObject::AllocBuffer(uint32_t size) {
 }
 
 bool LZObject::BeginDecompress(const void* block, uint32_t length) {
+    if (!TakeBlock(block, length)) return false;
+    std::memset(m_buffer, 0, m_realSize);
+    return true;
+}
+
+bool LZObject::DecompressBlock(const void* block, uint32_t length, const uint8_t* key) {
+    if (!TakeBlock(block, length)) return false;
+    if (Decompress(key)) return true;
+    std::memset(m_buffer, 0, m_realSize);
+    return false;
+}
+
+bool LZObject::TakeBlock(const void* block, uint32_t length) {
     Clear();
     const auto* bytes = static_cast<const uint8_t*>(block);
     Header header;
@@ -113,7 +126,6 @@ bool LZObject::BeginDecompress(const void* block, uint32_t length) {
     }
     if (header.realSize > kMaxSize || header.encipheredSize > kMaxSize) return false;
     if (!AllocBuffer(header.realSize)) return false;
-    std::memset(m_buffer, 0, header.realSize);
     m_block = bytes;
     m_blockLength = length;
     m_encipheredSize = header.encipheredSize;
@@ -202,7 +214,7 @@ bool CLZO::Compress(const void* source, uint32_t size, void* destination, uint32
 }
 
 bool CLZO::Decompress(LZObject& object, const void* block, uint32_t length, const uint8_t* key) {
-    return object.BeginDecompress(block, length) && object.Decompress(key);
+    return object.DecompressBlock(block, length, key);
 }
 
 bool DecodeLZObjectBlock(LZObject& object, const void* block, uint32_t length, const uint8_t* key) {

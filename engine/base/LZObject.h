@@ -29,6 +29,10 @@ public:
     bool BeginDecompress(const void* block, uint32_t length);
     // Deciphers (key: 16 bytes, or null for a plain block) and decompresses into the buffer.
     bool Decompress(const uint8_t* key);
+    // BeginDecompress and Decompress in one, without clearing the buffer first: a decompress
+    // that succeeds has written every byte of it. When Decompress fails the buffer is cleared
+    // then, so the object is left as the two steps would leave it.
+    bool DecompressBlock(const void* block, uint32_t length, const uint8_t* key);
 
     // The real size named by the header (0 without one).
     uint32_t GetSize() const { return m_realSize; }
@@ -38,6 +42,9 @@ public:
     uint32_t GetBufferSize() const { return m_bufferSize; }
 
 private:
+    // BeginDecompress without clearing the buffer.
+    bool TakeBlock(const void* block, uint32_t length);
+
     uint8_t* m_buffer = nullptr;
     uint32_t m_bufferSize = 0;
     const uint8_t* m_block = nullptr;

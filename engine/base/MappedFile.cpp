@@ -27,6 +27,19 @@ bool CMappedFile::CreateAndMap(const os::File& file, const char* fileName, const
     return MapFrom(file, data, offset, size) > 0;
 }
 
+bool CMappedFile::LinkSharedView(std::shared_ptr<const os::FileView> view, const char* fileName, const void** data,
+                                 uint32_t offset, uint32_t size) {
+    Destroy();
+    if (!view || !view->IsMapped() || size == 0 || offset > view->Size() || size > view->Size() - offset) return false;
+    Describe(fileName, FILEMODE_READ, static_cast<uint32_t>(view->Size()));
+    m_sharedView = std::move(view);
+    m_data = m_sharedView->Data() + offset;
+    m_dataSize = size;
+    m_position = 0;
+    if (data) *data = m_data;
+    return true;
+}
+
 uint32_t CMappedFile::Map(const void** data, uint32_t offset, uint32_t size) {
     return MapFrom(GetFile(), data, offset, size);
 }
@@ -129,6 +142,7 @@ void CMappedFile::Unmap() {
 void CMappedFile::Destroy() {
     m_lzObject.reset();
     Unmap();
+    m_sharedView.reset();
     m_copy.reset();
     m_data = nullptr;
     m_dataSize = 0;

@@ -29,6 +29,12 @@ public:
     // descriptor is not kept: the view holds the file. The name and the file's size are recorded
     // as if the file had been opened here.
     bool CreateAndMap(const os::File& file, const char* fileName, const void** data, uint32_t offset, uint32_t size);
+    // Destroy, then makes [offset, offset + size) of a view of a whole file, shared with others
+    // (a pack's one mapping of its file), the data, read position 0; the object keeps the view
+    // alive while it holds the range. The name and the view's size are recorded as if the file
+    // had been opened here. False for an empty range or one that reaches past the view.
+    bool LinkSharedView(std::shared_ptr<const os::FileView> view, const char* fileName, const void** data,
+                        uint32_t offset, uint32_t size);
     // Maps a range of the open file and makes it the data, read position 0. Size 0 means the
     // file size. Answers the mapped size, 0 when the range is empty or not inside the file.
     uint32_t Map(const void** data, uint32_t offset = 0, uint32_t size = 0);
@@ -65,6 +71,7 @@ private:
     uint32_t m_dataSize = 0;
     uint32_t m_position = 0;
     os::FileView m_view;
+    std::shared_ptr<const os::FileView> m_sharedView;
     std::unique_ptr<LZObject> m_lzObject;
     std::unique_ptr<uint8_t[]> m_copy;
     uint32_t m_copySize = 0;

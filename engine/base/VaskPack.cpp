@@ -104,12 +104,12 @@ bool CVaskPack::LoadIndex(TPackEntryMap& entryMap) {
         return false;
     }
 
-    os::FileView view;
-    if (!view.Map(m_file, kHeaderSize, indexLength)) {
+    auto view = std::make_shared<os::FileView>();
+    if (!view->Map(m_file, 0, fileSize)) {
         TraceError("Cannot open pack index file! %s", name);
         return false;
     }
-    const uint8_t* index = view.Data();
+    const uint8_t* index = view->Data() + kHeaderSize;
     uint32_t indexSize = indexLength;
     LZObject packedIndex;
     if (std::memcmp(index, kPackedIndexFourCC, 4) == 0) {
@@ -148,6 +148,7 @@ bool CVaskPack::LoadIndex(TPackEntryMap& entryMap) {
         if (used) entries.push_back(entry);
     }
     m_dataStart = static_cast<uint32_t>(dataStart);
+    m_view = std::move(view);
     m_entries = std::move(entries);
     Register(entryMap);
     return true;
@@ -195,7 +196,7 @@ bool CVaskPack::GetByEntry(CMappedFile& file, std::string_view name, const SPack
     if (offset > INT32_MAX) return false;
     const auto storedSize = static_cast<uint32_t>(entry->storedSize);
     const void* mapped = nullptr;
-    if (!file.CreateAndMap(m_file, m_fileName.c_str(), &mapped, static_cast<uint32_t>(offset), storedSize)) {
+    if (!file.LinkSharedView(m_view, m_fileName.c_str(), &mapped, static_cast<uint32_t>(offset), storedSize)) {
         return false;
     }
     const auto* stored = static_cast<const uint8_t*>(mapped);
@@ -205,7 +206,6 @@ bool CVaskPack::GetByEntry(CMappedFile& file, std::string_view name, const SPack
         return false;
     }
 
-    const std::string printableName(name);
     const void* decoded = mapped;
     switch (type) {
         case PACK_STORAGE_RAW:
@@ -215,8 +215,8 @@ bool CVaskPack::GetByEntry(CMappedFile& file, std::string_view name, const SPack
             auto object = std::make_unique<LZObject>();
             const uint8_t* key = type == PACK_STORAGE_LZO_KEYED ? constants::kPackEntryKey : nullptr;
             if (!DecodeLZObjectBlock(*object, stored, storedSize, key)) {
-                TraceError(type == PACK_STORAGE_LZO ? "Failed to decompress : %s" : "Failed to encrypt : %s",
-                           printableName.c_str());
+                TraceError(type == PACK_STORAGE_LZO ? "Failed to decompress : %.*s" : "Failed to encrypt : %.*s",
+                           static_cast<int>(name.size()), name.data());
                 return false;
             }
             decoded = object->GetBuffer();

@@ -2,11 +2,13 @@
 // A pack archive: one "<pack name>.Velmarix" file with an index of named entries, each stored
 // raw, as an LZO object (plain or under the entry key), with its head under Panama, or whole
 // under a per-file block cipher in CTR mode (with or without supplementary bytes from the
-// server). The pack opens its file once, through the installation check, and reads every
-// entry through that descriptor, so the file that was checked is the one that is read.
+// server). The pack opens its file once, through the installation check, and maps it whole
+// once, read-only; every entry is read from that mapping, so the file that was checked is the
+// one that is read, and a read costs no system call.
 // Everything in the header, the index and an entry is checked against the file before use.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -101,9 +103,9 @@ public:
     bool IsExist(std::string_view name) const { return GetEntry(name) != nullptr; }
     // GetEntry, then GetByEntry with the normal-form name.
     bool Get(CMappedFile& file, std::string_view name, const void** data);
-    // Maps the entry's stored bytes into the file and decodes them by its storage type; the
-    // name (in normal form) chooses the per-file keys. On success data points at the decoded
-    // bytes, which the file owns.
+    // Links the entry's stored bytes of the pack's mapping into the file and decodes them by
+    // its storage type; the name (in normal form) chooses the per-file keys. On success data
+    // points at the decoded bytes, which the file owns or, for raw entries, keeps alive.
     bool GetByEntry(CMappedFile& file, std::string_view name, const SPackIndexEntry* entry, const void** data);
 
     // Appends the names of the pack's own map, in index order; false when the pack is not open.
@@ -145,6 +147,7 @@ private:
     std::string m_fileName;
     std::string m_mountPath;
     os::File m_file;
+    std::shared_ptr<const os::FileView> m_view;  // the whole file, from the index's load on
     uint32_t m_dataStart = 0;
     std::vector<SPackIndexEntry> m_entries;
     std::unordered_map<uint32_t, const SPackIndexEntry*> m_entryMap;

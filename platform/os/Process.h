@@ -17,6 +17,10 @@ bool SetCurrentFolder(const std::string& path);
 // it, for programs that keep many files open for their whole run. False when it stays lower.
 bool RaiseOpenFileLimit();
 
+// The processors this process may run on (its affinity, which taskset and containers narrow),
+// at least 1.
+unsigned GetUsableCoreCount();
+
 // In place of the console's "pause": when input is a terminal, writes a prompt to output and
 // waits for a line (or the end of input); otherwise returns at once and reads nothing. True
 // when it waited.

@@ -1,8 +1,12 @@
-// How fast the installation check runs against the machine's own SHA-256 tool: the same
-// installation (64 MiB of packs by default; TORVA2_BENCH_MIB sets the size) is verified whole,
-// hashed with the verifier's digest routine alone, and hashed by `sha256sum`. Files are in the
-// page cache after the first round, so all three measure hashing, not the disk.
-// Run: build/verifier/verifier_benchmark
+// How fast the installation check runs against the machine's own SHA-256 tools, side by side in
+// every iteration: one installation (1 GiB by default, mostly 16 MiB packs; TORVA2_BENCH_MIB
+// sets the size) is verified whole (on every core the process may use), hashed file after file
+// with the verifier's digest routine on one thread, and hashed by `openssl dgst -sha256` and by
+// `sha256sum`, each a process on one thread. Files are in the page cache after the first round,
+// so all of them measure hashing, not the disk. Times are real times (threads and processes);
+// the processor time of each way is counted too, for what hashing costs per core on a machine
+// whose other work leaves fewer cores than asked for.
+// Run on two cores: taskset -c 0,1 build/verifier/verifier_benchmark
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/SideBySide.h"
 #include "tools/manifest/ManifestTool.h"
 #include "verifier/FileDigest.h"
 #include "verifier/VerifierState.h"
@@ -32,7 +37,7 @@ struct Installation {
 
     Installation() {
         const char* mib = std::getenv("TORVA2_BENCH_MIB");
-        const uint64_t total = (mib ? std::strtoull(mib, nullptr, 10) : 64) << 20;
+        const uint64_t total = (mib ? std::strtoull(mib, nullptr, 10) : 1024) << 20;
         folder = fs::temp_directory_path() / ("torva2-bench-" + std::to_string(getpid()));
         fs::create_directories(folder / "pack");
         Write("torva2", 1 << 20);
@@ -64,35 +69,10 @@ const Installation& GetInstallation() {
     return installation;
 }
 
-void BM_VerifyClientFolder(benchmark::State& state) {
+// Runs a tool over every file of the installation, its output thrown away; true when it ends
+// with 0.
+bool RunTool(std::vector<std::string> arguments) {
     const Installation& installation = GetInstallation();
-    VerifierState verifier(installation.publicKeyBlob);
-    std::string error;
-    for (auto _ : state) {
-        if (!verifier.VerifyClientFolder(installation.folder, error)) state.SkipWithError(error.c_str());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * installation.bytes));
-}
-
-void BM_DigestFile(benchmark::State& state) {
-    const Installation& installation = GetInstallation();
-    std::vector<uint8_t> buffer;
-    for (auto _ : state) {
-        for (const std::string& path : installation.files) {
-            os::File file;
-            FileDigest digest;
-            uint64_t size = 0;
-            file.Open(installation.folder / path, os::FileAccess::Read, os::FileCreation::OpenExisting);
-            DigestFile(file, UINT64_MAX, buffer, digest, size);
-            benchmark::DoNotOptimize(digest);
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * installation.bytes));
-}
-
-void BM_Sha256sum(benchmark::State& state) {
-    const Installation& installation = GetInstallation();
-    std::vector<std::string> arguments = {"sha256sum"};
     for (const std::string& path : installation.files) arguments.push_back(installation.folder / path);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -100,21 +80,47 @@ void BM_Sha256sum(benchmark::State& state) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    for (auto _ : state) {
-        pid_t child = 0;
-        int status = 0;
-        if (posix_spawnp(&child, "sha256sum", &actions, nullptr, argv.data(), environ) != 0 ||
-            waitpid(child, &status, 0) != child || status != 0)
-            state.SkipWithError("sha256sum failed");
-    }
+    pid_t child = 0;
+    int status = 0;
+    const bool ran = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0 &&
+                     waitpid(child, &status, 0) == child && status == 0;
     posix_spawn_file_actions_destroy(&actions);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * installation.bytes));
+    return ran;
 }
 
-BENCHMARK(BM_VerifyClientFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DigestFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_VerificationAgainstTools(benchmark::State& state) {
+    const Installation& installation = GetInstallation();
+    VerifierState verifier(installation.publicKeyBlob);
+    std::vector<uint8_t> buffer;
+    const auto verify = [&] {
+        std::string error;
+        return verifier.VerifyClientFolder(installation.folder, error);
+    };
+    const auto digestOnOneThread = [&] {
+        for (const std::string& path : installation.files) {
+            os::File file;
+            FileDigest digest;
+            uint64_t size = 0;
+            if (!file.Open(installation.folder / path, os::FileAccess::Read, os::FileCreation::OpenExisting) ||
+                DigestFile(file, UINT64_MAX, buffer, digest, size) != DigestResult::Done)
+                return false;
+            benchmark::DoNotOptimize(digest);
+        }
+        return true;
+    };
+    const auto openssl = [] { return RunTool({"openssl", "dgst", "-sha256"}); };
+    const auto sha256sum = [] { return RunTool({"sha256sum"}); };
+    testsupport::SideBySide sides(testsupport::SideBySideClock::Real, {"verify", "one thread", "openssl", "sha256sum"},
+                                  installation.bytes);
+    for (auto _ : state) sides.RunEach(state, {verify, digestOnOneThread, openssl, sha256sum});
+    sides.Report(state, {{"verify/openssl", 0, 2},
+                         {"verify/sha256sum", 0, 3},
+                         {"one thread/openssl", 1, 2},
+                         {"verify/one thread", 0, 1}});
+}
+
+BENCHMARK(BM_VerificationAgainstTools)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return testsupport::RunSideBySideBenchmarks(argc, argv, 9); }

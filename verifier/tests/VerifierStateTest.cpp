@@ -93,6 +93,11 @@ TEST(VerifierStateTest, TamperedInstallationsAreRefusedWithTheirText) {
     const Case cases[] = {
         {"changed byte", signedThen([](auto& f) { f.Write("pack/root.velmarix", std::string(2999, 'r') + "R"); }),
          "Contenido modificado: pack/root.velmarix"},
+        {"two changed files: the first in manifest order is named", signedThen([](auto& f) {
+             f.Write("pack/root.velmarix", std::string(2999, 'r') + "R");
+             fs::remove(f / "bgm/login.mp3");
+         }),
+         "Archivo ausente, ocupado o de otro tamano: bgm/login.mp3"},
         {"wrong size", signedThen([](auto& f) { f.Write("lib/site.py", "import os\n#"); }),
          "Archivo ausente, ocupado o de otro tamano: lib/site.py"},
         {"missing file", signedThen([](auto& f) { fs::remove(f / "bgm/login.mp3"); }),

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "engine/base/Hash.h"
 #include "platform/os/File.h"
@@ -19,6 +21,68 @@ TEST(Hash, Crc32KnownValues) {
     EXPECT_EQ(GetStringCRC32("123456789"), 0xCBF43926u);
     // Longer than one table pass, so every byte position counts.
     EXPECT_NE(Crc(std::string(40, 'x') + "a"), Crc(std::string(40, 'x') + "b"));
+}
+
+// The byte-at-a-time CRC the engine computed before it folded long runs.
+uint32_t BytewiseCrc(const uint8_t* bytes, size_t length) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> values{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t value = i;
+            for (int bit = 0; bit < 8; ++bit) value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
+            values[i] = value;
+        }
+        return values;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i) crc = (crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF];
+    return ~crc;
+}
+
+TEST(Hash, Crc32MatchesTheBytewiseRoutineAtEveryLengthAndAlignment) {
+    // Lengths around the 8-byte step, the 16-byte lanes and the 64-byte folds, and long runs;
+    // each from several misaligned starts, over bytes that are all zero, all one and mixed.
+    const size_t lengths[] = {1,
+                              7,
+                              8,
+                              9,
+                              15,
+                              16,
+                              17,
+                              31,
+                              63,
+                              64,
+                              65,
+                              79,
+                              80,
+                              127,
+                              128,
+                              129,
+                              191,
+                              255,
+                              256,
+                              1000,
+                              4103,
+                              65549,
+                              (1u << 20) + 3};
+    const size_t offsets[] = {0, 1, 3, 8, 13};
+    std::vector<uint8_t> mixed((1u << 20) + 32);
+    uint32_t state = 0x12345678;
+    for (uint8_t& byte : mixed) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    const std::vector<uint8_t> sources[] = {std::vector<uint8_t>(mixed.size(), 0x00),
+                                            std::vector<uint8_t>(mixed.size(), 0xFF), mixed};
+    for (const std::vector<uint8_t>& source : sources) {
+        for (size_t length : lengths) {
+            for (size_t offset : offsets) {
+                const uint8_t* bytes = source.data() + offset;
+                EXPECT_EQ(GetCRC32(bytes, length), BytewiseCrc(bytes, length))
+                    << "length " << length << ", offset " << offset << ", first byte " << int(bytes[0]);
+            }
+        }
+    }
 }
 
 TEST(Hash, CaseCrcFoldsOnlyAsciiLowerCase) {

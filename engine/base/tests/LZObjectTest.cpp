@@ -74,6 +74,29 @@ TEST_F(LZObjectTest, WrongKeyIsDetectedBeforeAnythingIsDecompressed) {
 }
 
 // Blocks that do not fit their length are refused by the pack decode before any work, silently.
+// The buffer is not cleared before a decompress that writes all of it; one that stops short
+// must not leave bytes of the buffer's previous owner (a pool block) behind.
+TEST_F(LZObjectTest, FailedDecompressLeavesNoEarlierBytesInTheBuffer) {
+    const std::vector<uint8_t> earlier = SampleBytes(4000);
+    const std::vector<uint8_t> earlierBlock = WriteLZObject(earlier);
+    std::vector<uint8_t> shortBlock = WriteLZObject(SampleBytes(3000));
+    SetLZObjectField(shortBlock, kRealSizeField, 4000);
+    for (bool throughDecode : {false, true}) {
+        {
+            LZObject first;
+            ASSERT_TRUE(
+                CLZO::Decompress(first, earlierBlock.data(), static_cast<uint32_t>(earlierBlock.size()), nullptr));
+        }
+        LZObject object;
+        const auto length = static_cast<uint32_t>(shortBlock.size());
+        EXPECT_FALSE(throughDecode ? DecodeLZObjectBlock(object, shortBlock.data(), length, nullptr)
+                                   : CLZO::Decompress(object, shortBlock.data(), length, nullptr));
+        ASSERT_EQ(object.GetBufferSize(), 4000u);
+        EXPECT_TRUE(AllZero(object.GetBuffer() + 3000, 1000)) << throughDecode;
+    }
+    EXPECT_NE(m_errors.Text().find("LZObject: Size differs\n"), std::string::npos);
+}
+
 TEST_F(LZObjectTest, DecodeRefusesBlocksThatDoNotFitTheirLength) {
     const std::vector<uint8_t> plain = WriteLZObject(SampleBytes(400));
     const std::vector<uint8_t> enciphered = WriteLZObject(SampleBytes(400), kKey);

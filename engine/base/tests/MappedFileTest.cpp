@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/base/MappedFile.h"
@@ -80,6 +81,50 @@ TEST(MappedFileTest, RangeOfAFileOpenElsewhereKeepsThatFilesSize) {
     EXPECT_EQ(entry.Seek(100, CMappedFile::SEEK_TYPE_BEGIN), 64u);
     char byte;
     EXPECT_FALSE(entry.Read(&byte, 1));
+}
+
+TEST(MappedFileTest, RangesOfASharedViewAreBoundedAndKeepTheViewAlive) {
+    testsupport::TempFolder folder;
+    const std::string content = Pattern(64);
+    ASSERT_TRUE(folder.Write("pack.bin", content));
+    os::File pack;
+    ASSERT_TRUE(pack.Open(folder / "pack.bin", os::FileAccess::Read, os::FileCreation::OpenExisting));
+    auto view = std::make_shared<os::FileView>();
+    ASSERT_TRUE(view->Map(pack, 0, content.size()));
+    struct Case {
+        uint32_t offset;
+        uint32_t size;
+        bool links;
+    };
+    const Case cases[] = {{0, 64, true},
+                          {60, 4, true},
+                          {60, 5, false},
+                          {64, 1, false},
+                          {0, 0, false},
+                          {65, 0, false},
+                          {0xFFFFFFF8u, 0x10, false}};
+    for (const Case& c : cases) {
+        CMappedFile entry;
+        const void* data = nullptr;
+        EXPECT_EQ(entry.LinkSharedView(view, "pack.bin", &data, c.offset, c.size), c.links)
+            << c.offset << "+" << c.size;
+        EXPECT_EQ(data != nullptr, c.links);
+    }
+    CMappedFile unmapped;
+    EXPECT_FALSE(unmapped.LinkSharedView(nullptr, "none", nullptr, 0, 1));
+    EXPECT_FALSE(unmapped.LinkSharedView(std::make_shared<os::FileView>(), "none", nullptr, 0, 1));
+
+    CMappedFile entry;
+    const void* data = nullptr;
+    ASSERT_TRUE(entry.LinkSharedView(view, "pack.bin", &data, 5, 10));
+    view.reset();  // the entry holds the view now
+    pack.Close();
+    EXPECT_STREQ(entry.GetFileName(), "pack.bin");
+    EXPECT_EQ(entry.GetFileSize(), 64u);
+    EXPECT_EQ(Bytes(data, 10), content.substr(5, 10));
+    char bytes[10];
+    ASSERT_TRUE(entry.Read(bytes, sizeof(bytes)));
+    EXPECT_EQ(Bytes(bytes, sizeof(bytes)), content.substr(5, 10));
 }
 
 // Steps on a 10-byte range "0123456789" of a 64-byte file.

@@ -486,6 +486,53 @@ TEST_F(VaskPackTest, EntriesAreReadFromTheFileThatWasOpened) {
     EXPECT_STREQ(file.GetFileName(), "pack/swap.Velmarix");
 }
 
+TEST_F(VaskPackTest, EntriesStayReadableAfterTheirPackIsGone) {
+    CPackBuilder builder;
+    ASSERT_TRUE(builder.Add("raw.txt", Pattern(5000), PACK_STORAGE_RAW));
+    ASSERT_TRUE(builder.Add("packed.txt", Pattern(5000, 7), PACK_STORAGE_LZO));
+    WritePack("gone", builder.Build());
+    CMappedFile raw, packed;
+    const void* rawData = nullptr;
+    const void* packedData = nullptr;
+    {
+        TPackEntryMap entryMap;
+        CVaskPack pack;
+        ASSERT_TRUE(pack.Create(entryMap, "pack/gone", "", true, nullptr));
+        ASSERT_TRUE(pack.Get(raw, "raw.txt", &rawData));
+        ASSERT_TRUE(pack.Get(packed, "packed.txt", &packedData));
+    }
+    EXPECT_EQ(Read(raw, rawData), Pattern(5000));
+    EXPECT_EQ(Read(packed, packedData), Pattern(5000, 7));
+}
+
+TEST_F(VaskPackTest, EntriesOutsideTheFileAreRefused) {
+    // GetByEntry takes any entry; one that does not come from the index must not reach past
+    // the pack's file.
+    CPackBuilder builder;
+    ASSERT_TRUE(builder.Add("a.txt", Pattern(300), PACK_STORAGE_RAW));
+    WritePack("bounds", builder.Build());
+    TPackEntryMap entryMap;
+    CVaskPack pack;
+    ASSERT_TRUE(pack.Create(entryMap, "pack/bounds", "", true, nullptr));
+    const SPackIndexEntry* real = pack.GetEntry("a.txt");
+    ASSERT_NE(real, nullptr);
+    struct Case {
+        int32_t position;
+        int32_t storedSize;
+        bool reads;
+    };
+    const Case cases[] = {{0, 300, true},        {299, 1, true},        {299, 2, false}, {300, 1, false},
+                          {INT32_MAX, 1, false}, {0, INT32_MAX, false}, {-1, 1, false},  {0, 0, false}};
+    for (const Case& c : cases) {
+        SPackIndexEntry entry = *real;
+        entry.dataPosition = c.position;
+        entry.storedSize = c.storedSize;
+        CMappedFile file;
+        const void* data = nullptr;
+        EXPECT_EQ(pack.GetByEntry(file, "a.txt", &entry, &data), c.reads) << c.position << "+" << c.storedSize;
+    }
+}
+
 TEST(VaskPackKeyTest, PanamaKeyIsTwoDigestsOfTheName) {
     const auto digest = [](int which, const std::string& name) {
         std::vector<uint8_t> out(64);

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -30,6 +31,20 @@ TEST(ProcessTest, OpenFileLimitRisesToTheHardLimit) {
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &raised), 0);
     EXPECT_EQ(raised.rlim_cur, saved.rlim_max);
     setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+TEST(ProcessTest, UsableCoresFollowTheAffinity) {
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
+    EXPECT_EQ(os::GetUsableCoreCount(), static_cast<unsigned>(CPU_COUNT(&saved)));
+    int first = 0;
+    while (!CPU_ISSET(first, &saved)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+    EXPECT_EQ(os::GetUsableCoreCount(), 1u);
+    sched_setaffinity(0, sizeof(saved), &saved);
 }
 
 TEST(ProcessTest, PauseWaitsForALineOnlyOnATerminal) {

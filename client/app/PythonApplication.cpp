@@ -23,6 +23,9 @@
 #include "platform/os/Clock.h"
 #include "platform/window/KeyCodes.h"
 #include "platform/window/Window.h"
+#include "world/actor/RaceData.h"
+#include "world/actor/RaceMotionData.h"
+#include "world/actor/RaceRecords.h"
 #include "world/actor/WeaponTrace.h"
 
 namespace {
@@ -100,6 +103,9 @@ CPythonApplication::CPythonApplication() {
     // go first among the traces.
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_TRACES, &CWeaponTrace::DestroyPool);
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_ITEM_DATA, &CItemData::DestroyPool);
+    m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_RACE_DATA, &CRaceData::DestroyPool);
+    m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_RACE_DATA, &CRaceMotionData::DestroyPool);
+    m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_RACE_DATA, &NRaceData::DestroyPools);
     m_serverTimeSyncClock = GetAppMilliseconds();
     g_cameraManager.AddCamera(kEventCamera);
 }
@@ -403,8 +409,10 @@ void CPythonApplication::Destroy() {
     // The render targets are destroyed here.
     CBaseCollisionInstance::DestroySystem();
     m_pythonSystem.SaveInterfaceStatus();
-    // The event scripts, the projectiles, the mini map, the text tails, the chat, the character
-    // instances, the races and the ground items are destroyed here, in that order.
+    // The event scripts, the projectiles, the mini map, the text tails, the chat and the
+    // character instances are destroyed here, in that order.
+    m_raceManager.Destroy();
+    // The ground items are destroyed here.
     m_itemManager.Destroy();
     // The background is destroyed here.
     m_effectManager.Destroy();

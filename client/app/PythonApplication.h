@@ -29,6 +29,7 @@
 #include "platform/d3d8/D3DX8Math.h"
 #include "platform/os/File.h"
 #include "world/actor/ItemManager.h"
+#include "world/actor/RaceManager.h"
 
 class CCamera;
 
@@ -238,8 +239,9 @@ private:
     CTimer m_timer;
     CLightManager m_lightManager;
     CSoundManager m_soundManager;
-    // The flying, race and game event managers (CFlyingManager, CRaceManager,
-    // CGameEventManager) go here.
+    // The flying manager (CFlyingManager) goes here.
+    CRaceManager m_raceManager;
+    // The game event manager (CGameEventManager) goes here.
     CItemManager m_itemManager;
     CMovieMan m_movieMan;
     UI::CWindowManager m_windowManager;

@@ -8,6 +8,9 @@ add_compile_options(-fno-fast-math)
 if(TORVA2_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # GCC's flow warnings see through the sanitizers' instrumentation poorly and report values
+  # the plain build proves set; they stay warnings here (the plain build keeps them errors).
+  add_compile_options(-Wno-error=maybe-uninitialized)
 endif()
 
 if(TORVA2_FUZZ)

@@ -5,6 +5,7 @@
 #include "engine/base/FilePath.h"
 #include "engine/base/Hash.h"
 #include "engine/base/TextFileLoader.h"
+#include "engine/effect/EffectManager.h"
 #include "platform/os/File.h"
 
 namespace NMotionEvent {
@@ -44,8 +45,8 @@ bool SMotionEventDataEffect::Load(CTextFileLoader& loader) {
     if (!loader.ReadKeyPosition("effectposition", v3EffectPosition)) return false;
     isFollowing = ReadFlag(loader, "followingenable", 0);
     dwEffectIndex = GetFileNameID(strEffectFileName);
-    // CEffectManager::RegisterEffect: the effect script (strEffectFileName) is registered here,
-    // no reload and no cache, once the effect manager exists.
+    // The client always has an effect manager; readers run without one (tools, tests) only name it.
+    if (CEffectManager* effects = CEffectManager::InstancePtr()) effects->RegisterEffect(strEffectFileName.c_str());
     return true;
 }
 
@@ -123,8 +124,8 @@ bool SMotionEventDataEffectToTarget::Load(CTextFileLoader& loader) {
     isFollowing = ReadFlag(loader, "followingenable", 0);
     isFishingEffect = ReadFlag(loader, "fishingeffectflag", 0);
     dwEffectIndex = GetFileNameID(strEffectFileName);
-    // CEffectManager::RegisterEffect: the effect script (strEffectFileName) is registered here,
-    // no reload and no cache, once the effect manager exists.
+    // The client always has an effect manager; readers run without one (tools, tests) only name it.
+    if (CEffectManager* effects = CEffectManager::InstancePtr()) effects->RegisterEffect(strEffectFileName.c_str());
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/base/NumberText.h"
 #include "engine/base/ResourceManager.h"
 #include "engine/base/TextFileLoader.h"
+#include "engine/effect/EffectManager.h"
 #include "engine/graphics/AttributeData.h"
 #include "engine/model/GraphicThing.h"
 #include "world/actor/MotionEvent.h"
@@ -160,10 +161,15 @@ bool CRaceData::LoadSmokeEffects(const CTextFileLoader& loader) {
             TraceError("SmokeFileName SmokeNum[%d] OUT OF RANGE", static_cast<int>(smoke));
             return false;
         }
-        // CEffectManager::RegisterEffect2: the smoke effect is registered here and its id
-        // taken from the registration (on failure "CRaceData::RegisterEffect2(%s) ERROR", the
-        // id 0 and a failed load) once the effect manager exists; the id is the same.
-        m_adwSmokeEffectID[smoke] = NMotionEvent::GetFileNameID((*values)[at + 1]);
+        // Without an effect manager (tools, tests) the id is still the one registration gives.
+        const std::string& fileName = (*values)[at + 1];
+        m_adwSmokeEffectID[smoke] = NMotionEvent::GetFileNameID(fileName);
+        CEffectManager* effects = CEffectManager::InstancePtr();
+        if (effects && !effects->RegisterEffect2(fileName.c_str(), &m_adwSmokeEffectID[smoke])) {
+            TraceError("CRaceData::RegisterEffect2(%s) ERROR", fileName.c_str());
+            m_adwSmokeEffectID[smoke] = 0;
+            return false;
+        }
     }
     return true;
 }

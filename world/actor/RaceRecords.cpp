@@ -6,6 +6,7 @@
 #include "engine/base/DynamicPool.h"
 #include "engine/base/NumberText.h"
 #include "engine/base/TextFileLoader.h"
+#include "engine/effect/EffectManager.h"
 #include "platform/os/File.h"
 
 namespace NRaceData {
@@ -111,8 +112,7 @@ bool LoadAttachingEffectData(CTextFileLoader& loader, SAttachingEffectData& data
     if (!loader.ReadKeyString("effectscriptname", data.effectScriptName)) return false;
     if (!loader.ReadKeyPosition("effectposition", data.v3Position)) data.v3Position = {0.0f, 0.0f, 0.0f};
     if (!loader.ReadKeyPosition("effectrotation", data.v3Rotation)) data.v3Rotation = {0.0f, 0.0f, 0.0f};
-    // CEffectManager::RegisterEffect: the effect script is registered here (no reload, no
-    // cache) once the effect manager exists.
+    if (CEffectManager* effects = CEffectManager::InstancePtr()) effects->RegisterEffect(data.effectScriptName.c_str());
     return true;
 }
 

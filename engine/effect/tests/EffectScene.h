@@ -75,6 +75,8 @@ protected:
         CLightInstance::DestroySystem();
         CGraphicImageInstance::DestroySystem();
         CEffectData::DestroySystem();
+        // The lights the instances gave back stay in the manager's pool until it is destroyed.
+        if (m_lights) m_lights->Destroy();
         m_lights.reset();
         m_cameras.reset();
         m_resources.reset();

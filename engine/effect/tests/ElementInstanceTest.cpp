@@ -113,7 +113,8 @@ TEST_F(ElementInstanceTest, AnElementWithoutStartTimeRunsFromItsFirstFrame) {
 
 TEST_F(ElementInstanceTest, DestroyLetsTheKindGoAndResetsTheBase) {
     const CTimedElement element("0");
-    const D3DXMATRIX matrix;
+    D3DXMATRIX matrix;
+    D3DXMatrixIdentity(&matrix);
     instance.BindData(&element);
     instance.SetGlobalMatrixPointer(&matrix);
     Frame(0.3f);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/effect/EffectManager.h"
 #include "engine/model/GraphicThing.h"
 #include "world/actor/MotionEvent.h"
 #include "world/actor/RaceData.h"
@@ -32,6 +33,22 @@ std::string ShapeEntry(unsigned index, const std::string& body) {
     char name[32];
     std::snprintf(name, sizeof name, "ShapeData%02u", index);
     return std::string("Group ") + name + "\n{\n" + body + "}\n";
+}
+
+TEST_F(RaceDataTest, SmokeEffectsAreRegisteredWithTheEffectManager) {
+    CEffectManager effects;
+    ASSERT_TRUE(Read("SmokeFileName 2 \"d:\\dorn work\\effect\\Smoke0.mse\"\n",
+                     {{"d:/dorn work/effect/smoke0.mse", "BoundingSphereRadius 1\n"}}));
+    const uint32_t id = NMotionEvent::GetFileNameID("d:/dorn work/effect/smoke0.mse");
+    EXPECT_EQ(m_race->GetSmokeEffectID(2), id);
+    EXPECT_TRUE(effects.GetEffectData(id, nullptr));
+
+    CRaceData::Delete(m_race);
+    m_race = nullptr;
+    EXPECT_FALSE(Read("SmokeFileName 1 \"d:/dorn work/effect/missing.mse\"\n"));
+    EXPECT_EQ(m_race->GetSmokeEffectID(1), 0u);
+    EXPECT_NE(m_errors.Text().find("CRaceData::RegisterEffect2(d:/dorn work/effect/missing.mse) ERROR"),
+              std::string::npos);
 }
 
 TEST_F(RaceDataTest, RootKeysAndSmokeEffects) {

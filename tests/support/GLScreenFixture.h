@@ -4,6 +4,7 @@
 // presented picture. Everything the test made must be gone before the device goes in TearDown.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "engine/graphics/GraphicDevice.h"
@@ -44,5 +45,15 @@ protected:
 private:
     bool m_windowOpen = false;
 };
+
+// Whether two read-back colours agree in red, green and blue within the tolerance (alpha is
+// ignored: the back buffer's alpha is not what a test looks at).
+inline bool NearColor(DWORD a, DWORD b, int tolerance = 24) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+        if (std::abs(ca - cb) > tolerance) return false;
+    }
+    return true;
+}
 
 }  // namespace graphicstest

@@ -72,14 +72,6 @@ SParticleGroup Cluster(int billboardType, const char* texture, const char* posit
     return group;
 }
 
-bool NearColor(DWORD a, DWORD b, int tolerance = 24) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
-        if (std::abs(ca - cb) > tolerance) return false;
-    }
-    return true;
-}
-
 using EffectGLTest = graphicstest::GLScreenTest;
 
 TEST_F(EffectGLTest, ParticlesOfEachBillboardTypeAMeshAndALightDrawWhereTheEffectStands) {
@@ -174,7 +166,7 @@ TEST_F(EffectGLTest, ParticlesOfEachBillboardTypeAMeshAndALightDrawWhereTheEffec
         };
         for (const Probe& probe : probes) {
             const DWORD seen = pixelAt(probe.point);
-            EXPECT_TRUE(NearColor(seen, probe.color))
+            EXPECT_TRUE(graphicstest::NearColor(seen, probe.color))
                 << std::hex << seen << " at " << std::dec << probe.point.x << ", " << probe.point.z;
         }
 

@@ -31,14 +31,6 @@ DWORD Blend(float alpha) {
     return result;
 }
 
-bool NearColor(DWORD a, DWORD b, int tolerance = 10) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
-        if (std::abs(ca - cb) > tolerance) return false;
-    }
-    return true;
-}
-
 class SwungTrace : public CWeaponTrace {
 public:
     // Base at z = -20, tip at z = 20; the newest pair at x = -40, the oldest 0.17 s old at 40.
@@ -102,7 +94,8 @@ TEST_F(WeaponTraceGLTest, TheTrailIsATranslucentBandFadingFromTheNewestTip) {
     };
     for (const Case& c : cases) {
         const DWORD pixel = pixelAt(c.x, c.z);
-        EXPECT_TRUE(NearColor(pixel, c.color)) << c.x << ", " << c.z << ": " << std::hex << pixel << " for " << c.color;
+        EXPECT_TRUE(graphicstest::NearColor(pixel, c.color, 10))
+            << c.x << ", " << c.z << ": " << std::hex << pixel << " for " << c.color;
     }
 }
 

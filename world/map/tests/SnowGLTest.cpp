@@ -39,14 +39,6 @@ maptool::SImage SnowFlakeImage() {
     return image;
 }
 
-bool NearColor(DWORD a, DWORD b, int tolerance = 24) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
-        if (std::abs(ca - cb) > tolerance) return false;
-    }
-    return true;
-}
-
 using SnowGLTest = graphicstest::GLScreenTest;
 
 TEST_F(SnowGLTest, FlakesAreWhiteDiscsFacingTheCamera) {
@@ -105,18 +97,18 @@ TEST_F(SnowGLTest, FlakesAreWhiteDiscsFacingTheCamera) {
             return frame[static_cast<int>(screen.y) * kWidth + static_cast<int>(screen.x)];
         };
         for (const D3DXVECTOR3& place : places) {
-            EXPECT_TRUE(NearColor(pixelAt(place), 0xFFFFFFFF)) << std::hex << pixelAt(place);
+            EXPECT_TRUE(graphicstest::NearColor(pixelAt(place), 0xFFFFFFFF)) << std::hex << pixelAt(place);
             // Inside the quad's corners the disc is clear.
             for (float sx : {-4.6f, 4.6f})
                 for (float sz : {-4.6f, 4.6f}) {
                     const DWORD corner = pixelAt(place + D3DXVECTOR3(sx, 0.0f, sz));
-                    EXPECT_TRUE(NearColor(corner, kBackground)) << std::hex << corner;
+                    EXPECT_TRUE(graphicstest::NearColor(corner, kBackground)) << std::hex << corner;
                 }
             // The disc spans most of the quad across and up.
-            EXPECT_TRUE(NearColor(pixelAt(place + D3DXVECTOR3(3.0f, 0.0f, 0.0f)), 0xFFFFFFFF));
-            EXPECT_TRUE(NearColor(pixelAt(place + D3DXVECTOR3(0.0f, 0.0f, -3.0f)), 0xFFFFFFFF));
+            EXPECT_TRUE(graphicstest::NearColor(pixelAt(place + D3DXVECTOR3(3.0f, 0.0f, 0.0f)), 0xFFFFFFFF));
+            EXPECT_TRUE(graphicstest::NearColor(pixelAt(place + D3DXVECTOR3(0.0f, 0.0f, -3.0f)), 0xFFFFFFFF));
         }
-        EXPECT_TRUE(NearColor(pixelAt(D3DXVECTOR3(12.0f, 0.0f, 6.0f)), kBackground));
+        EXPECT_TRUE(graphicstest::NearColor(pixelAt(D3DXVECTOR3(12.0f, 0.0f, 6.0f)), kBackground));
 
         snow.reset();
         CGraphicImageInstance::DestroySystem();

@@ -1,6 +1,8 @@
 #include "world/actor/CollisionDetection.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "engine/graphics/GraphicCollisionObject.h"
 
@@ -46,4 +48,35 @@ bool DetectCollisionCapsuleSphere(const D3DXVECTOR3& capsuleStart, const D3DXVEC
                                   const SMovingSphere& sphere) {
     return SegmentsWithin(Flat(capsuleStart), Flat(capsuleEnd), capsuleRadius, Flat(sphere.lastPosition),
                           Flat(sphere.position), sphere.radius);
+}
+
+namespace {
+
+bool InRange(uint32_t race, uint32_t low, uint32_t high) { return race >= low && race <= high; }
+
+// Maps where the guards, stones and mounts listed below do not block.
+constexpr std::array<std::string_view, 9> kOpenMaps = {"torva2_map_a1",
+                                                       "torva2_map_a3",
+                                                       "torva2_map_b1",
+                                                       "torva2_map_b3",
+                                                       "torva2_map_c1",
+                                                       "torva2_map_c3",
+                                                       "season2/torva2_map_skipia_dungeon_01",
+                                                       "season2/torva2_map_skipia_dungeon_02",
+                                                       "torva2_map_duel"};
+constexpr std::array<uint32_t, 13> kOpenMapRaces = {9001,  9002,  9003,  9004,  9005,  9006, 20011,
+                                                    20091, 20092, 20093, 20094, 20095, 30000};
+constexpr uint32_t kPlayerRaceCount = 8;
+
+}  // namespace
+
+bool IsExemptFromBlocking(const std::string& mapName, uint32_t race, bool dead, bool npc) {
+    if (mapName == "season1/torva2_map_oxevent" && race < kPlayerRaceCount) return true;
+    if (std::find(kOpenMaps.begin(), kOpenMaps.end(), mapName) != kOpenMaps.end()) {
+        if (std::find(kOpenMapRaces.begin(), kOpenMapRaces.end(), race) != kOpenMapRaces.end()) return true;
+        if (InRange(race, 34001, 34051) || race < kPlayerRaceCount) return true;
+    }
+    if (dead || npc) return true;
+    if (InRange(race, 34001, 34099)) return true;
+    return InRange(race, 30000, 30007) || InRange(race, 20101, 20299);
 }

@@ -1,6 +1,8 @@
 // The swept-sphere and ground-plane capsule tests.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "world/actor/CollisionDetection.h"
 
 namespace {
@@ -61,6 +63,43 @@ TEST(CollisionDetectionTest, CapsulesMeetInTheGroundPlane) {
 TEST(CollisionDetectionTest, SquaredDistance) {
     EXPECT_FLOAT_EQ(GetSquaredDistance({1, 2, 3}, {4, 6, 3}), 25.0f);
     EXPECT_FLOAT_EQ(GetSquaredDistance({0, 0, 0}, {800, 0, 0}), 640000.0f);
+}
+
+TEST(CollisionDetectionTest, ExemptionsFromBlockingByMapRaceAndState) {
+    struct Case {
+        const char* map;
+        uint32_t race;
+        bool dead;
+        bool npc;
+        bool exempt;
+    };
+    const Case cases[] = {
+        {"", 0, false, false, false},  // a player on an ordinary map blocks
+        {"torva2_map_duel", 0, false, false, true},
+        {"torva2_map_duel", 7, false, false, true},
+        {"torva2_map_duel", 8, false, false, false},
+        {"torva2_map_a1", 9001, false, false, true},
+        {"torva2_map_a1", 9007, false, false, false},
+        {"torva2_map_b3", 20011, false, false, true},
+        {"", 9001, false, false, false},  // the guards block elsewhere
+        {"season2/torva2_map_skipia_dungeon_02", 34051, false, false, true},
+        {"season1/torva2_map_oxevent", 3, false, false, true},
+        {"season1/torva2_map_oxevent", 9001, false, false, false},
+        {"TORVA2_MAP_DUEL", 0, false, false, false},  // names compare exactly
+        {"", 101, true, false, true},
+        {"", 101, false, true, true},
+        {"", 34099, false, false, true},
+        {"", 34100, false, false, false},
+        {"", 30007, false, false, true},
+        {"", 30008, false, false, false},
+        {"", 20101, false, false, true},
+        {"", 20299, false, false, true},
+        {"", 20300, false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsExemptFromBlocking(c.map, c.race, c.dead, c.npc), c.exempt)
+            << "'" << c.map << "' race " << c.race << " dead " << c.dead << " npc " << c.npc;
+    }
 }
 
 }  // namespace

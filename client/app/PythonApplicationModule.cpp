@@ -37,6 +37,7 @@
 #include "platform/os/FloatingPoint.h"
 #include "platform/window/KeyCodes.h"
 #include "platform/window/Window.h"
+#include "world/actor/ActorAngles.h"
 
 // Methods with a bad argument, or that need the application while none exists, answer None
 // and change nothing; only Create lets a script error through, and SetCursor raises for a
@@ -439,6 +440,20 @@ PyObject* appGetConnectData(PyObject*, PyObject*) {
     return Py_BuildValue("si", address.c_str(), port);
 }
 
+PyObject* appGetRotatingDirection(PyObject*, PyObject* args) {
+    float from = 0.0f;
+    float to = 0.0f;
+    if (!TupleGetFloat(args, 0, from) || !TupleGetFloat(args, 1, to)) return SilentBadArgument();
+    return BuildInt(GetRotatingDirection(from, to));
+}
+
+PyObject* appGetDegreeDifference(PyObject*, PyObject* args) {
+    float a = 0.0f;
+    float b = 0.0f;
+    if (!TupleGetFloat(args, 0, a) || !TupleGetFloat(args, 1, b)) return SilentBadArgument();
+    return BuildFloat(GetDegreeDifference(a, b));
+}
+
 // A value from min to max of the program's generator; the range is counted in 64 bits, so the
 // whole integer range is a range too.
 PyObject* appGetRandom(PyObject*, PyObject* args) {
@@ -745,7 +760,8 @@ PyMethodDef g_methods[] = {
     {"SetHardwareCursor", SetCursorMode<App::CURSOR_MODE_HARDWARE>, METH_VARARGS, nullptr},
     {"SetConnectData", appSetConnectData, METH_VARARGS, nullptr},
     {"GetConnectData", appGetConnectData, METH_VARARGS, nullptr},
-    // GetRotatingDirection and GetDegreeDifference come with the actor's angle functions.
+    {"GetRotatingDirection", appGetRotatingDirection, METH_VARARGS, nullptr},
+    {"GetDegreeDifference", appGetDegreeDifference, METH_VARARGS, nullptr},
     {"Sleep", appSleep, METH_VARARGS, nullptr},
     {"SetDefaultFontName", appSetDefaultFontName, METH_VARARGS, nullptr},
     {"SetGuildSymbolPath", appSetGuildSymbolPath, METH_VARARGS, nullptr},

@@ -112,10 +112,17 @@ TEST_F(AppModuleTest, ConstantsAreRegisteredWithTheirValues) {
 }
 
 TEST_F(AppModuleTest, MethodsWithoutTheirSubsystemAreNotRegistered) {
-    EXPECT_EQ(Eval("len([n for n in dir(app) if callable(getattr(app, n))])"), "105");
-    EXPECT_EQ(Eval("[n for n in ('GetInfo', 'SetGlobalCenterPosition', 'GetRotatingDirection', 'GetDegreeDifference', "
-                   "'SetGuildMarkPath', 'LoadLocaleData') if hasattr(app, n)]"),
+    EXPECT_EQ(Eval("len([n for n in dir(app) if callable(getattr(app, n))])"), "107");
+    EXPECT_EQ(Eval("[n for n in ('GetInfo', 'SetGlobalCenterPosition', 'SetGuildMarkPath', 'LoadLocaleData') "
+                   "if hasattr(app, n)]"),
               "[]");
+}
+
+TEST_F(AppModuleTest, AngleMethods) {
+    EXPECT_EQ(Eval("(app.GetRotatingDirection(10, 350), app.GetRotatingDirection(350, 10), "
+                   "app.GetDegreeDifference(10, 350), app.GetDegreeDifference(350, 10))"),
+              "(1, 2, 20.0, 20.0)");
+    EXPECT_EQ(Eval("(app.GetRotatingDirection(10), app.GetDegreeDifference('a', 1))"), "(None, None)");
 }
 
 TEST_F(AppModuleTest, StagesAndProgramWideValues) {

@@ -31,7 +31,8 @@ size_t FrameLength(const std::vector<uint8_t>& bytes, size_t offset) {
     static const int kRates[4] = {44100, 48000, 32000, 0};
     const int version = (bytes[offset + 1] >> 3) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
     const bool mpeg1 = version == 3;
-    const int kbps = (mpeg1 ? kMpeg1Kbps : kMpeg2Kbps)[bytes[offset + 2] >> 4];
+    const int bitrateIndex = bytes[offset + 2] >> 4;
+    const int kbps = mpeg1 ? kMpeg1Kbps[bitrateIndex] : kMpeg2Kbps[bitrateIndex];
     int rate = kRates[(bytes[offset + 2] >> 2) & 3];
     if (version == 2) rate /= 2;
     if (version == 0) rate /= 4;

@@ -70,8 +70,10 @@ void UseRace(CRaceData& race) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietLog();
-    // The pools keep what they made until shutdown, which a fuzz run has at exit.
-    static const int shutdown = std::atexit(DestroyPools);
+    // The pools keep what they made until shutdown, which a fuzz run has at exit. They are
+    // reached once first, so they are made before the exit handler is registered and still
+    // stand when it runs.
+    static const int shutdown = (DestroyPools(), std::atexit(DestroyPools));
     (void)shutdown;
 
     const std::string file(reinterpret_cast<const char*>(data), size);

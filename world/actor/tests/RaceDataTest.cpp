@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/effect/EffectData.h"
 #include "engine/effect/EffectManager.h"
 #include "engine/model/GraphicThing.h"
 #include "world/actor/MotionEvent.h"
@@ -49,6 +50,8 @@ TEST_F(RaceDataTest, SmokeEffectsAreRegisteredWithTheEffectManager) {
     EXPECT_EQ(m_race->GetSmokeEffectID(1), 0u);
     EXPECT_NE(m_errors.Text().find("CRaceData::RegisterEffect2(d:/dorn work/effect/missing.mse) ERROR"),
               std::string::npos);
+    effects.Destroy();
+    CEffectData::DestroySystem();
 }
 
 TEST_F(RaceDataTest, RootKeysAndSmokeEffects) {

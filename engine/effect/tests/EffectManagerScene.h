@@ -58,8 +58,6 @@ protected:
         m_sounds.reset();
         sound::SetSystem(nullptr);
         m_culling.reset();
-        // The lights the effects gave back stay in the manager's pool until it is destroyed.
-        if (m_lights) m_lights->Destroy();
         EffectScene::TearDown();
     }
 

@@ -408,6 +408,10 @@ public:
     void BlendAlphaValue(float destination, float duration);
     static void ShowDirectionLine(bool show);
     static bool IsShowDirectionLine();
+    // Whether weapons take their item's specular power (on at start); the app module's switch
+    // sets it too.
+    static void SetWeaponSpecularEnable(bool enable);
+    static bool IsWeaponSpecularEnable();
     void RenderCollisionData();
 
     // --- Rotation ---
@@ -429,6 +433,10 @@ protected:
     bool OnGetObjectHeight(float x, float y, float* height) override;
 
 private:
+    // Lets the tests reach the attached-effect list, which only motion events fill with other
+    // lifetimes.
+    friend class ActorInstanceTestAccess;
+
     // --- Lifecycle and queries ---
     void __InitializeActorInstance();
     // Gives the attribute instance back to its pool.

@@ -240,8 +240,12 @@ void CActorInstance::AttachWeapon(uint32_t carryingPart, uint32_t weaponPart, CI
 
     const uint32_t weaponType = WeaponTypeOf(*item);
     if (!HasTrace(weaponType)) return;
+    // A part the actor does not have carries no weapon to trace.
     CWeaponTrace* trace = CWeaponTrace::New();
-    trace->SetWeaponInstance(this, part);
+    if (!trace->SetWeaponInstance(this, part)) {
+        CWeaponTrace::Delete(trace);
+        return;
+    }
     weaponTraces.push_back(trace);
 }
 

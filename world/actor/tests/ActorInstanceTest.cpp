@@ -409,4 +409,66 @@ TEST_F(ActorFilesTest, DestroyReturnsTheActorToAFreshOne) {
     EXPECT_LT(PositionOf(actor).y, -5.0f);
 }
 
+TEST_F(ActorFilesTest, RotationBlendsTakeTheShorterArcFrameByFrame) {
+    RegisterRace(kRace);
+    // 350 -> 10 runs up through 360; 10 -> 350 runs down through 0, from 370.
+    struct Case {
+        float from, to, start;
+        bool rising;
+    };
+    const Case cases[] = {{350.0f, 10.0f, 350.0f, true}, {10.0f, 350.0f, 370.0f, false}};
+    for (const Case& c : cases) {
+        CActorInstance rider, horse;
+        Dress(rider, kRace);
+        Dress(horse, kRace);
+        rider.SetRotation(c.from);
+        rider.SetMount(&horse);
+        rider.BlendRotation(c.to, 0.25f);
+        float previous = c.start;
+        for (int frame = 0; frame < 20; ++frame) {
+            Frame(rider);
+            const float now = rider.GetRotation();
+            if (now == c.to) break;  // the blend is over
+            EXPECT_GE(now, 350.0f) << c.from << " frame " << frame;
+            EXPECT_LE(now, 370.0f) << c.from << " frame " << frame;
+            if (c.rising)
+                EXPECT_GE(now, previous) << frame;
+            else
+                EXPECT_LE(now, previous) << frame;
+            previous = now;
+            EXPECT_EQ(rider.GetAdvancingRotation(), now);
+            EXPECT_EQ(horse.GetRotation(), now);  // the horse turns with its rider
+        }
+        for (int frame = 0; frame < 20; ++frame) Frame(rider);
+        EXPECT_EQ(rider.GetRotation(), c.to);
+        EXPECT_EQ(rider.GetTargetRotation(), c.to);
+        EXPECT_EQ(horse.GetRotation(), c.to);
+    }
+}
+
+TEST_F(ActorFilesTest, TheModelTurnsWithTheRotationAndItsTilts) {
+    RegisterRace(kRace);
+    CActorInstance actor;
+    Dress(actor, kRace);
+    actor.SetRotation(90.0f);
+    Frame(actor);
+    EXPECT_EQ(actor.CGraphicObjectInstance::GetRotation(), 90.0f);
+    EXPECT_NEAR(actor.GetTransform()._11, 0.0f, 1e-5f);  // x turned onto y
+    EXPECT_NEAR(actor.GetTransform()._12, 1.0f, 1e-5f);
+
+    actor.SetXYRotation(10.0f, 20.0f);
+    Frame(actor);
+    EXPECT_EQ(actor.GetYaw(), 10.0f);
+    EXPECT_EQ(actor.GetPitch(), 20.0f);
+    EXPECT_EQ(actor.CGraphicObjectInstance::GetRotation(), 90.0f);
+
+    // Looking at a point blends there over 0.3 s.
+    actor.SetXYRotation(0.0f, 0.0f);
+    actor.SetPixelPosition(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    actor.LookAt(0.0f, -100.0f);
+    EXPECT_EQ(actor.GetTargetRotation(), 0.0f);
+    for (int frame = 0; frame < 25; ++frame) Frame(actor);
+    EXPECT_EQ(actor.GetRotation(), 0.0f);
+}
+
 }  // namespace

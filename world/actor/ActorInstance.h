@@ -433,8 +433,9 @@ protected:
     bool OnGetObjectHeight(float x, float y, float* height) override;
 
 private:
-    // Lets the tests reach the attached-effect list, which only motion events fill with other
-    // lifetimes.
+    // Let the tests start a motion by key before the motion operations exist around it, and
+    // reach the attached-effect list, which only motion events fill with other lifetimes.
+    friend class CActorInstanceTestPeer;
     friend class ActorInstanceTestAccess;
 
     // --- Lifecycle and queries ---

@@ -3,6 +3,7 @@
 // tree races and the race height.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ D3DXVECTOR3 BoneOrigin(const CActorInstance& actor, int32_t part, int32_t bone) 
 }
 
 ::testing::AssertionResult Near(const D3DXVECTOR3& actual, const D3DXVECTOR3& expected) {
-    if (D3DXVec3Length(&(actual - expected)) < 1e-3f) return ::testing::AssertionSuccess();
+    const D3DXVECTOR3 difference = actual - expected;
+    if (D3DXVec3Length(&difference) < 1e-3f) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") is not ("
                                          << expected.x << ", " << expected.y << ", " << expected.z << ")";
 }
@@ -114,18 +116,18 @@ TEST_F(ActorPartTest, WeaponsArePlacedByTypeAndRiding) {
     };
     std::vector<Case> cases;
     for (bool riding : {false, true}) {
-        cases.push_back({kWeapon, 0, 0, riding, true, false, true});       // sword
-        cases.push_back({kWeapon, 1, 0, riding, true, true, true});        // dagger
-        cases.push_back({kWeapon, 2, 0, riding, false, true, false});      // bow
-        cases.push_back({kWeapon, 3, 0, riding, true, false, true});       // two-handed
-        cases.push_back({kWeapon, 4, 0, riding, true, false, false});      // bell
-        cases.push_back({kWeapon, 5, 0, riding, true, riding, false});     // fan
-        cases.push_back({kWeapon, 6, 0, riding, true, false, true});       // arrow
-        cases.push_back({kWeapon, 7, 0, riding, true, false, true});       // unlimited arrow
-        cases.push_back({kWeapon, 8, 0, riding, true, false, true});       // mount spear
-        cases.push_back({kWeapon, 9, 0, riding, true, true, true});        // claw
-        cases.push_back({kCostume, 0, 2, riding, false, true, false});     // a costume bow
-        cases.push_back({kCostume, 2, 1, riding, true, true, true});       // a costume dagger
+        cases.push_back({kWeapon, 0, 0, riding, true, false, true});    // sword
+        cases.push_back({kWeapon, 1, 0, riding, true, true, true});     // dagger
+        cases.push_back({kWeapon, 2, 0, riding, false, true, false});   // bow
+        cases.push_back({kWeapon, 3, 0, riding, true, false, true});    // two-handed
+        cases.push_back({kWeapon, 4, 0, riding, true, false, false});   // bell
+        cases.push_back({kWeapon, 5, 0, riding, true, riding, false});  // fan
+        cases.push_back({kWeapon, 6, 0, riding, true, false, true});    // arrow
+        cases.push_back({kWeapon, 7, 0, riding, true, false, true});    // unlimited arrow
+        cases.push_back({kWeapon, 8, 0, riding, true, false, true});    // mount spear
+        cases.push_back({kWeapon, 9, 0, riding, true, true, true});     // claw
+        cases.push_back({kCostume, 0, 2, riding, false, true, false});  // a costume bow
+        cases.push_back({kCostume, 2, 1, riding, true, true, true});    // a costume dagger
     }
     uint32_t vnum = 100;
     for (const Case& c : cases) {
@@ -134,8 +136,8 @@ TEST_F(ActorPartTest, WeaponsArePlacedByTypeAndRiding) {
         if (c.riding) actor.SetMount(&horse);
         MakeItem(++vnum, c.type, c.subType, c.value3);
         actor.AttachItemPart(vnum, CRaceData::PART_MAIN, CRaceData::PART_WEAPON);
-        const std::string label = "type " + std::to_string(c.type) + "/" + std::to_string(c.subType) +
-                                  (c.riding ? " riding" : "");
+        const std::string label =
+            "type " + std::to_string(c.type) + "/" + std::to_string(c.subType) + (c.riding ? " riding" : "");
         EXPECT_EQ(actor.GetPartIndex(CRaceData::PART_WEAPON), vnum) << label;
         EXPECT_EQ(HasModel(actor, CRaceData::PART_WEAPON), c.right) << label;
         EXPECT_EQ(HasModel(actor, CRaceData::PART_WEAPON_LEFT), c.left) << label;
@@ -191,7 +193,7 @@ TEST_F(ActorPartTest, AWeaponOnAOnePartActorChangesNothingButTheRefusal) {
     EXPECT_EQ(actor.GetModelThingCount(), 1u);
     EXPECT_TRUE(HasModel(actor, 0));
     EXPECT_EQ(Access::TraceCount(actor), 0u);
-    EXPECT_NE(ReadStream(m_errors).find("CGraphicThingInstance::RegisterModelThing(iModelThing=1"),
+    EXPECT_NE(graphicstest::ReadStream(m_errors).find("CGraphicThingInstance::RegisterModelThing(iModelThing=1"),
               std::string::npos);
 }
 
@@ -255,7 +257,9 @@ TEST_F(ActorPartTest, AttachedEffectsEndByTheirLifetime) {
         if (c.effectDies) m_effects->Update();  // an effect without elements ends at its first update
         actor.Update();
         EXPECT_EQ(effects.size(), c.stays ? 1u : 0u) << c.life << " " << c.endOffset << " " << c.effectDies;
-        if (!c.stays) EXPECT_EQ(m_effects->GetEffectInstance(index), nullptr);
+        if (!c.stays) {
+            EXPECT_EQ(m_effects->GetEffectInstance(index), nullptr);
+        }
     }
 }
 
@@ -311,8 +315,9 @@ TEST_F(ActorPartTest, RefreshRebuildsTheSphereListsAndAddsTheRaceEffects) {
 
     CActorInstance bare;
     bare.RefreshActorInstance();
-    EXPECT_NE(ReadStream(m_errors).find("void CActorInstance::RefreshActorInstance() - m_pkCurRaceData=NULL"),
-              std::string::npos);
+    EXPECT_NE(
+        graphicstest::ReadStream(m_errors).find("void CActorInstance::RefreshActorInstance() - m_pkCurRaceData=NULL"),
+        std::string::npos);
 }
 
 TEST_F(ActorPartTest, TheHeightIsMeasuredOnceThenCachedForTheRace) {
@@ -321,9 +326,15 @@ TEST_F(ActorPartTest, TheHeightIsMeasuredOnceThenCachedForTheRace) {
     Frame(actor);
     EXPECT_FLOAT_EQ(actor.GetHeight(), 80.0f);
     EXPECT_FLOAT_EQ(m_races->GetRaceHeight(kRace), 80.0f);
-    m_races->SetRaceHeight(kRace, 55.0f);
-    EXPECT_FLOAT_EQ(actor.GetHeight(), 55.0f);
-    EXPECT_FLOAT_EQ(MakeActor().GetHeight(), 55.0f);
+    // Another actor of the race, without a model to measure, answers the race's height.
+    CActorInstance modelless;
+    ASSERT_TRUE(modelless.SetRace(kRace));
+    EXPECT_FLOAT_EQ(modelless.GetHeight(), 80.0f);
+    // A height the scripts set first is never measured.
+    m_races->SetRaceHeight(kToolRace, 55.0f);
+    CActorInstance& tool = MakeActor(kToolRace);
+    Frame(tool);
+    EXPECT_FLOAT_EQ(tool.GetHeight(), 55.0f);
 }
 
 // A forest that records what the actors ask of it.
@@ -366,7 +377,7 @@ TEST_F(ActorPartTest, TreeRacesStandAsATreeThatMovesAndGoesWithTheActor) {
     CActorInstance& actor = MakeActor(kTreeRace);
     actor.SetTree(kTreeFile);
     EXPECT_EQ(Access::Tree(actor), nullptr);
-    const std::string log = ReadStream(m_errors);
+    const std::string log = graphicstest::ReadStream(m_errors);
     const size_t first = log.find("CActorInstance::SetTree: no tree forest");
     EXPECT_NE(first, std::string::npos);
     EXPECT_EQ(log.find("CActorInstance::SetTree: no tree forest", first + 1), std::string::npos);

@@ -15,8 +15,8 @@
 //    "item/sword.tga", "guild/symbol.tga";
 //  - "effect/aura.mse": an effect without elements;
 //  - "pc/warrior.msm": the race file (RaceFile()).
-// Races 1 and 8 are both made from the race file, race 3 from "pc/tree.msm" naming only a tree; race 1 names "equip_right" for part 1 and
-// "equip_left" for part 3, race 8 names no weapon bones.
+// Races 1 and 8 are both made from the race file, race 3 from "pc/tree.msm" naming only a tree; race 1 names
+// "equip_right" for part 1 and "equip_left" for part 3, race 8 names no weapon bones.
 #include <gtest/gtest.h>
 
 #include <memory>

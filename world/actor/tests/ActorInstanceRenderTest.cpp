@@ -233,5 +233,40 @@ TEST_F(ActorRenderTest, DirectionLinesPointAlongTheAdvancingAndTheCurrentRotatio
     EXPECT_EQ(ends[2].color, 0xFF00FFFFu);
 }
 
+TEST_F(ActorRenderTest, TheCollisionDrawingColoursEachSphereByItsKind) {
+    struct Point {
+        float x, y, z;
+        uint32_t color;
+    };
+    m_actor->RefreshActorInstance();
+    Frame(*m_actor);
+    CStateManager& states = CStateManager::Instance();
+    states.SetRenderState(D3DRS_ZENABLE, TRUE);
+    for (bool shown : {true, false}) {
+        if (shown)
+            m_actor->Show();
+        else
+            m_actor->Hide();
+        EXPECT_TRUE(CScreen::Begin());
+        Device().ClearCalls();
+        m_actor->RenderCollisionData();
+        CScreen::End();
+        // Each circle is 50 lines: the bounding sphere, the defending sphere, the body sphere.
+        const std::vector<const RecordedCall*> lines = Device().CallsOf(D3DCall::DrawPrimitive);
+        ASSERT_EQ(lines.size(), 3u * 50) << shown;
+        std::vector<uint32_t> colors;
+        for (size_t circle = 0; circle < 3; ++circle) {
+            const std::vector<Point> ends = lines[circle * 50]->Vertices<Point>();
+            ASSERT_FALSE(ends.empty());
+            colors.push_back(ends[0].color);
+            EXPECT_EQ(lines[circle * 50]->state->renderStates[D3DRS_ZENABLE], DWORD{FALSE});
+            EXPECT_EQ(lines[circle * 50]->state->renderStates[D3DRS_LIGHTING], DWORD{FALSE});
+        }
+        const std::vector<uint32_t> expected = {shown ? 0xFFFFFF00u : 0xFFFF0000u, 0xFF0000FFu, 0xFF00FF00u};
+        EXPECT_EQ(colors, expected) << shown;
+        EXPECT_EQ(states.GetRenderState(D3DRS_ZENABLE), DWORD{TRUE});
+    }
+}
+
 }  // namespace
 }  // namespace actortest

@@ -12,12 +12,9 @@
 
 namespace {
 
-bool IsPlacedCollision(const NRaceData::SAttachingData& attaching) {
-    if (attaching.attachingDataType != NRaceData::ATTACHING_DATA_TYPE_COLLISION_DATA || !attaching.collisionData)
-        return false;
-    // Type 2 records are not placed on actors.
-    const uint32_t type = attaching.collisionData->collisionType;
-    return type == 1 || type == 3;
+// The sphere-group placement files body and defending records and leaves the others out.
+bool IsCollision(const NRaceData::SAttachingData& attaching) {
+    return attaching.attachingDataType == NRaceData::ATTACHING_DATA_TYPE_COLLISION_DATA && attaching.collisionData;
 }
 
 bool IsEffect(const NRaceData::SAttachingData& attaching) {
@@ -148,7 +145,7 @@ void CActorInstance::RefreshActorInstance() {
     for (uint32_t i = 0; i < m_pkCurRaceData->GetAttachingDataCount(); ++i) {
         const NRaceData::SAttachingData* attaching = nullptr;
         if (!m_pkCurRaceData->GetAttachingDataPointer(i, &attaching)) continue;
-        if (IsPlacedCollision(*attaching))
+        if (IsCollision(*attaching))
             __AddCollisionSphereGroup(CRaceData::PART_MAIN, *attaching);
         else if (IsEffect(*attaching))
             AttachEffectByName(CRaceData::PART_MAIN, BoneOf(*attaching),
@@ -165,7 +162,7 @@ void CActorInstance::RefreshActorInstance() {
             const void* record = nullptr;
             if (!item->GetAttachingDataPointer(i, &record) || !record) continue;
             const auto& attaching = *static_cast<const NRaceData::SAttachingData*>(record);
-            if (IsPlacedCollision(attaching)) {
+            if (IsCollision(attaching)) {
                 __AddCollisionSphereGroup(part, attaching);
                 continue;
             }

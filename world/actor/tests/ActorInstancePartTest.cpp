@@ -16,7 +16,7 @@
 #include "world/actor/MotionEvent.h"
 #include "world/actor/tests/ActorScene.h"
 
-namespace actortest {
+namespace actorscene {
 namespace {
 
 using Access = ActorInstanceTestAccess;
@@ -384,4 +384,4 @@ TEST_F(ActorPartTest, TreeRacesStandAsATreeThatMovesAndGoesWithTheActor) {
 }
 
 }  // namespace
-}  // namespace actortest
+}  // namespace actorscene

@@ -9,7 +9,7 @@
 #include "engine/graphics/StateManager.h"
 #include "world/actor/tests/ActorScene.h"
 
-namespace actortest {
+namespace actorscene {
 namespace {
 
 using Access = ActorInstanceTestAccess;
@@ -269,4 +269,4 @@ TEST_F(ActorRenderTest, TheCollisionDrawingColoursEachSphereByItsKind) {
 }
 
 }  // namespace
-}  // namespace actortest
+}  // namespace actorscene

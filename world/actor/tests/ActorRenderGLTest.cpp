@@ -14,7 +14,7 @@
 #include "tests/support/PngWriter.h"
 #include "world/actor/tests/ActorScene.h"
 
-namespace actortest {
+namespace actorscene {
 namespace {
 
 constexpr int kWidth = 400;
@@ -98,4 +98,4 @@ TEST_F(ActorRenderGLTest, TheFourModesDrawTheSkinAsTheyShould) {
 }
 
 }  // namespace
-}  // namespace actortest
+}  // namespace actorscene

@@ -21,7 +21,7 @@
 #include "world/actor/WeaponTrace.h"
 #include "world/actor/tests/ItemProtoBuilder.h"
 
-namespace actortest {
+namespace actorscene {
 namespace {
 
 std::string Bytes(const modeltool::SModelFile& file) {
@@ -252,4 +252,4 @@ IDirect3DBaseTexture8* ActorWorld::TextureOf(const char* fileName) {
     return static_cast<CGraphicImage*>(resource)->GetTexturePointer()->GetD3DTexture();
 }
 
-}  // namespace actortest
+}  // namespace actorscene

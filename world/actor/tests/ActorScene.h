@@ -51,7 +51,7 @@ public:
     static CGraphicObjectInstance* Tree(const CActorInstance& actor) { return actor.tree; }
 };
 
-namespace actortest {
+namespace actorscene {
 
 constexpr const char* kEffectFile = "d:/dorn work/effect/aura.mse";
 constexpr uint32_t kRace = 1;
@@ -113,4 +113,4 @@ protected:
     }
 };
 
-}  // namespace actortest
+}  // namespace actorscene

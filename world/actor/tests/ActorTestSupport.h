@@ -34,7 +34,6 @@ public:
         EXPECT_TRUE(actor.SetMotion(key, 0.0f, 0, 1.0f)) << motionIndex;
         actor.playingMotion.motionKey = key;
     }
-    static void BindMotionData(CActorInstance& actor, CRaceMotionData* data) { actor.m_pkCurRaceMotionData = data; }
     static const D3DXVECTOR3& FrameMovement(const CActorInstance& actor) { return actor.frameMovement; }
     static CAttributeInstance* AttributeInstance(const CActorInstance& actor) { return actor.attributeInstance; }
     // The motion data the motion code binds with the current motion.

@@ -239,8 +239,9 @@ void CActorInstance::AttachWeapon(uint32_t carryingPart, uint32_t weaponPart, CI
     if (g_weaponSpecular) SetSpecularInfo(part, nullptr, true, item->GetSpecularPower());
 
     const uint32_t weaponType = WeaponTypeOf(*item);
-    if (!HasTrace(weaponType)) return;
-    // A part the actor does not have carries no weapon to trace.
+    // A part the actor does not have carries no weapon to trace; the trace is not even set up,
+    // since setting it up updates the actor.
+    if (!HasTrace(weaponType) || !CheckModelInstanceIndex(part)) return;
     CWeaponTrace* trace = CWeaponTrace::New();
     if (!trace->SetWeaponInstance(this, part)) {
         CWeaponTrace::Delete(trace);

@@ -188,7 +188,10 @@ TEST_F(ActorPartTest, AnUnknownVnumEmptiesThePartAndTheLeftHand) {
 TEST_F(ActorPartTest, AWeaponOnAOnePartActorChangesNothingButTheRefusal) {
     CActorInstance& actor = MakeActor(kRace, CActorInstance::INSTANCE_TYPE_ENEMY);
     MakeItem(kSwordVnum, kWeapon, 0);
+    AdvanceClock(100);
+    const float clock = actor.GetLocalTime();
     actor.AttachItemPart(kSwordVnum, CRaceData::PART_MAIN, CRaceData::PART_WEAPON);
+    EXPECT_EQ(actor.GetLocalTime(), clock);  // not updated by a trace set-up
     EXPECT_EQ(actor.GetModelInstanceCount(), 1u);
     EXPECT_EQ(actor.GetModelThingCount(), 1u);
     EXPECT_TRUE(HasModel(actor, 0));

@@ -471,4 +471,22 @@ TEST_F(ActorFilesTest, TheModelTurnsWithTheRotationAndItsTilts) {
     EXPECT_EQ(actor.GetRotation(), 0.0f);
 }
 
+TEST_F(ActorFilesTest, TheTargetStaysWhileTheMotionUsesIt) {
+    CActorInstance actor;
+    EXPECT_FALSE(actor.CanChangeTarget());  // no motion data yet
+    struct Case {
+        const char* script;
+        bool canChange;
+    };
+    const Case cases[] = {{"warp.msa", false}, {"show.msa", true}};
+    for (const Case& c : cases) {
+        CRaceMotionData* data = CRaceMotionData::New();
+        ASSERT_TRUE(data->LoadMotionData((std::string(actortest::kFolder) + c.script).c_str())) << c.script;
+        CActorInstanceTestPeer::BindMotionData(actor, data);
+        EXPECT_EQ(actor.CanChangeTarget(), c.canChange) << c.script;
+        CActorInstanceTestPeer::BindMotionData(actor, nullptr);
+        CRaceMotionData::Delete(data);
+    }
+}
+
 }  // namespace

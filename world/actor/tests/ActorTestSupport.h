@@ -2,7 +2,7 @@
 // What the actor tests stand on: a race served from an in-memory pack (a body on the bones
 // "Bip01", "Bip01 Spine2", "equip_right" and "saddle"; a wait and a run whose files both move
 // the root 100 units a second along the model's -y, so that only the motion index tells them
-// apart), the race manager, a game clock in fixed steps the
+// apart; motion scripts with a warp and with a show event), the race manager, a game clock in fixed steps the
 // test moves, a seeded random source, and the per-frame order the character instance runs.
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@ public:
         EXPECT_TRUE(actor.SetMotion(key, 0.0f, 0, 1.0f)) << motionIndex;
         actor.playingMotion.motionKey = key;
     }
+    static void BindMotionData(CActorInstance& actor, CRaceMotionData* data) { actor.m_pkCurRaceMotionData = data; }
     static const D3DXVECTOR3& FrameMovement(const CActorInstance& actor) { return actor.frameMovement; }
     static CAttributeInstance* AttributeInstance(const CActorInstance& actor) { return actor.attributeInstance; }
     // The motion data the motion code binds with the current motion.
@@ -89,6 +90,12 @@ inline std::string Bytes(const modeltool::SModelFile& file) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// A motion event list of one event of the type, at the start.
+inline std::string EventData(uint32_t type) {
+    return "Group MotionEventData\n{\nMotionEventDataCount 1\nGroup Event00\n{\nMotionEventType " +
+           std::to_string(type) + "\nStartingTime 0\n}\n}\n";
+}
+
 inline std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // The folder of the plain race and of one with attribute (height and collision) data.
@@ -111,6 +118,8 @@ protected:
                {folder + "run.gr2", Bytes(MotionFile("run", 0.0f, -100.0f))},
                {folder + "wait.msa", racetest::MotionScript(folder + "wait.gr2")},
                {folder + "run.msa", racetest::MotionScript(folder + "run.gr2")},
+               {folder + "warp.msa", racetest::MotionScript(folder + "run.gr2", EventData(9))},
+               {folder + "show.msa", racetest::MotionScript(folder + "run.gr2", EventData(7))},
                {building + "shape.msm",
                 "BaseModelFileName \"" + folder + "body.gr2\"\nAttributeFileName \"" + building + "house.mdatr\"\n"},
                {building + "motlist.txt", motions},

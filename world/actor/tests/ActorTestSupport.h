@@ -36,8 +36,6 @@ public:
     }
     static const D3DXVECTOR3& FrameMovement(const CActorInstance& actor) { return actor.frameMovement; }
     static CAttributeInstance* AttributeInstance(const CActorInstance& actor) { return actor.attributeInstance; }
-    // The motion data the motion code binds with the current motion.
-    static void BindMotionData(CActorInstance& actor, CRaceMotionData* data) { actor.m_pkCurRaceMotionData = data; }
     // What dying leaves behind, before the motion code can make an actor die.
     static void SetDead(CActorInstance& actor) { actor.dead = true; }
 };

@@ -34,6 +34,7 @@ public:
         EXPECT_TRUE(actor.SetMotion(key, 0.0f, 0, 1.0f)) << motionIndex;
         actor.playingMotion.motionKey = key;
     }
+    static void BindMotionData(CActorInstance& actor, CRaceMotionData* data) { actor.m_pkCurRaceMotionData = data; }
     static const D3DXVECTOR3& FrameMovement(const CActorInstance& actor) { return actor.frameMovement; }
     static CAttributeInstance* AttributeInstance(const CActorInstance& actor) { return actor.attributeInstance; }
     // What dying leaves behind, before the motion code can make an actor die.

@@ -9,6 +9,7 @@
 #include "engine/effect/RotationArc.h"
 #include "engine/graphics/CullingManager.h"
 #include "engine/graphics/GraphicObjectInstance.h"
+#include "world/actor/ActorInstance.h"
 #include "world/actor/FlyTerrain.h"
 #include "world/actor/FlyTrace.h"
 #include "world/actor/FlyingData.h"
@@ -304,8 +305,7 @@ bool CFlyingInstance::Update() {
     if (m_data->IsHitOnAnotherMonster()) {
         CActorInstance* victim = FindActorHit(from, radius);
         if (victim && m_hitActors.insert(victim).second) {
-            // CActorInstance::GetVirtualID: the victim's id goes to the handler.
-            if (m_eventHandler) m_eventHandler->OnExplodingAtAnotherTarget(m_skillIndex, 0);
+            if (m_eventHandler) m_eventHandler->OnExplodingAtAnotherTarget(m_skillIndex, victim->GetVirtualID());
             return OnHit();
         }
     }
@@ -317,9 +317,20 @@ bool CFlyingInstance::Update() {
     return false;
 }
 
-CActorInstance* CFlyingInstance::FindActorHit(const D3DXVECTOR3&, float) const {
-    // CActorInstance::TestBodyCollision: the actors the moving sphere meets are found here.
-    return nullptr;
+CActorInstance* CFlyingInstance::FindActorHit(const D3DXVECTOR3& from, float radius) const {
+    SMovingSphere sphere;
+    sphere.lastPosition = from;
+    sphere.position = m_position;
+    sphere.radius = kActorHitRadius;
+    CActorInstance* hit = nullptr;
+    RangeTest(from, radius, [&](CGraphicObjectInstance& object) {
+        if (object.GetType() != CActorInstance::ID) return false;
+        CActorInstance& actor = static_cast<CActorInstance&>(object);
+        if (&actor == m_owner || !actor.TestBodyCollision(sphere)) return false;
+        hit = &actor;
+        return true;
+    });
+    return hit;
 }
 
 bool CFlyingInstance::IsBackgroundHit(const D3DXVECTOR3& from, float radius) const {
@@ -332,7 +343,7 @@ bool CFlyingInstance::IsBackgroundHit(const D3DXVECTOR3& from, float radius) con
     sphere.position = m_position;
     sphere.radius = kBackgroundHitRadius;
     return RangeTest(from, radius, [&sphere](CGraphicObjectInstance& object) {
-        return object.GetType() != CFlyingManager::kActorObjectType && object.CollisionDynamicSphere(sphere);
+        return object.GetType() != CActorInstance::ID && object.CollisionDynamicSphere(sphere);
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "world/actor/ActorInstance.h"
 #include "world/actor/FlyingData.h"
 #include "world/actor/FlyingInstance.h"
 #include "world/actor/MotionEvent.h"
@@ -79,6 +80,13 @@ CFlyingInstance* CFlyingManager::CreateFlyingInstanceFlyTarget(uint32_t crc, con
     m_instances.push_back(instance);
     instance->SetID(m_idCounter++);
     return instance;
+}
+
+void CFlyingManager::CreateIndexedFly(uint32_t index, CActorInstance* shooter, CActorInstance* target) {
+    if (!shooter) return;
+    D3DXVECTOR3 position(0.0f, 0.0f, 0.0f);
+    shooter->GetPosition(&position);
+    CreateIndexedFly(index, position, shooter->GetRotation(), target);
 }
 
 void CFlyingManager::CreateIndexedFly(uint32_t index, const D3DXVECTOR3& shooterPosition, float shooterRotation,

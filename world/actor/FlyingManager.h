@@ -11,15 +11,13 @@
 #include "platform/d3d8/D3DX8Math.h"
 #include "world/actor/FlyTarget.h"
 
+class CActorInstance;
 class CFlyingData;
 class CFlyingInstance;
 class IFlyTerrain;
 
 class CFlyingManager : public CSingleton<CFlyingManager> {
 public:
-    // The type tag placed actors answer; the hit tests tell actors from the background by it.
-    static constexpr uint32_t kActorObjectType = 0x29A76C24;
-
     // What the server's projectile index names: how it is launched and its data's id.
     enum EIndexFlyType : uint8_t {
         INDEX_FLY_TYPE_NORMAL = 0,        // from the shooter at the target
@@ -48,10 +46,10 @@ public:
     // A new projectile of the data from the start towards the target, or null for an unknown id.
     CFlyingInstance* CreateFlyingInstanceFlyTarget(uint32_t crc, const D3DXVECTOR3& start, const CFlyTarget& target,
                                                    bool applyDamage);
-    // CFlyingManager::CreateIndexedFly (index, shooter actor, target actor) comes with the
-    // actor class: the shooter's position and rotation and the target actor go to this one.
-    // The server's shot of a registered index from a shooter standing at the position facing
-    // the rotation (degrees); the shots that aim at the target need one.
+    // The server's shot of a registered index from one actor at the other (for the types that
+    // aim at it), logged and refused for an unknown index.
+    void CreateIndexedFly(uint32_t index, CActorInstance* shooter, CActorInstance* target);
+    // The same from a shooter standing at the position facing the rotation (degrees).
     void CreateIndexedFly(uint32_t index, const D3DXVECTOR3& shooterPosition, float shooterRotation,
                           IFlyTargetableObject* target);
 

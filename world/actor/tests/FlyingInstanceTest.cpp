@@ -3,12 +3,14 @@
 // and the trails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/graphics/tests/TestObjectInstance.h"
+#include "world/actor/ActorInstance.h"
 #include "world/actor/tests/FlyingScene.h"
 
 namespace {
@@ -28,6 +30,8 @@ protected:
             {"fly/long.msf", FlyScript(1000, 5000, "BombEffect \"boom.mse\"\nBombRange 20\n")},
             {"fly/homing10.msf", FlyScript(1000, 5000, "HomingFlag 1\nHomingMaxAngle 10\n")},
             {"fly/homing200.msf", FlyScript(1000, 5000, "HomingFlag 1\nHomingMaxAngle 200\n")},
+            {"fly/pierce.msf",
+             FlyScript(1000, 5000, "HitOnAnotherMonster 1\nPierceCount 2\nBombEffect \"boom.mse\"\n")},
             {"fly/ground.msf", FlyScript(1000, 5000, "HitOnBackground 1\nBombEffect \"boom.mse\"\n")},
             // One attachment of each fly type, the swinging ones without a period, and one that
             // is not an effect; the first is named unlike its registration.
@@ -115,6 +119,46 @@ TEST_F(FlyingInstanceTest, AnObjectTargetIsDamagedOnlyWhenAskedAndReported) {
     }
 }
 
+// An actor standing in the sphere tree whose body is a sphere of radius 30.
+class StandingActor : public CActorInstance {
+public:
+    StandingActor(uint32_t vid, const D3DXVECTOR3& at) : m_at(at) {
+        SetVirtualID(vid);
+        RegisterBoundingSphere();
+    }
+    void GetBoundingSphere(D3DXVECTOR3& centre, float& radius) override {
+        centre = m_at;
+        radius = kRadius;
+    }
+    bool TestBodyCollision(const SMovingSphere& sphere) override {
+        const D3DXVECTOR3 path = sphere.position - sphere.lastPosition;
+        const D3DXVECTOR3 toBody = m_at - sphere.lastPosition;
+        const float along = std::clamp(D3DXVec3Dot(&toBody, &path) / D3DXVec3LengthSq(&path), 0.0f, 1.0f);
+        const D3DXVECTOR3 miss = m_at - (sphere.lastPosition + path * along);
+        return D3DXVec3Length(&miss) < kRadius + sphere.radius;
+    }
+
+private:
+    static constexpr float kRadius = 30.0f;
+    D3DXVECTOR3 m_at;
+};
+
+TEST_F(FlyingInstanceTest, APierceCountOfTwoHitsThreeActorsOnceEachAndNeverItsOwner) {
+    StandingActor owner(1, kOrigin);
+    std::vector<std::unique_ptr<StandingActor>> row;
+    for (uint32_t i = 0; i < 4; ++i)
+        row.push_back(std::make_unique<StandingActor>(11 + i, D3DXVECTOR3(0.0f, -200.0f * (i + 1), 0.0f)));
+    m_culling.Update();
+    CFlyingInstance* instance = Shoot("fly/pierce.msf", CFlyTarget(kFarAhead));
+    ASSERT_NE(instance, nullptr);
+    instance->SetOwner(&owner);
+    EXPECT_GT(FlyOut(), 0);
+    const std::vector<std::string> expected = {"another 7 11", "another 7 12", "another 7 13"};
+    EXPECT_EQ(m_handler.calls, expected);
+    // Two bursts flying on, one at the end.
+    EXPECT_EQ(m_effects.GetInstanceCount(), 3u);
+}
+
 TEST_F(FlyingInstanceTest, HomingTurnsAtMostTwiceTheMaximumAngleAFrame) {
     struct Case {
         const char* script;
@@ -189,8 +233,7 @@ TEST_F(FlyingInstanceTest, APlacedObjectInTheWayIsABackgroundHitButAnActorIsNot)
         uint32_t type;
         bool hit;
     };
-    for (const Case& c :
-         {Case{graphicstest::TestObjectInstance::kType, true}, Case{CFlyingManager::kActorObjectType, false}}) {
+    for (const Case& c : {Case{graphicstest::TestObjectInstance::kType, true}, Case{CActorInstance::ID, false}}) {
         m_handler.calls.clear();
         PlacedSphere object(c.type);
         m_culling.Update();

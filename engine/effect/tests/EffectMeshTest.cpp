@@ -455,7 +455,8 @@ TEST(RotationArcTest, TurnsOneUnitVectorOntoAnother) {
         D3DXVec3TransformNormal(&turned, &c.from, &m);
         EXPECT_NEAR(D3DXQuaternionLength(&q), 1.0f, 1e-6f);
         // A vector of no length gives no turn.
-        const D3DXVECTOR3 expected = D3DXVec3LengthSq(&c.to) == 0.0f ? c.from : c.to;
+        const bool noLength = D3DXVec3LengthSq(&c.from) == 0.0f || D3DXVec3LengthSq(&c.to) == 0.0f;
+        const D3DXVECTOR3 expected = noLength ? c.from : c.to;
         const D3DXVECTOR3 miss = turned - expected;
         EXPECT_NEAR(D3DXVec3Length(&miss), 0.0f, 1e-5f);
     }

@@ -429,6 +429,9 @@ protected:
     bool OnGetObjectHeight(float x, float y, float* height) override;
 
 private:
+    // Tests build what the frame loop and the race would: splash areas, defending spheres.
+    friend struct ActorInstanceTestAccess;
+
     // --- Lifecycle and queries ---
     void __InitializeActorInstance();
     // Gives the attribute instance back to its pool.

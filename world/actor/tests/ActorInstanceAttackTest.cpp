@@ -1,7 +1,7 @@
 // Normal attacks and combo input windows.
 #include <gtest/gtest.h>
 
-#include "world/actor/tests/ActorTestSupport.h"
+#include "world/actor/tests/ActorMotionTestSupport.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Hit tests (weapon samples and attack events), what a hit does to the victim, and the boss rule.
 #include <gtest/gtest.h>
 
-#include "world/actor/tests/ActorTestSupport.h"
+#include "world/actor/tests/ActorMotionTestSupport.h"
 
 namespace {
 

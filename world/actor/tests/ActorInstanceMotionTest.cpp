@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/Random.h"
-#include "world/actor/tests/ActorTestSupport.h"
+#include "world/actor/tests/ActorMotionTestSupport.h"
 
 namespace {
 

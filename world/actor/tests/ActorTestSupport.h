@@ -1,207 +1,179 @@
 #pragma once
-// What the actor motion, combo and hit tests share: a race whose motions are one-second motion
-// files with small scripts (waits, moves, damage, knock-down, death, a normal attack with its
-// weapon samples, three combo steps, a looping skill, variants), a fixed-step game clock, a
-// recording event handler, and a door into the actor for the state the frame loop builds.
+// What the actor tests stand on: a race served from an in-memory pack (a body on the bones
+// "Bip01", "Bip01 Spine2", "equip_right" and "saddle"; a wait and a run whose files both move
+// the root 100 units a second along the model's -y, so that only the motion index tells them
+// apart; motion scripts with a warp and with a show event), the race manager, a game clock in fixed steps the
+// test moves, a seeded random source, and the per-frame order the character instance runs.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <map>
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "engine/base/Random.h"
 #include "engine/base/Timer.h"
-#include "tools/model/ModelFixtures.h"
+#include "engine/graphics/AttributeData.h"
+#include "engine/graphics/AttributeInstance.h"
+#include "engine/graphics/BaseCollisionInstance.h"
+#include "engine/graphics/tests/AttributeFileWriter.h"
+#include "engine/model/GrannyModelInstance.h"
+#include "engine/model/GraphicThingInstance.h"
+#include "platform/os/Clock.h"
+#include "tests/support/ErrorStreamCapture.h"
+#include "tools/model/ModelWriter.h"
 #include "world/actor/ActorInstance.h"
-#include "world/actor/BossRace.h"
 #include "world/actor/RaceManager.h"
 #include "world/actor/tests/RaceTestSupport.h"
 
-struct ActorInstanceTestAccess {
-    static CActorInstance::SPlayingMotion& Playing(CActorInstance& actor) { return actor.playingMotion; }
-    static std::deque<CActorInstance::SQueuedMotion>& Queue(CActorInstance& actor) { return actor.queuedMotions; }
-    static uint16_t MotionIndex(const CActorInstance& actor) { return actor.__GetCurrentMotionIndex(); }
-    static bool Reserved(const CActorInstance& actor) { return actor.comboInputReserved; }
-    static bool Deferred(const CActorInstance& actor) { return actor.comboInputDeferred; }
-    static uint32_t ShakeUntil(const CActorInstance& actor) { return actor.shakeUntil; }
-    static float ImmuneUntil(const CActorInstance& actor) { return actor.immuneUntil; }
-    static const CFlyTarget& FlyTarget(const CActorInstance& actor) { return actor.flyTarget; }
-    static void SetPosition(CActorInstance& actor, const D3DXVECTOR3& world) { actor.SetPosition(world); }
-    static void SetRace(CActorInstance& actor, uint32_t race) { actor.race = race; }
-    // One defending sphere at the actor's position, as its bones would place it.
-    static void AddDefendingSphere(CActorInstance& actor, float radius) {
-        CActorInstance::SCollisionSphereGroup group;
-        SMovingSphere sphere;
-        sphere.position = sphere.lastPosition = actor.worldPosition;
-        sphere.radius = radius;
-        group.spheres.push_back(sphere);
-        actor.defendingSpheres.push_back(group);
+// Starts a motion by key as the motion operations will: the model plays it and the actor's
+// current motion names it.
+class CActorInstanceTestPeer {
+public:
+    static void Play(CActorInstance& actor, uint16_t motionIndex) {
+        const uint32_t key = CRaceData::MakeMotionKey(MOTION_MODE_GENERAL, motionIndex, 0);
+        EXPECT_TRUE(actor.SetMotion(key, 0.0f, 0, 1.0f)) << motionIndex;
+        actor.playingMotion.motionKey = key;
     }
-    static void SetSplashArea(CActorInstance& actor, const NMotionEvent::SMotionEventDataAttack& event) {
-        actor.__SetSplashArea(event);
-    }
-    static void Hit(CActorInstance& attacker, const NRaceData::SAttackData& data, CActorInstance& victim) {
-        attacker.__ProcessSucceedingAttacking(data, victim, victim.worldPosition, 0, 1);
-    }
-    static bool CanPush(const CActorInstance& attacker, CActorInstance& victim) {
-        return attacker.__CanPushDestActor(victim);
-    }
+    static void BindMotionData(CActorInstance& actor, CRaceMotionData* data) { actor.m_pkCurRaceMotionData = data; }
+    static const D3DXVECTOR3& FrameMovement(const CActorInstance& actor) { return actor.frameMovement; }
+    static CAttributeInstance* AttributeInstance(const CActorInstance& actor) { return actor.attributeInstance; }
 };
 
 namespace actortest {
 
-// The race the tests play; its boss twin and a plain monster for the rank query.
-constexpr uint32_t kRace = 101;
-constexpr uint32_t kBossRace = 102;
-constexpr uint32_t kPlainRace = 103;
-
-// The normal attack's hit window and its weapon: from the actor out 350 units along -y, one
-// sample every 10 ms.
-constexpr float kHitStart = 0.1f;
-constexpr float kHitEnd = 0.9f;
-constexpr float kWeaponReach = 350.0f;
-constexpr float kInvisibleTime = 0.2f;
-// Combo input windows in motion seconds.
-constexpr float kPreInput = 0.2f;
-constexpr float kDirectInput = 0.4f;
-constexpr float kInputLimit = 0.8f;
-// The looping skill's loop section.
-constexpr float kLoopStart = 0.2f;
-constexpr float kLoopEnd = 0.6f;
-
-class CRecordingEventHandler : public CActorInstance::IEventHandler {
-public:
-    void OnSyncing(const CActorInstance::SActorState&) override {}
-    void OnWaiting(const CActorInstance::SActorState&) override {}
-    void OnMoving(const CActorInstance::SActorState&) override {}
-    void OnMove(const CActorInstance::SActorState&) override { ++moves; }
-    void OnStop(const CActorInstance::SActorState&) override { ++stops; }
-    void OnWarp(const CActorInstance::SActorState&) override {}
-    void OnSetAffect(uint32_t) override {}
-    void OnResetAffect(uint32_t) override {}
-    void OnClearAffects() override {}
-    void OnAttack(const CActorInstance::SActorState&, uint32_t motion) override { attacks.push_back(motion); }
-    void OnUseSkill(const CActorInstance::SActorState&, uint32_t, uint32_t) override {}
-    void OnHit(uint32_t, CActorInstance* victim, uint32_t) override { hits.push_back(victim); }
-    void OnChangeShape() override {}
-
-    int moves = 0;
-    int stops = 0;
-    std::vector<uint32_t> attacks;
-    std::vector<CActorInstance*> hits;
-};
-
-inline std::string Number(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-    return text;
+inline gr::Bone Bone(const char* name, int32_t parent, float x, float y, float z) {
+    gr::Bone bone;
+    bone.name = name;
+    bone.parentIndex = parent;
+    bone.localTransform.position = D3DXVECTOR3(x, y, z);
+    return bone;
 }
 
-// The weapon samples: the tip (written second) reaches kWeaponReach along -y, the base sits at
-// the actor.
-inline std::string WeaponSamples() {
-    std::string list = "HitPosition";
-    for (int step = 0; step <= 100; ++step) {
-        const float time = static_cast<float>(step) * 0.01f;
-        list += " " + Number(time) + " 0 0 0 0 " + Number(-kWeaponReach) + " 0";
-    }
-    return list + "\n";
+inline gr::Skeleton ActorSkeleton() {
+    gr::Skeleton skeleton;
+    skeleton.name = "actor";
+    skeleton.bones = {Bone("Bip01", gr::NoParentBone, 0.0f, 0.0f, 0.0f), Bone("Bip01 Spine2", 0, 0.0f, 0.0f, 100.0f),
+                      Bone("equip_right", 1, 30.0f, 0.0f, 0.0f), Bone("saddle", 0, 0.0f, 0.0f, 80.0f)};
+    modeltool::ComputeInverseWorldRest(skeleton);
+    return skeleton;
 }
 
-inline std::string AttackingData(int motionType, int hittingType) {
-    return "Group AttackingData\n{\nAttackType 0\nHittingType " + std::to_string(hittingType) +
-           "\nStiffenTime 0\nInvisibleTime " + Number(kInvisibleTime) + "\nExternalForce 0\nMotionType " +
-           std::to_string(motionType) + "\nHitDataCount 1\nGroup HitData00\n{\nAttackingStartTime " +
-           Number(kHitStart) + "\nAttackingEndTime " + Number(kHitEnd) + "\n" + WeaponSamples() + "}\n}\n";
+// The body: the skeleton alone, so no graphics device is needed.
+inline modeltool::SModelFile BodyFile() {
+    modeltool::SModelFile file;
+    file.skeletons = {ActorSkeleton()};
+    file.models = {{"body", 0, {}}};
+    return file;
 }
 
-inline std::string ComboInputData() {
-    return "Group ComboInputData\n{\nPreInputTime " + Number(kPreInput) + "\nDirectInputTime " + Number(kDirectInput) +
-           "\nInputLimitTime " + Number(kInputLimit) + "\n}\n";
+// One second of "Bip01" moving from the origin by (dx, dy, 0), with root motion.
+inline modeltool::SModelFile MotionFile(const char* name, float dx, float dy) {
+    gr::TransformTrack root;
+    root.name = "Bip01";
+    root.positionKeys = {{0.0f, {0.0f, 0.0f, 0.0f}}, {1.0f, {dx, dy, 0.0f}}};
+    gr::Animation animation;
+    animation.name = name;
+    animation.duration = 1.0f;
+    animation.rootMotion = true;
+    animation.transformTracks = {root};
+    modeltool::SModelFile file;
+    file.animations = {animation};
+    return file;
 }
 
-inline std::string LoopData(int loops) {
-    return "Group LoopData\n{\nMotionLoopCount " + std::to_string(loops) + "\nLoopStartTime " + Number(kLoopStart) +
-           "\nLoopEndTime " + Number(kLoopEnd) + "\n}\n";
+inline std::string Bytes(const modeltool::SModelFile& file) {
+    const std::vector<uint8_t> bytes = modeltool::WriteModelFile(file);
+    return std::string(bytes.begin(), bytes.end());
 }
 
-class ActorTest : public racetest::RaceFilesTest {
+// A motion event list of one event of the type, at the start.
+inline std::string EventData(uint32_t type) {
+    return "Group MotionEventData\n{\nMotionEventDataCount 1\nGroup Event00\n{\nMotionEventType " +
+           std::to_string(type) + "\nStartingTime 0\n}\n}\n";
+}
+
+inline std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The folder of the plain race and of one with attribute (height and collision) data.
+inline const char* const kFolder = "d:/dorn work/actor/";
+inline const char* const kBuildingFolder = "d:/dorn work/building/";
+
+class ActorFilesTest : public racetest::RaceFilesTest {
 protected:
-    ActorTest() {
-        const std::string motionFile = "d:/dorn work/t/motion.gr2";
-        const std::string plain = racetest::MotionScript(motionFile);
-        Serve({{motionFile, racetest::MotionModelFile()},
-               {"d:/dorn work/t/plain.msa", plain},
-               {"d:/dorn work/t/attack.msa", racetest::MotionScript(motionFile, AttackingData(1, 2))},
-               {"d:/dorn work/t/combo.msa", racetest::MotionScript(motionFile, AttackingData(2, 2) + ComboInputData())},
-               {"d:/dorn work/t/skill.msa", racetest::MotionScript(motionFile, LoopData(1))}});
-        m_timer.SetRealTimeMode(false);
-        ActorWorld::SetMonsterRankQuery([](uint32_t race, uint8_t* rank) {
-            if (race != kBossRace && race != kPlainRace) return false;
-            *rank = race == kBossRace ? 4 : 1;
-            return true;
-        });
-        for (uint32_t race : {kRace, kBossRace, kPlainRace}) BuildRace(race);
+    ActorFilesTest() {
+        m_resources.RegisterResourceFactory("mdatr", [](const char* name) { return new CAttributeData(name); });
+        const std::string folder = kFolder;
+        const std::string building = kBuildingFolder;
+        const std::string motions = "GENERAL WAIT wait.msa 100\nGENERAL RUN run.msa 100\n";
+        const graphicstest::AttributeFileWriter attribute =
+            graphicstest::AttributeFileWriter().Mesh("floor", {{-50, -50, 10}, {50, -50, 10}, {0, 50, 10}});
+        Serve({{folder + "shape.msm", "BaseModelFileName \"" + folder + "body.gr2\"\n"},
+               {folder + "motlist.txt", motions},
+               {folder + "body.gr2", Bytes(BodyFile())},
+               {folder + "wait.gr2", Bytes(MotionFile("wait", 0.0f, -100.0f))},
+               {folder + "run.gr2", Bytes(MotionFile("run", 0.0f, -100.0f))},
+               {folder + "wait.msa", racetest::MotionScript(folder + "wait.gr2")},
+               {folder + "run.msa", racetest::MotionScript(folder + "run.gr2")},
+               {folder + "warp.msa", racetest::MotionScript(folder + "run.gr2", EventData(9))},
+               {folder + "show.msa", racetest::MotionScript(folder + "run.gr2", EventData(7))},
+               {building + "shape.msm",
+                "BaseModelFileName \"" + folder + "body.gr2\"\nAttributeFileName \"" + building + "house.mdatr\"\n"},
+               {building + "motlist.txt", motions},
+               {building + "wait.msa", racetest::MotionScript(folder + "wait.gr2")},
+               {building + "run.msa", racetest::MotionScript(folder + "run.gr2")},
+               {building + "house.mdatr", Text(attribute.Bytes())}});
+        os::SetMillisecondSource([this] { return m_milliseconds; });
+        m_timer = std::make_unique<CTimer>();
+        m_timer->SetRealTimeMode(false);
+        m_timer->Advance();
+        SetRandomSeed(1234);
     }
-    ~ActorTest() override { ActorWorld::SetMonsterRankQuery({}); }
-
-    void BuildRace(uint32_t raceNumber) {
-        m_races.CreateRace(raceNumber);
-        CRaceData* race = nullptr;
-        ASSERT_TRUE(m_races.GetRaceDataPointer(raceNumber, &race));
-        for (uint16_t mode : {MOTION_MODE_GENERAL, MOTION_MODE_BOW, MOTION_MODE_HORSE}) race->RegisterMotionMode(mode);
-        const auto add = [&](uint16_t index, const char* script, uint8_t percentage = 100) {
-            ASSERT_NE(race->RegisterMotionData(MOTION_MODE_GENERAL, index,
-                                               (std::string("d:/dorn work/t/") + script).c_str(), percentage),
-                      nullptr);
-        };
-        for (uint16_t index : {MOTION_WAIT, MOTION_WALK, MOTION_RUN, MOTION_DAMAGE, MOTION_DAMAGE_BACK,
-                               MOTION_DAMAGE_FLYING, MOTION_DAMAGE_FLYING_BACK, MOTION_STAND_UP, MOTION_STAND_UP_BACK,
-                               MOTION_DEAD, MOTION_DEAD_BACK, MOTION_INTRO_SELECTED, MOTION_INTRO_NOT_SELECTED})
-            add(index, "plain.msa");
-        add(MOTION_NORMAL_ATTACK, "attack.msa");
-        for (uint16_t index : {MOTION_COMBO_ATTACK_1, MOTION_COMBO_ATTACK_2, MOTION_COMBO_ATTACK_3})
-            add(index, "combo.msa");
-        add(MOTION_SKILL, "skill.msa");
-        // Variants: 30/70, and 40/40 leaving a fifth to the key as asked.
-        add(MOTION_CLAP, "plain.msa", 30);
-        add(MOTION_CLAP, "plain.msa", 70);
-        add(MOTION_CHEERS_1, "plain.msa", 40);
-        add(MOTION_CHEERS_1, "plain.msa", 40);
-        race->RegisterNormalAttack(MOTION_MODE_GENERAL, MOTION_NORMAL_ATTACK);
-        for (uint16_t mode : {MOTION_MODE_GENERAL, MOTION_MODE_BOW, MOTION_MODE_HORSE}) {
-            race->ReserveComboAttack(mode, 0, 3);
-            for (uint32_t step = 0; step < 3; ++step) race->RegisterCombo(mode, 0, step, MOTION_COMBO_ATTACK_1 + step);
-        }
+    ~ActorFilesTest() override {
+        m_races.Destroy();
+        CGraphicThingInstance::DestroySystem();
+        CGrannyModelInstance::DestroySystem();
+        CBaseCollisionInstance::DestroySystem();
+        CAttributeInstance::DestroySystem();
+        m_timer.reset();
+        os::SetMillisecondSource(nullptr);
     }
 
-    // An actor of the race, waiting, with the recording handler.
-    std::unique_ptr<CActorInstance> MakeActor(uint32_t type = CActorInstance::INSTANCE_TYPE_ENEMY,
-                                              uint32_t raceNumber = kRace) {
-        auto actor = std::make_unique<CActorInstance>();
-        actor->SetActorType(type);
-        EXPECT_TRUE(actor->SetRace(raceNumber));
-        actor->SetEventHandler(&m_events);
-        EXPECT_TRUE(actor->SetLoopMotion(MOTION_WAIT, 0.0f));
-        return actor;
+    // Registers the race number on the plain race's folder (or the building's).
+    void RegisterRace(uint32_t race, const char* folder = kFolder) {
+        m_races.RegisterRaceName(race, (std::string("#") + folder).c_str());
     }
 
-    // The motion clock moves to the time and the actor takes one motion update.
-    static void UpdateAt(CActorInstance& actor, float clock) {
-        actor.SetLocalTime(clock);
-        actor.UpdateMotion(false);
-    }
-    // The motion clock runs in 1/60 s frames up to the time, updating each frame.
-    static void RunUntil(CActorInstance& actor, float clock) {
-        while (actor.GetLocalTime() + 1.0f / 60.0f <= clock) UpdateAt(actor, actor.GetLocalTime() + 1.0f / 60.0f);
+    // The race bound and the body built as part 0.
+    void Dress(CActorInstance& actor, uint32_t race) {
+        ASSERT_TRUE(actor.SetRace(race));
+        CRaceData* data = nullptr;
+        ASSERT_TRUE(m_races.GetRaceDataPointer(race, &data));
+        actor.RegisterModelThing(0, data->GetBaseModelThing());
+        ASSERT_TRUE(actor.SetModelInstance(0, 0, 0));
+        actor.SetEventHandler(CActorInstance::IEventHandler::GetEmptyPtr());
     }
 
-    static uint16_t Index(const CActorInstance& actor) { return ActorInstanceTestAccess::MotionIndex(actor); }
+    // One frame of the character instance: the clock moves a fixed step (16 ms), then the
+    // actor's per-frame operations run in their order.
+    void Frame(CActorInstance& actor) {
+        m_milliseconds += 16;
+        m_timer->Advance();
+        // CActorInstance::UpdatePushPhysics: comes with the collision code.
+        actor.UpdateRotation();
+        // CActorInstance::ProcessComboAttack: comes with the attack code.
+        actor.AccumulateMotionMovement();
+        // CActorInstance::UpdateAdvancingPointInstance: comes with the collision code.
+        // CActorInstance::UpdateMotion: comes with the motion code.
+        actor.Transform();
+        actor.Deform();
+    }
 
-    CTimer m_timer;
+    // The application clock alone, for what counts in application milliseconds.
+    void AdvanceApplicationClock(uint32_t milliseconds) { m_milliseconds += milliseconds; }
+
     CRaceManager m_races;
-    CRecordingEventHandler m_events;
+    std::unique_ptr<CTimer> m_timer;
+    uint32_t m_milliseconds = 1000;
 };
 
 }  // namespace actortest

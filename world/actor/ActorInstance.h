@@ -429,6 +429,11 @@ protected:
     bool OnGetObjectHeight(float x, float y, float* height) override;
 
 private:
+    // Lets the tests start a motion by key before the motion operations exist around it.
+    friend class CActorInstanceTestPeer;
+    // Tests build what the frame loop and the race would: splash areas, defending spheres.
+    friend struct ActorInstanceTestAccess;
+
     // --- Lifecycle and queries ---
     void __InitializeActorInstance();
     // Gives the attribute instance back to its pool.

@@ -42,6 +42,9 @@ public:
     void SetEventHandler(IFlyEventHandler* handler) { m_eventHandler = handler; }
     void SetOwner(CActorInstance* owner) { m_owner = owner; }
     void SetSkillIndex(uint32_t skillIndex) { m_skillIndex = skillIndex; }
+    IFlyEventHandler* GetEventHandler() const { return m_eventHandler; }
+    CActorInstance* GetOwner() const { return m_owner; }
+    uint32_t GetSkillIndex() const { return m_skillIndex; }
     void SetID(uint32_t id) { m_id = id; }
     uint32_t GetID() const { return m_id; }
 

@@ -22,6 +22,7 @@
 #include "engine/graphics/CullingManager.h"
 #include "engine/graphics/GraphicImage.h"
 #include "engine/graphics/GraphicImageInstance.h"
+#include "engine/graphics/StateManager.h"
 #include "engine/graphics/tests/AttributeFileWriter.h"
 #include "engine/model/GrannyModelInstance.h"
 #include "engine/model/GraphicThing.h"
@@ -34,8 +35,10 @@
 #include "tests/support/PackedFiles.h"
 #include "tools/map/SampleMap.h"
 #include "world/map/Area.h"
+#include "world/map/DungeonBlock.h"
 #include "world/map/PropertyManager.h"
 #include "world/map/SpeedTreeForestDirectX8.h"
+#include "world/map/tests/DungeonBlockFiles.h"
 
 namespace {
 
@@ -52,6 +55,7 @@ constexpr uint32_t kStep = 5003;
 constexpr uint32_t kLowerCaseLoop = 5004;  // "loop": no mode
 constexpr uint32_t kNone = 6001;           // "None": nothing is built
 constexpr uint32_t kHighest = 4294967295u;
+constexpr uint32_t kBlock = 7001;  // a dungeon block of three models with an attribute file
 constexpr const char* kFireFile = "D:\\Dorn Work\\Effect\\Fire.mse";
 
 struct SProperty {
@@ -74,6 +78,10 @@ protected:
         graphicstest::AttributeFileWriter attributes;
         attributes.Record(SCollisionShapeData::TYPE_SPHERE, "pillar", {0, 0, 0}, {50, 0, 0}, {0, 0, 0, 1});
         m_files.Add("obj/walled.mdatr", attributes.Bytes());
+        m_files.Add("dungeon/block.gr2", modeltool::WriteModelFile(dungeontest::BlockFile({})));
+        m_files.Add("dungeon/block.mdatr", attributes.Bytes());
+        for (const char* texture : {"dungeon/light.dds", "dungeon/d0.dds", "dungeon/d1.dds", "dungeon/d2.dds"})
+            m_files.Add(texture, maptool::EncodeDds32(maptool::MakeCheckerImage(4, 2, 0xFF404040, 0xFF808080)));
         // An effect without elements: registered, made, and dead at its first update.
         maptool::AddText(m_files, "d:/dorn work/effect/fire.mse",
                          "boundingsphereradius 0\nboundingsphereposition 0 0 0\n");
@@ -152,6 +160,7 @@ protected:
              AmbiencePropertyLines("step", "STEP", 5, 0, {"sound/a.wav", "sound/b.wav"})},
             {kLowerCaseLoop, "property/ambience/lower.pra",
              AmbiencePropertyLines("lower", "loop", 0, 0, {"sound/a.wav"})},
+            {kBlock, "property/dungeon/block.prd", DungeonBlockPropertyLines("block", "dungeon/block.gr2")},
             {kNone, "property/none.pr", {{"PropertyType", "None"}, {"PropertyName", "none"}}},
             {kHighest, "property/highest.pr", {{"PropertyType", "None"}, {"PropertyName", "highest"}}},
         };
@@ -486,6 +495,47 @@ TEST_F(AreaTest, TheFadeFallsFromTheFullVolumePartToTheEdge) {
         ambience.maxVolumeAreaPercentage = c.percentage;
         EXPECT_NEAR(ambience.GetVolumeFromDistance(c.distance), c.volume, 1e-4f) << c.percentage << " " << c.distance;
     }
+}
+
+TEST_F(AreaTest, TheDungeonPassDrawsEveryBlockWithTextureThenModulatedLightMap) {
+    CArea& area = Load(Objects({{100, 0, 0, kBlock, "0#0#90", 10, {4}}}));
+    ASSERT_EQ(area.GetDungeonBlocks().size(), 1u);
+    const CArea::SObjectInstance& block = Instance(area, 0);
+    EXPECT_EQ(block.type, PROPERTY_TYPE_DUNGEON_BLOCK);
+    EXPECT_EQ(block.dungeonBlock->GetPosition(), D3DXVECTOR3(100, 0, 10));
+    EXPECT_EQ(block.dungeonBlock->GetPortal(0), 4);
+    ASSERT_NE(block.attributeInstance, nullptr);
+    EXPECT_EQ(block.dungeonBlock->GetCollisionInstanceCount(), 1u);
+    EXPECT_NE(block.dungeonBlock->GetCullingNode(), nullptr);
+
+    Device().ClearCalls();
+    ASSERT_TRUE(CStateManager::Instance().BeginScene());
+    area.RenderDungeon();
+    CStateManager::Instance().EndScene();
+    const std::vector<const RecordedCall*> draws = Device().CallsOf(D3DCall::DrawIndexedPrimitive);
+    ASSERT_EQ(draws.size(), 3u);
+    for (const RecordedCall* draw : draws) {
+        const auto& stages = draw->state->stageStates;
+        EXPECT_EQ(stages[0][D3DTSS_COLORARG1], DWORD(D3DTA_TEXTURE));
+        EXPECT_EQ(stages[0][D3DTSS_COLOROP], DWORD(D3DTOP_SELECTARG1));
+        EXPECT_EQ(stages[0][D3DTSS_ALPHAOP], DWORD(D3DTOP_SELECTARG1));
+        EXPECT_EQ(stages[1][D3DTSS_COLORARG2], DWORD(D3DTA_CURRENT));
+        EXPECT_EQ(stages[1][D3DTSS_COLOROP], DWORD(D3DTOP_MODULATE));
+        EXPECT_EQ(stages[1][D3DTSS_ALPHAOP], DWORD(D3DTOP_MODULATE));
+    }
+    DWORD colour = 0, alpha = 0;
+    Device().GetTextureStageState(1, D3DTSS_COLOROP, &colour);
+    Device().GetTextureStageState(1, D3DTSS_ALPHAOP, &alpha);
+    EXPECT_EQ(std::vector<DWORD>({colour, alpha}), std::vector<DWORD>({D3DTOP_DISABLE, D3DTOP_DISABLE}));
+
+    // Behind a portal nobody looks through, the pass draws nothing.
+    area.EnablePortal(1);
+    area.RefreshPortal();
+    Device().ClearCalls();
+    ASSERT_TRUE(CStateManager::Instance().BeginScene());
+    area.RenderDungeon();
+    CStateManager::Instance().EndScene();
+    EXPECT_TRUE(Device().CallsOf(D3DCall::DrawIndexedPrimitive).empty());
 }
 
 TEST_F(AreaTest, TheSampleMapsSectorsHoldTheirTreesAndTheBuilding) {

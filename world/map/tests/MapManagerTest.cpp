@@ -360,4 +360,53 @@ TEST_F(MapManagerTest, AChildMapDoesNotKeepAnEarlierMapsParent) {
     EXPECT_EQ(manager.GetMapOutdoor()->GetName(), "own_02");
 }
 
+TEST(AtlasInfoTest, LinesAreTokensAndBadLinesAreSkipped) {
+    const std::string longName(1000, 'n');
+    const std::string text =
+        "map_a 0 0 2 3\r\n"
+        "\r\n"
+        "   \t \n"
+        "map_b -25600 51200 1 1 trailing tokens\n"
+        "short 1 2 3\n"
+        "words x 0 1 1\n"
+        "half 12abc 0 1 1\n"
+        "huge 2147483647 0 1 1\n"
+        "big 99999999999 0 1 1\n" +
+        longName + " 5 6 1 2";
+    const std::vector<SAtlasRecord> records = ParseAtlasInfo(text);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].mapName, "map_a");
+    EXPECT_EQ(records[0].endX, 2 * 25600);
+    EXPECT_EQ(records[0].endY, 3 * 25600);
+    EXPECT_EQ(records[1].mapName, "map_b");
+    EXPECT_EQ(records[1].baseX, -25600);
+    EXPECT_EQ(records[1].endX, 0);
+    EXPECT_EQ(records[1].endY, 51200 + 25600);
+    EXPECT_EQ(records[2].mapName, longName);
+    EXPECT_EQ(records[2].baseY, 6);
+    EXPECT_EQ(records[2].height, 2);
+}
+
+TEST_F(MapManagerTest, TheAtlasFallsBackToAtlasInfoAndAppends) {
+    maptool::CMapFiles files;
+    files.Add("locale/atlas.txt", maptest::Bytes("map_b 100 200 1 1\nmap_c 0 0 4 4\n"));
+    CMapManager& manager = Manager(files);
+    // The fallback is read by its bare name (a loose file of the installation here).
+    m_packs->SetLooseFile("atlasinfo.txt", "map_a 0 0 2 2\n");
+    manager.SetAtlasInfoFileName("locale/atlas.txt");
+    ASSERT_TRUE(manager.LoadAtlasInfo());
+    manager.SetAtlasInfoFileName("locale/absent.txt");
+    ASSERT_TRUE(manager.LoadAtlasInfo());
+    const std::vector<SAtlasRecord>& atlas = manager.GetAtlasInfo();
+    ASSERT_EQ(atlas.size(), 3u);
+    EXPECT_EQ(atlas[0].mapName, "map_b");
+    EXPECT_EQ(atlas[0].endX, 100 + 25600);
+    EXPECT_EQ(atlas[1].mapName, "map_c");
+    EXPECT_EQ(atlas[2].mapName, "map_a");
+
+    Serve(maptool::CMapFiles());
+    EXPECT_FALSE(manager.LoadAtlasInfo());
+    EXPECT_EQ(manager.GetAtlasInfo().size(), 3u);
+}
+
 }  // namespace

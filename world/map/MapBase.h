@@ -30,6 +30,9 @@ public:
     virtual bool Update(float x, float y, float z) = 0;
     virtual void UpdateAmbience(float x, float y, float z) = 0;
 
+    // CMapBase::Render: the map's render pass (CMapOutdoor::OnRender while ready) joins here
+    // with the terrain renderer.
+
     // Reads "MapProperty.txt" of the map's own folder: the type and the parent map name.
     bool LoadProperty();
 

@@ -80,6 +80,8 @@ public:
     static DWORD PackFogColor(const D3DXCOLOR& color);
 
     // Ground queries.
+    // CMapManager::GetHeight: the terrain-and-object height of CMapOutdoor::GetHeight (through
+    // the height cache, CMapOutdoor::GetCacheHeight) joins these with the height queries.
     float GetTerrainHeight(float x, float y) override;
     bool GetWaterHeight(int32_t x, int32_t y, int32_t* height);
     bool GetNormal(int32_t x, int32_t y, D3DXVECTOR3* normal);
@@ -98,6 +100,9 @@ public:
     void SetAtlasInfoFileName(const std::string& fileName) { m_atlasInfoFileName = fileName; }
     bool LoadAtlasInfo();
     const std::vector<SAtlasRecord>& GetAtlasInfo() const { return m_atlasInfo; }
+
+    // CMapManager::GetRenderedSplatNum and GetRenderedGraphicThingInstanceNum: the terrain
+    // renderer's splat statistics and the object pass's counters join here with those passes.
 
     CPropertyManager& GetPropertyManager() { return m_propertyManager; }
     CSpeedTreeForestDirectX8& GetForest() { return m_forest; }

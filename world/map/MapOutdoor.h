@@ -71,6 +71,9 @@ public:
     // The ambience of every area of the window at the listener's position.
     void UpdateAmbience(float x, float y, float z) override;
 
+    // CMapOutdoor::GetHeight and CMapOutdoor::GetCacheHeight: the terrain-and-object height and
+    // its cache join here with the map's picking queries.
+
     bool LoadSetting(const char* fileName);
     // One sector's terrain / area into the lists (true at once when already held).
     bool LoadTerrain(uint16_t sx, uint16_t sy);

@@ -351,12 +351,54 @@ void WriteAreaFiles(testsupport::SeedCorpora& seeds) {
     seeds.Add("AreaFiles", "empty", AreaSeed(true, ""sv));
 }
 
+// The map target's selector byte: 0 "Setting.txt", 1 "MapProperty.txt", 2 "AreaProperty.txt".
+void WriteMapSetting(testsupport::SeedCorpora& seeds) {
+    const auto add = [&seeds](const char* name, char file, std::string_view text) {
+        seeds.Add("MapSetting", name, std::string(1, file) + std::string(text));
+    };
+    constexpr std::string_view kSetting =
+        "ScriptType MapSetting\r\nViewRadius 128\r\nCellScale 200\r\nHeightScale 0.5\r\nMapSize 2 2\r\n"
+        "TextureSet test.txt\r\n";
+    add("setting", 0,
+        std::string(kSetting) +
+            "TerrainVisible 0\r\nBasePosition 256000 512000\r\n"
+            "Environment day.msenv\r\n");
+    add("setting_without_mapsize", 0,
+        "ScriptType MapSetting\r\nViewRadius 128\r\nCellScale 200\r\nHeightScale 0.5\r\nTextureSet test.txt\r\n");
+    add("setting_mapsize_0_10", 0,
+        "ScriptType MapSetting\r\nViewRadius 64\r\nCellScale 200\r\nHeightScale 1\r\nMapSize 0 10\r\n"
+        "TextureSet textureset\\test.txt\r\n");
+    add("setting_mapsize_256_and_one_value", 0,
+        "ScriptType MapSetting\r\nViewRadius 16\r\nCellScale\r\nHeightScale 1e39\r\nMapSize 256\r\n"
+        "TextureSet test.txt\r\n");
+    add("setting_huge_numbers", 0,
+        "ScriptType MapSetting\r\nViewRadius 99999999999999999999\r\nCellScale 200\r\nHeightScale -3\r\n"
+        "MapSize 256 256\r\nTextureSet test.txt\r\nBasePosition -99999999999 1\r\nEnvironment\r\n");
+    add("setting_block_form", 0,
+        "ScriptType MapSetting\r\nstart ViewRadius\r\n32\r\nend\r\nCellScale 1\r\nHeightScale 1\r\n"
+        "MapSize 1 1\r\nTextureSet \"test.txt\r\n");
+    add("property_indoor", 1, "ScriptType MapProperty\r\nMapType Indoor\r\n");
+    add("property_invalid_with_parent", 1, "ScriptType MapProperty\r\nMapType Invalid\r\nParentMapName map_fuzz\r\n");
+    add("property_wrong_script", 1, "ScriptType MapSetting\r\nMapType Outdoor\r\nParentMapName\r\n");
+    add("area_property", 2, "ScriptType AreaProperty\r\nAreaName \"a long name with blanks\"\r\n");
+    add("area_property_without_name", 2, "ScriptType AreaProperty\r\n");
+    add("area_property_wrong_script", 2, "ScriptType MapProperty\r\nAreaName x\r\n");
+}
+
+void WriteAtlasInfo(testsupport::SeedCorpora& seeds) {
+    seeds.Add("AtlasInfo", "three_maps", "map_a 0 0 4 5\r\nmap_b 409600 0 2 2\r\nmap_c -25600 -51200 1 1 extra\r\n"sv);
+    seeds.Add("AtlasInfo", "bad_lines",
+              "short 1 2 3\nwords x 0 1 1\nhalf 12abc 0 1 1\nhuge 2147483647 0 1 1\n\n \t\nlast 1 2 3 4"sv);
+}
+
 void Write(testsupport::SeedCorpora& seeds) {
     WriteAreaFiles(seeds);
     WriteTerrainFiles(seeds);
     WriteTextureSet(seeds);
     WriteProperty(seeds);
     WriteEnvironmentData(seeds);
+    WriteMapSetting(seeds);
+    WriteAtlasInfo(seeds);
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ bool CMapOutdoor::Initialize() {
     m_renderSort = 0;
     m_isDungeon = false;
     m_portalEnabled = false;
-    // CMapOutdoor special effects and special tree: every special effect still registered is
-    // destroyed and the special tree forgotten here once the map decorations exist.
+    // CMapOutdoor::DeleteSpecialEffect, CMapOutdoor::DeleteXMasTree: every special effect still
+    // registered is destroyed and the special tree forgotten here.
     CMapBase::Clear();
     return true;
 }
@@ -92,7 +92,7 @@ void CMapOutdoor::InitializeWindow() {
 bool CMapOutdoor::Destroy() {
     m_isDungeon = false;
     m_portalEnabled = false;
-    // CMapOutdoor special tree: removed here once the map decorations exist.
+    // CMapOutdoor::DeleteXMasTree: the special tree is removed here.
 
     ClearTerrainWindow();
     ClearAreaWindow();
@@ -101,11 +101,11 @@ bool CMapOutdoor::Destroy() {
     m_patchCountPerSide = 0;
     m_indexBuffers.Destroy();
     DestroyQuadTree();
-    // CMapOutdoor character shadow: its render target is released here once it exists.
+    // CMapOutdoor::ReleaseCharacterShadowTexture: the character shadow target goes here.
 
     CTerrain::DestroyPool();
     CArea::FreeInstancePools();
-    // CMapOutdoor guild areas: the list is emptied here once the map decorations exist.
+    // CMapOutdoor::ClearGuildArea: the guild-area list is emptied here.
 
     if (CSpeedTreeForestDirectX8* forest = CSpeedTreeForestDirectX8::InstancePtr()) forest->Clear();
     return true;

@@ -46,15 +46,15 @@ bool CMapOutdoor::Load(float x, float y, float z) {
     BuildQuadTree();
 
     LoadWaterTextures();
-    // CMapOutdoor character shadow: its render target is made here once it exists.
+    // CMapOutdoor::CreateCharacterShadowTexture: the character shadow target is made here.
 
     m_currentPatchX = m_currentPatchY = -1;
     if (CSpeedTreeForestDirectX8* forest = CSpeedTreeForestDirectX8::InstancePtr())
         forest->SetRenderingDevice(CGraphicBase::Device);
 
     Update(x, y, z);
-    // CMapOutdoor height cache: emptied and disabled here (the next update enables it) once it
-    // exists.
+    // CMapOutdoor::GetCacheHeight: its height cache is emptied and disabled here (the next
+    // update enables it).
 
     ChooseEnvironmentFilePath();
     return true;
@@ -145,8 +145,8 @@ bool CMapOutdoor::LoadSetting(const char* fileName) {
         else
             m_environmentFileName = environment->second.front();
     }
-    // CMapOutdoor texture matrices: the patch and water texture matrices (water scale 1/800) of
-    // the render passes are set here once they exist.
+    // CMapOutdoor::OnRender: the texture matrices of its passes (splat alpha, shadow, PC blocker)
+    // and the water texture scale 1/800 are set here with them.
     return true;
 }
 

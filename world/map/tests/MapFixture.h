@@ -6,6 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/TextFileLoader.h"
+#include "engine/graphics/BaseCollisionInstance.h"
+#include "engine/model/GrannyModelInstance.h"
+#include "engine/model/GraphicThingInstance.h"
 #include "tests/support/PackedFiles.h"
 #include "tools/map/MapWriter.h"
 #include "world/map/MapManager.h"
@@ -77,6 +81,11 @@ class MapFixture : public TerrainFixture {
 protected:
     void TearDown() override {
         m_manager.reset();
+        // What the areas' objects and the environment reader leave in the engine's pools.
+        CGraphicThingInstance::DestroySystem();
+        CGrannyModelInstance::DestroySystem();
+        CBaseCollisionInstance::DestroySystem();
+        CTextFileLoader::DestroySystem();
         TerrainFixture::TearDown();
     }
 

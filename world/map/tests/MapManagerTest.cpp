@@ -242,6 +242,8 @@ TEST_F(MapManagerTest, GroundQueriesFollowTheWindowAndTheMapEdges) {
     EXPECT_FALSE(manager.IsMapReady());
     NewErrors();
     EXPECT_EQ(manager.GetTerrainHeight(400.0f, 100.0f), 0.0f);
+    int32_t notReady = 0;
+    EXPECT_FALSE(manager.GetWaterHeight(2 * 200 + 10, 3 * 200 + 10, &notReady));
     EXPECT_FALSE(manager.isAttrOn(550, 650, 1));
     EXPECT_EQ(NewErrors(), "");
 
@@ -346,6 +348,19 @@ TEST_F(MapManagerTest, AViewRadiusAbove128IsCutAndSizesThePatchMachinery) {
     m_manager->GetMapOutdoor()->Destroy();
     EXPECT_EQ(m_manager->GetMapOutdoor()->GetQuadTreeRoot(), nullptr);
     EXPECT_TRUE(m_manager->GetMapOutdoor()->GetPatchProxies().empty());
+}
+
+TEST_F(MapManagerTest, ALongMapNameReadsItsOwnSectorFiles) {
+    // Long enough that a fixed-size file name would cut it.
+    const std::string name = "map_" + std::string(90, 'x') + "_12";
+    CMapManager& manager = Manager(MapFiles(name, 1, 1));
+    NewErrors();
+    ASSERT_TRUE(manager.LoadMap(name, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(TerrainCount(), 1);
+    EXPECT_EQ(manager.GetTerrainHeight(400.0f, 100.0f), 120.0f);
+    const std::string errors = NewErrors();
+    EXPECT_EQ(errors.find("CMapOutdoor::LoadTerrain("), std::string::npos) << errors;
+    EXPECT_EQ(manager.GetMapOutdoor()->GetEnvironmentFilePath(), "d:/dorn work/environment/12.msenv");
 }
 
 TEST_F(MapManagerTest, AChildMapDoesNotKeepAnEarlierMapsParent) {

@@ -19,6 +19,16 @@ class CTextFileLoader;
 class CRaceData {
 public:
     enum { SMOKE_NUM = 4 };
+    // The model parts of an actor; only players use more than the body.
+    enum EPart : uint32_t {
+        PART_MAIN = 0,
+        PART_WEAPON = 1,
+        PART_HEAD = 2,
+        PART_WEAPON_LEFT = 3,
+        PART_HAIR = 4,
+        PART_SASH = 5,
+        PART_MAX_NUM = 7,
+    };
 
     // A motion key names one sub-motion: mode in bits 24-31, motion index in bits 8-23, sub
     // index in bits 0-7.

@@ -190,9 +190,7 @@ void CMapManager::SetEnvironmentData(SEnvironmentData* data) {
         return;
     }
     m_currentEnvironment = data;
-    m_map->SetEnvironmentData(data);
-    // CMapOutdoor::ResetEnvironmentDataPtr: the map drops its sky textures and sets up the screen
-    // filter, sky box and lens flare from the record here once it does.
+    m_map->ResetEnvironmentDataPtr(data);
 }
 
 void CMapManager::SetEnvironmentDataPtr(SEnvironmentData* data) {
@@ -202,9 +200,7 @@ void CMapManager::SetEnvironmentDataPtr(SEnvironmentData* data) {
         return;
     }
     m_currentEnvironment = data;
-    m_map->SetEnvironmentData(data);
-    // CMapOutdoor::SetEnvironmentDataPtr: the map sets up the screen filter, sky box and lens
-    // flare from the record here once it does.
+    m_map->SetEnvironmentDataPtr(data);
 }
 
 void CMapManager::SelectEnvironmentData(uint32_t index) {
@@ -236,8 +232,7 @@ void CMapManager::BeginEnvironment() {
 
     if (environment.lightEnabled[SEnvironmentData::LIGHT_BACKGROUND]) {
         if (Device) Device->LightEnable(0, TRUE);
-        // CMapOutdoor::ApplyLight: the map sets device light 0 to the record's background light
-        // (and keeps the record for the terrain renderer) here once it does.
+        m_map->ApplyLight(&environment, environment.lights[SEnvironmentData::LIGHT_BACKGROUND]);
     } else if (Device) {
         Device->LightEnable(0, FALSE);
     }
@@ -255,8 +250,7 @@ void CMapManager::BeginEnvironment() {
             states.SetRenderState(D3DRS_FOGEND, FloatBits(environment.GetFogFarDistance()));
         }
     }
-    // CMapOutdoor::ApplyEnvironmentToForest: the forest takes the record's fog, character light
-    // and wind here once the map gives them.
+    m_map->ApplyEnvironmentToForest();
 }
 
 void CMapManager::EndEnvironment() {
@@ -279,6 +273,14 @@ CTerrain* CMapManager::FindTerrain(int32_t sx, int32_t sy) const {
 bool CMapManager::IsInsideMap(int32_t x, int32_t y) const {
     return x >= 0 && y >= 0 && static_cast<int64_t>(x) <= static_cast<int64_t>(m_map->GetWidth()) * kSectorSize &&
            static_cast<int64_t>(y) <= static_cast<int64_t>(m_map->GetHeight()) * kSectorSize;
+}
+
+float CMapManager::GetHeight(float x, float y) {
+    if (!m_map) {
+        TraceError("CMapManager::GetHeight(%f, %f) - 맵이 생성되지 않은 상태에서 접근", x, y);
+        return 0.0f;
+    }
+    return m_map->GetHeight(x, y);
 }
 
 float CMapManager::GetTerrainHeight(float x, float y) {

@@ -61,8 +61,10 @@ bool CMapOutdoor::Initialize() {
     m_renderSort = 0;
     m_isDungeon = false;
     m_portalEnabled = false;
-    // CMapOutdoor special effects and special tree: every special effect still registered is
-    // destroyed and the special tree forgotten here once the map decorations exist.
+    DestroySpecialEffects();
+    m_xmasTree = nullptr;
+    m_xmasTreeEffect = -1;
+    m_shadowTextureSize = kDefaultShadowTextureSize;
     CMapBase::Clear();
     return true;
 }
@@ -92,7 +94,7 @@ void CMapOutdoor::InitializeWindow() {
 bool CMapOutdoor::Destroy() {
     m_isDungeon = false;
     m_portalEnabled = false;
-    // CMapOutdoor special tree: removed here once the map decorations exist.
+    DeleteXMasTree();
 
     ClearTerrainWindow();
     ClearAreaWindow();
@@ -101,11 +103,14 @@ bool CMapOutdoor::Destroy() {
     m_patchCountPerSide = 0;
     m_indexBuffers.Destroy();
     DestroyQuadTree();
-    // CMapOutdoor character shadow: its render target is released here once it exists.
+    ReleaseCharacterShadowTexture();
 
     CTerrain::DestroyPool();
     CArea::FreeInstancePools();
-    // CMapOutdoor guild areas: the list is emptied here once the map decorations exist.
+    DestroyMonsterAreas();
+    ClearGuildArea();
+    m_shadowReceivers.clear();
+    m_pcBlockers.clear();
 
     if (CSpeedTreeForestDirectX8* forest = CSpeedTreeForestDirectX8::InstancePtr()) forest->Clear();
     return true;
@@ -174,9 +179,7 @@ bool CMapOutdoor::Update(float x, float y, float z) {
         TraceFormat("Update::Load spent %d ms\n", static_cast<int>(GetAppMilliseconds() - start));
     }
 
-    // CMapOutdoor::Update per-frame work: the forest's wind clock, UpdateDeleteQueues, the patch
-    // step (AssignPatches, QueueFarSectors), the shadow receivers and PC blockers with the
-    // areas' CArea::Update, the sky box update and the height cache follow here.
+    UpdateFrame(x, y, z);
     return true;
 }
 

@@ -46,15 +46,16 @@ bool CMapOutdoor::Load(float x, float y, float z) {
     BuildQuadTree();
 
     LoadWaterTextures();
-    // CMapOutdoor character shadow: its render target is made here once it exists.
+    CreateCharacterShadowTexture();
 
     m_currentPatchX = m_currentPatchY = -1;
     if (CSpeedTreeForestDirectX8* forest = CSpeedTreeForestDirectX8::InstancePtr())
         forest->SetRenderingDevice(CGraphicBase::Device);
 
     Update(x, y, z);
-    // CMapOutdoor height cache: emptied and disabled here (the next update enables it) once it
-    // exists.
+    // The next update enables it again.
+    ClearHeightCache();
+    EnableHeightCache(false);
 
     ChooseEnvironmentFilePath();
     return true;

@@ -28,7 +28,8 @@ struct FGetObjectHeight {
     float height = 0.0f;
 
     void operator()(CGraphicObjectInstance* object) {
-        float objectHeight = 0.0f;
+        // The query keeps the higher of this and the data's height: start below any ground.
+        float objectHeight = CMapOutdoor::kNoObjectHeight;
         if (object->GetObjectHeight(x, y, &objectHeight)) {
             found = true;
             height = objectHeight;
@@ -47,7 +48,7 @@ struct FGetPickingPoint {
         if (object->GetType() != kModelInstanceType) return;
         const CAttributeInstance* attribute = object->GetAttributeInstance();
         if (!attribute) return;
-        float hitX = 0.0f, hitY = 0.0f, height = 0.0f;
+        float hitX = 0.0f, hitY = 0.0f, height = CMapOutdoor::kNoObjectHeight;
         if (!attribute->GetPickingPoint(start, direction, &hitX, &hitY)) return;
         if (!object->GetObjectHeight(hitX, -hitY, &height)) return;
         found = true;

@@ -34,7 +34,7 @@ struct FGetShadowReceiverFromHeightData {
     size_t count = 0;
 
     void operator()(CGraphicObjectInstance* object) {
-        float height = 0.0f;
+        float height = CMapOutdoor::kNoObjectHeight;
         // Height queries take map positions (y negated).
         if (!object->GetObjectHeight(position.x, -position.y, &height) &&
             !object->GetObjectHeight(shadowPosition.x, -shadowPosition.y, &height))

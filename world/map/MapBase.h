@@ -32,6 +32,9 @@ public:
     // The ground at a map position: the terrain and the objects that carry height data.
     virtual float GetHeight(float x, float y) = 0;
 
+    // CMapBase::Render: the map's render pass (CMapOutdoor::OnRender while ready) joins here
+    // with the terrain renderer.
+
     // Reads "MapProperty.txt" of the map's own folder: the type and the parent map name.
     bool LoadProperty();
 

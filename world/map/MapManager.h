@@ -101,6 +101,9 @@ public:
     bool LoadAtlasInfo();
     const std::vector<SAtlasRecord>& GetAtlasInfo() const { return m_atlasInfo; }
 
+    // CMapManager::GetRenderedSplatNum and GetRenderedGraphicThingInstanceNum: the terrain
+    // renderer's splat statistics and the object pass's counters join here with those passes.
+
     CPropertyManager& GetPropertyManager() { return m_propertyManager; }
     CSpeedTreeForestDirectX8& GetForest() { return m_forest; }
 

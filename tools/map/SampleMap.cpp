@@ -91,7 +91,9 @@ std::vector<uint8_t> BuildingModelBytes() {
     skeleton.bones = {root};
     modeltool::ComputeInverseWorldRest(skeleton);
     file.skeletons = {skeleton};
-    file.textures = {"sample_house.dds"};
+    // A full name: the model loader looks for a short one in the folder of the last model it
+    // loaded by a relative name, which is not this one.
+    file.textures = {kBuildingTexture};
     file.materials = {{"House", {}, {{gr::DiffuseColorTexture, 0}}, {}}};
 
     const float hx = 400.0f, hy = 300.0f, top = 400.0f;

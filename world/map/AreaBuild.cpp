@@ -47,16 +47,16 @@ bool IsDungeonFile(const std::string& fileName) {
 
 // The box around the building's model (its own space), as an oriented box record. The record
 // keeps no rotation of its own: the world matrix it is placed by already turns it with the
-// building.
-SCollisionShapeData MakeDummyCollisionBox(const CGraphicThingInstance& building) {
+// building. False when the building has no model part to measure.
+bool MakeDummyCollisionBox(const CGraphicThingInstance& building, SCollisionShapeData& box) {
     D3DXVECTOR3 min, max;
     building.GetBoundBox(&min, &max);
-    SCollisionShapeData box;
+    if (min.x > max.x || min.y > max.y || min.z > max.z) return false;
     box.type = SCollisionShapeData::TYPE_OBB;
     std::snprintf(box.name, sizeof(box.name), "%s", CArea::kDummyCollisionName);
     box.position = (min + max) * 0.5f;
     box.dimensions = (max - min) * 0.5f;
-    return box;
+    return true;
 }
 
 // Collision shapes and height data of a building or block from its attribute instance.
@@ -232,8 +232,9 @@ void CArea::AttachAttributeData(const std::string& fileName, CGraphicThingInstan
 
     // A building without attribute data still blocks: a box round its model, added to the
     // shared data, so every later building of the same file finds it there.
-    if (!exists && data->IsEmpty() && building && !IsDungeonFile(fileName))
-        data->AddCollisionData(MakeDummyCollisionBox(*building));
+    SCollisionShapeData box;
+    if (!exists && data->IsEmpty() && building && !IsDungeonFile(fileName) && MakeDummyCollisionBox(*building, box))
+        data->AddCollisionData(box);
 
     if (!data->IsEmpty()) {
         instance.attributeInstance = attribute;

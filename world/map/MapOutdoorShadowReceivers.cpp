@@ -49,7 +49,8 @@ struct FGetShadowReceiverFromHeightData {
 struct PCBlocker_SInstanceList {
     SMovingSphere spheres[4];
     const CCamera* camera = nullptr;
-    D3DXVECTOR2 view{0.0f, 0.0f};
+    // The camera's view vector (target - eye) turned round, in the ground plane.
+    D3DXVECTOR2 towardsCamera{0.0f, 0.0f};
     D3DXVECTOR2 target{0.0f, 0.0f};
     std::vector<CGraphicObjectInstance*> objects;
     size_t count = 0;
@@ -65,8 +66,9 @@ struct PCBlocker_SInstanceList {
             D3DXVECTOR3 centre;
             float radius = 0.0f;
             object->GetBoundingSphere(centre, radius);
+            // In front: on the camera's side of the target, where it hides the player.
             const D3DXVECTOR2 offset(centre.x - target.x, centre.y - target.y);
-            qualifies = offset.x * view.x + offset.y * view.y > 0.0f;
+            qualifies = offset.x * towardsCamera.x + offset.y * towardsCamera.y > 0.0f;
         }
         if (!qualifies) return;
         if (objects.size() < CMapOutdoor::kMaxPCBlockerCandidates) objects.push_back(object);
@@ -118,7 +120,7 @@ void CMapOutdoor::UpdateShadowReceiversAndPCBlockers(const D3DXVECTOR3& position
             blockers.spheres[i].radius = distance * 0.5f;
         }
         blockers.camera = camera;
-        blockers.view = D3DXVECTOR2(camera->GetView().x, camera->GetView().y);
+        blockers.towardsCamera = D3DXVECTOR2(-camera->GetView().x, -camera->GetView().y);
         blockers.target = D3DXVECTOR2(camera->GetTarget().x, camera->GetTarget().y);
         RangeTester<PCBlocker_SInstanceList> blockerTester(&blockers);
         tree.RangeTest(eye, distance, &blockerTester);

@@ -16,6 +16,19 @@ constexpr float kLightNear = 1.0f;
 constexpr float kLightFar = 15000.0f;
 constexpr DWORD kShadowFactor = 0xFF808080;
 
+// 16-bit R5G6B5 where the device draws into it; a device that draws only into 32-bit targets
+// (the OpenGL one) gets its back-buffer format, which holds the same shadow.
+D3DFORMAT ShadowTextureFormat() {
+    IDirect3D8* direct3D = CGraphicBase::Direct3D;
+    if (!direct3D) return D3DFMT_R5G6B5;
+    D3DFORMAT display = CGraphicBase::PresentSettings.BackBufferFormat;
+    if (display == D3DFMT_UNKNOWN) display = D3DFMT_X8R8G8B8;
+    if (SUCCEEDED(direct3D->CheckDeviceFormat(CGraphicBase::AdapterIndex, D3DDEVTYPE_HAL, display,
+                                              D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5)))
+        return D3DFMT_R5G6B5;
+    return display;
+}
+
 // One value for the process: a size change recreates the texture at the next Begin.
 bool g_shadowTextureSizeChanged = false;
 
@@ -39,7 +52,7 @@ void CMapOutdoor::CreateCharacterShadowTexture() {
 
     const DWORD size = m_shadowTextureSize;
     m_shadowViewport = {1, 1, size - 2, size - 2, 0.0f, 1.0f};
-    if (FAILED(device->CreateTexture(size, size, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R5G6B5, D3DPOOL_DEFAULT,
+    if (FAILED(device->CreateTexture(size, size, 1, D3DUSAGE_RENDERTARGET, ShadowTextureFormat(), D3DPOOL_DEFAULT,
                                      m_shadowTexture.Receive()))) {
         TraceError("CMapOutdoor Unable to create Character Shadow render target texture\n");
         return;

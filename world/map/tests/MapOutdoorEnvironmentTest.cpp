@@ -54,16 +54,23 @@ protected:
 
 TEST_F(MapOutdoorEnvironmentTest, TheRecordSetsUpTheFilterTheSkyBoxAndTheFlare) {
     CMapManager& manager = LoadMap();
+    CMapOutdoor& map = *manager.GetMapOutdoor();
+    CSkyBox& sky = map.GetSkyBox();
+
+    // A textured sky (record value 1) draws in mode 2; a lens flare enable of 2 is off.
+    SEnvironmentData textured = Record(2, 1);
+    manager.SetEnvironmentDataPtr(&textured);
+    EXPECT_EQ(sky.GetRenderMode(), CSkyObject::RENDER_MODE_TEXTURE);
+    EXPECT_TRUE(map.GetLensFlare().GetFlare().GetElements().empty());
+
     SEnvironmentData data = Record(1, 0);
     manager.SetEnvironmentDataPtr(&data);
-    CMapOutdoor& map = *manager.GetMapOutdoor();
-
+    EXPECT_FALSE(map.GetLensFlare().GetFlare().GetElements().empty());
     const CScreenFilter& filter = map.GetScreenFilter();
     EXPECT_EQ(filter.GetSourceBlend(), D3DBLEND_ONE);
     EXPECT_EQ(filter.GetDestinationBlend(), D3DBLEND_ZERO);
     EXPECT_EQ(filter.GetColor(), data.filterColor);
 
-    CSkyBox& sky = map.GetSkyBox();
     EXPECT_EQ(sky.GetRenderMode(), CSkyObject::RENDER_MODE_GRADIENT);
     EXPECT_NE(sky.GetTexture(kFrontFace), nullptr) << "named faces load even for a gradient sky";
     // The colours are set at once: each transition runs from the colour to itself in 1 ms.
@@ -78,17 +85,6 @@ TEST_F(MapOutdoorEnvironmentTest, TheRecordSetsUpTheFilterTheSkyBoxAndTheFlare) 
     EXPECT_EQ(cloud.from, data.cloudColors[0]);
     EXPECT_EQ(cloud.to, data.cloudColors[1]);
     EXPECT_TRUE(cloud.active) << "the transitions were started";
-
-    EXPECT_FALSE(map.GetLensFlare().GetFlare().GetElements().empty());
-
-    // A textured sky (record value 1) draws in mode 2; a lens flare enable of 2 is off.
-    SEnvironmentData textured = Record(2, 1);
-    manager.SetEnvironmentDataPtr(&textured);
-    EXPECT_EQ(sky.GetRenderMode(), CSkyObject::RENDER_MODE_TEXTURE);
-    CMapManager fresh;
-    fresh.CreateMap();
-    fresh.SetEnvironmentDataPtr(&textured);
-    EXPECT_TRUE(fresh.GetMapOutdoor()->GetLensFlare().GetFlare().GetElements().empty());
 }
 
 TEST_F(MapOutdoorEnvironmentTest, AChangeOfEnvironmentDropsTheOldSkyTextures) {

@@ -429,6 +429,9 @@ protected:
     bool OnGetObjectHeight(float x, float y, float* height) override;
 
 private:
+    // Lets the tests start a motion by key before the motion operations exist around it.
+    friend class CActorInstanceTestPeer;
+
     // --- Lifecycle and queries ---
     void __InitializeActorInstance();
     // Gives the attribute instance back to its pool.

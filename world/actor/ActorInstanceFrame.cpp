@@ -49,6 +49,7 @@ void CActorInstance::Transform() {
     // CActorInstance::UpdateDefendingPointInstance: the defending spheres follow their bones with
     // the collision code.
 
+    // The shake moves only where the model is drawn; the next frame starts from the actor's place.
     if (shakeUntil != 0 && GetAppMilliseconds() > shakeUntil) {
         shakeUntil = 0;
     } else if (shakeUntil != 0) {

@@ -6,6 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/TextFileLoader.h"
+#include "engine/graphics/AttributeInstance.h"
+#include "engine/graphics/BaseCollisionInstance.h"
+#include "engine/model/GrannyModelInstance.h"
+#include "engine/model/GraphicThingInstance.h"
 #include "tests/support/PackedFiles.h"
 #include "tools/map/MapWriter.h"
 #include "world/map/MapManager.h"
@@ -77,6 +82,12 @@ class MapFixture : public TerrainFixture {
 protected:
     void TearDown() override {
         m_manager.reset();
+        // The pools the maps filled, emptied as the application empties them at shutdown.
+        CGraphicThingInstance::DestroySystem();
+        CGrannyModelInstance::DestroySystem();
+        CBaseCollisionInstance::DestroySystem();
+        CAttributeInstance::DestroySystem();
+        CTextFileLoader::DestroySystem();
         TerrainFixture::TearDown();
     }
 

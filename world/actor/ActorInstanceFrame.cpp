@@ -46,8 +46,7 @@ void CActorInstance::Transform() {
     CGraphicObjectInstance::SetPosition(worldPosition);
     CGraphicObjectInstance::Transform();
 
-    // CActorInstance::UpdateDefendingPointInstance: the defending spheres follow their bones with
-    // the collision code.
+    UpdateDefendingPointInstance();
 
     // The shake moves only where the model is drawn; the next frame starts from the actor's place.
     if (shakeUntil != 0 && GetAppMilliseconds() > shakeUntil) {
@@ -85,9 +84,8 @@ void CActorInstance::Shake(uint32_t milliseconds) { shakeUntil = GetAppMilliseco
 
 void CActorInstance::OnUpdate() {
     CGraphicThingInstance::OnUpdate();
-    // CActorInstance::__UpdateAttachingEffects: the attached effects follow with the attachment
-    // code.
-    // CActorInstance::__UpdateAlphaFade: the alpha fade steps with the rendering code.
+    __UpdateAttachingEffects();
+    __UpdateAlphaFade();
 }
 
 // Actors never add to the ground height, not even buildings with height data of their own.

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "engine/base/TextFileLoader.h"
-#include "engine/graphics/AttributeInstance.h"
 #include "engine/graphics/BaseCollisionInstance.h"
 #include "engine/model/GrannyModelInstance.h"
 #include "engine/model/GraphicThingInstance.h"
@@ -82,12 +81,11 @@ class MapFixture : public TerrainFixture {
 protected:
     void TearDown() override {
         m_manager.reset();
-        // The pools the maps filled, emptied as the application empties them at shutdown.
+        // The process-wide pools the map's files and objects drew from.
+        CTextFileLoader::DestroySystem();
         CGraphicThingInstance::DestroySystem();
         CGrannyModelInstance::DestroySystem();
         CBaseCollisionInstance::DestroySystem();
-        CAttributeInstance::DestroySystem();
-        CTextFileLoader::DestroySystem();
         TerrainFixture::TearDown();
     }
 

@@ -29,6 +29,8 @@ public:
     // Moves the sector window to a map position; the per-frame work follows.
     virtual bool Update(float x, float y, float z) = 0;
     virtual void UpdateAmbience(float x, float y, float z) = 0;
+    // The ground at a map position: the terrain and the objects that carry height data.
+    virtual float GetHeight(float x, float y) = 0;
 
     // CMapBase::Render: the map's render pass (CMapOutdoor::OnRender while ready) joins here
     // with the terrain renderer.

@@ -23,12 +23,6 @@ DWORD FloatBits(float value) {
     return bits;
 }
 
-// A script coordinate rounded down to an int; out-of-range values saturate, no number is 0.
-int32_t FloorToInt(float value) {
-    if (!(value == value)) return 0;
-    return static_cast<int32_t>(std::clamp(std::floor(static_cast<double>(value)), -2147483648.0, 2147483647.0));
-}
-
 bool ReadInt(std::string_view token, int32_t* value) {
     const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), *value);
     return error == std::errc() && end == token.data() + token.size();
@@ -190,9 +184,7 @@ void CMapManager::SetEnvironmentData(SEnvironmentData* data) {
         return;
     }
     m_currentEnvironment = data;
-    m_map->SetEnvironmentData(data);
-    // CMapOutdoor::ResetEnvironmentDataPtr: the map drops its sky textures and sets up the screen
-    // filter, sky box and lens flare from the record here once it does.
+    m_map->ResetEnvironmentDataPtr(data);
 }
 
 void CMapManager::SetEnvironmentDataPtr(SEnvironmentData* data) {
@@ -202,9 +194,7 @@ void CMapManager::SetEnvironmentDataPtr(SEnvironmentData* data) {
         return;
     }
     m_currentEnvironment = data;
-    m_map->SetEnvironmentData(data);
-    // CMapOutdoor::SetEnvironmentDataPtr: the map sets up the screen filter, sky box and lens
-    // flare from the record here once it does.
+    m_map->SetEnvironmentDataPtr(data);
 }
 
 void CMapManager::SelectEnvironmentData(uint32_t index) {
@@ -236,8 +226,7 @@ void CMapManager::BeginEnvironment() {
 
     if (environment.lightEnabled[SEnvironmentData::LIGHT_BACKGROUND]) {
         if (Device) Device->LightEnable(0, TRUE);
-        // CMapOutdoor::ApplyLight: the map sets device light 0 to the record's background light
-        // (and keeps the record for the terrain renderer) here once it does.
+        m_map->ApplyLight(&environment, environment.lights[SEnvironmentData::LIGHT_BACKGROUND]);
     } else if (Device) {
         Device->LightEnable(0, FALSE);
     }
@@ -255,8 +244,7 @@ void CMapManager::BeginEnvironment() {
             states.SetRenderState(D3DRS_FOGEND, FloatBits(environment.GetFogFarDistance()));
         }
     }
-    // CMapOutdoor::ApplyEnvironmentToForest: the forest takes the record's fog, character light
-    // and wind here once the map gives them.
+    m_map->ApplyEnvironmentToForest();
 }
 
 void CMapManager::EndEnvironment() {
@@ -281,12 +269,20 @@ bool CMapManager::IsInsideMap(int32_t x, int32_t y) const {
            static_cast<int64_t>(y) <= static_cast<int64_t>(m_map->GetHeight()) * kSectorSize;
 }
 
+float CMapManager::GetHeight(float x, float y) {
+    if (!m_map) {
+        TraceError("CMapManager::GetHeight(%f, %f) - 맵이 생성되지 않은 상태에서 접근", x, y);
+        return 0.0f;
+    }
+    return m_map->GetHeight(x, y);
+}
+
 float CMapManager::GetTerrainHeight(float x, float y) {
     if (!m_map) {
         TraceError("CMapManager::GetTerrainHeight(%f, %f) - 맵이 생성되지 않은 상태에서 접근", x, y);
         return 0.0f;
     }
-    const int32_t ix = FloorToInt(x), iy = FloorToInt(std::fabs(y));
+    const int32_t ix = CMapOutdoor::FloorCoordinate(x), iy = CMapOutdoor::FloorCoordinate(std::fabs(y));
     const CTerrain* terrain = FindTerrain(ix / kSectorSize, iy / kSectorSize);
     return terrain ? terrain->GetHeight(ix, iy) : 0.0f;
 }
@@ -338,7 +334,9 @@ DWORD CMapManager::GetShadowMapColor(float x, float y) {
                                       static_cast<float>(offsetY - (row - 1) * kSectorSize));
 }
 
-bool CMapManager::isAttrOn(float x, float y, uint8_t flag) { return isAttrOn(FloorToInt(x), FloorToInt(y), flag); }
+bool CMapManager::isAttrOn(float x, float y, uint8_t flag) {
+    return isAttrOn(CMapOutdoor::FloorCoordinate(x), CMapOutdoor::FloorCoordinate(y), flag);
+}
 
 bool CMapManager::isAttrOn(int32_t x, int32_t y, uint8_t flag) {
     if (!IsMapReady() || !IsInsideMap(x, y)) return false;

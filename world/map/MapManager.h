@@ -80,8 +80,8 @@ public:
     static DWORD PackFogColor(const D3DXCOLOR& color);
 
     // Ground queries.
-    // CMapManager::GetHeight: the terrain-and-object height of CMapOutdoor::GetHeight (through
-    // the height cache, CMapOutdoor::GetCacheHeight) joins these with the height queries.
+    // Terrain and objects (the map's height query).
+    float GetHeight(float x, float y);
     float GetTerrainHeight(float x, float y) override;
     bool GetWaterHeight(int32_t x, int32_t y, int32_t* height);
     bool GetNormal(int32_t x, int32_t y, D3DXVECTOR3* normal);

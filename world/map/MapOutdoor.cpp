@@ -21,15 +21,13 @@ CGraphicImage* FindImage(const char* fileName) {
     return static_cast<CGraphicImage*>(resource);
 }
 
-// A script or server coordinate rounded down to an int; out-of-range values saturate and a
-// value that is no number counts as 0.
-int32_t FloorToInt(float value) {
+}  // namespace
+
+int32_t CMapOutdoor::FloorCoordinate(float value) {
     if (!(value == value)) return 0;
     const double down = std::floor(static_cast<double>(value));
     return static_cast<int32_t>(std::clamp(down, -2147483648.0, 2147483647.0));
 }
-
-}  // namespace
 
 CMapOutdoor::CMapOutdoor() {
     m_whiteTexture.SetImagePointer(FindImage(kWhiteTextureName));
@@ -61,8 +59,10 @@ bool CMapOutdoor::Initialize() {
     m_renderSort = 0;
     m_isDungeon = false;
     m_portalEnabled = false;
-    // CMapOutdoor::DeleteSpecialEffect, CMapOutdoor::DeleteXMasTree: every special effect still
-    // registered is destroyed and the special tree forgotten here.
+    DestroySpecialEffects();
+    m_xmasTree = nullptr;
+    m_xmasTreeEffect = -1;
+    m_shadowTextureSize = kDefaultShadowTextureSize;
     CMapBase::Clear();
     return true;
 }
@@ -92,7 +92,7 @@ void CMapOutdoor::InitializeWindow() {
 bool CMapOutdoor::Destroy() {
     m_isDungeon = false;
     m_portalEnabled = false;
-    // CMapOutdoor::DeleteXMasTree: the special tree is removed here.
+    DeleteXMasTree();
 
     ClearTerrainWindow();
     ClearAreaWindow();
@@ -101,11 +101,14 @@ bool CMapOutdoor::Destroy() {
     m_patchCountPerSide = 0;
     m_indexBuffers.Destroy();
     DestroyQuadTree();
-    // CMapOutdoor::ReleaseCharacterShadowTexture: the character shadow target goes here.
+    ReleaseCharacterShadowTexture();
 
     CTerrain::DestroyPool();
     CArea::FreeInstancePools();
-    // CMapOutdoor::ClearGuildArea: the guild-area list is emptied here.
+    DestroyMonsterAreas();
+    ClearGuildArea();
+    m_shadowReceivers.clear();
+    m_pcBlockers.clear();
 
     if (CSpeedTreeForestDirectX8* forest = CSpeedTreeForestDirectX8::InstancePtr()) forest->Clear();
     return true;
@@ -142,7 +145,7 @@ bool CMapOutdoor::Update(float x, float y, float z) {
     m_lastUpdatePosition = D3DXVECTOR3(x, y, z);
     const uint32_t start = GetAppMilliseconds();
 
-    const int32_t ix = FloorToInt(x), iy = FloorToInt(std::fabs(y));
+    const int32_t ix = FloorCoordinate(x), iy = FloorCoordinate(std::fabs(y));
     // A map of no size keeps sector 0 (and loads nothing below).
     const int32_t sx = std::max(0, std::min(ix / kSectorSize, m_width - 1));
     const int32_t sy = std::max(0, std::min(iy / kSectorSize, m_height - 1));
@@ -174,9 +177,7 @@ bool CMapOutdoor::Update(float x, float y, float z) {
         TraceFormat("Update::Load spent %d ms\n", static_cast<int>(GetAppMilliseconds() - start));
     }
 
-    // CMapOutdoor::Update per-frame work: the forest's wind clock, UpdateDeleteQueues, the patch
-    // step (AssignPatches, QueueFarSectors), the shadow receivers and PC blockers with the
-    // areas' CArea::Update, the sky box update and the height cache follow here.
+    UpdateFrame(x, y, z);
     return true;
 }
 

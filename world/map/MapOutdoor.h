@@ -9,21 +9,26 @@
 // Window slot of sector (sx, sy) round the current sector (cx, cy): (sx - cx) + 3 (sy - cy) + 4.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/graphics/GraphicImageInstance.h"
 #include "engine/graphics/LensFlare.h"
+#include "engine/graphics/Ray.h"
 #include "engine/graphics/ScreenFilter.h"
 #include "engine/graphics/SkyBox.h"
 #include "world/map/MapBase.h"
+#include "world/map/MonsterAreaInfo.h"
 #include "world/map/TerrainIndexBuffers.h"
 #include "world/map/TerrainPatch.h"
 #include "world/map/TerrainQuadtree.h"
 #include "world/map/TextureSet.h"
 
 class CArea;
+class CGraphicObjectInstance;
+class CSpeedTreeWrapper;
 class CTerrain;
 
 class CMapOutdoor : public CMapBase {
@@ -57,6 +62,10 @@ public:
     CMapOutdoor();
     ~CMapOutdoor() override;
 
+    // A script or server coordinate rounded down to an int: out-of-range values saturate and a
+    // value that is no number counts as 0.
+    static int32_t FloorCoordinate(float value);
+
     // Releases the water textures, then Destroy and Initialize.
     void Clear() override;
     // Every member to its start value.
@@ -70,9 +79,6 @@ public:
     bool Update(float x, float y, float z) override;
     // The ambience of every area of the window at the listener's position.
     void UpdateAmbience(float x, float y, float z) override;
-
-    // CMapOutdoor::GetHeight and CMapOutdoor::GetCacheHeight: the terrain-and-object height and
-    // its cache join here with the map's picking queries.
 
     bool LoadSetting(const char* fileName);
     // One sector's terrain / area into the lists (true at once when already held).
@@ -125,7 +131,8 @@ public:
     // Flags and render settings the background and the passes use.
     void SetDungeon(bool dungeon) { m_isDungeon = dungeon; }
     bool IsDungeon() const { return m_isDungeon; }
-    void EnablePortal(bool enable) { m_portalEnabled = enable; }
+    // The map's portal flag and that of every area of the window; areas loaded later take it.
+    void EnablePortal(bool enable);
     bool IsPortalEnabled() const { return m_portalEnabled; }
     void SetRenderSort(int32_t mode) { m_renderSort = mode; }
     int32_t GetRenderSort() const { return m_renderSort; }
@@ -196,4 +203,133 @@ private:
 
     bool m_isDungeon = false;
     bool m_portalEnabled = false;
+
+    // ---------------------------------------------------------------------------------------
+    // Per-frame work, heights, environment, decorations and shadows (MapOutdoorUpdate.cpp,
+    // MapOutdoorHeight.cpp, MapOutdoorEnvironment.cpp, MapOutdoorSpecial.cpp,
+    // MapOutdoorShadowTexture.cpp, MapOutdoorShadowReceivers.cpp, MapOutdoorMonsterArea.cpp).
+public:
+    // A sector part waits in its delete queue this long after the last delayed deletion.
+    static constexpr uint32_t kDeleteQueueDelay = 60001;
+    static constexpr uint32_t kHeightCacheBuckets = 100;
+    static constexpr uint32_t kHeightCacheBucketSize = 200;
+    static constexpr int32_t kHeightCacheLimit = 480000;
+    static constexpr float kNoObjectHeight = -25000.0f;
+    static constexpr uint16_t kDefaultShadowTextureSize = 512;
+    static constexpr uint16_t kLowMemoryShadowTextureSize = 128;
+    static constexpr size_t kMaxHeightReceivers = 100;
+    static constexpr size_t kMaxPCBlockerCandidates = 512;
+    static constexpr const char* kLensFlareFolder = "d:/dorn work/environment";
+
+    // The patch step, the delete queues, the receivers, the sky box and the height cache.
+    void UpdateFrame(float x, float y, float z);
+    // Hands the patches of the view radius round cell (cellX, cellY) of the current sector to
+    // the patch proxies and recomputes the quadtree's spheres.
+    void AssignPatches(int32_t cellX, int32_t cellY);
+    // With more than 9 terrains or areas held: the held sectors on the far side of the window
+    // from the cell move to the delete queues (the queues are flushed first).
+    void QueueFarSectors(int32_t cellX, int32_t cellY);
+    void FlushDeleteQueues();
+    // At most one queued terrain (else area) deleted per kDeleteQueueDelay ms, on a clock shared
+    // by every map.
+    void UpdateDeleteQueues();
+    const std::vector<CTerrain*>& GetTerrainDeleteQueue() const { return m_terrainDeleteQueue; }
+    const std::vector<CArea*>& GetAreaDeleteQueue() const { return m_areaDeleteQueue; }
+
+    // Monster-area records: a free record (or a new one) put in use.
+    CMonsterAreaInfo* AddMonsterAreaInfo();
+    size_t GetMonsterAreaInfoCount() const { return m_monsterAreas.size(); }
+
+    // Heights at map positions (y may come negated) and picking.
+    float GetHeight(float x, float y) override;
+    virtual float GetCacheHeight(float x, float y);
+    float GetTerrainHeight(float x, float y) const;
+    // Picks with the graphics base's current picking ray: objects, then the terrain.
+    bool GetPickingPoint(D3DXVECTOR3* point);
+    // The terrain alone, with the given ray.
+    bool GetPickingPointWithRay(const SRay& ray, D3DXVECTOR3* point);
+    // The window slot of the sector under a map position; false when it has none.
+    bool GetTerrainNum(float x, float y, uint8_t* slot) const;
+    void EnableHeightCache(bool enable) { m_heightCacheEnabled = enable; }
+    bool IsHeightCacheEnabled() const { return m_heightCacheEnabled; }
+    void ClearHeightCache();
+    size_t GetHeightCacheSize() const;
+    // The key of the 16 x 16 unit square of a map position; false outside 0..479999.
+    static bool GetHeightCacheKey(float x, float y, uint32_t* key);
+
+    // Environment: the screen filter, sky box and lens flare from the record.
+    void SetEnvironmentDataPtr(const SEnvironmentData* data);
+    // The same after the sky box dropped every texture it loaded.
+    void ResetEnvironmentDataPtr(const SEnvironmentData* data);
+    void ApplyLight(const SEnvironmentData* data, const D3DLIGHT8& light);
+    void ApplyEnvironmentToForest();
+    void SetSkyBox();
+    // The record ApplyLight was given, for the terrain renderer.
+    const SEnvironmentData* GetLightEnvironmentData() const { return m_lightEnvironmentData; }
+
+    // Guild land shown over the window's terrains (rectangles in map units).
+    void RegisterGuildArea(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void ClearGuildArea();
+    void VisibleMarkedArea();
+    void DisableMarkedArea();
+    size_t GetGuildAreaCount() const { return m_guildAreas.size(); }
+    // Map effects by id and the special tree.
+    void CreateSpecialEffect(uint32_t id, float x, float y, float z, const char* effectFileName);
+    void DeleteSpecialEffect(uint32_t id);
+    // The effect instance index registered for the id; false when none.
+    bool GetSpecialEffect(uint32_t id, uint32_t* instanceIndex) const;
+    void SetXMasTree(float x, float y, float z, const char* treeFileName, const char* effectFileName);
+    void DeleteXMasTree();
+    CSpeedTreeWrapper* GetXMasTree() const { return m_xmasTree; }
+    int64_t GetXMasTreeEffect() const { return m_xmasTreeEffect; }
+
+    // The character shadow render target.
+    void SetShadowTextureSize(uint16_t size);
+    uint16_t GetShadowTextureSize() const { return m_shadowTextureSize; }
+    void CreateCharacterShadowTexture();
+    void ReleaseCharacterShadowTexture();
+    bool BeginRenderCharacterShadowToTexture();
+    void EndRenderCharacterShadowToTexture();
+    IDirect3DTexture8* GetCharacterShadowTexture() const { return m_shadowTexture.Get(); }
+
+    // Shadow receivers and PC blockers round the player at world position (x, y, z).
+    void UpdateShadowReceiversAndPCBlockers(const D3DXVECTOR3& position);
+    const std::vector<CGraphicObjectInstance*>& GetShadowReceivers() const { return m_shadowReceivers; }
+    const std::vector<CGraphicObjectInstance*>& GetPCBlockers() const { return m_pcBlockers; }
+
+private:
+    void PatchStep(float x, float y);
+    void RecomputeQuadTreeSpheres(CTerrainQuadtreeNode* node);
+    void DestroySpecialEffects();
+    void DestroyMonsterAreas();
+    bool MarchTerrain(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float length, D3DXVECTOR3* hit) const;
+    float ComputeHeight(float x, float y, bool withObjects);
+
+    std::vector<std::unique_ptr<CMonsterAreaInfo>> m_monsterAreas;
+    std::vector<std::unique_ptr<CMonsterAreaInfo>> m_freeMonsterAreas;
+
+    std::array<std::vector<std::pair<uint32_t, float>>, kHeightCacheBuckets> m_heightCache;
+    bool m_heightCacheEnabled = false;
+
+    const SEnvironmentData* m_lightEnvironmentData = nullptr;
+
+    struct SGuildArea {
+        int32_t x1, y1, x2, y2;
+    };
+    std::vector<SGuildArea> m_guildAreas;
+    std::map<uint32_t, uint32_t> m_specialEffects;
+    CSpeedTreeWrapper* m_xmasTree = nullptr;
+    int64_t m_xmasTreeEffect = -1;
+
+    D3DPtr<IDirect3DTexture8> m_shadowTexture;
+    D3DPtr<IDirect3DSurface8> m_shadowSurface;
+    D3DPtr<IDirect3DSurface8> m_shadowDepthSurface;
+    D3DPtr<IDirect3DSurface8> m_savedRenderTarget;
+    D3DPtr<IDirect3DSurface8> m_savedDepthSurface;
+    D3DVIEWPORT8 m_savedViewport{};
+    D3DVIEWPORT8 m_shadowViewport{};
+    uint16_t m_shadowTextureSize = kDefaultShadowTextureSize;
+
+    std::vector<CGraphicObjectInstance*> m_shadowReceivers;
+    std::vector<CGraphicObjectInstance*> m_pcBlockers;
 };

@@ -46,15 +46,16 @@ bool CMapOutdoor::Load(float x, float y, float z) {
     BuildQuadTree();
 
     LoadWaterTextures();
-    // CMapOutdoor::CreateCharacterShadowTexture: the character shadow target is made here.
+    CreateCharacterShadowTexture();
 
     m_currentPatchX = m_currentPatchY = -1;
     if (CSpeedTreeForestDirectX8* forest = CSpeedTreeForestDirectX8::InstancePtr())
         forest->SetRenderingDevice(CGraphicBase::Device);
 
     Update(x, y, z);
-    // CMapOutdoor::GetCacheHeight: its height cache is emptied and disabled here (the next
-    // update enables it).
+    // The next update enables it again.
+    ClearHeightCache();
+    EnableHeightCache(false);
 
     ChooseEnvironmentFilePath();
     return true;

@@ -81,11 +81,11 @@ class MapFixture : public TerrainFixture {
 protected:
     void TearDown() override {
         m_manager.reset();
-        // What the areas' objects and the environment reader leave in the engine's pools.
+        // The process-wide pools the map's files and objects drew from.
+        CTextFileLoader::DestroySystem();
         CGraphicThingInstance::DestroySystem();
         CGrannyModelInstance::DestroySystem();
         CBaseCollisionInstance::DestroySystem();
-        CTextFileLoader::DestroySystem();
         TerrainFixture::TearDown();
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "world/actor/ActorWorld.h"
@@ -273,6 +274,9 @@ TEST_F(MapManagerTest, GroundQueriesFollowTheWindowAndTheMapEdges) {
         {"shadow", manager.GetShadowMapColor(10.0f, 10.0f) != 0xFFFFFFFFu, true},
         {"shadow two sectors away", manager.GetShadowMapColor(2 * kSector + 10.0f, 10.0f) == 0xFFFFFFFFu, true},
         {"shadow behind the map", manager.GetShadowMapColor(-10.0f, 10.0f) == 0xFFFFFFFFu, true},
+        {"height of no number", manager.GetTerrainHeight(std::nanf(""), 1e30f) == 0.0f, true},
+        {"attribute far past the map", manager.isAttrOn(1e30f, -1e30f, 1), false},
+        {"shadow of no number", manager.GetShadowMapColor(std::nanf(""), 0.0f) == 0xFFFFFFFFu, true},
     };
     for (const Query& query : queries) EXPECT_EQ(query.result, query.expected) << query.what;
 

@@ -46,8 +46,7 @@ void CActorInstance::Transform() {
     CGraphicObjectInstance::SetPosition(worldPosition);
     CGraphicObjectInstance::Transform();
 
-    // CActorInstance::UpdateDefendingPointInstance: the defending spheres follow their bones with
-    // the collision code.
+    UpdateDefendingPointInstance();
 
     if (shakeUntil != 0 && GetAppMilliseconds() > shakeUntil) {
         shakeUntil = 0;

@@ -160,10 +160,10 @@ protected:
         m_timer->Advance();
         // CActorInstance::UpdatePushPhysics: comes with the collision code.
         actor.UpdateRotation();
-        // CActorInstance::ProcessComboAttack: comes with the attack code.
+        actor.ProcessComboAttack();
         actor.AccumulateMotionMovement();
         // CActorInstance::UpdateAdvancingPointInstance: comes with the collision code.
-        // CActorInstance::UpdateMotion: comes with the motion code.
+        actor.UpdateMotion(true);
         actor.Transform();
         actor.Deform();
     }

@@ -10,8 +10,10 @@
 // Run: build/world/actor/world_actor_update_benchmark
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,7 +138,9 @@ NRaceData::SAttachingData SphereRecord(NRaceData::SCollisionData& data, uint32_t
     return attaching;
 }
 
-struct Crowd {
+// What every crowd shares: the device, the clocks, the camera, the sphere tree, the race and its
+// files.
+struct World {
     D3DPtr<RecordingDevice> device;
     std::unique_ptr<CStateManager> states;
     CTimer timer;
@@ -147,10 +151,9 @@ struct Crowd {
     CRaceManager races;
     CGraphicThing* body = nullptr;
     NRaceData::SCollisionData bodySpheres, defendingSpheres;
-    std::vector<std::unique_ptr<CActorInstance>> actors;
-    bool deform = false;
+    NRaceData::SAttachingData bodyRecord, defendingRecord;
 
-    Crowd(int count, bool withDeform) : deform(withDeform) {
+    World() {
         device.Reset(RecordingDevice::Create());
         CGraphicBase::Device = device.Get();
         states = std::make_unique<CStateManager>(device.Get());
@@ -167,69 +170,15 @@ struct Crowd {
         CRaceData* race = nullptr;
         races.GetRaceDataPointer(kRace, &race);
         race->RegisterMotionMode(MOTION_MODE_GENERAL);
-        for (uint16_t motion : {MOTION_WAIT, MOTION_RUN})
-            if (!race->RegisterMotionData(MOTION_MODE_GENERAL, motion, kRunScript, 100)) Fail("the run does not load");
+        if (!race->RegisterMotionData(MOTION_MODE_GENERAL, MOTION_RUN, kRunScript, 100)) Fail("the run does not load");
         CResource* resource = resources.GetResourcePointer(kBodyFile);
         body = resource && resource->IsType(CGraphicThing::Type()) ? static_cast<CGraphicThing*>(resource) : nullptr;
         if (!body) Fail("the body does not load");
-        const NRaceData::SAttachingData bodyRecord = SphereRecord(bodySpheres, 1, 2);
-        const NRaceData::SAttachingData defendingRecord = SphereRecord(defendingSpheres, 3, 5);
-
-        for (int i = 0; i < count; ++i) {
-            auto actor = std::make_unique<CActorInstance>();
-            actor->SetActorType(CActorInstance::INSTANCE_TYPE_ENEMY);
-            if (!actor->SetRace(kRace)) Fail("the race does not bind");
-            actor->RegisterModelThing(0, body);
-            actor->SetModelInstance(0, 0, 0);
-            actor->SetEventHandler(CActorInstance::IEventHandler::GetEmptyPtr());
-            actor->__AddCollisionSphereGroup(0, bodyRecord);
-            actor->__AddCollisionSphereGroup(0, defendingRecord);
-            // A grid 150 apart, each running its own way, not all in step.
-            const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
-            actor->SetPixelPosition(
-                D3DXVECTOR3(static_cast<float>(i % side) * 150.0f, -static_cast<float>(i / side) * 150.0f, 0.0f));
-            actor->SetRotation(static_cast<float>((i * 37) % 360));
-            actor->SetLocalTime(0.013f * static_cast<float>(i % 77));
-            if (!actor->SetLoopMotion(MOTION_RUN, 0.0f)) Fail("the run does not start");
-            actor->Transform();
-            actor->RegisterBoundingSphere();
-            actors.push_back(std::move(actor));
-        }
-        D3DXVECTOR3 start;
-        actors.front()->GetPosition(&start);
-        for (int frame = 0; frame < 10; ++frame) Frame();  // every buffer touched before timing
-        // The crowd really runs: root motion carries the actors.
-        D3DXVECTOR3 now;
-        actors.front()->GetPosition(&now);
-        const D3DXVECTOR3 moved = now - start;
-        if (D3DXVec3Length(&moved) < 1.0f) Fail("the actors do not move");
+        bodyRecord = SphereRecord(bodySpheres, 1, 2);
+        defendingRecord = SphereRecord(defendingSpheres, 3, 5);
     }
 
-    static void Fail(const char* what) {
-        std::fprintf(stderr, "ActorUpdateBench: %s\n", what);
-        std::exit(1);
-    }
-
-    // One frame in the character instance's order.
-    void Frame() {
-        timer.Advance();
-        for (std::unique_ptr<CActorInstance>& actor : actors) {
-            actor->UpdatePushPhysics();
-            actor->UpdateRotation();
-            actor->ProcessComboAttack();
-            actor->AccumulateMotionMovement();
-            // On the ground and CActorInstance::SetMaterialColor while moving: the map and the
-            // character instance, not the actor.
-            actor->UpdateAdvancingPointInstance();
-            actor->UpdateMotion(false);
-            actor->Transform();
-            if (deform) actor->Deform();
-        }
-        culling.Update();
-    }
-
-    ~Crowd() {
-        actors.clear();
+    ~World() {
         races.Destroy();
         DestroyDeformVertexBufferPool();
         CGraphicThingInstance::DestroySystem();
@@ -243,6 +192,68 @@ struct Crowd {
         NRaceData::DestroyPools();
         states.reset();
         CGraphicBase::Device = nullptr;
+    }
+
+    static void Fail(const char* what) {
+        std::fprintf(stderr, "ActorUpdateBench: %s\n", what);
+        std::exit(1);
+    }
+};
+
+std::unique_ptr<World> g_world;
+
+struct Crowd {
+    std::vector<std::unique_ptr<CActorInstance>> actors;
+    bool deform = false;
+
+    Crowd(int count, bool withDeform) : deform(withDeform) {
+        World& world = *g_world;
+        for (int i = 0; i < count; ++i) {
+            auto actor = std::make_unique<CActorInstance>();
+            actor->SetActorType(CActorInstance::INSTANCE_TYPE_ENEMY);
+            if (!actor->SetRace(kRace)) World::Fail("the race does not bind");
+            actor->RegisterModelThing(0, world.body);
+            actor->SetModelInstance(0, 0, 0);
+            actor->SetEventHandler(CActorInstance::IEventHandler::GetEmptyPtr());
+            actor->__AddCollisionSphereGroup(0, world.bodyRecord);
+            actor->__AddCollisionSphereGroup(0, world.defendingRecord);
+            // A grid 150 apart, each running its own way, not all in step.
+            const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
+            actor->SetPixelPosition(
+                D3DXVECTOR3(static_cast<float>(i % side) * 150.0f, -static_cast<float>(i / side) * 150.0f, 0.0f));
+            actor->SetRotation(static_cast<float>((i * 37) % 360));
+            actor->SetLocalTime(0.013f * static_cast<float>(i % 77));
+            if (!actor->SetLoopMotion(MOTION_RUN, 0.0f)) World::Fail("the run does not start");
+            actor->Transform();
+            actor->RegisterBoundingSphere();
+            actors.push_back(std::move(actor));
+        }
+        D3DXVECTOR3 start;
+        actors.front()->GetPosition(&start);
+        for (int frame = 0; frame < 10; ++frame) Frame();  // every buffer touched before timing
+        // The crowd really runs: root motion carries the actors.
+        D3DXVECTOR3 now;
+        actors.front()->GetPosition(&now);
+        const D3DXVECTOR3 moved = now - start;
+        if (D3DXVec3Length(&moved) < 1.0f) World::Fail("the actors do not move");
+    }
+
+    // One frame in the character instance's order.
+    void Frame() {
+        g_world->timer.Advance();
+        for (std::unique_ptr<CActorInstance>& actor : actors) {
+            actor->UpdatePushPhysics();
+            actor->UpdateRotation();
+            actor->ProcessComboAttack();
+            actor->AccumulateMotionMovement();
+            // On the ground and CActorInstance::SetMaterialColor while moving: the map and the
+            // character instance, not the actor.
+            actor->UpdateAdvancingPointInstance();
+            actor->UpdateMotion(false);
+            actor->Transform();
+            if (deform) actor->Deform();
+        }
+        g_world->culling.Update();
     }
 };
 
@@ -261,6 +272,48 @@ std::string Name(int count, bool deform) {
     return std::string(deform ? "BM_ActorUpdateDeform" : "BM_ActorUpdate") + std::to_string(count);
 }
 
+double ThreadMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// The smallest and the largest crowd side by side, 60 frames each in turn for 600 frames, each
+// turn timed on the thread's processor clock, so that a load that comes and goes on the machine
+// weighs on both alike; the counter is the median of the turns' per-actor ratios.
+void BM_GrowthInTurn(benchmark::State& state) {
+    Crowd small(kCounts[0], false);
+    Crowd large(kCounts[2], false);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        for (int turn = 0; turn < kFrames / 60; ++turn) {
+            double begin = ThreadMicroseconds();
+            for (int frame = 0; frame < 60; ++frame) small.Frame();
+            const double smallCost = (ThreadMicroseconds() - begin) / kCounts[0];
+            begin = ThreadMicroseconds();
+            for (int frame = 0; frame < 60; ++frame) large.Frame();
+            const double largeCost = (ThreadMicroseconds() - begin) / kCounts[2];
+            ratios.push_back(largeCost / smallCost);
+        }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["growth"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+}
+
+double g_growthInTurn = 0.0;
+
+// Keeps the in-turn counter for the summary.
+class CSummaryReporter : public CMedianReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        CMedianReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto growth = run.counters.find("growth");
+            if (growth != run.counters.end() && run.run_type == Run::RT_Iteration) g_growthInTurn = growth->second;
+        }
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,8 +324,10 @@ int main(int argc, char** argv) {
                 ->Iterations(1)
                 ->Repetitions(3)
                 ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_GrowthInTurn", BM_GrowthInTurn)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
-    CMedianReporter reporter;
+    g_world = std::make_unique<World>();
+    CSummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     // One actor's update in one frame, per crowd.
@@ -291,6 +346,8 @@ int main(int argc, char** argv) {
     if (first > 0.0 && last > 0.0)
         std::printf("Growth of one actor's cost from %d to %d actors: %.2f (aim: below 1.5); with the deform: %.2f\n",
                     kCounts[0], kCounts[2], last / first, perActor(kCounts[2], true) / perActor(kCounts[0], true));
+    if (g_growthInTurn > 0.0) std::printf("The same growth measured in turn: %.2f\n", g_growthInTurn);
     benchmark::Shutdown();
+    g_world.reset();
     return 0;
 }

@@ -48,6 +48,7 @@ void CActorInstance::Transform() {
 
     UpdateDefendingPointInstance();
 
+    // The shake moves only where the model is drawn; the next frame starts from the actor's place.
     if (shakeUntil != 0 && GetAppMilliseconds() > shakeUntil) {
         shakeUntil = 0;
     } else if (shakeUntil != 0) {

@@ -25,6 +25,8 @@
 #include "world/actor/ActorWorld.h"
 #include "world/actor/RaceData.h"
 #include "world/actor/RaceManager.h"
+#include "world/actor/RaceMotionData.h"
+#include "world/actor/tests/ActorTestSupport.h"
 
 namespace {
 
@@ -86,6 +88,9 @@ protected:
         actor.__AddCollisionSphereGroup(0, m_body->attaching);
         actor.__AddCollisionSphereGroup(0, m_defending->attaching);
         actor.SetPixelPosition(D3DXVECTOR3(at.x, -at.y, at.z));
+        // Defending spheres sweep from where the last frame put them: a second frame has them
+        // standing still.
+        actor.Transform();
         actor.Transform();
         actor.UpdateAdvancingPointInstance();
         return actor;
@@ -209,6 +214,15 @@ TEST_F(ActorCollisionTest, BuildingsObjectsDoorsAndStonesStopTheMoveOthersPushIt
     CActorInstance& mover = Player(D3DXVECTOR3(20.0f, 0.0f, 0.0f));
     for (const Case& c : cases) {
         CActorInstance& other = Actor(101, c.type, D3DXVECTOR3(0.0f, 75.0f, 0.0f));
+        // Nothing pushes or stops an attacker.
+        CRaceMotionData attack;
+        attack.m_MotionAttackData.motionType = 1;
+        CActorInstanceTestPeer::BindMotionData(mover, &attack);
+        Move(mover, D3DXVECTOR3(0.0f, 30.0f, 0.0f));
+        mover.CollisionPush(other);
+        EXPECT_EQ(mover.GetMovementVectorRef().y, 30.0f) << c.type;
+        CActorInstanceTestPeer::BindMotionData(mover, nullptr);
+
         Move(mover, D3DXVECTOR3(0.0f, 30.0f, 0.0f));
         mover.CollisionPush(other);
         const D3DXVECTOR3 movement = mover.GetMovementVectorRef();
@@ -235,6 +249,7 @@ TEST_F(ActorBlockingTest, BlockedByMapRaceKindAndDirection) {
         const char* map;
         uint32_t race;
         uint32_t type;
+        bool dead;
         bool toward;
         bool blocked;
     };
@@ -242,29 +257,61 @@ TEST_F(ActorBlockingTest, BlockedByMapRaceKindAndDirection) {
     constexpr uint32_t kEnemy = CActorInstance::INSTANCE_TYPE_ENEMY;
     constexpr uint32_t kNpc = CActorInstance::INSTANCE_TYPE_NPC;
     const Case cases[] = {
-        {"", 0, kPlayer, true, true},
-        {"", 0, kPlayer, false, false},  // moving away from an actor it overlaps
-        {"torva2_map_b1", 101, kEnemy, true, true},
-        {"torva2_map_b1", 101, kEnemy, false, false},
-        {"torva2_map_duel", 0, kPlayer, true, false},  // players never block there
-        {"TORVA2_MAP_DUEL", 0, kPlayer, true, true},   // names compare exactly
-        {"torva2_map_duel", 9001, kEnemy, true, false},
-        {"torva2_map_a1", 20011, kEnemy, true, false},
-        {"", 9001, kEnemy, true, true},
-        {"season1/torva2_map_oxevent", 7, kPlayer, true, false},
-        {"season1/torva2_map_oxevent", 9001, kEnemy, true, true},
-        {"", 20300, kNpc, true, false},  // an NPC never blocks
-        {"", 34001, kEnemy, true, false},
-        {"", 30003, kEnemy, true, false},
-        {"", 20101, kEnemy, true, false},
+        {"", 0, kPlayer, false, true, true},
+        {"", 0, kPlayer, false, false, false},  // moving away from an actor it overlaps
+        {"", 0, kPlayer, true, true, false},    // the dead never block
+        {"torva2_map_b1", 101, kEnemy, false, true, true},
+        {"torva2_map_b1", 101, kEnemy, false, false, false},
+        {"torva2_map_b1", 101, kEnemy, true, true, false},
+        {"torva2_map_duel", 0, kPlayer, false, true, false},  // players never block there
+        {"TORVA2_MAP_DUEL", 0, kPlayer, false, true, true},   // names compare exactly
+        {"torva2_map_duel", 9001, kEnemy, false, true, false},
+        {"torva2_map_a1", 20011, kEnemy, false, true, false},
+        {"", 9001, kEnemy, false, true, true},
+        {"season1/torva2_map_oxevent", 7, kPlayer, false, true, false},
+        {"season1/torva2_map_oxevent", 9001, kEnemy, false, true, true},
+        {"", 20300, kNpc, false, true, false},  // an NPC never blocks
+        {"", 34001, kEnemy, false, true, false},
+        {"", 30003, kEnemy, false, true, false},
+        {"", 20101, kEnemy, false, true, false},
     };
     CActorInstance& mover = Player(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     for (const Case& c : cases) {
         m_map = c.map;
         CActorInstance& other = Actor(c.race, c.type, D3DXVECTOR3(0.0f, 70.0f, 0.0f));
+        if (c.dead) CActorInstanceTestPeer::SetDead(other);
         Move(mover, D3DXVECTOR3(0.0f, c.toward ? 5.0f : -5.0f, 0.0f));
         EXPECT_EQ(mover.IsBlockedByActor(other), c.blocked)
-            << "map \"" << c.map << "\" race " << c.race << (c.toward ? " toward" : " away");
+            << "map \"" << c.map << "\" race " << c.race << (c.dead ? " dead" : "") << (c.toward ? " toward" : " away");
+    }
+}
+
+TEST_F(ActorBlockingTest, StandingOrAttackingActorsMeetWithTheirDefendingSpheres) {
+    // Small defending spheres that never meet where the bodies do.
+    m_defending = Record(3, {{D3DXVECTOR3(0.0f, 0.0f, 50.0f), 5.0f}});
+    CActorInstance& mover = Player(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+    CActorInstance& other = Player(D3DXVECTOR3(0.0f, 70.0f, 0.0f));
+    struct Case {
+        uint32_t motionType;
+        uint32_t attackingType;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {CRaceMotionData::MOTION_TYPE_MOVE, 0, true},    {CRaceMotionData::MOTION_TYPE_WAIT, 0, false},
+        {CRaceMotionData::MOTION_TYPE_ATTACK, 1, false},  // a normal attack
+        {CRaceMotionData::MOTION_TYPE_COMBO, 2, false},   // a combo step
+        {CRaceMotionData::MOTION_TYPE_SKILL, 0, true},
+    };
+    for (const Case& c : cases) {
+        CRaceMotionData motion;
+        motion.m_eType = c.motionType;
+        motion.m_MotionAttackData.motionType = c.attackingType;
+        CActorInstanceTestPeer::BindMotionData(mover, &motion);
+        Move(mover, D3DXVECTOR3(0.0f, 5.0f, 0.0f));
+        EXPECT_EQ(mover.IsBlockedByActor(other), c.blocked) << c.motionType;
+        mover.SlideToPosition(D3DXVECTOR3(0.0f, 50.0f, 0.0f), 1.0f);
+        EXPECT_EQ(mover.TestActorCollision(other), c.blocked) << c.motionType;
+        CActorInstanceTestPeer::BindMotionData(mover, nullptr);
     }
 }
 
@@ -306,6 +353,8 @@ TEST_F(ActorCollisionTest, APushThatEndsInsideAnotherActorCollides) {
         pushed.SlideToPosition(D3DXVECTOR3(0.0f, c.pushY, 0.0f), 2.0f);
         ASSERT_TRUE(pushed.IsPushing());
         EXPECT_EQ(pushed.TestActorCollision(other), c.collides) << c.otherY << " pushed " << c.pushY;
+        CActorInstanceTestPeer::SetDead(other);
+        EXPECT_FALSE(pushed.TestActorCollision(other)) << "never into the dead";
         // The sweep leaves the placed spheres where they were.
         EXPECT_TRUE(pushed.TestBodyCollision(StillSphere({0.0f, 0.0f, 50.0f}, 1.0f)));
     }

@@ -437,7 +437,8 @@ private:
     // reach the attached-effect list, which only motion events fill with other lifetimes.
     friend class CActorInstanceTestPeer;
     friend class ActorInstanceTestAccess;
-    // Tests build what the frame loop and the race would: splash areas, defending spheres.
+    // The motion, combo and hit tests build what the frame loop and the race would: splash areas,
+    // defending spheres.
     friend struct ActorMotionTestAccess;
 
     // --- Lifecycle and queries ---

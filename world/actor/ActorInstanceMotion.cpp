@@ -259,7 +259,7 @@ uint32_t CActorInstance::__GetRandomMotionKey(uint32_t motionKey) const {
 }
 
 void CActorInstance::__ClearMotion() {
-    // CActorInstance::__TurnOffTraces: the weapon traces stop here with the attachment code.
+    __TurnOffTraces();
     queuedMotions.clear();
     playingMotion.frameCounter = 0;
     playingMotion.frameCount = 0;
@@ -312,7 +312,7 @@ uint32_t CActorInstance::__SetMotion(const SSetMotionData& data, uint32_t fixedK
         horse->playingMotion.motionKey = horseKey;
     }
 
-    // CActorInstance::__TurnOffTraces: the weapon traces stop here with the attachment code.
+    __TurnOffTraces();
 
     if (!__BindMotionData(motionKey)) {
         TraceError("Failed to bind motion.");
@@ -323,7 +323,7 @@ uint32_t CActorInstance::__SetMotion(const SSetMotionData& data, uint32_t fixedK
 
     playingMotion.loopCount = __GetLoopCount();
     if (__CanAttack()) {
-        // CActorInstance::__TurnOnTraces: the weapon traces start here with the attachment code.
+        __TurnOnTraces();
         hitVictims.clear();
     }
     if (comboStep != 0 && !__CanNextComboAttack()) comboStep = 0;
@@ -503,7 +503,9 @@ void CActorInstance::DieEnd() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Questions about the current motion (IsWaiting and __IsAttacking live with the collision code)
+// Questions about the current motion
+
+bool CActorInstance::IsWaiting() const { return __GetCurrentMotionType() == CRaceMotionData::MOTION_TYPE_WAIT; }
 
 bool CActorInstance::IsWalking() const { return __GetCurrentMotionType() == CRaceMotionData::MOTION_TYPE_MOVE; }
 

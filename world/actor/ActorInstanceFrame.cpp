@@ -46,8 +46,7 @@ void CActorInstance::Transform() {
     CGraphicObjectInstance::SetPosition(worldPosition);
     CGraphicObjectInstance::Transform();
 
-    // CActorInstance::UpdateDefendingPointInstance: the defending spheres follow their bones with
-    // the collision code.
+    UpdateDefendingPointInstance();
 
     // The shake moves only where the model is drawn; the next frame starts from the actor's place.
     if (shakeUntil != 0 && GetAppMilliseconds() > shakeUntil) {

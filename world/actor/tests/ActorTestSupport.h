@@ -37,6 +37,8 @@ public:
     static void BindMotionData(CActorInstance& actor, CRaceMotionData* data) { actor.m_pkCurRaceMotionData = data; }
     static const D3DXVECTOR3& FrameMovement(const CActorInstance& actor) { return actor.frameMovement; }
     static CAttributeInstance* AttributeInstance(const CActorInstance& actor) { return actor.attributeInstance; }
+    // What dying leaves behind, before the motion code can make an actor die.
+    static void SetDead(CActorInstance& actor) { actor.dead = true; }
 };
 
 namespace actortest {
@@ -158,11 +160,11 @@ protected:
     void Frame(CActorInstance& actor) {
         m_milliseconds += 16;
         m_timer->Advance();
-        // CActorInstance::UpdatePushPhysics: comes with the collision code.
+        actor.UpdatePushPhysics();
         actor.UpdateRotation();
         // CActorInstance::ProcessComboAttack: comes with the attack code.
         actor.AccumulateMotionMovement();
-        // CActorInstance::UpdateAdvancingPointInstance: comes with the collision code.
+        actor.UpdateAdvancingPointInstance();
         // CActorInstance::UpdateMotion: comes with the motion code.
         actor.Transform();
         actor.Deform();

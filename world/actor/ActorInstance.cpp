@@ -165,7 +165,7 @@ bool CActorInstance::IsMoving() const {
 
 void CActorInstance::SetStun(bool stun) {
     stunned = stun;
-    // CActorInstance::Stop (0.15 s): the motion code stops the actor when it is stunned.
+    Stop(0.15f);
 }
 
 void CActorInstance::ClearStateFlags() {

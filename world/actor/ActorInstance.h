@@ -431,6 +431,8 @@ protected:
 private:
     // Lets the tests start a motion by key before the motion operations exist around it.
     friend class CActorInstanceTestPeer;
+    // Tests build what the frame loop and the race would: splash areas, defending spheres.
+    friend struct ActorInstanceTestAccess;
 
     // --- Lifecycle and queries ---
     void __InitializeActorInstance();

@@ -162,10 +162,10 @@ protected:
         m_timer->Advance();
         actor.UpdatePushPhysics();
         actor.UpdateRotation();
-        // CActorInstance::ProcessComboAttack: comes with the attack code.
+        actor.ProcessComboAttack();
         actor.AccumulateMotionMovement();
         actor.UpdateAdvancingPointInstance();
-        // CActorInstance::UpdateMotion: comes with the motion code.
+        actor.UpdateMotion(true);
         actor.Transform();
         actor.Deform();
     }

@@ -1,0 +1,24 @@
+#include "world/actor/BossRace.h"
+
+#include <utility>
+
+namespace {
+constexpr uint8_t kBossRank = 4;
+// A boss whatever its rank says.
+constexpr uint32_t kBossRaceByNumber = 2493;
+
+ActorWorld::TMonsterRankQuery& MonsterRankQuery() {
+    static ActorWorld::TMonsterRankQuery query;
+    return query;
+}
+}  // namespace
+
+void ActorWorld::SetMonsterRankQuery(TMonsterRankQuery query) { MonsterRankQuery() = std::move(query); }
+
+bool IsBossRace(uint32_t race) {
+    const ActorWorld::TMonsterRankQuery& query = MonsterRankQuery();
+    // CPythonNonPlayer::GetTable: the monster table registers the query when it is built.
+    uint8_t rank = 0;
+    if (!query || !query(race, &rank)) return false;
+    return rank >= kBossRank || race == kBossRaceByNumber;
+}

@@ -38,6 +38,7 @@
 #include "platform/window/KeyCodes.h"
 #include "platform/window/Window.h"
 #include "world/actor/ActorAngles.h"
+#include "world/actor/ActorInstance.h"
 
 // Methods with a bad argument, or that need the application while none exists, answer None
 // and change nothing; only Create lets a script error through, and SetCursor raises for a
@@ -83,6 +84,15 @@ PyObject* SetValue(PyObject*, PyObject* args) {
 template <int SAppModuleValues::*Value>
 PyObject* GetValue(PyObject*, PyObject*) {
     return BuildInt(GetAppModuleValues().*Value);
+}
+
+// The actors keep their own copy: the world library cannot read the app module's values.
+PyObject* appSetWeaponSpecularEnable(PyObject*, PyObject* args) {
+    int value = 0;
+    if (!TupleGetInt(args, 0, value)) return SilentBadArgument();
+    GetAppModuleValues().weaponSpecularEnable = value;
+    CActorInstance::SetWeaponSpecularEnable(value != 0);
+    return ReturnNone();
 }
 
 PyObject* appEnableTestServerFlag(PyObject*, PyObject*) {
@@ -694,7 +704,7 @@ PyMethodDef g_methods[] = {
     {"EnablePerformanceTime", appEnablePerformanceTime, METH_VARARGS, nullptr},
     {"SetHairColorEnable", SetValue<&S::hairColorEnable>, METH_VARARGS, nullptr},
     {"SetArmorSpecularEnable", SetValue<&S::armorSpecularEnable>, METH_VARARGS, nullptr},
-    {"SetWeaponSpecularEnable", SetValue<&S::weaponSpecularEnable>, METH_VARARGS, nullptr},
+    {"SetWeaponSpecularEnable", appSetWeaponSpecularEnable, METH_VARARGS, nullptr},
     {"SetSkillEffectUpgradeEnable", SetValue<&S::skillEffectUpgradeEnable>, METH_VARARGS, nullptr},
     {"SetTwoHandedWeaponAttSpeedDecreaseValue", SetValue<&S::twoHandedWeaponAttackSpeedDecrease>, METH_VARARGS,
      nullptr},

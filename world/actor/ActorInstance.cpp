@@ -28,10 +28,10 @@ void CActorInstance::Destroy() {
     hitVictims.clear();
     queuedMotions.clear();
     __ReleaseAttributeInstance();
-    // CActorInstance::ClearAttachingEffect: the attached effects go with the attachment code.
+    ClearAttachingEffect();
     CGraphicObjectInstance::Clear();
     __ReleaseWeaponTraces();
-    // CActorInstance::DestroyTree: the tree instance goes with the attachment code.
+    DestroyTree();
     __InitializeActorInstance();
 }
 

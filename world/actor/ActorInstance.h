@@ -408,6 +408,10 @@ public:
     void BlendAlphaValue(float destination, float duration);
     static void ShowDirectionLine(bool show);
     static bool IsShowDirectionLine();
+    // Whether weapons take their item's specular power (on at start); the app module's switch
+    // sets it too.
+    static void SetWeaponSpecularEnable(bool enable);
+    static bool IsWeaponSpecularEnable();
     void RenderCollisionData();
 
     // --- Rotation ---
@@ -429,7 +433,8 @@ protected:
     bool OnGetObjectHeight(float x, float y, float* height) override;
 
 private:
-    // Lets the tests start a motion by key before the motion operations exist around it.
+    // Let the tests start a motion by key before the motion operations exist around it, and
+    // reach the attached-effect list, which only motion events fill with other lifetimes.
     friend class CActorInstanceTestPeer;
     // Tests build what the frame loop and the race would: splash areas, defending spheres.
     friend struct ActorInstanceTestAccess;

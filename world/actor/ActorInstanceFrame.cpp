@@ -84,9 +84,8 @@ void CActorInstance::Shake(uint32_t milliseconds) { shakeUntil = GetAppMilliseco
 
 void CActorInstance::OnUpdate() {
     CGraphicThingInstance::OnUpdate();
-    // CActorInstance::__UpdateAttachingEffects: the attached effects follow with the attachment
-    // code.
-    // CActorInstance::__UpdateAlphaFade: the alpha fade steps with the rendering code.
+    __UpdateAttachingEffects();
+    __UpdateAlphaFade();
 }
 
 // Actors never add to the ground height, not even buildings with height data of their own.

@@ -1,6 +1,7 @@
 // Where the actor is: its world position, the pixel positions handed to the character instance
 // (y negated against the world) and the horse it rides.
 #include "world/actor/ActorInstance.h"
+#include "world/actor/ActorTreeForest.h"
 
 namespace {
 D3DXVECTOR3 ToPixel(const D3DXVECTOR3& world) { return D3DXVECTOR3(world.x, -world.y, world.z); }
@@ -9,7 +10,9 @@ D3DXVECTOR3 ToPixel(const D3DXVECTOR3& world) { return D3DXVECTOR3(world.x, -wor
 void CActorInstance::SetPixelPosition(const D3DXVECTOR3& pixelPosition) { SetPosition(ToPixel(pixelPosition)); }
 
 void CActorInstance::SetPosition(const D3DXVECTOR3& position) {
-    // CActorInstance::SetTree's tree instance moves here too, with the attachment code.
+    if (tree && position != worldPosition) {
+        if (IActorTreeForest* forest = IActorTreeForest::GetActorTreeForest()) forest->MoveActorTree(tree, position);
+    }
     if (horse) horse->SetPosition(position);
     worldPosition = position;
     collisionStale = true;

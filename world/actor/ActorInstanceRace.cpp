@@ -39,7 +39,7 @@ bool CActorInstance::SetRace(uint32_t raceIndex) {
     }
 
     for (uint32_t& vnum : partItems) vnum = 0;
-    // CActorInstance::ClearAttachingEffect: the attached effects go with the attachment code.
+    ClearAttachingEffect();
     CGraphicObjectInstance::Clear();
 
     const int32_t parts = actorType == INSTANCE_TYPE_PLAYER ? static_cast<int32_t>(CRaceData::PART_MAX_NUM) : 1;

@@ -113,3 +113,26 @@ void CSpeedTreeForest::AdvanceTime(float seconds) {
     }
     CSpeedTreeRT::SetTime(seconds - ms_startTime);
 }
+
+namespace {
+// One of this forest's tree instances, or null for anything else an actor could hand back.
+CSpeedTreeWrapper* AsTree(CGraphicObjectInstance* object) {
+    if (!object || object->GetType() != CSpeedTreeWrapper::kType) return nullptr;
+    return static_cast<CSpeedTreeWrapper*>(object);
+}
+}  // namespace
+
+CGraphicObjectInstance* CSpeedTreeForest::CreateActorTree(uint32_t key, const char* treeFileName,
+                                                          const D3DXVECTOR3& position) {
+    CSpeedTreeWrapper* instance = CreateInstance(position.x, position.y, position.z, key, treeFileName);
+    if (!instance) return nullptr;
+    instance->UpdateBoundingSphere();
+    instance->UpdateCollisionData(nullptr);
+    return instance;
+}
+
+void CSpeedTreeForest::MoveActorTree(CGraphicObjectInstance* tree, const D3DXVECTOR3& position) {
+    MoveInstance(AsTree(tree), position.x, position.y, position.z);
+}
+
+void CSpeedTreeForest::DeleteActorTree(CGraphicObjectInstance* tree) { DeleteInstance(AsTree(tree)); }

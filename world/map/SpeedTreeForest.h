@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "platform/d3d8/D3DX8Math.h"
+#include "world/actor/ActorTreeForest.h"
 #include "world/map/SpeedTreeWrapper.h"
 
-class CSpeedTreeForest {
+// The forest is also the one the actors of tree races stand in: it registers for them while it
+// lives.
+class CSpeedTreeForest : public IActorTreeForest {
 public:
     CSpeedTreeForest();
-    virtual ~CSpeedTreeForest();
+    ~CSpeedTreeForest() override;
     CSpeedTreeForest(const CSpeedTreeForest&) = delete;
     CSpeedTreeForest& operator=(const CSpeedTreeForest&) = delete;
 
@@ -31,10 +34,15 @@ public:
     void DeleteInstance(CSpeedTreeWrapper* instance);
     // Moves an instance and refreshes what follows its place: the culling sphere and the
     // collision shapes. An actor standing as a tree does this as it moves.
-    // CActorInstance tree-forest interface: the actor's SetTree, DestroyTree, Destroy and
-    // SetPosition reach CreateInstance (keyed by the file name's CRC), MoveInstance and
-    // DeleteInstance through the interface world/actor declares and the map implements.
     void MoveInstance(CSpeedTreeWrapper* instance, float x, float y, float z);
+
+    // The actors' trees: CreateInstance keyed by the file name's CRC, placed with its sphere
+    // and collision shapes; MoveInstance; DeleteInstance. Only instances of this forest are
+    // moved or deleted.
+    CGraphicObjectInstance* CreateActorTree(uint32_t key, const char* treeFileName,
+                                            const D3DXVECTOR3& position) override;
+    void MoveActorTree(CGraphicObjectInstance* tree, const D3DXVECTOR3& position) override;
+    void DeleteActorTree(CGraphicObjectInstance* tree) override;
     // The map is going: main trees without instances are freed, the others are let go (above).
     void Clear();
 

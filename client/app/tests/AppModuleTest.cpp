@@ -23,6 +23,7 @@
 #include "tests/support/MemoryInstallationFiles.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/ScriptHost.h"
+#include "world/actor/ActorInstance.h"
 
 namespace {
 
@@ -136,6 +137,9 @@ TEST_F(AppModuleTest, StagesAndProgramWideValues) {
     EXPECT_EQ(values.hairColorEnable, 1);
     EXPECT_EQ(values.armorSpecularEnable, 2);
     EXPECT_EQ(values.weaponSpecularEnable, 0);
+    EXPECT_FALSE(CActorInstance::IsWeaponSpecularEnable());
+    ASSERT_TRUE(Run("app.SetWeaponSpecularEnable(1)\n"));
+    EXPECT_TRUE(CActorInstance::IsWeaponSpecularEnable());
     EXPECT_EQ(values.skillEffectUpgradeEnable, 1);
     EXPECT_EQ(values.twoHandedWeaponAttackSpeedDecrease, 10);
     EXPECT_EQ(values.rideHorseEnable, 1);

@@ -14,6 +14,7 @@
 #include "engine/graphics/CullingManager.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
+#include "world/actor/ActorInstance.h"
 #include "world/map/SpeedTreeForestDirectX8.h"
 #include "world/map/tests/TerrainFixture.h"
 
@@ -177,6 +178,34 @@ TEST_F(SpeedTreeForestTest, AnInstanceHeldOutsideTheMapSurvivesClearAndIsDeleted
     EXPECT_LT(Device().LiveResourceCount(), withNewMap);
     calls = Render(CSpeedTreeForestDirectX8::kRenderBranches);
     EXPECT_EQ(Of(calls, D3DCall::DrawIndexedPrimitive).size(), 1u);
+}
+
+TEST_F(SpeedTreeForestTest, ActorsOfTreeRacesStandAsTreesOfTheForestThatMoveAndGoWithThem) {
+    ASSERT_EQ(IActorTreeForest::GetActorTreeForest(), m_forest.get());
+    const uint32_t key = GetCaseCRC32(kPine, std::string(kPine).size());
+    {
+        CActorInstance actor;
+        actor.SetPixelPosition(D3DXVECTOR3(300.0f, -40.0f, 0.0f));
+        actor.SetTree(kPine);
+        CSpeedTreeWrapper* mainTree = m_forest->GetMainTree(key);
+        ASSERT_NE(mainTree, nullptr);
+        ASSERT_EQ(mainTree->GetInstances().size(), 1u);
+        CSpeedTreeWrapper* tree = mainTree->GetInstances().front();
+        EXPECT_EQ(tree->GetPosition(), D3DXVECTOR3(300.0f, 40.0f, 0.0f));
+        EXPECT_EQ(tree->GetCollisionInstanceCount(), 2u);
+        actor.SetPixelPosition(D3DXVECTOR3(600.0f, -40.0f, 5.0f));
+        EXPECT_EQ(tree->GetPosition(), D3DXVECTOR3(600.0f, 40.0f, 5.0f));
+        actor.SetTree(kPine);  // a new tree in place of the old one
+        EXPECT_EQ(mainTree->GetInstances().size(), 1u);
+    }
+    EXPECT_TRUE(m_forest->GetMainTree(key)->GetInstances().empty());
+
+    // What is not one of the forest's trees is neither moved nor deleted.
+    CGraphicThingInstance thing;
+    m_forest->MoveActorTree(&thing, D3DXVECTOR3(1.0f, 2.0f, 3.0f));
+    m_forest->DeleteActorTree(&thing);
+    m_forest->DeleteActorTree(nullptr);
+    EXPECT_EQ(thing.GetPosition(), D3DXVECTOR3(0.0f, 0.0f, 0.0f));
 }
 
 TEST_F(SpeedTreeForestTest, TheSameWindStrengthTwiceTouchesNoInstance) {

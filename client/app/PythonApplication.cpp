@@ -23,6 +23,9 @@
 #include "platform/os/Clock.h"
 #include "platform/window/KeyCodes.h"
 #include "platform/window/Window.h"
+#include "world/actor/FlyTrace.h"
+#include "world/actor/FlyingData.h"
+#include "world/actor/FlyingInstance.h"
 #include "world/actor/RaceData.h"
 #include "world/actor/RaceMotionData.h"
 #include "world/actor/RaceRecords.h"
@@ -96,7 +99,8 @@ SDeviceCreateResult InterpretDeviceCreateResult(uint32_t result) {
 
 CPythonApplication::CPythonApplication() {
     ms_instance = this;
-    // The flying manager is given the background as its world here.
+    // CPythonBackground: the flying manager is given the background as its terrain here
+    // (m_flyingManager.SetTerrain), so projectiles can hit the ground.
     InstallCrashLog();
     m_timer.SetRealTimeMode(false);
     // The settings switch the cursor through the application; the hook dies with it (the
@@ -105,7 +109,10 @@ CPythonApplication::CPythonApplication() {
         [this](bool software) { SetCursorMode(software ? CURSOR_MODE_SOFTWARE : CURSOR_MODE_HARDWARE); });
     // The world actors' pools, emptied by the resource registry at shutdown; the weapon traces
     // go first among the traces.
+    m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_PROJECTILE_INSTANCES, &CFlyingInstance::DestroyPool);
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_TRACES, &CWeaponTrace::DestroyPool);
+    m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_TRACES, &CFlyTrace::DestroyPool);
+    m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_PROJECTILE_DATA, &CFlyingData::DestroyPool);
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_ITEM_DATA, &CItemData::DestroyPool);
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_RACE_DATA, &CRaceData::DestroyPool);
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_RACE_DATA, &CRaceMotionData::DestroyPool);
@@ -324,15 +331,17 @@ void CPythonApplication::UpdateGame() {
     times[step++] = GetAppMilliseconds();
     // The background updates at the main position here.
     times[step++] = GetAppMilliseconds();
-    // The game event manager takes the main position as its centre and updates here.
+    m_gameEventManager.SetCenterPosition(mainPosition.x, mainPosition.y, mainPosition.z);
+    m_gameEventManager.Update();
     times[step++] = GetAppMilliseconds();
     // The characters update here.
     times[step++] = GetAppMilliseconds();
     m_effectManager.UpdateSound();
     times[step++] = GetAppMilliseconds();
-    // The projectiles, the ground items (with the mouse position) and the player update here,
-    // one step each.
-    for (int i = 0; i < 3; ++i) times[step++] = GetAppMilliseconds();
+    m_flyingManager.Update();
+    times[step++] = GetAppMilliseconds();
+    // The ground items (with the mouse position) and the player update here, one step each.
+    for (int i = 0; i < 2; ++i) times[step++] = GetAppMilliseconds();
     SetCenterPosition(mainPosition.x, mainPosition.y, mainPosition.z);
     times[step++] = GetAppMilliseconds();
 
@@ -363,8 +372,9 @@ void CPythonApplication::RenderGame() {
         // The background (sky, lens flare, clouds, the map, water, snow, its effects, with the
         // characters and the render targets' models between its lights) draws here.
         m_effectManager.Render();
-        // The ground items and the projectiles draw here, then the objects hiding the player
-        // and the lens flare after the scene.
+        // The ground items draw here.
+        m_flyingManager.Render();
+        // The objects hiding the player and the lens flare after the scene draw here.
         return;
     }
 
@@ -387,9 +397,12 @@ void CPythonApplication::RenderGame() {
     for (int i = 0; i < 7; ++i) times[step++] = GetAppMilliseconds();
     m_effectManager.Render();
     times[step++] = GetAppMilliseconds();
-    // The ground items, the projectiles, the objects hiding the player and the lens flare after
-    // the scene draw here, one step each.
-    for (int i = 0; i < 4; ++i) times[step++] = GetAppMilliseconds();
+    // The ground items draw here.
+    times[step++] = GetAppMilliseconds();
+    m_flyingManager.Render();
+    times[step++] = GetAppMilliseconds();
+    // The objects hiding the player and the lens flare after the scene draw here, one step each.
+    for (int i = 0; i < 2; ++i) times[step++] = GetAppMilliseconds();
     if (IsPressed(DIK_Z)) {
         if (CStateManager* states = CStateManager::InstancePtr()) states->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
     }
@@ -413,8 +426,10 @@ void CPythonApplication::Destroy() {
     // The render targets are destroyed here.
     CBaseCollisionInstance::DestroySystem();
     m_pythonSystem.SaveInterfaceStatus();
-    // The event scripts, the projectiles, the mini map, the text tails, the chat and the
-    // character instances are destroyed here, in that order.
+    // The event scripts are destroyed here.
+    m_flyingManager.Destroy();
+    // The mini map, the text tails, the chat and the character instances are destroyed here,
+    // in that order.
     m_raceManager.Destroy();
     // The ground items are destroyed here.
     m_itemManager.Destroy();

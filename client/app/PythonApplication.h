@@ -28,6 +28,8 @@
 #include "engine/ui/WindowManager.h"
 #include "platform/d3d8/D3DX8Math.h"
 #include "platform/os/File.h"
+#include "world/actor/FlyingManager.h"
+#include "world/actor/GameEventManager.h"
 #include "world/actor/ItemManager.h"
 #include "world/actor/RaceManager.h"
 
@@ -239,9 +241,9 @@ private:
     CTimer m_timer;
     CLightManager m_lightManager;
     CSoundManager m_soundManager;
-    // The flying manager (CFlyingManager) goes here.
+    CFlyingManager m_flyingManager;
     CRaceManager m_raceManager;
-    // The game event manager (CGameEventManager) goes here.
+    CGameEventManager m_gameEventManager;
     CItemManager m_itemManager;
     CMovieMan m_movieMan;
     UI::CWindowManager m_windowManager;

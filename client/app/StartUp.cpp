@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "client/app/CommandLine.h"
@@ -40,6 +41,7 @@
 #include "platform/os/HeldFolder.h"
 #include "platform/os/Process.h"
 #include "platform/window/Window.h"
+#include "world/actor/FlyingManager.h"
 
 namespace {
 
@@ -97,8 +99,12 @@ void RegisterScriptModules() {
     // player, item, nonplayer: the player, the item table, monsters
     // exchange, chat, textTail, net, miniMap, profiler, event: each with its manager
     // effect.CreateEffect waits for the selected character's position (CPythonCharacterManager,
-    // CInstanceBase::GetPixelPosition) and effect.RegisterIndexedFlyData for
-    // CFlyingManager::RegisterIndexFlyData: their hooks are handed to SetEffectModuleHooks here.
+    // CInstanceBase::GetPixelPosition): its hook is handed to SetEffectModuleHooks here.
+    SEffectModuleHooks effectHooks;
+    effectHooks.registerIndexedFlyData = [](uint32_t index, uint8_t type, const char* fileName) {
+        if (CFlyingManager* flying = CFlyingManager::InstancePtr()) flying->RegisterIndexFlyData(index, type, fileName);
+    };
+    SetEffectModuleHooks(std::move(effectHooks));
     initeffect();
     // fly: the projectile manager
     initsnd();

@@ -1,6 +1,7 @@
 #pragma once
-// The shortest rotation that turns one unit vector onto another, as a quaternion: identity when
-// they are equal, half a turn about z when they are opposite. Effect meshes use it to point
+// The shortest rotation that turns one unit vector onto another, as a unit quaternion: identity
+// when they are equal or either has no length, half a turn about an axis square to them when
+// they are opposite (about z when they lie in the ground plane). Effect meshes use it to point
 // along their motion; projectiles to face their flight.
 #include "platform/d3d8/D3DX8Math.h"
 

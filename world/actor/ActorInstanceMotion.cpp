@@ -289,7 +289,7 @@ uint32_t CActorInstance::__SetMotion(const SSetMotionData& data, uint32_t fixedK
         __OnMove();
     }
 
-    // CActorInstance::__ShowEvent: a hidden actor is shown again here with the motion-event code.
+    if (hidden) __ShowEvent();
 
     if (fishingEffect != -1) {
         if (CEffectManager* effects = CEffectManager::InstancePtr()) effects->DestroyEffectInstance(fishingEffect);
@@ -365,15 +365,13 @@ void CActorInstance::__MotionEventProcess(bool isPlayer) {
         // An attack catches up with its motion time, so a long update skips no frame's events.
         const uint32_t target = FrameOfTime(__GetMotionTime());
         while (playingMotion.frameCounter < target) {
-            // CActorInstance::__ProcessMotionEvents: the events of the counter's frame fire here,
-            // before its sounds.
+            __ProcessMotionEvents();
             __PlayMotionSounds(isPlayer);
             ++playingMotion.frameCounter;
         }
         return;
     }
-    // CActorInstance::__ProcessMotionEvents: the events of the counter's frame fire here, before
-    // its sounds.
+    __ProcessMotionEvents();
     __PlayMotionSounds(isPlayer);
     ++playingMotion.frameCounter;
 }

@@ -7,6 +7,7 @@
 #include "engine/base/TextFileLoader.h"
 #include "engine/effect/EffectManager.h"
 #include "platform/os/File.h"
+#include "world/actor/FlyingManager.h"
 
 namespace NMotionEvent {
 
@@ -105,8 +106,8 @@ bool SMotionEventDataFly::Load(CTextFileLoader& loader) {
     if (!loader.ReadKeyString("flyfilename", strFlyFileName)) return false;
     if (!loader.ReadKeyPosition("flyposition", v3FlyPosition)) return false;
     dwFlyIndex = GetFileNameID(strFlyFileName);
-    // CFlyingManager::RegisterFlyingData: the fly script (strFlyFileName) is registered here
-    // under dwFlyIndex once the flying manager exists.
+    // The client always has a flying manager; registered, the script is kept under dwFlyIndex.
+    if (CFlyingManager* flying = CFlyingManager::InstancePtr()) flying->RegisterFlyingData(strFlyFileName.c_str());
     return true;
 }
 

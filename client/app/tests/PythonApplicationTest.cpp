@@ -39,6 +39,8 @@ TEST_F(PythonApplicationTest, MakesItsManagersAndTheEventCameraAndTakesThemAlong
     ASSERT_NE(CTimer::InstancePtr(), nullptr);
     EXPECT_FALSE(CTimer::Instance().IsRealTimeMode()) << "the game clock runs in fixed steps";
     EXPECT_NE(CLightManager::InstancePtr(), nullptr);
+    EXPECT_NE(CFlyingManager::InstancePtr(), nullptr);
+    EXPECT_NE(CGameEventManager::InstancePtr(), nullptr);
     EXPECT_NE(UI::CWindowManager::InstancePtr(), nullptr);
     EXPECT_NE(CCullingManager::InstancePtr(), nullptr);
     ASSERT_NE(CPythonGraphic::InstancePtr(), nullptr);
@@ -56,6 +58,8 @@ TEST_F(PythonApplicationTest, MakesItsManagersAndTheEventCameraAndTakesThemAlong
     EXPECT_EQ(App::InstancePtr(), nullptr);
     EXPECT_EQ(IAbstractApplication::InstancePtr(), nullptr);
     EXPECT_EQ(CTimer::InstancePtr(), nullptr);
+    EXPECT_EQ(CFlyingManager::InstancePtr(), nullptr);
+    EXPECT_EQ(CGameEventManager::InstancePtr(), nullptr);
     EXPECT_EQ(UI::CWindowManager::InstancePtr(), nullptr);
     EXPECT_EQ(CCullingManager::InstancePtr(), nullptr);
     EXPECT_EQ(CPythonGraphic::InstancePtr(), nullptr);

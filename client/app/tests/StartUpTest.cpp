@@ -137,6 +137,23 @@ TEST(StartUpTest, SystemScriptRunsWithTheModulesItHasAndTheCommandLineAsAValue) 
     EXPECT_EQ(run.log, "");
 }
 
+TEST(StartUpTest, TheEffectModuleRegistersIndexedFlyDataWithTheFlyingManager) {
+    ClientInstallation installation(
+        "import effect\n"
+        "f = open('ran.txt', 'w')\n"
+        "f.write(repr(hasattr(effect, 'RegisterIndexedFlyData')))\n"
+        "f.close()\n"
+        "effect.RegisterIndexedFlyData(3, effect.INDEX_FLY_TYPE_FIRE_CRACKER, 'fly/missing.msf')\n");
+    ASSERT_TRUE(installation.Sign());
+    const SRun run = RunProgram(installation, "");
+    EXPECT_EQ(run.exitCode, kClientExitDone) << run.errors << run.log;
+    EXPECT_EQ(installation.Folder().Read("ran.txt"), "True");
+    EXPECT_NE(run.log.find("CFlyingManager::RegisterIndexFlyData(dwIndex=3, c_szFileName=fly/missing.msf) - Failed to "
+                           "load flying data file"),
+              std::string::npos)
+        << run.log;
+}
+
 TEST(StartUpTest, ArgumentsWithBlanksAndLineBreaksReachTheScriptsAsJoined) {
     ClientInstallation installation(kRecordingScript);
     ASSERT_TRUE(installation.Sign());

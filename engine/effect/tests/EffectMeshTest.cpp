@@ -443,8 +443,8 @@ TEST(RotationArcTest, TurnsOneUnitVectorOntoAnother) {
     };
     const float r = std::sqrt(0.5f);
     const Case cases[] = {
-        {{0, -1, 0}, {1, 0, 0}}, {{0, -1, 0}, {0, 0, 1}}, {{1, 0, 0}, {r, r, 0}},
-        {{0, 0, 1}, {0, 0, 1}},  {{1, 0, 0}, {-1, 0, 0}},
+        {{0, -1, 0}, {1, 0, 0}}, {{0, -1, 0}, {0, 0, 1}}, {{1, 0, 0}, {r, r, 0}}, {{0, 0, 1}, {0, 0, 1}},
+        {{1, 0, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, 0, -1}}, {{1, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {0, 1, 0}},
     };
     for (const Case& c : cases) {
         D3DXQUATERNION q;
@@ -453,7 +453,11 @@ TEST(RotationArcTest, TurnsOneUnitVectorOntoAnother) {
         D3DXMatrixRotationQuaternion(&m, &q);
         D3DXVECTOR3 turned;
         D3DXVec3TransformNormal(&turned, &c.from, &m);
-        const D3DXVECTOR3 miss = turned - c.to;
+        EXPECT_NEAR(D3DXQuaternionLength(&q), 1.0f, 1e-6f);
+        // A vector of no length gives no turn.
+        const bool noLength = D3DXVec3LengthSq(&c.from) == 0.0f || D3DXVec3LengthSq(&c.to) == 0.0f;
+        const D3DXVECTOR3 expected = noLength ? c.from : c.to;
+        const D3DXVECTOR3 miss = turned - expected;
         EXPECT_NEAR(D3DXVec3Length(&miss), 0.0f, 1e-5f);
     }
     D3DXQUATERNION q;

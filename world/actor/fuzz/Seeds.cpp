@@ -1,6 +1,6 @@
-// Seeds of the world actor targets: item files and race files. The item files sit behind the item target's selector
-// byte (0 "item_list.txt", 1 "item_proto", 2 "itemdesc.txt", 3 "item_scale.txt"); the tables are written with the
-// tests' table builder, the text files as the item tools write them and the ways they go wrong.
+// Seeds of the world actor targets: item files, race files and fly scripts. The item files sit behind the item target's
+// selector byte (0 "item_list.txt", 1 "item_proto", 2 "itemdesc.txt", 3 "item_scale.txt"); the tables are written with
+// the tests' table builder, the text files as the item tools write them and the ways they go wrong.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -154,9 +154,40 @@ void WriteRaceFiles(testsupport::SeedCorpora& seeds) {
     seeds.Add("RaceFiles", "empty", ""sv);
 }
 
+// Fly scripts: every key with a trailing attachment of each fly type, the two required keys
+// alone, one without its range, wrong and untyped groups, swinging attachments without a
+// period, a homing turn past half a circle, and values that are not numbers.
+void WriteFlyScripts(testsupport::SeedCorpora& seeds) {
+    seeds.Add("FlyScripts", "full",
+              "InitialVelocity 1500\nRange 2000\nSpreadingFlag 1\nMaintainParallelFlag 1\nConeAngle 5\n"
+              "RollAngle 15\nAngularVelocity 0 0 720\nGravity -300\nBombRange 30\nBombEffect \"arrow_hit.mse\"\n"
+              "HomingFlag 1\nHomingMaxAngle 10\nHomingStartTime 0.1\nHitOnBackground 1\nHitOnAnotherMonster 1\n"
+              "PierceCount 2\nAcceleration 0 0 -5\n"
+              "Group AttachData\n{\n    Type 1\n    FlyType 1\n    AttachFile \"body.mse\"\n    TailFlag 1\n"
+              "    TailColor 4294901760\n    TailLength 0.5\n    TailSize 4\n    TailShapeRect 0\n}\n"
+              "Group AttachData\n{\n    Type 1\n    FlyType 2\n    AttachFile \"d:/fx/a.mse\"\n    Roll 90\n"
+              "    Distance 20\n}\n"
+              "Group AttachData\n{\n    Type 1\n    FlyType 3\n    AttachFile \"a.mse\"\n    Period 0.25\n"
+              "    Amplitude 10\n}\n"
+              "Group AttachData\n{\n    Type 1\n    FlyType 4\n    AttachFile \"a.mse\"\n    Period 0.5\n"
+              "    Amplitude 10\n}\n"sv);
+    seeds.Add("FlyScripts", "minimal", "InitialVelocity 800\nRange 1200\n"sv);
+    seeds.Add("FlyScripts", "no_range", "InitialVelocity 800\nBombEffect \"x.mse\"\n"sv);
+    seeds.Add("FlyScripts", "groups",
+              "InitialVelocity 800\nRange 1200\nGroup Attach\n{\n    Type 1\n}\nGroup AttachData\n{\n"
+              "    FlyType 2\n}\nGroup AttachData\n{\n    Type 1\n    FlyType 3\n    Period 0\n}\n"
+              "Group AttachData\n{\n    Type 1\n    FlyType 4\n    Period -1\n    TailFlag 1\n}\n"
+              "Group AttachData\n{\n    Type 1\n    FlyType 9\n}\n"sv);
+    seeds.Add("FlyScripts", "wild_values",
+              "InitialVelocity nan\nRange inf\nGravity -1e39\nBombRange -5\nPierceCount -3\nHomingFlag 1\n"
+              "HomingMaxAngle 400\nAngularVelocity 1 2\nAcceleration 1e30 0 0\n"sv);
+    seeds.Add("FlyScripts", "empty", ""sv);
+}
+
 void WriteAll(testsupport::SeedCorpora& seeds) {
     WriteItemFiles(seeds);
     WriteRaceFiles(seeds);
+    WriteFlyScripts(seeds);
 }
 
 }  // namespace

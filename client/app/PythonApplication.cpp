@@ -30,6 +30,7 @@
 #include "world/actor/RaceMotionData.h"
 #include "world/actor/RaceRecords.h"
 #include "world/actor/WeaponTrace.h"
+#include "world/map/Area.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ CPythonApplication::CPythonApplication() {
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_RACE_DATA, &CRaceData::DestroyPool);
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_RACE_DATA, &CRaceMotionData::DestroyPool);
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_RACE_DATA, &NRaceData::DestroyPools);
+    // The areas' pools (and the dungeon blocks'); the map gives its areas back when it goes.
+    m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_MAP_INSTANCES, &CArea::FreeInstancePools);
     m_serverTimeSyncClock = GetAppMilliseconds();
     g_cameraManager.AddCamera(kEventCamera);
 }

@@ -11,6 +11,7 @@
 #include "platform/os/Clock.h"
 #include "platform/sound/Sound.h"
 #include "tests/support/PackedFiles.h"
+#include "world/map/Area.h"
 
 namespace {
 
@@ -190,8 +191,10 @@ TEST_F(PythonApplicationTest, DestroySavesTheSettingsAndReleasesDeviceCursorsAnd
     CResource* attributes = CResourceManager::Instance().GetResourcePointer("obj/none.mdatr");
     ASSERT_NE(attributes, nullptr);
     attributes->AddReference();
+    CArea::Delete(CArea::New());
     m_application->Destroy();
     EXPECT_TRUE(CPythonResource::Instance().IsDestroyed());
+    EXPECT_EQ(CArea::GetAreaPoolObjectCount(), 0u) << "the areas' pools are emptied";
     EXPECT_EQ(CResourceManager::Instance().GetResourceCount(), 0u) << "every resource is deleted";
     EXPECT_NE(m_folder.Read("torva2.cfg").find("WIDTH\t\t\t\t\t\t800"), std::string::npos);
     EXPECT_EQ(CGraphicBase::Device, nullptr);

@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/support/SeedCorpora.h"
+#include "tools/map/MapText.h"
 #include "tools/map/MapWriter.h"
 
 namespace {
 
+using namespace std::string_literals;
 using namespace std::string_view_literals;
 using maptool::SSectorData;
 using testsupport::SeedBytes;
@@ -315,11 +318,87 @@ void WriteEnvironmentData(testsupport::SeedCorpora& seeds) {
     seeds.Add("EnvironmentData", "blank", "\r\n"sv);
 }
 
+// The map target's selector byte: 0 "Setting.txt", 1 "MapProperty.txt", 2 "AreaProperty.txt".
+void WriteMapSetting(testsupport::SeedCorpora& seeds) {
+    const auto add = [&seeds](const char* name, char file, std::string_view text) {
+        seeds.Add("MapSetting", name, std::string(1, file) + std::string(text));
+    };
+    constexpr std::string_view kSetting =
+        "ScriptType MapSetting\r\nViewRadius 128\r\nCellScale 200\r\nHeightScale 0.5\r\nMapSize 2 2\r\n"
+        "TextureSet test.txt\r\n";
+    add("setting", 0,
+        std::string(kSetting) +
+            "TerrainVisible 0\r\nBasePosition 256000 512000\r\n"
+            "Environment day.msenv\r\n");
+    add("setting_without_mapsize", 0,
+        "ScriptType MapSetting\r\nViewRadius 128\r\nCellScale 200\r\nHeightScale 0.5\r\nTextureSet test.txt\r\n");
+    add("setting_mapsize_0_10", 0,
+        "ScriptType MapSetting\r\nViewRadius 64\r\nCellScale 200\r\nHeightScale 1\r\nMapSize 0 10\r\n"
+        "TextureSet textureset\\test.txt\r\n");
+    add("setting_mapsize_256_and_one_value", 0,
+        "ScriptType MapSetting\r\nViewRadius 16\r\nCellScale\r\nHeightScale 1e39\r\nMapSize 256\r\n"
+        "TextureSet test.txt\r\n");
+    add("setting_huge_numbers", 0,
+        "ScriptType MapSetting\r\nViewRadius 99999999999999999999\r\nCellScale 200\r\nHeightScale -3\r\n"
+        "MapSize 256 256\r\nTextureSet test.txt\r\nBasePosition -99999999999 1\r\nEnvironment\r\n");
+    add("setting_block_form", 0,
+        "ScriptType MapSetting\r\nstart ViewRadius\r\n32\r\nend\r\nCellScale 1\r\nHeightScale 1\r\n"
+        "MapSize 1 1\r\nTextureSet \"test.txt\r\n");
+    add("property_indoor", 1, "ScriptType MapProperty\r\nMapType Indoor\r\n");
+    add("property_invalid_with_parent", 1, "ScriptType MapProperty\r\nMapType Invalid\r\nParentMapName map_fuzz\r\n");
+    add("property_wrong_script", 1, "ScriptType MapSetting\r\nMapType Outdoor\r\nParentMapName\r\n");
+    add("area_property", 2, "ScriptType AreaProperty\r\nAreaName \"a long name with blanks\"\r\n");
+    add("area_property_without_name", 2, "ScriptType AreaProperty\r\n");
+    add("area_property_wrong_script", 2, "ScriptType MapProperty\r\nAreaName x\r\n");
+}
+
+void WriteAtlasInfo(testsupport::SeedCorpora& seeds) {
+    seeds.Add("AtlasInfo", "three_maps", "map_a 0 0 4 5\r\nmap_b 409600 0 2 2\r\nmap_c -25600 -51200 1 1 extra\r\n"sv);
+    seeds.Add("AtlasInfo", "bad_lines",
+              "short 1 2 3\nwords x 0 1 1\nhalf 12abc 0 1 1\nhuge 2147483647 0 1 1\n\n \t\nlast 1 2 3 4"sv);
+}
+
+// The area target's first byte: even for "AreaData.txt", odd for "AreaAmbienceData.txt". Its
+// properties: 100 builds nothing, 200 and 4294967295 are ambience sounds, 300 has no type.
+std::string AreaSeed(bool ambience, std::string_view text) { return (ambience ? "\x01" : "\x00"s) + std::string(text); }
+
+void WriteAreaFiles(testsupport::SeedCorpora& seeds) {
+    using maptool::SAreaObject;
+    // Every token form: rotations with and without "#", height biases, eight portal ids and more.
+    const std::vector<SAreaObject> objects = {
+        {100, -200, 10, 100, "45", 0, {}}, {1, 2, 3, 100, "10#20#30", 5, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {1, 2, 3, 200, "12.7", -5, {1}},   {1, 2, 3, 300, "", 0, {}},
+        {1, 2, 3, 777, "#", 0, {}},
+    };
+    seeds.Add("AreaFiles", "objects", AreaSeed(false, maptool::MakeAreaDataText(objects)));
+    // Keys past 999, a capital O, short entries, a count far past the keys, a block form.
+    seeds.Add("AreaFiles", "keys_and_counts",
+              AreaSeed(false,
+                       "AreaDataFile\r\nObjectCount 99999999999\r\n"
+                       "Object000 0 0 0 100\r\nobject1000 1 1 1 100 1#2#3 0 1\r\nobject002 1 2\r\n"
+                       "object5 0 0 0 100\r\nStart object003\r\n4 5 6\r\n100 90\r\nEnd\r\n"sv));
+    seeds.Add("AreaFiles", "negative_count",
+              AreaSeed(false, "AreaDataFile\r\nObjectCount -1\r\nObject000 0 0 0 100\r\n"sv));
+    seeds.Add("AreaFiles", "no_header", AreaSeed(false, "ObjectCount 1\r\nObject000 0 0 0 100\r\n"sv));
+    // Ambience: ranges, percentages, no range, an unknown CRC, a range past 32 bits.
+    const std::vector<maptool::SAmbienceObject> sounds = {
+        {0, 0, 0, 200, 1000, 0.5f}, {0, 0, 0, 4294967295u, 100, 2.0f}, {0, 0, 0, 9, 10, 0}, {0, 0, 0, 200, 0, 0}};
+    seeds.Add("AreaFiles", "ambience", AreaSeed(true, maptool::MakeAreaAmbienceDataText(sounds)));
+    seeds.Add("AreaFiles", "ambience_short_and_huge",
+              AreaSeed(true,
+                       "AreaAmbienceDataFile\r\nObjectCount 3\r\nObject000 0 0 0 200\r\n"
+                       "Object001 0 0 0 200 99999999999 -1\r\nObject002 nan inf -inf 200 50 nan\r\n"sv));
+    seeds.Add("AreaFiles", "empty", AreaSeed(true, ""sv));
+}
+
 void Write(testsupport::SeedCorpora& seeds) {
+    WriteAreaFiles(seeds);
     WriteTerrainFiles(seeds);
     WriteTextureSet(seeds);
     WriteProperty(seeds);
     WriteEnvironmentData(seeds);
+    WriteMapSetting(seeds);
+    WriteAtlasInfo(seeds);
 }
 
 }  // namespace

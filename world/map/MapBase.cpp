@@ -1,0 +1,48 @@
+#include "world/map/MapBase.h"
+
+#include "engine/base/Log.h"
+#include "engine/base/TextFileLoader.h"
+
+void CMapBase::Clear() {
+    m_name.clear();
+    m_type = MAPTYPE_NONE;
+    m_environmentData = nullptr;
+    m_ready = false;
+}
+
+bool CMapBase::LoadProperty() {
+    // The parent belongs to the map read now, never to one read before on this object.
+    m_parentMapName.clear();
+    const std::string fileName = m_name + "/MapProperty.txt";
+    CTokenVectorMap textData;
+    if (!LoadMultipleTextData(fileName, textData)) {
+        TraceError("CMapBase::LoadProperty(FileName=%s) - LoadMultipleTextData ERROR 파일이 없을 가능성이 많습니다.",
+                   fileName.c_str());
+        return false;
+    }
+    // A key without a value counts as missing.
+    const auto find = [&textData](const char* key) -> const std::string* {
+        const auto found = textData.find(key);
+        return found == textData.end() || found->second.empty() ? nullptr : &found->second.front();
+    };
+    const std::string* scriptType = find("scripttype");
+    if (!scriptType) {
+        TraceError("CMapBase::LoadProperty(FileName=%s) - FIND 'scripttype' - FAILED", fileName.c_str());
+        return false;
+    }
+    const std::string* mapType = find("maptype");
+    if (!mapType) {
+        TraceError("CMapBase::LoadProperty(FileName=%s) - FIND 'maptype' - FAILED", fileName.c_str());
+        return false;
+    }
+    if (const std::string* parent = find("parentmapname")) m_parentMapName = *parent;
+    if (*scriptType != "MapProperty") {
+        TraceError("CMapBase::LoadProperty(FileName=%s) - Resourse Type ERROR", fileName.c_str());
+        return false;
+    }
+    if (*mapType == "Indoor")
+        m_type = MAPTYPE_INDOOR;
+    else if (*mapType == "Outdoor" || *mapType == "Invalid")
+        m_type = MAPTYPE_OUTDOOR;
+    return true;
+}

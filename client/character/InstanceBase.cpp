@@ -27,6 +27,8 @@ float SpeedRatio(uint32_t percent) { return percent > kMaxSpeedPercent ? 0.0f : 
 CInstanceBase::CInstanceBase() { __Initialize(); }
 
 CInstanceBase::~CInstanceBase() {
+    // The rider lets go of the mount before either actor goes.
+    DismountHorse();
     if (ms_mainInstance == this) ms_mainInstance = nullptr;
 }
 

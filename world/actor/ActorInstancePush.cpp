@@ -1,7 +1,5 @@
 // The actor pushed by its physics object: the slide of a push or knock-back, added to the frame's
 // movement, and the knock-back's path tested against the world before it starts.
-#include <cmath>
-
 #include "world/actor/ActorInstance.h"
 #include "world/actor/ActorWorld.h"
 
@@ -9,8 +7,6 @@ namespace {
 // The knock-back path is tested at this many points, one hundredth of the way apart.
 constexpr int kKnockBackPathPoints = 100;
 constexpr float kKnockBackSlideSeconds = 1.0f;
-// Knock-backs farther than this (whole units in the ground plane) knock the actor down.
-constexpr float kKnockDownDistance = 150.0f;
 }  // namespace
 
 void CActorInstance::UpdatePushPhysics() {
@@ -41,13 +37,10 @@ void CActorInstance::KnockBackToPosition(float x, float y) {
         point += step;
     }
     SlideToPosition(target, kKnockBackSlideSeconds);
-    if (IsUsingSkill()) return;
-    // A far knock-back throws the actor off its feet; it gets up where it lands.
-    const float distance = std::hypot(target.x - worldPosition.x, target.y - worldPosition.y);
-    if (std::trunc(distance) > kKnockDownDistance) {
-        InterceptOnceMotion(MOTION_DAMAGE_FLYING, 0.1f, 0, 1.0f);
-        PushOnceMotion(MOTION_STAND_UP, 0.1f, 1.0f);
-    }
+    // CActorInstance::IsUsingSkill, CActorInstance::InterceptOnceMotion, CActorInstance::PushOnceMotion:
+    // unless in a skill motion, a knock-back of more than 150 units (truncated, in the ground plane)
+    // plays MOTION_DAMAGE_FLYING once and reserves MOTION_STAND_UP (blend 0.1, speed 1.0); they
+    // come with the motion code.
 }
 
 void CActorInstance::GetBlendingPosition(D3DXVECTOR3* position) const {

@@ -1,13 +1,12 @@
 // Hit tests (weapon samples and attack events), what a hit does to the victim, and the boss rule.
 #include <gtest/gtest.h>
 
-#include "world/actor/ActorWorld.h"
 #include "world/actor/tests/ActorMotionTestSupport.h"
 
 namespace {
 
 using actortest::ActorTest;
-using Access = ActorInstanceTestAccess;
+using Access = ActorMotionTestAccess;
 
 class BattleTest : public ActorTest {
 protected:
@@ -324,38 +323,6 @@ TEST_F(BattleTest, AProjectileHitShowsDamageOrKillsTheStunned) {
     victim->Stun();
     victim->OnShootDamage();
     EXPECT_TRUE(victim->IsDead());
-}
-
-// A world where nothing blocks.
-class COpenWorld : public IPhysicsWorld {
-public:
-    bool isPhysicalCollision(const D3DXVECTOR3&) override { return false; }
-};
-
-TEST_F(BattleTest, AFarKnockBackThrowsTheActorDownAndANearOneDoesNot) {
-    COpenWorld world;
-    struct Case {
-        float distance;
-        uint16_t motion;
-        bool inSkill;
-    } cases[] = {{200.0f, MOTION_DAMAGE_FLYING, false},
-                 {100.0f, MOTION_WAIT, false},
-                 {150.5f, MOTION_WAIT, false},
-                 {200.0f, MOTION_SKILL, true}};
-    for (const Case& c : cases) {
-        auto actor = MakeActor();
-        if (c.inSkill) {
-            ASSERT_TRUE(actor->InterceptOnceMotion(MOTION_SKILL));
-        }
-        actor->KnockBackToPosition(0.0f, -c.distance);
-        EXPECT_TRUE(actor->IsPushing()) << c.distance;
-        EXPECT_EQ(Index(*actor), c.motion) << c.distance;
-        const bool knockedDown = c.motion == MOTION_DAMAGE_FLYING;
-        ASSERT_EQ(Access::Queue(*actor).size(), knockedDown ? 1u : 0u) << c.distance;
-        if (knockedDown) {
-            EXPECT_EQ((Access::Queue(*actor).front().motionKey >> 8) & 0xFFFF, MOTION_STAND_UP);
-        }
-    }
 }
 
 }  // namespace

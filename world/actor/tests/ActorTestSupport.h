@@ -162,10 +162,10 @@ protected:
         m_timer->Advance();
         actor.UpdatePushPhysics();
         actor.UpdateRotation();
-        actor.ProcessComboAttack();
+        // CActorInstance::ProcessComboAttack: comes with the attack code.
         actor.AccumulateMotionMovement();
         actor.UpdateAdvancingPointInstance();
-        actor.UpdateMotion(true);
+        // CActorInstance::UpdateMotion: comes with the motion code.
         actor.Transform();
         actor.Deform();
     }

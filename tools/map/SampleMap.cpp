@@ -233,6 +233,7 @@ void AddSampleMap(CMapFiles& files, const SSampleMapOptions& options) {
     textures[1].image = GroundImage(Colour(140, 110, 70), Colour(120, 95, 60), 2);
     textures[2].fileName = "d:/dorn work/terrain/sample_rock.dds";
     textures[2].image = GroundImage(Colour(130, 125, 120), Colour(100, 98, 95), 3);
+    for (STextureSetEntry& texture : textures) texture.endHeight = 65535;  // every height
     AddTextureSet(files, kSampleTextureSet, textures);
 
     for (uint32_t sy = 0; sy < options.height; ++sy) {

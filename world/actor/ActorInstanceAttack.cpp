@@ -115,12 +115,6 @@ void CActorInstance::ProcessComboAttack() {
     }
 }
 
-bool CActorInstance::__IsAttacking() const {
-    if (!m_pkCurRaceMotionData) return false;
-    const uint32_t type = m_pkCurRaceMotionData->m_MotionAttackData.motionType;
-    return type == 1 || type == 2 || m_pkCurRaceMotionData->HasAttackEvent();
-}
-
 bool CActorInstance::__CanAttack() const {
     if (!m_pkCurRaceMotionData) {
         TraceError("CActorInstance::__CanAttack() - m_pkCurRaceMotionData==NULL");

@@ -503,9 +503,7 @@ void CActorInstance::DieEnd() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Questions about the current motion
-
-bool CActorInstance::IsWaiting() const { return __GetCurrentMotionType() == CRaceMotionData::MOTION_TYPE_WAIT; }
+// Questions about the current motion (IsWaiting and __IsAttacking live with the collision code)
 
 bool CActorInstance::IsWalking() const { return __GetCurrentMotionType() == CRaceMotionData::MOTION_TYPE_MOVE; }
 

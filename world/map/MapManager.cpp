@@ -23,12 +23,6 @@ DWORD FloatBits(float value) {
     return bits;
 }
 
-// A script coordinate rounded down to an int; out-of-range values saturate, no number is 0.
-int32_t FloorToInt(float value) {
-    if (!(value == value)) return 0;
-    return static_cast<int32_t>(std::clamp(std::floor(static_cast<double>(value)), -2147483648.0, 2147483647.0));
-}
-
 bool ReadInt(std::string_view token, int32_t* value) {
     const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), *value);
     return error == std::errc() && end == token.data() + token.size();
@@ -288,7 +282,7 @@ float CMapManager::GetTerrainHeight(float x, float y) {
         TraceError("CMapManager::GetTerrainHeight(%f, %f) - 맵이 생성되지 않은 상태에서 접근", x, y);
         return 0.0f;
     }
-    const int32_t ix = FloorToInt(x), iy = FloorToInt(std::fabs(y));
+    const int32_t ix = CMapOutdoor::FloorCoordinate(x), iy = CMapOutdoor::FloorCoordinate(std::fabs(y));
     const CTerrain* terrain = FindTerrain(ix / kSectorSize, iy / kSectorSize);
     return terrain ? terrain->GetHeight(ix, iy) : 0.0f;
 }
@@ -340,7 +334,9 @@ DWORD CMapManager::GetShadowMapColor(float x, float y) {
                                       static_cast<float>(offsetY - (row - 1) * kSectorSize));
 }
 
-bool CMapManager::isAttrOn(float x, float y, uint8_t flag) { return isAttrOn(FloorToInt(x), FloorToInt(y), flag); }
+bool CMapManager::isAttrOn(float x, float y, uint8_t flag) {
+    return isAttrOn(CMapOutdoor::FloorCoordinate(x), CMapOutdoor::FloorCoordinate(y), flag);
+}
 
 bool CMapManager::isAttrOn(int32_t x, int32_t y, uint8_t flag) {
     if (!IsMapReady() || !IsInsideMap(x, y)) return false;

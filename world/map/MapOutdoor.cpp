@@ -21,15 +21,13 @@ CGraphicImage* FindImage(const char* fileName) {
     return static_cast<CGraphicImage*>(resource);
 }
 
-// A script or server coordinate rounded down to an int; out-of-range values saturate and a
-// value that is no number counts as 0.
-int32_t FloorToInt(float value) {
+}  // namespace
+
+int32_t CMapOutdoor::FloorCoordinate(float value) {
     if (!(value == value)) return 0;
     const double down = std::floor(static_cast<double>(value));
     return static_cast<int32_t>(std::clamp(down, -2147483648.0, 2147483647.0));
 }
-
-}  // namespace
 
 CMapOutdoor::CMapOutdoor() {
     m_whiteTexture.SetImagePointer(FindImage(kWhiteTextureName));
@@ -147,7 +145,7 @@ bool CMapOutdoor::Update(float x, float y, float z) {
     m_lastUpdatePosition = D3DXVECTOR3(x, y, z);
     const uint32_t start = GetAppMilliseconds();
 
-    const int32_t ix = FloorToInt(x), iy = FloorToInt(std::fabs(y));
+    const int32_t ix = FloorCoordinate(x), iy = FloorCoordinate(std::fabs(y));
     // A map of no size keeps sector 0 (and loads nothing below).
     const int32_t sx = std::max(0, std::min(ix / kSectorSize, m_width - 1));
     const int32_t sy = std::max(0, std::min(iy / kSectorSize, m_height - 1));

@@ -62,6 +62,10 @@ public:
     CMapOutdoor();
     ~CMapOutdoor() override;
 
+    // A script or server coordinate rounded down to an int: out-of-range values saturate and a
+    // value that is no number counts as 0.
+    static int32_t FloorCoordinate(float value);
+
     // Releases the water textures, then Destroy and Initialize.
     void Clear() override;
     // Every member to its start value.

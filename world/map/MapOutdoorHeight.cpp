@@ -15,11 +15,6 @@ namespace {
 // The tag model instances and dungeon blocks answer.
 constexpr uint32_t kModelInstanceType = 0xADF21F13;
 
-int32_t FloorToInt(float value) {
-    if (!(value == value)) return 0;
-    return static_cast<int32_t>(std::clamp(std::floor(static_cast<double>(value)), -2147483648.0, 2147483647.0));
-}
-
 // The last object that has a height at (x, y) (map position) gives it.
 struct FGetObjectHeight {
     float x = 0.0f;
@@ -64,7 +59,7 @@ SpherePackFactory* SphereTree() {
 }  // namespace
 
 bool CMapOutdoor::GetTerrainNum(float x, float y, uint8_t* slot) const {
-    const int32_t ix = FloorToInt(x), iy = FloorToInt(std::fabs(y));
+    const int32_t ix = CMapOutdoor::FloorCoordinate(x), iy = CMapOutdoor::FloorCoordinate(std::fabs(y));
     return GetWindowSlot(ix / kSectorSize, iy / kSectorSize, slot);
 }
 
@@ -72,7 +67,7 @@ float CMapOutdoor::GetTerrainHeight(float x, float y) const {
     uint8_t slot = 0;
     CTerrain* terrain = nullptr;
     if (!GetTerrainNum(x, y, &slot) || !GetTerrainPointer(slot, &terrain)) return 0.0f;
-    return terrain->GetHeight(FloorToInt(x), FloorToInt(std::fabs(y)));
+    return terrain->GetHeight(CMapOutdoor::FloorCoordinate(x), CMapOutdoor::FloorCoordinate(std::fabs(y)));
 }
 
 float CMapOutdoor::ComputeHeight(float x, float y, bool withObjects) {
@@ -143,7 +138,8 @@ bool CMapOutdoor::MarchTerrain(const D3DXVECTOR3& start, const D3DXVECTOR3& end,
             uint8_t slot = 0;
             CTerrain* terrain = nullptr;
             if (GetTerrainNum(point.x, point.y, &slot) && GetTerrainPointer(slot, &terrain)) {
-                const float height = terrain->GetHeight(FloorToInt(point.x), FloorToInt(std::fabs(point.y)));
+                const float height = terrain->GetHeight(CMapOutdoor::FloorCoordinate(point.x),
+                                                        CMapOutdoor::FloorCoordinate(std::fabs(point.y)));
                 if (point.z <= height) {
                     *hit = point;
                     return true;

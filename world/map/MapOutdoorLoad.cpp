@@ -146,8 +146,8 @@ bool CMapOutdoor::LoadSetting(const char* fileName) {
         else
             m_environmentFileName = environment->second.front();
     }
-    // CMapOutdoor texture matrices: the patch and water texture matrices (water scale 1/800) of
-    // the render passes are set here once they exist.
+    // CMapOutdoor::OnRender: the texture matrices of its passes (splat alpha, shadow, PC blocker)
+    // and the water texture scale 1/800 are set here with them.
     return true;
 }
 

@@ -19,11 +19,6 @@ int32_t FloorDiv(int32_t value, int32_t divisor) {
     return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
 }
 
-int32_t FloorToInt(float value) {
-    if (!(value == value)) return 0;
-    return static_cast<int32_t>(std::clamp(std::floor(static_cast<double>(value)), -2147483648.0, 2147483647.0));
-}
-
 // The time of the last delayed deletion, shared by every map; taken on the first call.
 bool g_deleteClockStarted = false;
 uint32_t g_lastDeleteTime = 0;
@@ -61,7 +56,7 @@ void CMapOutdoor::UpdateFrame(float x, float y, float z) {
 }
 
 void CMapOutdoor::PatchStep(float x, float y) {
-    const int32_t ix = FloorToInt(x), iy = FloorToInt(std::fabs(y));
+    const int32_t ix = CMapOutdoor::FloorCoordinate(x), iy = CMapOutdoor::FloorCoordinate(std::fabs(y));
     const int32_t px =
         FloorDiv(static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(ix) - m_originX, INT32_MIN, INT32_MAX)),
                  kPatchSize);

@@ -4,6 +4,7 @@
 // area then hears a listener, refreshes its portals and is given back.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,9 @@ const std::pair<const char*, const char*> kProperties[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietLog();
+    // The pools keep what the areas made until the process ends; they go before it does.
+    static const int shutdown = std::atexit(CArea::FreeInstancePools);
+    (void)shutdown;
     if (size == 0) return 0;
     testsupport::PackedFiles::TEntries entries;
     for (const auto& [name, text] : kProperties) entries.emplace_back(name, text);
@@ -37,8 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     entries.emplace_back(file, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
     {
         testsupport::PackedFiles packs(entries);
-        CPropertyManager properties;
-        for (const auto& [name, text] : kProperties) properties.Register(name);
+        // Read once, while the first input's pack serves the property files.
+        static CPropertyManager properties;
+        static const bool registered = [] {
+            for (const auto& [name, text] : kProperties) properties.Register(name);
+            return true;
+        }();
+        (void)registered;
         CArea* area = CArea::New();
         area->Load("area/");
         for (float distance : {0.0f, 500.0f, 1e9f}) area->UpdateAmbience(distance, 0.0f, 0.0f);

@@ -273,7 +273,7 @@ TEST_F(AreaTest, KeysAreNumberedAsTheFileNumbersThemAndBadEntriesAreSkipped) {
     EXPECT_EQ(Instance(area, 0).type, PROPERTY_TYPE_AMBIENCE);
 }
 
-TEST_F(AreaTest, RotationTokensGiveThreeWholeDegreeValues) {
+TEST(AreaFileTest, RotationTokensGiveThreeWholeDegreeValues) {
     struct Case {
         const char* token;
         float expected[3];
@@ -481,7 +481,7 @@ TEST_F(AreaTest, LoopModeFadesTowardsTheEdgeAndStopsOutside) {
     EXPECT_EQ(m_soundSystem.GetSampleStatus(sample), sound::Status::Done);
 }
 
-TEST_F(AreaTest, TheFadeFallsFromTheFullVolumePartToTheEdge) {
+TEST(AreaAmbienceTest, TheFadeFallsFromTheFullVolumePartToTheEdge) {
     struct Case {
         float percentage;
         float distance;

@@ -6,6 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/TextFileLoader.h"
+#include "engine/graphics/BaseCollisionInstance.h"
+#include "engine/model/GrannyModelInstance.h"
+#include "engine/model/GraphicThingInstance.h"
 #include "tests/support/PackedFiles.h"
 #include "tools/map/MapWriter.h"
 #include "world/map/MapManager.h"
@@ -77,6 +81,11 @@ class MapFixture : public TerrainFixture {
 protected:
     void TearDown() override {
         m_manager.reset();
+        // The process-wide pools the map's files and objects drew from.
+        CTextFileLoader::DestroySystem();
+        CGraphicThingInstance::DestroySystem();
+        CGrannyModelInstance::DestroySystem();
+        CBaseCollisionInstance::DestroySystem();
         TerrainFixture::TearDown();
     }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "world/actor/ActorWorld.h"
@@ -242,6 +243,8 @@ TEST_F(MapManagerTest, GroundQueriesFollowTheWindowAndTheMapEdges) {
     EXPECT_FALSE(manager.IsMapReady());
     NewErrors();
     EXPECT_EQ(manager.GetTerrainHeight(400.0f, 100.0f), 0.0f);
+    int32_t notReady = 0;
+    EXPECT_FALSE(manager.GetWaterHeight(2 * 200 + 10, 3 * 200 + 10, &notReady));
     EXPECT_FALSE(manager.isAttrOn(550, 650, 1));
     EXPECT_EQ(NewErrors(), "");
 
@@ -271,6 +274,9 @@ TEST_F(MapManagerTest, GroundQueriesFollowTheWindowAndTheMapEdges) {
         {"shadow", manager.GetShadowMapColor(10.0f, 10.0f) != 0xFFFFFFFFu, true},
         {"shadow two sectors away", manager.GetShadowMapColor(2 * kSector + 10.0f, 10.0f) == 0xFFFFFFFFu, true},
         {"shadow behind the map", manager.GetShadowMapColor(-10.0f, 10.0f) == 0xFFFFFFFFu, true},
+        {"height of no number", manager.GetTerrainHeight(std::nanf(""), 1e30f) == 0.0f, true},
+        {"attribute far past the map", manager.isAttrOn(1e30f, -1e30f, 1), false},
+        {"shadow of no number", manager.GetShadowMapColor(std::nanf(""), 0.0f) == 0xFFFFFFFFu, true},
     };
     for (const Query& query : queries) EXPECT_EQ(query.result, query.expected) << query.what;
 
@@ -346,6 +352,19 @@ TEST_F(MapManagerTest, AViewRadiusAbove128IsCutAndSizesThePatchMachinery) {
     m_manager->GetMapOutdoor()->Destroy();
     EXPECT_EQ(m_manager->GetMapOutdoor()->GetQuadTreeRoot(), nullptr);
     EXPECT_TRUE(m_manager->GetMapOutdoor()->GetPatchProxies().empty());
+}
+
+TEST_F(MapManagerTest, ALongMapNameReadsItsOwnSectorFiles) {
+    // Long enough that a fixed-size file name would cut it.
+    const std::string name = "map_" + std::string(90, 'x') + "_12";
+    CMapManager& manager = Manager(MapFiles(name, 1, 1));
+    NewErrors();
+    ASSERT_TRUE(manager.LoadMap(name, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(TerrainCount(), 1);
+    EXPECT_EQ(manager.GetTerrainHeight(400.0f, 100.0f), 120.0f);
+    const std::string errors = NewErrors();
+    EXPECT_EQ(errors.find("CMapOutdoor::LoadTerrain("), std::string::npos) << errors;
+    EXPECT_EQ(manager.GetMapOutdoor()->GetEnvironmentFilePath(), "d:/dorn work/environment/12.msenv");
 }
 
 TEST_F(MapManagerTest, AChildMapDoesNotKeepAnEarlierMapsParent) {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "client/app/LocaleService.h"
 #include "client/app/SelfTest.h"
 #include "client/app/StartUp.h"
+#include "client/base/LocaleService.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/Locale.h"
 #include "engine/base/Log.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "client/app/AppModuleValues.h"
-#include "client/app/LocaleService.h"
 #include "client/app/WebPage.h"
+#include "client/base/AppModuleValues.h"
+#include "client/base/LocaleService.h"
 #include "engine/base/Log.h"
 #include "engine/base/ResourceManager.h"
 #include "engine/base/TextFileLoader.h"
@@ -104,6 +104,10 @@ CPythonApplication::CPythonApplication() {
     // (m_flyingManager.SetTerrain), so projectiles can hit the ground.
     InstallCrashLog();
     m_timer.SetRealTimeMode(false);
+    // The settings switch the cursor through the application; the hook dies with it (the
+    // settings are a member).
+    m_pythonSystem.SetCursorModeHook(
+        [this](bool software) { SetCursorMode(software ? CURSOR_MODE_SOFTWARE : CURSOR_MODE_HARDWARE); });
     // The world actors' pools, emptied by the resource registry at shutdown; the weapon traces
     // go first among the traces.
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_PROJECTILE_INSTANCES, &CFlyingInstance::DestroyPool);

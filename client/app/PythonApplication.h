@@ -11,7 +11,7 @@
 
 #include "client/app/FrameScheduler.h"
 #include "client/app/MovieMan.h"
-#include "client/app/PythonSystem.h"
+#include "client/base/PythonSystem.h"
 #include "engine/base/NetworkDevice.h"
 #include "engine/base/Timer.h"
 #include "engine/effect/EffectManager.h"

@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "client/app/AppModuleValues.h"
-#include "client/app/FrontEndGlobals.h"
 #include "client/app/LocaleAddress.h"
-#include "client/app/LocaleService.h"
 #include "client/app/MovieMan.h"
 #include "client/app/PythonApplication.h"
 #include "client/app/WebPage.h"
+#include "client/base/AppModuleValues.h"
+#include "client/base/FrontEndGlobals.h"
+#include "client/base/LocaleService.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/Log.h"
 #include "engine/base/MappedFile.h"

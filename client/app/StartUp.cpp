@@ -17,7 +17,7 @@
 #include "client/app/PythonApplication.h"
 #include "client/app/PythonApplicationModule.h"
 #include "client/app/PythonExceptionSender.h"
-#include "client/app/PythonSystem.h"
+#include "client/base/PythonSystem.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
 #include "engine/base/LZObject.h"

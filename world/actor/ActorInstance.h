@@ -295,6 +295,8 @@ public:
     bool PushLoopMotion(uint32_t motion, float blendTime = 0.1f, float speedRatio = 1.0f);
     bool PushMotion(int32_t loopType, uint32_t motionKey, float blendTime, float speedRatio = 1.0f);
     void Stop(float blendTime = 0.15f);
+    // Loops the walk or the run, as the walk flag says, at the move speed.
+    void __SetMovingLoopMotion();
     void SetWalkMode();
     void SetRunMode();
     void SetMoveSpeed(float speedRatio);
@@ -304,6 +306,8 @@ public:
     uint16_t GetMotionMode() const { return m_wcurMotionMode; }
     void SetLoopCount(int32_t count) { playingMotion.loopCount = count; }
     float GetMotionDuration(uint32_t motionKey) const;
+    // The motion index of the current motion key.
+    uint16_t GetCurrentMotionIndex() const { return __GetCurrentMotionIndex(); }
     void Die();
     void DieEnd();
     void UpdateMotion(bool isPlayer);
@@ -462,7 +466,6 @@ private:
     float __GetMotionTime() const;
 
     // --- Motions ---
-    void __SetMovingLoopMotion();
     uint32_t __GetRandomMotionKey(uint32_t motionKey) const;
     void __ClearMotion();
     // The key played, 0 when refused. A fixed key replaces the random variant.

@@ -1,5 +1,5 @@
-// Seeds of the client front end's fuzz targets: settings texts, locale address files, pack
-// lists, "locale.cfg" lines and command lines.
+// Seeds of the client front end's fuzz targets: locale address files, pack lists and command
+// lines.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +28,6 @@ SeedBytes LocaleAddressFile(uint32_t lengthWord, std::string_view text) {
 }
 
 void Write(testsupport::SeedCorpora& seeds) {
-    // Keys with tabs and blanks, a key without a value, numbers past their fields, an empty line.
-    seeds.Add("ConfigText", "settings",
-              "WIDTH\t\t\t\t\t\t1024\nHEIGHT 768\nWINDOWED 1\nMUSIC_VOLUME 3\nSHOPNAMES_RANGE 0.5\nSAVE_ID\t\t\t\t\t\n"
-              "SOFTWARE_TILING 258\n\nBPP 16\n");
-
     seeds.Add("LocaleAddress", "address", LocaleAddressFile(9, "127.0.0.1"));
     seeds.Add("LocaleAddress", "long_length_word", LocaleAddressFile(0xFFFFFFFF, "10.0.0.1:13000"));
     seeds.Add("LocaleAddress", "empty", "");
@@ -45,12 +40,6 @@ void Write(testsupport::SeedCorpora& seeds) {
     seeds.Add("PackList", "bad_first", "PACKS\n*\nui\n");
     seeds.Add("PackList", "blank", "\n\n\r\r");
     seeds.Add("PackList", "high_bytes", "PACK\n\x80\n\x81\n\"a b\"\nname"sv);
-
-    seeds.Add("LocaleConfig", "europe", "10002 1252 europe\n");
-    seeds.Add("LocaleConfig", "crlf_and_more", "0\t949\tdorn extra words\r\nsecond line 1 2 3\r\n");
-    seeds.Add("LocaleConfig", "numbers_only", "1 -65001");
-    seeds.Add("LocaleConfig", "no_code_page", "10002 ");
-    seeds.Add("LocaleConfig", "long_name", "1 1250 " + std::string(300, 'n'));
 
     const std::string token = testsupport::EncodeCommandLineToken("secret \"quoted\"\nline");
     seeds.Add("CommandLine", "cs", "-cs user " + token);

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "client/app/AppModuleValues.h"
-#include "client/app/FrontEndGlobals.h"
-#include "client/app/LocaleService.h"
 #include "client/app/PythonApplicationModule.h"
 #include "client/app/tests/ApplicationFixture.h"
+#include "client/base/AppModuleValues.h"
+#include "client/base/FrontEndGlobals.h"
+#include "client/base/LocaleService.h"
 #include "engine/base/Constants.h"
 #include "engine/base/LZObject.h"
 #include "engine/base/Random.h"

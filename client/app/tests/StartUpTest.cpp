@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "client/app/CommandLine.h"
-#include "client/app/LocaleService.h"
 #include "client/app/PackList.h"
 #include "client/app/ProgramEntry.h"
 #include "client/app/SelfTest.h"
 #include "client/app/StartUp.h"
 #include "client/app/tests/ClientInstallation.h"
+#include "client/base/LocaleService.h"
 #include "engine/base/FolderInstallationFiles.h"
 #include "engine/base/Hash.h"
 #include "engine/base/InstallationFiles.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The locale the client runs with: its code page, name and folder ("locale.cfg"), the fixed
-// service name, localized start-up texts ("torva2client.dat" and built-in texts), the two
-// locale-dependent tables (guild experience, skill power) and the loading of the locale's
-// data files.
+// service name, localized start-up texts ("torva2client.dat" and built-in texts) and the two
+// locale-dependent tables (guild experience, skill power). The loading of the locale's data
+// files is the application's (client/app/LocaleData.h).
 #include <cstdint>
 #include <string>
 
@@ -36,7 +36,3 @@ std::string GetLocalizedString(uint32_t id, const char* key);
 const char* GetLocalizedText(uint32_t id, const char* key);
 // The possessive ending put after names ("'s").
 const char* GetPossessiveSuffix();
-
-// Loads the item, monster, skill and pet skill tables, the insult list and the conversion
-// tables of the locale folder. False at the first table that cannot be loaded.
-bool LoadLocaleData(const char* folder);

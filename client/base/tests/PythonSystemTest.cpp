@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "client/app/PythonSystem.h"
+#include "client/base/PythonSystem.h"
 #include "engine/graphics/GraphicBase.h"
 #include "platform/d3d8/RecordingDevice.h"
 #include "platform/window/FakeBackend.h"

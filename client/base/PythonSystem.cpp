@@ -1,11 +1,10 @@
-#include "client/app/PythonSystem.h"
+#include "client/base/PythonSystem.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
 
-#include "client/app/PythonApplication.h"
 #include "engine/base/Log.h"
 #include "engine/base/Utils.h"
 #include "engine/graphics/Screen.h"
@@ -74,11 +73,8 @@ float CPythonSystem::GetGammaFactor(int gamma) {
 
 void CPythonSystem::ApplyConfig() {
     if (m_config.gamma != m_applied.gamma) CScreen::SetGamma(GetGammaFactor(m_config.gamma));
-    if (m_config.softwareCursor != m_applied.softwareCursor) {
-        if (CPythonApplication* application = CPythonApplication::InstancePtr())
-            application->SetCursorMode(m_config.softwareCursor ? CPythonApplication::CURSOR_MODE_SOFTWARE
-                                                               : CPythonApplication::CURSOR_MODE_HARDWARE);
-    }
+    if (m_config.softwareCursor != m_applied.softwareCursor && m_cursorModeHook)
+        m_cursorModeHook(m_config.softwareCursor);
     m_applied = m_config;
     ApplyVolume();
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "client/app/PythonSystem.h"
+#include "client/base/PythonSystem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPythonSystem::SConfig config;

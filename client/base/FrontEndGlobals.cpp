@@ -1,4 +1,4 @@
-#include "client/app/FrontEndGlobals.h"
+#include "client/base/FrontEndGlobals.h"
 
 #include <cmath>
 #include <cstdio>

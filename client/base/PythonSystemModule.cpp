@@ -1,6 +1,6 @@
 #include <Python.h>
 
-#include "client/app/PythonSystem.h"
+#include "client/base/PythonSystem.h"
 #include "engine/base/Log.h"
 #include "engine/base/ResourceManager.h"
 #include "engine/script/PythonArguments.h"

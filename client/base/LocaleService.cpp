@@ -1,17 +1,16 @@
-#include "client/app/LocaleService.h"
+#include "client/base/LocaleService.h"
 
 #include <cstdio>
 #include <iterator>
 #include <set>
 #include <string_view>
 
-#include "client/app/LocaleConfig.h"
+#include "client/base/LocaleConfig.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/Log.h"
 #include "engine/base/Utils.h"
 #include "platform/os/File.h"
 #include "platform/os/ProfileString.h"
-#include "world/actor/ItemManager.h"
 
 namespace {
 
@@ -21,8 +20,6 @@ constexpr char kLocalizedTextFileName[] = "torva2client.dat";
 constexpr char kLocaleFolderPrefix[] = "locale/";
 // Localized texts are at most this long.
 constexpr size_t kMaxLocalizedTextLength = 511;
-// The locale tables' file names are cut to this length.
-constexpr size_t kMaxTableFileNameLength = 255;
 
 struct SLocale {
     uint32_t codePage = 949;
@@ -131,51 +128,3 @@ std::string GetLocalizedString(uint32_t id, const char* key) {
 const char* GetLocalizedText(uint32_t id, const char* key) { return KeepText(GetLocalizedString(id, key)); }
 
 const char* GetPossessiveSuffix() { return GetResourceString(2); }
-
-bool LoadLocaleData(const char* folder) {
-    // Each table is read through the packs from the folder's files, in this order (to log is
-    // an error line; the general log stays closed in this client).
-    // 1. The file names, each cut to 255 characters as the tables' readers always took them.
-    char itemListFileName[kMaxTableFileNameLength + 1];
-    char itemProtoFileName[kMaxTableFileNameLength + 1];
-    char itemDescFileName[kMaxTableFileNameLength + 1];
-    char itemScaleFileName[kMaxTableFileNameLength + 1];
-    std::snprintf(itemListFileName, sizeof itemListFileName, "%s/item_list.txt", folder);
-    std::snprintf(itemProtoFileName, sizeof itemProtoFileName, "%s/item_proto", folder);
-    std::snprintf(itemDescFileName, sizeof itemDescFileName, "%s/itemdesc.txt", folder);
-    std::snprintf(itemScaleFileName, sizeof itemScaleFileName, "%s/item_scale.txt", folder);
-    // The names "%s/pet_skill.txt", "%s/mob_proto", "%s/SkillDesc.txt", "%s/SkillTable.txt" and
-    // "%s/insult.txt" are made here with the tables that read them.
-
-    CItemManager& items = CItemManager::Instance();
-    // 2. Empty the tables. The monster, skill and pet skill tables (CPythonNonPlayer::Destroy,
-    //    CPythonSkill::Destroy, CPythonSkillPet::Destroy) are emptied here with the item table.
-    items.Destroy();
-    // 3. The item list; its failure is logged and the load goes on.
-    if (!items.LoadItemList(itemListFileName)) TraceError("LoadLocaleData - LoadItemList(%s) Error", itemListFileName);
-    // 4. The item table; the load ends without it.
-    if (!items.LoadItemTable(itemProtoFileName)) {
-        TraceError("LoadLocaleData - LoadItemProto(%s) Error", itemProtoFileName);
-        return false;
-    }
-    // 5. The item descriptions; a failure goes to the general log and the load goes on.
-    if (!items.LoadItemDesc(itemDescFileName))
-        TracenFormat("LoadLocaleData - LoadItemDesc(%s) Error", itemDescFileName);
-    // 6. Monster table "%s/mob_proto" (CPythonNonPlayer::LoadNonPlayerData); failure logs
-    //    "LoadLocaleData - LoadMobProto(%s) Error", answers false.
-    // 7. Skill descriptions "%s/SkillDesc.txt" (CPythonSkill::RegisterSkillDesc); failure logs
-    //    "LoadLocaleData - RegisterSkillDesc(%s) Error", answers false.
-    // 8. Skill table "%s/SkillTable.txt" (CPythonSkill::RegisterSkillTable); failure logs
-    //    "LoadLocaleData - RegisterSkillTable(%s) Error", answers false.
-    // 9. Pet skill table "%s/pet_skill.txt" (CPythonSkillPet); failure logs
-    //    "LoadLocaleData - RegisterSkillPet(%s) Error", answers false.
-    // 10. The game stream's insult list "%s/insult.txt" (CPythonNetworkStream::LoadInsultList);
-    //    failure to the general log "CPythonApplication - CPythonNetworkStream::LoadInsultList(%s)", goes on.
-    // 11. In the maker's locale only (IsDornLocale): the game stream's conversion tables of empires 1 to 3,
-    //    "%s/lang%d.cvt" (CPythonNetworkStream::LoadConvertTable); each failure logs
-    //    "LoadLocaleData - CPythonNetworkStream::LoadConvertTable(%d, %s) FAILURE", the loop goes on.
-    // 12. The item scales; a failure goes to the general log.
-    if (!items.LoadItemScale(itemScaleFileName))
-        TracenFormat("LoadLocaleData: error while loading %s.", itemScaleFileName);
-    return true;
-}

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "client/app/PythonSystem.h"
+#include "client/base/PythonSystem.h"
 #include "engine/base/ResourceManager.h"
 #include "platform/window/FakeBackend.h"
 #include "platform/window/Window.h"

@@ -1,4 +1,4 @@
-#include "client/app/AppModuleValues.h"
+#include "client/base/AppModuleValues.h"
 
 SAppModuleValues& GetAppModuleValues() {
     static SAppModuleValues values;

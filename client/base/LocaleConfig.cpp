@@ -1,4 +1,4 @@
-#include "client/app/LocaleConfig.h"
+#include "client/base/LocaleConfig.h"
 
 #include "engine/base/Utils.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "client/app/PythonSystem.h"
+#include "client/base/PythonSystem.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/Utils.h"
 

@@ -5,8 +5,10 @@
 // both are replaced whole when written, never left half-written.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/base/Singleton.h"
@@ -91,6 +93,10 @@ public:
     bool SaveConfig();
     // Applies what changed since the last apply, then the volumes.
     void ApplyConfig();
+    // What the settings ask of the layers above them: the application sets it (software cursor
+    // on or off) while it lives; without one a changed cursor setting is only stored.
+    using TCursorModeHook = std::function<void(bool software)>;
+    void SetCursorModeHook(TCursorModeHook hook) { m_cursorModeHook = std::move(hook); }
     // The music volume and the voice volume grade to the sound manager (when there is one).
     void ApplyVolume();
 
@@ -158,6 +164,7 @@ private:
     SConfig m_config;
     SConfig m_applied;
     int m_preLoadingDelayTime = kDefaultPreLoadingDelayTime;
+    TCursorModeHook m_cursorModeHook;
 
     // Does not keep the scripts' interface object alive: once they drop it, nothing is saved.
     CScriptHandlerObject m_interfaceHandler;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/app/FrontEndGlobals.h"
+#include "client/base/FrontEndGlobals.h"
 
 namespace {
 

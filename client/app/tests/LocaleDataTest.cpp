@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "client/app/LocaleData.h"
+#include "engine/base/LZObject.h"
+#include "engine/base/ResourceManager.h"
+#include "engine/model/GraphicThing.h"
+#include "tests/support/ErrorStreamCapture.h"
+#include "tests/support/PackedFiles.h"
+#include "world/actor/ItemManager.h"
+#include "world/actor/tests/ItemProtoBuilder.h"
+
+namespace {
+
+// The item steps of a locale load, on the locale's files in a pack.
+class LocaleDataTest : public ::testing::Test {
+protected:
+    LocaleDataTest() {
+        m_resources.RegisterResourceFactory("gr2", [](const char* name) { return new CGraphicThing(name); });
+    }
+    ~LocaleDataTest() override {
+        m_items.Destroy();
+        CItemData::DestroyPool();
+        m_resources.__DestroyResourceMap();
+    }
+
+    // The four item files of "locale/x", less the one named.
+    void Serve(const std::string& without = "") {
+        testsupport::PackedFiles::TEntries entries = {
+            {"locale/x/item_list.txt", "11\tWEAPON\ticon/sword.tga\tsword.gr2\n"},
+            {"locale/x/item_proto",
+             itemtest::MakeItemProto({itemtest::MakeRecord(11, "sword"), itemtest::MakeRecord(12, "bow")})},
+            {"locale/x/itemdesc.txt", "11\tsword\t\"Long\"\tSharp\n"},
+            {"locale/x/item_scale.txt", "11\tJOB_WARRIOR\tM\t200\t100\t100\t0\t0\t0\n"},
+        };
+        std::erase_if(entries, [&](const auto& entry) { return entry.first == "locale/x/" + without; });
+        m_packs.reset();
+        m_packs = std::make_unique<testsupport::PackedFiles>(entries);
+        ASSERT_TRUE(m_packs->IsReady());
+    }
+    CItemData* Item(uint32_t vnum) {
+        CItemData* item = nullptr;
+        return m_items.GetItemDataPointer(vnum, &item) ? item : nullptr;
+    }
+
+    testsupport::ErrorStreamCapture m_errors;
+    CLZO m_lzo;
+    CResourceManager m_resources;
+    std::unique_ptr<testsupport::PackedFiles> m_packs;
+    CItemManager m_items;
+};
+
+TEST_F(LocaleDataTest, ItemFilesLoadInOrderAndListedItemsKeepTheirIconAndModel) {
+    Serve();
+    m_items.MakeItemData(99);  // from an earlier load
+    ASSERT_TRUE(LoadLocaleData("locale/x"));
+    EXPECT_EQ(Item(99), nullptr);
+    ASSERT_NE(Item(11), nullptr);
+    EXPECT_STREQ(Item(11)->GetIconFileName(), "icon/sword.tga");
+    EXPECT_STREQ(Item(11)->GetModelFileName(), "sword.gr2");
+    EXPECT_STREQ(Item(11)->GetName(), "sword");
+    EXPECT_STREQ(Item(11)->GetDescription(), "Long");
+    CItemData::SScale scale{};
+    ASSERT_TRUE(Item(11)->GetItemScale(1, scale));
+    EXPECT_FLOAT_EQ(scale.fScaleX, 2.0f);
+    EXPECT_STREQ(Item(12)->GetIconFileName(), "icon/item/27995.tga");
+    EXPECT_EQ(m_errors.Text().find("LoadLocaleData"), std::string::npos);
+}
+
+TEST_F(LocaleDataTest, OnlyTheItemTableStopsTheLoad) {
+    struct Case {
+        const char* missing;
+        bool loads;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"item_list.txt", true, "LoadLocaleData - LoadItemList(locale/x/item_list.txt) Error"},
+        {"item_proto", false, "LoadLocaleData - LoadItemProto(locale/x/item_proto) Error"},
+        // These two go to the general log, which stays closed.
+        {"itemdesc.txt", true, nullptr},
+        {"item_scale.txt", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        Serve(c.missing);
+        const size_t logged = m_errors.Text().size();
+        EXPECT_EQ(LoadLocaleData("locale/x"), c.loads) << c.missing;
+        const std::string lines = m_errors.Text().substr(logged);
+        if (c.line) {
+            EXPECT_NE(lines.find(c.line), std::string::npos) << c.missing << ": " << lines;
+        } else {
+            EXPECT_EQ(lines, "") << c.missing;
+        }
+        // The scales come last: a load that stopped at the table has none.
+        CItemData::SScale scale{};
+        EXPECT_EQ(Item(11) && Item(11)->GetItemScale(1, scale) && scale.fScaleX == 2.0f,
+                  c.loads && std::string(c.missing) != "item_scale.txt")
+            << c.missing;
+    }
+}
+
+}  // namespace

@@ -62,9 +62,9 @@ bool IsWithinBand(float rotation, float centre, float band);
 
 // A candidate of a target search, in the character manager's order.
 struct SCandidate {
-    float distance = 0.0f;        // ground distance from the attacker
-    float rotationTowards = 0.0f; // the rotation from the attacker towards it
-    bool withinReach = true;      // inside the target-sphere reach (in-sight and in-range searches)
+    float distance = 0.0f;         // ground distance from the attacker
+    float rotationTowards = 0.0f;  // the rotation from the attacker towards it
+    bool withinReach = true;       // inside the target-sphere reach (in-sight and in-range searches)
 };
 
 // Indices of candidates, nearest first; equal distances keep the given order.

@@ -97,9 +97,9 @@ SDamagePlan PlanDamage(const SDamageEntry& entry, bool& selfDamageToggle) {
             break;
         }
         const uint32_t digit = rest % 10;
-        plan.digits.push_back({digit, kDamageDigitGap * static_cast<float>(i),
-                               "d:/dorn work/effect/affect/damagevalue/" + std::string(prefix) +
-                                   std::to_string(digit) + ".dds"});
+        plan.digits.push_back(
+            {digit, kDamageDigitGap * static_cast<float>(i),
+             "d:/dorn work/effect/affect/damagevalue/" + std::string(prefix) + std::to_string(digit) + ".dds"});
     }
     return plan;
 }

@@ -73,8 +73,8 @@ struct SDamageDigit {
     std::string texture;
 };
 struct SDamagePlan {
-    uint32_t effect = 0;  // 0: nothing is drawn
-    bool miss = false;    // the effect alone, no digits
+    uint32_t effect = 0;               // 0: nothing is drawn
+    bool miss = false;                 // the effect alone, no digits
     std::vector<SDamageDigit> digits;  // least significant first
     bool truncated = false;            // digits past the eighth were dropped
 };

@@ -165,9 +165,13 @@ uint32_t GetPairKey(uint32_t a, uint32_t b) {
     return hash;
 }
 
-void InsertPair(EPairSet set, uint32_t a, uint32_t b) { Tables().pairs[static_cast<size_t>(set)].insert(GetPairKey(a, b)); }
+void InsertPair(EPairSet set, uint32_t a, uint32_t b) {
+    Tables().pairs[static_cast<size_t>(set)].insert(GetPairKey(a, b));
+}
 
-void RemovePair(EPairSet set, uint32_t a, uint32_t b) { Tables().pairs[static_cast<size_t>(set)].erase(GetPairKey(a, b)); }
+void RemovePair(EPairSet set, uint32_t a, uint32_t b) {
+    Tables().pairs[static_cast<size_t>(set)].erase(GetPairKey(a, b));
+}
 
 bool FindPair(EPairSet set, uint32_t a, uint32_t b) {
     return Tables().pairs[static_cast<size_t>(set)].contains(GetPairKey(a, b));

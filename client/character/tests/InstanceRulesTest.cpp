@@ -94,7 +94,12 @@ TEST(InstanceAttackRulesTest, EachRuleDecides) {
         {"free vs peace", free, peace, none, true},
         {"free vs peace in party", free, peace, party, false},
         {"guild, both guildless", guild, guildless, none, false},
-        {"guild, same guild duelling", [&] { SSide s = Player(4, PK_MODE_GUILD, 1, 7); s.duelMode = 2; return s; }(),
+        {"guild, same guild duelling",
+         [&] {
+             SSide s = Player(4, PK_MODE_GUILD, 1, 7);
+             s.duelMode = 2;
+             return s;
+         }(),
          Player(41, PK_MODE_PEACE, 1, 7), duelPair, true},
         {"guild vs other guild", Player(4, PK_MODE_GUILD, 1, 7), Player(42, PK_MODE_PEACE, 1, 8), none, true},
         {"guild vs same guild other empire", Player(4, PK_MODE_GUILD, 1, 7), Player(43, PK_MODE_PEACE, 2, 7), none,
@@ -143,8 +148,11 @@ TEST(InstanceAttackRulesTest, NearestTargetUsesTheBandOfItsDistanceAndKeepsOrder
     const SCandidate ties[] = {{300.0f, 0.0f, true}, {200.0f, 5.0f, true}, {200.0f, -5.0f, true}};
     EXPECT_EQ(FindNearest(ties, 1000.0f, 0.0f), 1);
     EXPECT_EQ(FindInRange(ties), (std::vector<size_t>{1, 2, 0}));
-    const SCandidate sight[] = {{100.0f, 90.0f, true}, {100.0f, 50.0f, true}, {50.0f, 88.0f, false},
-                                {900.0f, 110.0f, true}, {900.0f, 113.0f, true}};
+    const SCandidate sight[] = {{100.0f, 90.0f, true},
+                                {100.0f, 50.0f, true},
+                                {50.0f, 88.0f, false},
+                                {900.0f, 110.0f, true},
+                                {900.0f, 113.0f, true}};
     EXPECT_EQ(FindInSight(sight, 90.0f), (std::vector<size_t>{0, 3}));
 }
 
@@ -238,22 +246,42 @@ TEST_F(InstanceNameColorTest, ColourIndexOfEachKindOfCharacter) {
     EXPECT_EQ(with([](SNameColorFacts& f) { f.pkNamed = true; }), 22);
     EXPECT_EQ(with([](SNameColorFacts&) {}), 4);
     EXPECT_EQ(with([](SNameColorFacts& f) { f.empire = 0; }), 2);
-    EXPECT_EQ(with([](SNameColorFacts& f) { f.mainDuelMode = 1; f.pvpPairWithMain = true; }), 4);
-    EXPECT_EQ(with([](SNameColorFacts& f) { f.mainDuelMode = 2; f.duelPairWithMain = true; }), 23);
-    EXPECT_EQ(with([](SNameColorFacts& f) { f.mainDuelMode = 2; f.sameEmpireAsMain = false; }), 4);
+    EXPECT_EQ(with([](SNameColorFacts& f) {
+                  f.mainDuelMode = 1;
+                  f.pvpPairWithMain = true;
+              }),
+              4);
+    EXPECT_EQ(with([](SNameColorFacts& f) {
+                  f.mainDuelMode = 2;
+                  f.duelPairWithMain = true;
+              }),
+              23);
+    EXPECT_EQ(with([](SNameColorFacts& f) {
+                  f.mainDuelMode = 2;
+                  f.sameEmpireAsMain = false;
+              }),
+              4);
     EXPECT_EQ(with([](SNameColorFacts& f) { f.sameEmpireAsMain = false; }), 23);
     EXPECT_EQ(with([](SNameColorFacts& f) { f.pvpPairWithMain = true; }), 23);
-    EXPECT_EQ(with([](SNameColorFacts& f) { f.guildWarWithMain = true; f.partyMemberOfMain = true; }), 23);
+    EXPECT_EQ(with([](SNameColorFacts& f) {
+                  f.guildWarWithMain = true;
+                  f.partyMemberOfMain = true;
+              }),
+              23);
     EXPECT_EQ(with([](SNameColorFacts& f) { f.partyMemberOfMain = true; }), 24);
     // The main instance itself is not compared with itself.
-    EXPECT_EQ(with([](SNameColorFacts& f) { f.otherThanMain = false; f.sameEmpireAsMain = false; }), 4);
+    EXPECT_EQ(with([](SNameColorFacts& f) {
+                  f.otherThanMain = false;
+                  f.sameEmpireAsMain = false;
+              }),
+              4);
 }
 
 TEST(InstanceTitleTest, AlignmentGradesAndTypes) {
     const struct {
         int32_t alignment;
         uint32_t grade;
-    } cases[] = {{12000, 0}, {11999, 1}, {8000, 1}, {4000, 2}, {3999, 3}, {1000, 3}, {999, 4}, {0, 4},
+    } cases[] = {{12000, 0}, {11999, 1}, {8000, 1},  {4000, 2},  {3999, 3},   {1000, 3},   {999, 4},   {0, 4},
                  {-1, 5},    {-3999, 5}, {-4000, 6}, {-8000, 7}, {-11999, 7}, {-12000, 8}, {-32768, 8}};
     for (const auto& c : cases) EXPECT_EQ(GetAlignmentGrade(c.alignment), c.grade) << c.alignment;
     EXPECT_EQ(GetAlignmentType(1000), ALIGNMENT_TYPE_GOOD);
@@ -302,14 +330,13 @@ TEST(InstanceRefineGlowTest, WeaponGlowsBySubTypeAndValue) {
         uint32_t value;
         std::vector<uint32_t> glows;
     } cases[] = {
-        {1, 0, {241, 244}},   {1, 99, {241, 244}},   {1, 100, {273, 277}}, {1, 300, {274, 278}},
+        {1, 0, {241, 244}},    {1, 99, {241, 244}},   {1, 100, {273, 277}}, {1, 300, {274, 278}},
         {1, 2500, {275, 279}}, {1, 3250, {276, 280}}, {2, 0, {235}},        {2, 3250, {268}},
-        {4, 300, {274}},       {6, 0, {241}},          {5, 2500, {271}},     {5, 0, {238}},
-        {9, 100, {281, 285}},  {9, 0, {250, 253}},     {0, 3249, {263}},     {7, 0, {232}},
+        {4, 300, {274}},       {6, 0, {241}},         {5, 2500, {271}},     {5, 0, {238}},
+        {9, 100, {281, 285}},  {9, 0, {250, 253}},    {0, 3249, {263}},     {7, 0, {232}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GetWeaponRefineGlows(weapon(c.subType, 19, 1), c.value), c.glows)
-            << int(c.subType) << " " << c.value;
+        EXPECT_EQ(GetWeaponRefineGlows(weapon(c.subType, 19, 1), c.value), c.glows) << int(c.subType) << " " << c.value;
     EXPECT_TRUE(GetWeaponRefineGlows(SRefineItem{2, 1, 19, 1}, 0).empty());  // armor is no weapon
 }
 

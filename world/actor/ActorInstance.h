@@ -440,8 +440,9 @@ private:
     // Let the tests start a motion by key before the motion operations exist around it, and
     // reach the attached-effect list, which only motion events fill with other lifetimes.
     friend class CActorInstanceTestPeer;
+    friend class ActorInstanceTestAccess;
     // Tests build what the frame loop and the race would: splash areas, defending spheres.
-    friend struct ActorInstanceTestAccess;
+    friend struct ActorMotionTestAccess;
 
     // --- Lifecycle and queries ---
     void __InitializeActorInstance();

@@ -117,9 +117,9 @@ void CActorInstance::__FireEffectEvent(const NMotionEvent::SMotionEventDataEffec
                            Translation(event.v3EffectPosition) * *boneMatrix * GetTransform());
         return;
     }
-    // CActorInstance::AttachEffectByID (part 0, the bone when attaching and following, else
-    // none; the effect id; the event position): the effect that follows the actor or its bone
-    // is attached here with the attachment code.
+    // Follows the actor, or its bone when attaching.
+    const char* bone = event.isAttaching ? event.strAttachingBoneName.c_str() : nullptr;
+    AttachEffectByID(0, bone, event.dwEffectIndex, &event.v3EffectPosition);
 }
 
 void CActorInstance::__FireFlyEvent(const NMotionEvent::SMotionEventDataFly& event) {
@@ -164,11 +164,11 @@ void CActorInstance::__FireEffectToTargetEvent(const NMotionEvent::SMotionEventD
         return;
     }
     if (!flyTarget.IsValid()) return;
-    if (event.isFollowing && flyTarget.IsObject() && dynamic_cast<CActorInstance*>(flyTarget.GetFlyTarget())) {
-        // CActorInstance::AttachEffectByID on the target actor (part 0, no bone, the effect id,
-        // the event position as offset): the effect follows the target here with the
-        // attachment code.
-        return;
+    if (event.isFollowing && flyTarget.IsObject()) {
+        if (auto* victim = dynamic_cast<CActorInstance*>(flyTarget.GetFlyTarget())) {
+            victim->AttachEffectByID(0, nullptr, event.dwEffectIndex, &event.v3EffectPosition);
+            return;
+        }
     }
     if (effects)
         effects->CreateEffect(event.dwEffectIndex, flyTarget.GetFlyTargetPosition() + event.v3EffectPosition,
@@ -177,8 +177,7 @@ void CActorInstance::__FireEffectToTargetEvent(const NMotionEvent::SMotionEventD
 
 void CActorInstance::__ShowEvent() {
     hidden = false;
-    // CActorInstance::RestoreRenderMode: the render mode goes back to normal here with the
-    // rendering code.
+    RestoreRenderMode();
     alpha = 1.0f;
 }
 

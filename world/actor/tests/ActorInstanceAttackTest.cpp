@@ -6,7 +6,7 @@
 namespace {
 
 using actortest::ActorTest;
-using Access = ActorInstanceTestAccess;
+using Access = ActorMotionTestAccess;
 
 class ComboTest : public ActorTest {
 protected:

@@ -7,7 +7,7 @@
 namespace {
 
 using actortest::ActorTest;
-using Access = ActorInstanceTestAccess;
+using Access = ActorMotionTestAccess;
 
 class BattleTest : public ActorTest {
 protected:

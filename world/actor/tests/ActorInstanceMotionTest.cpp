@@ -8,7 +8,7 @@
 namespace {
 
 using actortest::ActorTest;
-using Access = ActorInstanceTestAccess;
+using Access = ActorMotionTestAccess;
 
 // Something a projectile aims at, standing at a fixed point.
 class CFixedTarget : public IFlyTargetableObject {

@@ -45,6 +45,19 @@ D3DXVECTOR3 BoneOrigin(const CActorInstance& actor, int32_t part, int32_t bone) 
 
 class ActorPartTest : public ActorScene {
 protected:
+    // Whether the draws with the texture in stage 0 add a specular sphere map in stage 1.
+    bool DrawsSpecular(CActorInstance& actor, IDirect3DBaseTexture8* texture) {
+        DrawnTextures(actor);
+        bool found = false, specular = true;
+        for (const RecordedCall* draw : Device().CallsOf(D3DCall::DrawIndexedPrimitive)) {
+            if (draw->state->textures[0] != texture) continue;
+            found = true;
+            specular &= draw->state->stageStates[1][D3DTSS_COLOROP] == D3DTOP_MODULATEALPHA_ADDCOLOR;
+        }
+        EXPECT_TRUE(found);
+        return found && specular;
+    }
+
     // The textures the actor's draws bind in stage 0.
     std::vector<IDirect3DBaseTexture8*> DrawnTextures(CActorInstance& actor) {
         Frame(actor);
@@ -82,12 +95,18 @@ TEST_F(ActorPartTest, SkinsGuildSymbolsAndSpecularUseTheShapesFirstSkinAndNothin
     actor.ChangeGuildSymbol("d:/dorn work/guild/missing.tga");
     EXPECT_EQ(DrawnTextures(actor), std::vector<IDirect3DBaseTexture8*>{symbol});
 
+    actor.SetSpecularRenderMode(0, true, 0.5f);
+    EXPECT_TRUE(DrawsSpecular(actor, symbol));
+    actor.SetSpecularRenderMode(0, false, 0.0f);
+    EXPECT_FALSE(DrawsSpecular(actor, symbol));
+
     // A shape without skins and a shape without data: nothing to name, nothing changes.
     for (uint32_t shape : {1u, 7u}) {
         actor.SetShape(shape);
         actor.SetSpecularRenderMode(0, true, 1.0f);
         actor.ChangeGuildSymbol("d:/dorn work/guild/symbol.tga");
         EXPECT_EQ(DrawnTextures(actor), std::vector<IDirect3DBaseTexture8*>{plain}) << shape;
+        EXPECT_FALSE(DrawsSpecular(actor, plain)) << shape;
     }
     // An actor without race data has no shape either.
     CActorInstance bare;
@@ -168,6 +187,26 @@ TEST_F(ActorPartTest, WeaponsHangOnTheirBonesAndRodsOfRaceEightOnEquipRight) {
         Frame(actor);
         EXPECT_TRUE(Near(BoneOrigin(actor, CRaceData::PART_WEAPON, 0), D3DXVECTOR3(30.0f, 0.0f, 40.0f)));
     }
+}
+
+TEST_F(ActorPartTest, WeaponsTakeTheirSpecularPowerWhileTheSwitchIsOn) {
+    MakeItem(kSwordVnum, kWeapon, 0, 0, 50);
+    IDirect3DBaseTexture8* sword = TextureOf("d:/dorn work/item/sword.tga");
+    for (bool enabled : {false, true}) {
+        CActorInstance::SetWeaponSpecularEnable(enabled);
+        CActorInstance& actor = MakeActor();
+        actor.AttachItemPart(kSwordVnum, CRaceData::PART_MAIN, CRaceData::PART_WEAPON);
+        EXPECT_EQ(DrawsSpecular(actor, sword), enabled);
+        if (enabled) {
+            // The power is the item's percentage in the texture factor's alpha.
+            for (const RecordedCall* draw : Device().CallsOf(D3DCall::DrawIndexedPrimitive)) {
+                if (draw->state->textures[0] == sword) {
+                    EXPECT_EQ(draw->state->renderStates[D3DRS_TEXTUREFACTOR] >> 24, 128u);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(CActorInstance::IsWeaponSpecularEnable());
 }
 
 TEST_F(ActorPartTest, AnUnknownVnumEmptiesThePartAndTheLeftHand) {

@@ -149,28 +149,30 @@ TEST_F(ActorRenderTest, AFadeOutPassesHalfAlphaAtHalfTimeThenDrawsNothing) {
 }
 
 TEST_F(ActorRenderTest, AFadeInEndsInTheSavedModeOrTheOneSetMeanwhile) {
+    using TSet = void (*)(CActorInstance&);
+    const TSet add = [](CActorInstance& actor) { actor.SetAddRenderMode(); };
+    const TSet modulate = [](CActorInstance& actor) { actor.SetModulateRenderMode(); };
+    const TSet restore = [](CActorInstance& actor) { actor.RestoreRenderMode(); };
     struct Case {
-        void (CActorInstance::*before)();
-        void (CActorInstance::*during)();
+        TSet before;
+        TSet during;
         uint32_t mode;
     };
     const Case cases[] = {
-        {&CActorInstance::SetAddRenderMode, nullptr, CActorInstance::RENDER_MODE_ADD},
-        {&CActorInstance::RestoreRenderMode, nullptr, CActorInstance::RENDER_MODE_NORMAL},
-        {&CActorInstance::RestoreRenderMode, &CActorInstance::SetModulateRenderMode,
-         CActorInstance::RENDER_MODE_MODULATE},
-        {&CActorInstance::SetModulateRenderMode, &CActorInstance::RestoreRenderMode,
-         CActorInstance::RENDER_MODE_NORMAL},
-        {&CActorInstance::SetModulateRenderMode, &CActorInstance::SetAddRenderMode, CActorInstance::RENDER_MODE_ADD},
+        {add, nullptr, CActorInstance::RENDER_MODE_ADD},
+        {restore, nullptr, CActorInstance::RENDER_MODE_NORMAL},
+        {restore, modulate, CActorInstance::RENDER_MODE_MODULATE},
+        {modulate, restore, CActorInstance::RENDER_MODE_NORMAL},
+        {modulate, add, CActorInstance::RENDER_MODE_ADD},
     };
     for (const Case& c : cases) {
-        (m_actor->*c.before)();
+        c.before(*m_actor);
         m_actor->SetAlphaValue(0.0f);
         m_actor->BlendAlphaValue(1.0f, 1.0f);
         Fade(250);
         EXPECT_EQ(Access::GetRenderMode(*m_actor), uint32_t{CActorInstance::RENDER_MODE_BLEND});
         EXPECT_FLOAT_EQ(m_actor->GetAlphaValue(), 0.25f);
-        if (c.during) (m_actor->*c.during)();
+        if (c.during) c.during(*m_actor);
         Fade(1000);
         EXPECT_EQ(Access::GetRenderMode(*m_actor), c.mode);
         EXPECT_EQ(m_actor->GetAlphaValue(), 1.0f);

@@ -18,7 +18,7 @@
 #include "world/actor/RaceManager.h"
 #include "world/actor/tests/RaceTestSupport.h"
 
-struct ActorInstanceTestAccess {
+struct ActorMotionTestAccess {
     static CActorInstance::SPlayingMotion& Playing(CActorInstance& actor) { return actor.playingMotion; }
     static std::deque<CActorInstance::SQueuedMotion>& Queue(CActorInstance& actor) { return actor.queuedMotions; }
     static uint16_t MotionIndex(const CActorInstance& actor) { return actor.__GetCurrentMotionIndex(); }
@@ -197,7 +197,7 @@ protected:
         while (actor.GetLocalTime() + 1.0f / 60.0f <= clock) UpdateAt(actor, actor.GetLocalTime() + 1.0f / 60.0f);
     }
 
-    static uint16_t Index(const CActorInstance& actor) { return ActorInstanceTestAccess::MotionIndex(actor); }
+    static uint16_t Index(const CActorInstance& actor) { return ActorMotionTestAccess::MotionIndex(actor); }
 
     CTimer m_timer;
     CRaceManager m_races;

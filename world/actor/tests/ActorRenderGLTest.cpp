@@ -34,24 +34,27 @@ TEST_F(ActorRenderGLTest, TheFourModesDrawTheSkinAsTheyShould) {
     ASSERT_NO_FATAL_FAILURE(OpenScreen(kWidth, kHeight));
     ASSERT_NO_FATAL_FAILURE(Open());
 
+    using TSet = void (*)(CActorInstance&);
+    const TSet normal = [](CActorInstance& actor) { actor.RestoreRenderMode(); };
+    const TSet blend = [](CActorInstance& actor) { actor.SetBlendRenderMode(); };
+    const TSet add = [](CActorInstance& actor) { actor.SetAddRenderMode(); };
+    const TSet modulate = [](CActorInstance& actor) { actor.SetModulateRenderMode(); };
     struct Actor {
         float x;
-        void (CActorInstance::*mode)();
+        TSet mode;
         float alpha;
         DWORD expected;
     };
     const Actor actors[] = {
-        {-120.0f, &CActorInstance::RestoreRenderMode, 1.0f, kSkin},
-        {-60.0f, &CActorInstance::SetBlendRenderMode, 0.0f, kBackground},
-        {0.0f, &CActorInstance::SetBlendRenderMode, 0.5f, 0xFF50585F},  // (skin + background) / 2
-        {60.0f, &CActorInstance::SetAddRenderMode, 1.0f, 0xFFC0C0C0},
-        {120.0f, &CActorInstance::SetModulateRenderMode, 1.0f, 0xFF800000},
+        {-120.0f, normal, 1.0f, kSkin},  {-60.0f, blend, 0.0f, kBackground},
+        {0.0f, blend, 0.5f, 0xFF50585F},  // (skin + background) / 2
+        {60.0f, add, 1.0f, 0xFFC0C0C0},  {120.0f, modulate, 1.0f, 0xFF800000},
     };
     std::vector<CActorInstance*> drawn;
     for (const Actor& a : actors) {
         CActorInstance& actor = MakeActor();
         actor.SetPixelPosition(D3DXVECTOR3(a.x, 0.0f, 0.0f));
-        (actor.*a.mode)();
+        a.mode(actor);
         actor.SetAlphaValue(a.alpha);
         actor.Show();
         Frame(actor);

@@ -15,6 +15,7 @@
 #include "engine/effect/EffectData.h"
 #include "engine/effect/EffectInstance.h"
 #include "engine/effect/EffectManager.h"
+#include "engine/graphics/BaseCollisionInstance.h"
 #include "engine/graphics/CullingManager.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/PackedFiles.h"
@@ -94,6 +95,7 @@ protected:
         CEffectInstance::DestroySystem();
         CEffectData::DestroySystem();
         CTextFileLoader::DestroySystem();
+        CBaseCollisionInstance::DestroySystem();
     }
 
     // The clock moves one fixed step, then every projectile flies one frame.

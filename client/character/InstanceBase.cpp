@@ -53,6 +53,7 @@ void CInstanceBase::__Initialize() {
     m_pkMode = 0;
     m_isPKNamed = false;
     m_isPartyMember = false;
+    m_duelMode = 0;
     m_alwaysRender = false;
     m_moveSpeedRatio = 1.0f;
     m_attackSpeedRatio = 1.0f;

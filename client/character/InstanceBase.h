@@ -17,6 +17,7 @@
 
 #include "client/character/AffectFlagContainer.h"
 #include "client/character/InstanceCreateInfo.h"
+#include "client/character/InstanceNameRules.h"
 #include "engine/base/DynamicPool.h"
 #include "platform/d3d8/D3DX8Math.h"
 #include "world/actor/ActorInstance.h"
@@ -320,6 +321,33 @@ public:
     // --- Dust ---
     static void SetDustGap(float gap) { ms_dustGap = gap; }
     static void SetHorseDustGap(float gap) { ms_horseDustGap = gap; }
+
+public:
+    // --- Attack rules, name colours and PvP pairs (InstanceBaseTargets.cpp) ---
+    bool IsAttackableInstance(CInstanceBase& other);
+    bool IsSameEmpire(CInstanceBase& other);
+    bool IsPVPInstance(CInstanceBase& other);
+    uint32_t GetAlignmentGrade() const { return InstanceNameRules::GetAlignmentGrade(m_alignment); }
+    uint32_t GetAlignmentType() const { return InstanceNameRules::GetAlignmentType(m_alignment); }
+    int32_t GetPrestigeIndex() const { return InstanceNameRules::GetPrestigeIndex(m_prestige); }
+    int32_t GetNameColorIndex();
+    InstanceNameRules::SColor GetNameColor() { return InstanceNameRules::GetIndexedNameColor(GetNameColorIndex()); }
+    void SetDuelMode(uint32_t mode) { m_duelMode = mode; }
+    uint32_t GetDuelMode() const { return m_duelMode; }
+    static void InsertPVPKey(uint32_t a, uint32_t b);
+    static void RemovePVPKey(uint32_t a, uint32_t b);
+    static bool FindPVPKey(uint32_t a, uint32_t b);
+    static void InsertGVGKey(uint32_t a, uint32_t b);
+    static void RemoveGVGKey(uint32_t a, uint32_t b);
+    static bool FindGVGKey(uint32_t a, uint32_t b);
+    static void InsertDUELKey(uint32_t a, uint32_t b);
+    static bool FindDUELKey(uint32_t a, uint32_t b);
+    static void ClearPVPKeys();
+
+private:
+    InstanceAttackRules::SSide __GetAttackSide();
+    uint32_t m_duelMode = 0;
+    // --- end of the attack-rules block ---
 
 private:
     struct SMount {

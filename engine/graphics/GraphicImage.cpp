@@ -1,5 +1,7 @@
 #include "engine/graphics/GraphicImage.h"
 
+#include "engine/base/ResourceManager.h"
+
 CGraphicImage::CGraphicImage(const char* fileName, DWORD filter) : CResource(fileName), m_filter(filter) {}
 
 CGraphicImage::~CGraphicImage() = default;
@@ -7,6 +9,13 @@ CGraphicImage::~CGraphicImage() = default;
 CResource::TType CGraphicImage::Type() {
     static const TType type = StringToType("CGraphicImage");
     return type;
+}
+
+CGraphicImage* CGraphicImage::Find(const char* fileName) {
+    CResourceManager* resources = CResourceManager::InstancePtr();
+    CResource* resource = resources ? resources->GetResourcePointer(fileName) : nullptr;
+    if (!resource || !resource->IsType(Type())) return nullptr;
+    return static_cast<CGraphicImage*>(resource);
 }
 
 bool CGraphicImage::OnCreateDeviceObjects() {

@@ -17,6 +17,9 @@ public:
     ~CGraphicImage() override;
 
     static TType Type();
+    // The resource manager's image of the file, or null without a manager or when the file is
+    // no image.
+    static CGraphicImage* Find(const char* fileName);
 
     // The rectangle's size; negative when a sub-image's rectangle is upside down. A sub-image
     // file may give corners at both ends of the 32-bit range, so the size is held in it too.

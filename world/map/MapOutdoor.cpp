@@ -12,17 +12,6 @@
 #include "world/map/SpeedTreeForestDirectX8.h"
 #include "world/map/Terrain.h"
 
-namespace {
-
-CGraphicImage* FindImage(const char* fileName) {
-    CResourceManager* resources = CResourceManager::InstancePtr();
-    CResource* resource = resources ? resources->GetResourcePointer(fileName) : nullptr;
-    if (!resource || !resource->IsType(CGraphicImage::Type())) return nullptr;
-    return static_cast<CGraphicImage*>(resource);
-}
-
-}  // namespace
-
 int32_t CMapOutdoor::FloorCoordinate(float value) {
     if (!(value == value)) return 0;
     const double down = std::floor(static_cast<double>(value));
@@ -30,8 +19,8 @@ int32_t CMapOutdoor::FloorCoordinate(float value) {
 }
 
 CMapOutdoor::CMapOutdoor() {
-    m_whiteTexture.SetImagePointer(FindImage(kWhiteTextureName));
-    m_pcBlockerTexture.SetImagePointer(FindImage(kPCBlockerTextureName));
+    m_whiteTexture.SetImagePointer(CGraphicImage::Find(kWhiteTextureName));
+    m_pcBlockerTexture.SetImagePointer(CGraphicImage::Find(kPCBlockerTextureName));
     // The terrains of this map index its texture set.
     CTerrainImpl::SetTextureSet(&m_textureSet);
     Initialize();
@@ -264,7 +253,7 @@ void CMapOutdoor::LoadWaterTextures() {
     for (uint32_t i = 0; i < kWaterTextureCount; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "d:/dorn Work/special/water/%02u.dds", i + 1);
-        m_waterTextures[i].SetImagePointer(FindImage(name));
+        m_waterTextures[i].SetImagePointer(CGraphicImage::Find(name));
     }
 }
 

@@ -13,14 +13,6 @@
 
 namespace {
 
-// The image resource of the file, or null when it is none.
-CGraphicImage* FindImage(const std::string& fileName) {
-    CResourceManager* resources = CResourceManager::InstancePtr();
-    CResource* resource = resources ? resources->GetResourcePointer(fileName.c_str()) : nullptr;
-    if (!resource || !resource->IsType(CGraphicImage::Type())) return nullptr;
-    return static_cast<CGraphicImage*>(resource);
-}
-
 // The tree file's folder, with its last separator ("" without one).
 std::string FolderOf(const char* fileName) {
     const std::string name(fileName ? fileName : "");
@@ -105,10 +97,12 @@ void CSpeedTreeWrapper::LoadTextures(const char* fileName) {
     CSpeedTreeRT::STextures names;
     m_speedTree->GetTextures(names);
     const std::string folder = FolderOf(fileName);
-    if (!names.branch.empty()) m_branchImage.SetImagePointer(FindImage(TextureFileName(folder, names.branch)));
+    if (!names.branch.empty())
+        m_branchImage.SetImagePointer(CGraphicImage::Find(TextureFileName(folder, names.branch).c_str()));
     if (!names.selfShadow.empty())
-        m_selfShadowImage.SetImagePointer(FindImage(TextureFileName(folder, names.selfShadow)));
-    if (!names.composite.empty()) m_compositeImage.SetImagePointer(FindImage(TextureFileName(folder, names.composite)));
+        m_selfShadowImage.SetImagePointer(CGraphicImage::Find(TextureFileName(folder, names.selfShadow).c_str()));
+    if (!names.composite.empty())
+        m_compositeImage.SetImagePointer(CGraphicImage::Find(TextureFileName(folder, names.composite).c_str()));
 }
 
 void CSpeedTreeWrapper::BuildBuffers() {

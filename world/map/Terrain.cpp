@@ -20,14 +20,6 @@ int64_t WrapIntoSector(int64_t v) {
     return v;
 }
 
-// The image resource of the file, or null when it is none.
-CGraphicImage* FindImage(const char* fileName) {
-    CResourceManager* resources = CResourceManager::InstancePtr();
-    CResource* resource = resources ? resources->GetResourcePointer(fileName) : nullptr;
-    if (!resource || !resource->IsType(CGraphicImage::Type())) return nullptr;
-    return static_cast<CGraphicImage*>(resource);
-}
-
 // A normal component rounded down into a byte; 0 when the height scale made it no number.
 int8_t NormalByte(float value) {
     const float down = std::floor(value);
@@ -134,7 +126,7 @@ bool CTerrain::LoadShadowMap(const char* fileName) {
 
 bool CTerrain::LoadShadowTexture(const char* fileName) {
     const uint32_t start = GetAppMilliseconds();
-    m_shadowImageInstance.SetImagePointer(FindImage(fileName));
+    m_shadowImageInstance.SetImagePointer(CGraphicImage::Find(fileName));
     if (m_shadowImageInstance.IsEmpty()) {
         TraceError(" CTerrain::LoadShadowTexture - ShadowTexture is Empty");
         return false;
@@ -145,7 +137,7 @@ bool CTerrain::LoadShadowTexture(const char* fileName) {
 
 bool CTerrain::LoadMiniMapTexture(const char* fileName) {
     const uint32_t start = GetAppMilliseconds();
-    m_miniMapImageInstance.SetImagePointer(FindImage(fileName));
+    m_miniMapImageInstance.SetImagePointer(CGraphicImage::Find(fileName));
     if (m_miniMapImageInstance.IsEmpty()) {
         TraceFormat(" CTerrain::LoadMiniMapTexture - MiniMapTexture Error");
         return false;

@@ -16,14 +16,6 @@ constexpr size_t kTextureValueCount = 8;
 
 float ToFloat(const std::string& text) { return static_cast<float>(StringToDouble(text)); }
 
-// The image resource of the file, or null when the file is no image.
-CGraphicImage* FindImage(const char* fileName) {
-    CResourceManager* resources = CResourceManager::InstancePtr();
-    CResource* resource = resources ? resources->GetResourcePointer(fileName) : nullptr;
-    if (!resource || !resource->IsType(CGraphicImage::Type())) return nullptr;
-    return static_cast<CGraphicImage*>(resource);
-}
-
 }  // namespace
 
 STerrainTexture::STerrainTexture() { D3DXMatrixIdentity(&transform); }
@@ -70,7 +62,7 @@ bool CTextureSet::Load(const char* fileName, float patchTextureScale) {
     }
 
     m_errorTexture.imageInstance.reset(CGraphicImageInstance::New());
-    m_errorTexture.imageInstance->SetImagePointer(FindImage(kErrorTextureName));
+    m_errorTexture.imageInstance->SetImagePointer(CGraphicImage::Find(kErrorTextureName));
     m_textures.resize(lastIndex + 1);
 
     for (uint32_t i = 1; i <= lastIndex; ++i) {
@@ -102,7 +94,7 @@ bool CTextureSet::SetTexture(uint32_t index, const char* fileName, float uScale,
                    m_textures.size());
         return false;
     }
-    CGraphicImage* image = FindImage(fileName);
+    CGraphicImage* image = CGraphicImage::Find(fileName);
     if (!image) {
         TraceError("CTerrainImpl::GenerateTexture : %s is NOT Image File", fileName);
         return false;

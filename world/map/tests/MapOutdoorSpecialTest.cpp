@@ -6,6 +6,7 @@
 #include "engine/effect/EffectData.h"
 #include "engine/effect/EffectInstance.h"
 #include "engine/effect/EffectManager.h"
+#include "engine/effect/LightInstance.h"
 #include "engine/effect/tests/EffectFiles.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/CullingManager.h"
@@ -53,7 +54,9 @@ protected:
         if (m_effects) m_effects->Destroy();
         m_effects.reset();
         CEffectInstance::DestroySystem();
+        CLightInstance::DestroySystem();
         CEffectData::DestroySystem();
+        m_lights->Destroy();
         m_lights.reset();
         m_cameras.reset();
         m_culling.reset();

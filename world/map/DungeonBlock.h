@@ -25,7 +25,7 @@ public:
     // Clears the block and returns it to the pool (null is ignored).
     static void Delete(CDungeonBlock* block);
     // Deletes every block the pool made, before the resources and the device go.
-    // CArea::FreeInstancePools: calls it with the areas' other pools at map shutdown.
+    // The areas free it with their other pools at map shutdown.
     static void DestroySystem();
 
     CDungeonBlock();

@@ -206,7 +206,7 @@ private:
 
     // ---------------------------------------------------------------------------------------
     // Per-frame work, heights, environment, decorations and shadows (MapOutdoorUpdate.cpp,
-    // MapOutdoorHeight.cpp, MapOutdoorEnvironment.cpp, MapOutdoorSpecial.cpp,
+    // MapOutdoorHeight.cpp, MapOutdoorEnvironment.cpp, MapOutdoorDecorations.cpp,
     // MapOutdoorShadowTexture.cpp, MapOutdoorShadowReceivers.cpp, MapOutdoorMonsterArea.cpp).
 public:
     // A sector part waits in its delete queue this long after the last delayed deletion.

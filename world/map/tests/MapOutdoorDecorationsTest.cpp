@@ -37,7 +37,7 @@ std::vector<uint8_t> TreeBytes() {
     return {};
 }
 
-class MapOutdoorSpecialTest : public MapFixture {
+class MapOutdoorDecorationsTest : public MapFixture {
 protected:
     void SetUp() override {
         MapFixture::SetUp();
@@ -98,7 +98,7 @@ protected:
     std::unique_ptr<CEffectManager> m_effects;
 };
 
-TEST_F(MapOutdoorSpecialTest, GuildAreasMarkTheUnionOfTheirCellsInTheWindow) {
+TEST_F(MapOutdoorDecorationsTest, GuildAreasMarkTheUnionOfTheirCellsInTheWindow) {
     CMapOutdoor& map = LoadMap(4, 4);
     // Sector (1, 1) starts at 25600: cell 0 of it is 256 globally.
     map.RegisterGuildArea(25600 + 1000, 25600 + 1000, 25600 + 1499, 25600 + 1199);  // cells 10..14 x 10..11
@@ -126,7 +126,7 @@ TEST_F(MapOutdoorSpecialTest, GuildAreasMarkTheUnionOfTheirCellsInTheWindow) {
     EXPECT_EQ(Mark(map, 1, 1, 10, 10), -1);
 }
 
-TEST_F(MapOutdoorSpecialTest, HugeNegativeAndInvertedRectanglesStayInTheWindowAndAreQuick) {
+TEST_F(MapOutdoorDecorationsTest, HugeNegativeAndInvertedRectanglesStayInTheWindowAndAreQuick) {
     CMapOutdoor& map = LoadMap(4, 4);
     map.RegisterGuildArea(200, 25600, 100, 25700);  // inverted x
     map.VisibleMarkedArea();
@@ -154,7 +154,7 @@ TEST_F(MapOutdoorSpecialTest, HugeNegativeAndInvertedRectanglesStayInTheWindowAn
         }
 }
 
-TEST_F(MapOutdoorSpecialTest, SpecialEffectsAreCreatedMovedDeletedAndCreatedAgain) {
+TEST_F(MapOutdoorDecorationsTest, SpecialEffectsAreCreatedMovedDeletedAndCreatedAgain) {
     CMapOutdoor& map = LoadMap(2, 2);
     map.CreateSpecialEffect(7, 100.0f, -200.0f, 300.0f, kEffect);
     uint32_t first = 0;
@@ -184,7 +184,7 @@ TEST_F(MapOutdoorSpecialTest, SpecialEffectsAreCreatedMovedDeletedAndCreatedAgai
     EXPECT_FALSE(map.GetSpecialEffect(7, nullptr));
 }
 
-TEST_F(MapOutdoorSpecialTest, TheSpecialTreeIsReplacedWithItsEffect) {
+TEST_F(MapOutdoorDecorationsTest, TheSpecialTreeIsReplacedWithItsEffect) {
     CMapOutdoor& map = LoadMap(2, 2);
     map.SetXMasTree(1000.0f, -1000.0f, 50.0f, kTree, kEffect);
     ASSERT_NE(map.GetXMasTree(), nullptr);
@@ -203,7 +203,7 @@ TEST_F(MapOutdoorSpecialTest, TheSpecialTreeIsReplacedWithItsEffect) {
     EXPECT_EQ(map.GetXMasTreeEffect(), -1);
 }
 
-TEST_F(MapOutdoorSpecialTest, ThePortalFlagReachesTheWindowsAreas) {
+TEST_F(MapOutdoorDecorationsTest, ThePortalFlagReachesTheWindowsAreas) {
     CMapOutdoor& map = LoadMap(2, 2);
     map.EnablePortal(true);
     for (uint8_t slot = 0; slot < CMapOutdoor::kWindowSlotCount; ++slot) {

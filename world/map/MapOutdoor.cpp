@@ -44,6 +44,11 @@ bool CMapOutdoor::Initialize() {
     InitializeWindow();
     m_visiblePartMask = PART_ALL;
     m_splatLimit = kDefaultSplatLimit;
+    m_drawShadow = false;
+    m_drawCharacterShadow = false;
+    m_wireframe = false;
+    m_visiblePatches.clear();
+    InitializeRenderMatrices();
     m_transparentTree = true;
     m_renderSort = 0;
     m_isDungeon = false;

@@ -332,4 +332,120 @@ private:
 
     std::vector<CGraphicObjectInstance*> m_shadowReceivers;
     std::vector<CGraphicObjectInstance*> m_pcBlockers;
+    // ---------------------------------------------------------------------------------------
+    // Render passes (MapOutdoorRender*.cpp); the terrain renderers that the terrain pass calls
+    // live in MapOutdoorTerrain*.cpp.
+public:
+    // A visible patch: its distance from the eye in the ground plane and its proxy index.
+    using TVisiblePatch = std::pair<float, int32_t>;
+    using TVisiblePatchList = std::vector<TVisiblePatch>;
+
+    static constexpr float kWaterTextureScale = 1.0f / 800.0f;
+    static constexpr uint32_t kWaterFrameMilliseconds = 70;
+    static constexpr uint32_t kMarkedAreaPulsePeriod = 3000;
+    static constexpr uint32_t kPatchVertexCount = 289;
+
+    // The main pass behind CMapBase::Render: objects, trees, terrain, blended objects.
+    void OnRender() override;
+    void RenderSky();
+    void RenderCloud();
+    void RenderBeforeLensFlare();
+    void RenderAfterLensFlare();
+    // The guild-area overlay over the visible patches, pulsing on the os clock.
+    void RenderMarkedArea();
+    void RenderWater();
+    void RenderPCBlocker();
+    void RenderEffect();
+    void RenderCollision();
+
+    void SetVisiblePart(int32_t part, bool on);
+    bool IsVisiblePart(int32_t part) const;
+    void SetSplatLimit(int32_t limit) { m_splatLimit = static_cast<uint32_t>(limit < 0 ? 0 : limit); }
+    void SetDrawShadow(bool draw) { m_drawShadow = draw; }
+    bool IsDrawShadow() const { return m_drawShadow; }
+    void SetDrawCharacterShadow(bool draw) { m_drawCharacterShadow = draw; }
+    bool IsDrawCharacterShadow() const { return m_drawCharacterShadow; }
+    void SetWireframe(bool wireframe) { m_wireframe = wireframe; }
+    bool IsWireframe() const { return m_wireframe; }
+
+    // For the terrain renderers: sets the index buffer of the level (0-2) on the device and
+    // gives its primitive count and type; false for another level.
+    bool SelectIndexBuffer(uint8_t level, uint32_t* primitiveCount, D3DPRIMITIVETYPE* primitiveType);
+    // Distances (world units) from which patches use detail levels 2 and 1.
+    float GetFarPatchDistance() const;
+    float GetNearPatchDistance() const;
+    // The patch of a used proxy again in wireframe, fog and textures off.
+    void RenderPatchWireframe(int32_t proxyIndex, uint32_t primitiveCount, D3DPRIMITIVETYPE primitiveType);
+    // The terrain renderers: each draws the visible patch list.
+    void DrawTerrainHardware();
+    void DrawTerrainSoftware();
+
+    const TVisiblePatchList& GetVisiblePatchList() const { return m_visiblePatches; }
+    const D3DXPLANE* GetFrustumPlanes() const { return m_frustumPlanes; }
+    // (-eye x, -eye y) of the last terrain pass.
+    const D3DXVECTOR2& GetNegatedEyePosition() const { return m_negatedEye; }
+    // The two rendered-object counters the object pass resets every frame.
+    void GetRenderedObjectCounts(uint32_t* first, uint32_t* second) const;
+
+    // Texture matrices of the passes and the terrain renderers.
+    const D3DXMATRIX& GetSectorMatrix() const { return m_sectorMatrix; }
+    void SetSectorTranslation(float x, float y, float z);
+    const D3DXMATRIX& GetInverseViewMatrix() const { return m_inverseViewMatrix; }
+    const D3DXMATRIX& GetSplatAlphaMatrix() const { return m_splatAlphaMatrix; }
+    const D3DXMATRIX& GetShadowMatrix() const { return m_shadowMatrix; }
+    const D3DXMATRIX& GetCharacterShadowView() const { return m_characterShadowView; }
+    const D3DXMATRIX& GetCharacterShadowScale() const { return m_characterShadowScale; }
+    const D3DXMATRIX& GetCharacterShadowTextureMatrix() const { return m_characterShadowTextureMatrix; }
+    const D3DXMATRIX& GetPCBlockerMatrix() const { return m_pcBlockerMatrix; }
+    // The water wave: the sector matrix's z while water is drawn.
+    float GetWaterWave() const { return m_waterWave; }
+
+private:
+    // Render-state start values (the matrices depend on the screen size).
+    void InitializeRenderMatrices();
+    void UpdateCharacterShadowMatrices();
+    void RenderObjects();
+    void RenderShadowReceivers();
+    void RenderTrees();
+    void RenderTerrain();
+    void RenderBlendedObjects();
+    // Builds the frustum from the current camera; false without one.
+    bool BuildFrustum();
+    // The quadtree walk against the frustum: appends every visible leaf below the node
+    // (`inside`: the node is known to be wholly in view).
+    void CollectVisibleLeaves(const CTerrainQuadtreeNode* node, bool inside,
+                              std::vector<const CTerrainQuadtreeNode*>* leaves) const;
+    void CollectVisiblePatches();
+    void AdvanceWaterWave(uint32_t now);
+
+    bool m_drawShadow = false;
+    bool m_drawCharacterShadow = false;
+    bool m_wireframe = false;
+    TVisiblePatchList m_visiblePatches;
+    D3DXPLANE m_frustumPlanes[6]{};
+    D3DXVECTOR2 m_negatedEye{0.0f, 0.0f};
+    uint32_t m_renderedObjectCounts[2] = {};
+
+    D3DXMATRIX m_sectorMatrix;
+    D3DXMATRIX m_inverseViewMatrix;
+    D3DXMATRIX m_splatAlphaMatrix;
+    D3DXMATRIX m_shadowMatrix;
+    D3DXMATRIX m_characterShadowView;
+    D3DXMATRIX m_characterShadowScale;
+    D3DXMATRIX m_characterShadowTextureMatrix;
+    D3DXMATRIX m_pcBlockerMatrix;
+    // Read by the terrain renderers with the splat-alpha matrix.
+    float m_terrainTextureCoordinateBase[2] = {4.6f / 3200.0f, 4.6f / 3200.0f};
+    float m_terrainTextureCoordinateOffset[2] = {0.0f, 0.0f};
+
+    // The water wave moves from its start to its target over the interval.
+    float m_waterWave = 0.0f;
+    float m_waterWaveStart = 0.0f;
+    float m_waterWaveTarget = 0.0f;
+    uint32_t m_waterWaveBegin = 0;
+    uint32_t m_waterWaveInterval = 0;
+    bool m_waterWaveStarted = false;
+    // The os clock of the first guild overlay drawn; the pulse counts from it.
+    uint32_t m_markedAreaStart = 0;
+    bool m_markedAreaStarted = false;
 };

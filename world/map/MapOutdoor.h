@@ -477,8 +477,8 @@ public:
     // The same for the software renderer.
     void DrawPatchSoftware(const STerrainTransformContext& context, int32_t proxyIndex, D3DPRIMITIVETYPE type,
                            uint32_t count, bool inFogBand);
-    void DrawPatchSoftwareFogColour(const STerrainTransformContext& context, int32_t proxyIndex,
-                                    D3DPRIMITIVETYPE type, uint32_t count);
+    void DrawPatchSoftwareFogColour(const STerrainTransformContext& context, int32_t proxyIndex, D3DPRIMITIVETYPE type,
+                                    uint32_t count);
     // The 289 vertices of the proxy's patch into `out`.
     void TransformPatchSoftware(const STerrainTransformContext& context, STerrainTransformedVertex* out,
                                 const CTerrainPatchProxy& proxy, int32_t sectorX, int32_t sectorY, bool inFogBand,

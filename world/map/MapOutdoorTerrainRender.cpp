@@ -80,7 +80,6 @@ size_t CMapOutdoor::DrawTerrainBand(size_t first, float bandEnd, bool fixedLevel
     for (; index < m_visiblePatches.size(); ++index) {
         const auto& [distance, proxyIndex] = m_visiblePatches[index];
         if (distance > bandEnd) break;
-        if (IsSplatLimitReached()) return m_visiblePatches.size();
         if (!fixedLevel) {
             const uint32_t wanted = distance >= farLevel ? 2 : distance >= nearLevel ? 1 : 0;
             *level = std::max(*level, wanted);
@@ -89,6 +88,8 @@ size_t CMapOutdoor::DrawTerrainBand(size_t first, float bandEnd, bool fixedLevel
         D3DPRIMITIVETYPE type = D3DPT_TRIANGLESTRIP;
         SelectIndexBuffer(static_cast<uint8_t>(*level), &count, &type);
         draw(proxyIndex, type, count);
+        // Checked after the patch: a limit of 0 still lets the nearest patch draw one layer.
+        if (IsSplatLimitReached()) return m_visiblePatches.size();
     }
     return index;
 }
@@ -105,8 +106,7 @@ uint32_t CMapOutdoor::DrawSplatLayers(CTerrain& terrain, int32_t patchNum, const
         states.SetTexture(1, terrain.GetSplatTexture(i));
         // The first layer covers the patch: stage 1 keeps the tile's own alpha.
         states.SetTextureStageState(1, D3DTSS_ALPHAARG1, draws == 0 ? D3DTA_CURRENT : D3DTA_TEXTURE);
-        states.DrawIndexedPrimitive(m_terrainPrimitiveType, 0, CTerrainPatch::kVertexCount, 0,
-                                    m_terrainPrimitiveCount);
+        states.DrawIndexedPrimitive(m_terrainPrimitiveType, 0, CTerrainPatch::kVertexCount, 0, m_terrainPrimitiveCount);
         ++draws;
         CountTerrainDraw(i);
         if (IsSplatLimitReached()) break;

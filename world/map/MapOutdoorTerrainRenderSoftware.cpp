@@ -184,8 +184,8 @@ bool CMapOutdoor::FillSoftwareVertexBuffer(IDirect3DVertexBuffer8* buffer, bool 
     return true;
 }
 
-void CMapOutdoor::DrawPatchSoftware(const STerrainTransformContext& context, int32_t proxyIndex,
-                                    D3DPRIMITIVETYPE type, uint32_t count, bool inFogBand) {
+void CMapOutdoor::DrawPatchSoftware(const STerrainTransformContext& context, int32_t proxyIndex, D3DPRIMITIVETYPE type,
+                                    uint32_t count, bool inFogBand) {
     if (proxyIndex < 0 || static_cast<size_t>(proxyIndex) >= m_patchProxies.size()) return;
     CTerrainPatchProxy& proxy = m_patchProxies[static_cast<size_t>(proxyIndex)];
     CTerrain* terrain = GetDrawableTerrain(proxy);

@@ -101,8 +101,10 @@ public:
     bool LoadAtlasInfo();
     const std::vector<SAtlasRecord>& GetAtlasInfo() const { return m_atlasInfo; }
 
-    // CMapManager::GetRenderedSplatNum and GetRenderedGraphicThingInstanceNum: the terrain
-    // renderer's splat statistics and the object pass's counters join here with those passes.
+    // CMapManager::GetRenderedSplatNum: the terrain renderer's splat statistics join here with
+    // that renderer.
+    // The two counters the object pass resets each frame; zeros without a map object.
+    void GetRenderedGraphicThingInstanceNum(uint32_t* first, uint32_t* second) const;
 
     CPropertyManager& GetPropertyManager() { return m_propertyManager; }
     CSpeedTreeForestDirectX8& GetForest() { return m_forest; }

@@ -220,6 +220,15 @@ void CMapManager::SetEnvironmentFog(bool enable) {
     SetEnvironmentData(m_currentEnvironment);
 }
 
+void CMapManager::GetRenderedGraphicThingInstanceNum(uint32_t* first, uint32_t* second) const {
+    if (m_map) {
+        m_map->GetRenderedObjectCounts(first, second);
+        return;
+    }
+    if (first) *first = 0;
+    if (second) *second = 0;
+}
+
 DWORD CMapManager::PackFogColor(const D3DXCOLOR& color) {
     const auto channel = [](float value) {
         const float clamped = value == value ? std::clamp(value, 0.0f, 1.0f) : 0.0f;

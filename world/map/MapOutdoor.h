@@ -356,6 +356,8 @@ public:
     void RenderAfterLensFlare();
     // The guild-area overlay over the visible patches, pulsing on the os clock.
     void RenderMarkedArea();
+    // The overlay's opacity that many milliseconds after its first frame.
+    static float GetMarkedAreaAlpha(uint32_t elapsedMilliseconds);
     void RenderWater();
     void RenderPCBlocker();
     void RenderEffect();

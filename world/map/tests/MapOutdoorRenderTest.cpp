@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Random.h"
 #include "engine/base/Timer.h"
 #include "engine/graphics/AttributeData.h"
 #include "engine/graphics/Camera.h"
@@ -257,6 +258,36 @@ TEST_F(MapOutdoorRenderTest, WaterTakesTextureMillisecondsOver70ModuloThirtyAndI
         EXPECT_EQ(draw->state->textures[0], nullptr);
         EXPECT_EQ(draw->state->renderStates[D3DRS_ALPHABLENDENABLE], DWORD(FALSE));
     }
+}
+
+TEST_F(MapOutdoorRenderTest, TheWaterWaveStaysWithinFifteenUnitsBelowAndRepeatsWithTheSeed) {
+    const auto waves = [this](uint32_t seed) {
+        SetRandomSeed(seed);
+        CMapOutdoor& map = Load();
+        LookNorth();
+        map.Render();
+        std::vector<float> values;
+        for (uint32_t t = 0; t <= 20000; t += 50) {
+            SetClock(t);
+            const auto draws = Draws([&] { map.RenderWater(); });
+            if (draws.empty()) {
+                ADD_FAILURE() << "no water at " << t;
+                break;
+            }
+            // The wave lifts the water through the world transform and is taken off afterwards.
+            EXPECT_FLOAT_EQ(draws[0]->state->GetTransform(D3DTS_WORLD)._43, map.GetWaterWave());
+            EXPECT_FLOAT_EQ(map.GetSectorMatrix()._43, 0.0f);
+            values.push_back(map.GetWaterWave());
+        }
+        return values;
+    };
+    const std::vector<float> first = waves(1234);
+    ASSERT_FALSE(first.empty());
+    EXPECT_FLOAT_EQ(first[0], 0.0f);
+    EXPECT_GE(*std::min_element(first.begin(), first.end()), -15.0f);
+    EXPECT_LE(*std::max_element(first.begin(), first.end()), 0.0f);
+    EXPECT_LT(*std::min_element(first.begin(), first.end()), -0.5f) << "the water moves";
+    EXPECT_EQ(waves(1234), first);
 }
 
 }  // namespace

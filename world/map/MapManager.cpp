@@ -142,6 +142,18 @@ void CMapManager::UpdateAmbience(float x, float y, float z) {
     if (m_map) m_map->UpdateAmbience(x, -y, z);
 }
 
+void CMapManager::GetRenderedSplatNum(int32_t* patches, int32_t* splats, float* average,
+                                      std::vector<int32_t>* textures) const {
+    if (m_map) {
+        m_map->GetRenderedSplatNum(patches, splats, average, textures);
+        return;
+    }
+    if (patches) *patches = 0;
+    if (splats) *splats = 0;
+    if (average) *average = 0.0f;
+    if (textures) textures->clear();
+}
+
 bool CMapManager::IsSoftwareTilingEnabled() const { return CTerrainPatch::IsSoftwareTiling(); }
 
 void CMapManager::SetRenderSort(int32_t mode) {

@@ -24,12 +24,13 @@ CMapOutdoor::CMapOutdoor() {
     // The terrains of this map index its texture set.
     CTerrainImpl::SetTextureSet(&m_textureSet);
     Initialize();
-    // CMapOutdoor::CreateSoftwareBuffers: the software-tiling vertex buffers of the terrain
-    // renderer are made here once it exists.
+    // Made once for the map's life: Load runs Destroy first, so Destroy must not free them.
+    CreateSoftwareBuffers();
 }
 
 CMapOutdoor::~CMapOutdoor() {
     Destroy();
+    DestroySoftwareBuffers();
     if (CTerrainImpl::GetTextureSet() == &m_textureSet) CTerrainImpl::SetTextureSet(nullptr);
 }
 

@@ -8,7 +8,9 @@
 //
 // Window slot of sector (sx, sy) round the current sector (cx, cy): (sx - cx) + 3 (sy - cy) + 4.
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +26,7 @@
 #include "world/map/TerrainIndexBuffers.h"
 #include "world/map/TerrainPatch.h"
 #include "world/map/TerrainQuadtree.h"
+#include "world/map/TerrainSoftwareTransform.h"
 #include "world/map/TextureSet.h"
 
 class CArea;
@@ -450,4 +453,93 @@ private:
     // The os clock of the first guild overlay drawn; the pulse counts from it.
     uint32_t m_markedAreaStart = 0;
     bool m_markedAreaStarted = false;
+
+    // ---------------------------------------------------------------------------------------
+    // The terrain renderers (MapOutdoorTerrainRender*.cpp).
+public:
+    // Draw calls, patches drawn, the sum over patches of the squared draws per patch and the
+    // texture indexes drawn (ascending) of the last frame.
+    struct STerrainRenderStatistics {
+        uint32_t splatCount = 0;
+        uint32_t patchCount = 0;
+        uint64_t splatSquareSum = 0;
+        std::vector<uint32_t> textureIndexes;
+    };
+    static constexpr uint32_t kSoftwareBufferCount = 8;
+    // The near band ends this far before the fog starts; the fog band this far past its end.
+    static constexpr float kNearBandMargin = 3200.0f;
+    static constexpr float kHardwareFogBandMargin = 1600.0f;
+    static constexpr float kSoftwareFogBandMargin = 800.0f;
+    static constexpr float kDefaultFogNear = 5000.0f;
+    static constexpr float kDefaultFogFar = 10000.0f;
+
+    // One patch of the hardware renderer: its layers and shadow, or its fog-coloured silhouette.
+    void DrawPatchHardware(int32_t proxyIndex, D3DPRIMITIVETYPE type, uint32_t count);
+    void DrawPatchFogColour(int32_t proxyIndex, D3DPRIMITIVETYPE type, uint32_t count);
+    // The same for the software renderer.
+    void DrawPatchSoftware(const STerrainTransformContext& context, int32_t proxyIndex, D3DPRIMITIVETYPE type,
+                           uint32_t count, bool inFogBand);
+    void DrawPatchSoftwareFogColour(const STerrainTransformContext& context, int32_t proxyIndex, D3DPRIMITIVETYPE type,
+                                    uint32_t count);
+    // The 289 vertices of the proxy's patch into `out`.
+    void TransformPatchSoftware(const STerrainTransformContext& context, STerrainTransformedVertex* out,
+                                const CTerrainPatchProxy& proxy, int32_t sectorX, int32_t sectorY, bool inFogBand,
+                                bool characterShadow) const;
+    // The two rings of software-tiling buffers: made once with the map, released with it.
+    bool CreateSoftwareBuffers();
+    void DestroySoftwareBuffers();
+    bool HasSoftwareBuffers() const { return static_cast<bool>(m_softwareVertexBuffers[0]); }
+
+    const STerrainRenderStatistics& GetTerrainStatistics() const { return m_terrainStatistics; }
+    // Patches, draw calls, the mean squared draws per patch (0 without patches) and the list.
+    void GetRenderedSplatNum(int32_t* patches, int32_t* splats, float* average, std::vector<int32_t>* textures) const;
+    // Software lighting recomputes a patch's colours when this changes (with every new light).
+    uint32_t GetLightVersion() const { return m_lightVersion; }
+
+private:
+    struct STerrainFog {
+        DWORD color = 0xFFFFFFFF;
+        float nearDistance = kDefaultFogNear;
+        float farDistance = kDefaultFogFar;
+    };
+    using TTerrainPatchDraw = std::function<void(int32_t, D3DPRIMITIVETYPE, uint32_t)>;
+    using TSplatLayerSetup = std::function<void(const STerrainTexture&, bool)>;
+    // A layer draw counted for no texture index (the shadow pass).
+    static constexpr uint32_t kNoTextureIndex = 0xFFFFFFFF;
+
+    STerrainFog GetTerrainFog() const;
+    STerrainTransformContext MakeTerrainTransformContext(const STerrainFog& fog) const;
+    // Draws the list from `first` while the distance is at most `bandEnd`, raising the level of
+    // detail by distance unless it is fixed; stops at the splat limit. The index after the band.
+    size_t DrawTerrainBand(size_t first, float bandEnd, bool fixedLevel, uint32_t* level,
+                           const TTerrainPatchDraw& draw);
+    // The splat layers of one patch with the selected primitives; the number of draws.
+    uint32_t DrawSplatLayers(CTerrain& terrain, int32_t patchNum, const TSplatLayerSetup& setup);
+    // The terrain of a proxy that can be drawn; null when anything is missing.
+    CTerrain* GetDrawableTerrain(const CTerrainPatchProxy& proxy) const;
+    void SetTerrainLayerStages(bool modulateStageZero);
+    void SetShadowStages(IDirect3DTexture8* shadowTexture, bool characterShadow);
+    void RestoreLayerStagesAfterShadow();
+    void RestoreTerrainStages();
+    void ResetTerrainStatistics();
+    void FinishTerrainStatistics();
+    void CountTerrainDraw(uint32_t textureIndex);
+    void CountTerrainPatch(uint32_t draws);
+    bool IsSplatLimitReached() const;
+    IDirect3DVertexBuffer8* NextSoftwareVertexBuffer();
+    IDirect3DVertexBuffer8* NextSoftwarePositionBuffer();
+    // Copies the transformed vertices (layer or shadow coordinates) into the buffer and sets it
+    // as stream 0; false when it cannot be locked.
+    bool FillSoftwareVertexBuffer(IDirect3DVertexBuffer8* buffer, bool shadowCoordinates);
+
+    STerrainRenderStatistics m_terrainStatistics;
+    std::bitset<CTextureSet::kMaxTextureCount> m_drawnTextureMask;
+    D3DPRIMITIVETYPE m_terrainPrimitiveType = D3DPT_TRIANGLESTRIP;
+    uint32_t m_terrainPrimitiveCount = 0;
+    uint32_t m_lightVersion = 1;
+    std::array<D3DPtr<IDirect3DVertexBuffer8>, kSoftwareBufferCount> m_softwareVertexBuffers;
+    std::array<D3DPtr<IDirect3DVertexBuffer8>, kSoftwareBufferCount> m_softwarePositionBuffers;
+    uint32_t m_softwareVertexBufferIndex = 0;
+    uint32_t m_softwarePositionBufferIndex = 0;
+    std::array<STerrainTransformedVertex, CTerrainPatch::kVertexCount> m_transformedVertices{};
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -181,18 +182,29 @@ TEST_F(MapOutdoorRenderTest, WithoutTheTerrainBitOrInADungeonNoPatchIsListedButO
         LookNorth();
         map.SetVisiblePart(CMapOutdoor::PART_TERRAIN, c.terrainBit);
         map.SetDungeon(c.dungeon);
-        size_t houses = 0, others = 0;
-        for (const RecordedCall* draw : Draws([&] { map.Render(); })) ++(HouseOf(*draw) >= 0 ? houses : others);
-        EXPECT_EQ(!map.GetVisiblePatchList().empty(), c.patches);
-        EXPECT_GT(houses, 0u);
-        if (!c.patches) {
-            EXPECT_GT(others, 0u) << "the trees";
+        std::set<const void*> patchBuffers;
+        for (const CTerrainPatchProxy& proxy : map.GetPatchProxies())
+            if (CGraphicVertexBuffer* buffer = proxy.GetTerrainVertexBuffer())
+                patchBuffers.insert(buffer->GetD3DVertexBuffer());
+        size_t houses = 0, patches = 0, others = 0;
+        for (const RecordedCall* draw : Draws([&] { map.Render(); })) {
+            if (HouseOf(*draw) >= 0)
+                ++houses;
+            else if (patchBuffers.count(draw->state->streams[0].buffer))
+                ++patches;
+            else
+                ++others;
         }
+        EXPECT_EQ(!map.GetVisiblePatchList().empty(), c.patches);
+        EXPECT_EQ(patches > 0, c.patches);
+        EXPECT_GT(houses, 0u);
+        EXPECT_GT(others, 0u) << "the trees";
 
         // The trees go with their bit.
         map.SetVisiblePart(CMapOutdoor::PART_TREE, false);
         size_t othersWithoutTrees = 0;
-        for (const RecordedCall* draw : Draws([&] { map.Render(); })) othersWithoutTrees += HouseOf(*draw) < 0;
+        for (const RecordedCall* draw : Draws([&] { map.Render(); }))
+            othersWithoutTrees += HouseOf(*draw) < 0 && !patchBuffers.count(draw->state->streams[0].buffer);
         EXPECT_LT(othersWithoutTrees, others);
     }
 }

@@ -50,6 +50,9 @@ bool CMapOutdoor::Initialize() {
     m_wireframe = false;
     m_visiblePatches.clear();
     InitializeRenderMatrices();
+    m_waterWaveStarted = false;
+    m_waterWave = 0.0f;
+    m_markedAreaStarted = false;
     m_transparentTree = true;
     m_renderSort = 0;
     m_isDungeon = false;

@@ -81,6 +81,8 @@ protected:
         }
         maptool::AddText(files, maptool::SectorFolder("map_sample", 0, 0) + "/AreaData.txt",
                          maptool::MakeAreaDataText(houses));
+        files.Add(CMapOutdoor::kPCBlockerTextureName,
+                  maptool::EncodeDds32(maptool::MakeCheckerImage(4, 2, 0x80FFFFFF, 0xFFFFFFFF)));
         for (uint32_t i = 1; i <= CMapOutdoor::kWaterTextureCount; ++i) {
             char name[64];
             std::snprintf(name, sizeof name, "d:/dorn Work/special/water/%02u.dds", i);
@@ -300,6 +302,38 @@ TEST_F(MapOutdoorRenderTest, TheWaterWaveStaysWithinFifteenUnitsBelowAndRepeatsW
     EXPECT_LE(*std::max_element(first.begin(), first.end()), 0.0f);
     EXPECT_LT(*std::min_element(first.begin(), first.end()), -0.5f) << "the water moves";
     EXPECT_EQ(waves(1234), first);
+}
+
+TEST_F(MapOutdoorRenderTest, HousesInTheWayAreLeftToThePCBlockerPassWhichDrawsThemThroughTheScreenMask) {
+    CMapOutdoor& map = Load();
+    LookNorth();
+    // The player stands beyond the first two houses seen from the eye.
+    m_culling->Update();
+    map.UpdateShadowReceiversAndPCBlockers(D3DXVECTOR3(kEyeX, -16000.0f, 0.0f));
+    ASSERT_FALSE(map.GetPCBlockers().empty());
+    std::set<int> blocking;
+    for (const auto& [i, y] : {std::pair{0, kHouseMapY[0]}, std::pair{1, kHouseMapY[1]}, std::pair{2, kHouseMapY[2]}})
+        for (const CGraphicObjectInstance* blocker : map.GetPCBlockers())
+            if (std::fabs(blocker->GetPosition().y + y) < 1.0f) blocking.insert(i);
+    ASSERT_FALSE(blocking.empty());
+
+    std::set<int> drawn;
+    for (const RecordedCall* draw : Draws([&] { map.Render(); }))
+        if (HouseOf(*draw) >= 0) drawn.insert(HouseOf(*draw));
+    for (int house : blocking) EXPECT_EQ(drawn.count(house), 0u) << "blocker " << house << " waits for its pass";
+    EXPECT_EQ(drawn.size() + blocking.size(), 3u);
+
+    IDirect3DTexture8* mask =
+        CGraphicImage::Find(CMapOutdoor::kPCBlockerTextureName)->GetTexturePointer()->GetD3DTexture();
+    std::set<int> seeThrough;
+    for (const RecordedCall* draw : Draws([&] { map.RenderPCBlocker(); })) {
+        seeThrough.insert(HouseOf(*draw));
+        EXPECT_EQ(draw->state->textures[1], mask);
+        EXPECT_EQ(draw->state->renderStates[D3DRS_ALPHABLENDENABLE], DWORD(TRUE));
+        EXPECT_EQ(draw->state->stageStates[1][D3DTSS_TEXCOORDINDEX], DWORD(D3DTSS_TCI_CAMERASPACEPOSITION));
+    }
+    EXPECT_EQ(seeThrough, blocking);
+    for (const CGraphicObjectInstance* blocker : map.GetPCBlockers()) EXPECT_TRUE(blocker->IsShow());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // fogs each patch's vertices into pre-transformed vertices, written into two rings of eight
 // dynamic buffers so that a buffer is not written while the device may still read it.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -74,8 +75,9 @@ STerrainTransformContext CMapOutdoor::MakeTerrainTransformContext(const STerrain
     states.GetTransform(D3DTS_PROJECTION, &context.projection);
     states.GetTransform(D3DTS_VIEW, &view);
     D3DXMatrixMultiply(&context.viewProjection, &view, &context.projection);
+    // The update takes y of either sign; the patch centres it is compared with have y positive.
     const D3DXVECTOR3& update = GetLastUpdatePosition();
-    context.updatePosition = D3DXVECTOR3(update.x, -update.y, update.z);
+    context.updatePosition = D3DXVECTOR3(update.x, std::fabs(update.y), update.z);
     D3DXMatrixMultiply(&context.characterShadowMatrix, &m_characterShadowView, &m_characterShadowScale);
     states.GetLight(0, &context.light);
     states.GetMaterial(&context.material);

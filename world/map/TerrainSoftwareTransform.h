@@ -19,7 +19,7 @@ struct STerrainTransformContext {
     float minusHalfHeight = 0.0f;
     D3DXMATRIX projection;
     D3DXMATRIX viewProjection;
-    // The position of the last map update in map orientation (x, -y).
+    // The position of the last map update in map orientation (y positive, as the patch centres).
     D3DXVECTOR3 updatePosition{0.0f, 0.0f, 0.0f};
     D3DXMATRIX characterShadowMatrix;
     D3DLIGHT8 light{};

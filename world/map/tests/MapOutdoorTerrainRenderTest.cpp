@@ -224,6 +224,25 @@ TEST_F(MapOutdoorTerrainRenderTest, AOneTexturePatchWithShadowIsTwoDrawsAndTheLi
     }
 }
 
+TEST_F(MapOutdoorTerrainRenderTest, SoftwareCharacterShadowsFallOnlyOnPatchesNearThePlayer) {
+    CMapOutdoor& map = Load(true);
+    map.CreateCharacterShadowTexture();
+    ASSERT_NE(map.GetCharacterShadowTexture(), nullptr);
+    LookFrom(kPatchCentre, kPatchCentre);
+    map.SetDrawShadow(true);
+    map.SetDrawCharacterShadow(true);
+    const std::vector<const RecordedCall*> draws = Frame(map);
+    // The player stands on the corner: the four patches round it have their centres 2263 units
+    // away, every other one 5060 or more.
+    size_t shadowed = 0;
+    for (const RecordedCall* draw : draws)
+        if (draw->state->textures[1] == map.GetCharacterShadowTexture()) {
+            ++shadowed;
+            EXPECT_EQ(draw->state->renderStates[D3DRS_DESTBLEND], static_cast<DWORD>(D3DBLEND_SRCCOLOR));
+        }
+    EXPECT_EQ(shadowed, 4u);
+}
+
 TEST_F(MapOutdoorTerrainRenderTest, AnEmptyListDrawsNothingAndLeavesTheStatisticsAtZero) {
     CMapOutdoor& map = Load(false);
     LookFrom(kPatchCentre, kPatchCentre);

@@ -3,7 +3,8 @@
 // looking 7000 units ahead; the terrain, tree and water passes of the engine against a raw
 // path in the same run. The raw path draws the same vertices and indexes (every visible patch's
 // vertices in one buffer, each patch's triangles at the level the engine chose) with one draw
-// call per tile texture, one for the shadow pass, one for the far band's silhouettes and one
+// call per tile texture (each pixel reading the tile and a splat mask, as the engine's layers
+// do), one for the shadow pass, one for the far band's silhouettes and one
 // for the water, with no state changes between them; the trees are the forest's own pass in
 // both. At the end: both frame rates and their ratio (medians of the repetitions). The engine's
 // first frame is saved as terrain-gl-benchmark.png in the current folder.
@@ -74,6 +75,8 @@ struct World {
     SRawBatch shadowBatch;
     SRawBatch silhouetteBatch;
     IDirect3DTexture8* waterTexture = nullptr;
+    // One splat mask for every batch: each pixel reads two textures, as the engine's layers do.
+    IDirect3DTexture8* alphaTexture = nullptr;
     size_t visiblePatches = 0;
 
     World() {
@@ -221,6 +224,8 @@ struct World {
                     layerIndexes[i].insert(layerIndexes[i].end(), triangles.begin(), triangles.end());
             shadowIndexes.insert(shadowIndexes.end(), triangles.begin(), triangles.end());
             if (!shadowBatch.texture) shadowBatch.texture = terrain->GetShadowTexture();
+            for (uint32_t i = 1; i < textures.GetTextureCount() && !alphaTexture; ++i)
+                alphaTexture = terrain->GetSplatTexture(i);
         }
 
         std::vector<uint32_t> all;
@@ -276,9 +281,17 @@ struct World {
         states.SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
         states.SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
         states.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        states.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        states.SetTransform(D3DTS_TEXTURE1, &texture);
+        states.SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
+        states.SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+        states.SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+        states.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        states.SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        states.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        states.SetTexture(1, alphaTexture);
         // Sampled as the engine samples its terrain.
         states.SetBestFiltering(0);
+        states.SetBestFiltering(1);
         states.SetRenderState(D3DRS_LIGHTING, FALSE);
         states.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
         states.SetVertexShader(CTerrainPatch::kTerrainFVF);
@@ -299,9 +312,14 @@ struct World {
             states.DrawPrimitive(D3DPT_TRIANGLELIST, 0, rawWaterTriangles);
         }
         states.SetTexture(0, nullptr);
+        states.SetTexture(1, nullptr);
         states.SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-        states.SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-        states.SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+        for (DWORD stage = 0; stage < 2; ++stage) {
+            states.SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+            states.SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, stage);
+        }
+        states.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        states.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
         CScreen::End();
         CScreen::Show();
     }

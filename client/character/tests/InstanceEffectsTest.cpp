@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 #include "client/base/PythonSystem.h"
 #include "client/character/InstanceNameRules.h"
@@ -244,6 +245,21 @@ TEST_F(InstanceEffectsTest, MovingAffectsShowOnlyWhileWalking) {
     EXPECT_EQ(CountRunning(48), 1u);
     player.StopWalking();
     EXPECT_EQ(CountRunning(48), 0u);
+}
+
+TEST_F(InstanceEffectsTest, DustFallsEveryGapWhileWalking) {
+    CInstanceBase::SetDustGap(40.0f);
+    CInstanceBase& main = Player(true);
+    ASSERT_TRUE(main.MoveToDestPixelPosition(D3DXVECTOR3(0.0f, 1000.0f, 0.0f)));
+    Frames(main, 60);
+    // One dust each time the walk passes 40 units beyond the last; each frame steps about 5.
+    const float walked = Distance(main, 0.0f, 0.0f);
+    const size_t dust = CountRunning(EFFECT_DUST);
+    EXPECT_GE(static_cast<float>(dust), std::floor(walked / 45.0f)) << walked;
+    EXPECT_LE(static_cast<float>(dust), walked / 40.0f) << walked;
+    EXPECT_GE(dust, 2u);
+    EXPECT_EQ(CountRunning(EFFECT_HORSE_DUST), 0u);
+    CInstanceBase::SetDustGap(0.0f);
 }
 
 TEST_F(InstanceEffectsTest, RefineGlowsOfWeaponsAndArmor) {

@@ -18,6 +18,13 @@ enum : int32_t {
     AFFECT_FADE_2 = 29,
 };
 
+// The moving affect set (19 before 26), 0 for none.
+uint32_t MovingAffectOf(const CInstanceBase& instance) {
+    if (instance.IsAffect(CInstanceBase::AFFECT_MOVING_EFFECT_1)) return CInstanceBase::AFFECT_MOVING_EFFECT_1;
+    if (instance.IsAffect(CInstanceBase::AFFECT_MOVING_EFFECT_2)) return CInstanceBase::AFFECT_MOVING_EFFECT_2;
+    return 0;
+}
+
 }  // namespace
 
 void CInstanceBase::SetAffectFlagContainer(const CAffectFlagContainer& flags) {
@@ -154,13 +161,6 @@ void CInstanceBase::ClearAffects() {
         m_affectFlags.Clear();
     }
     if (CActorInstance::IEventHandler* handler = m_actor.GetEventHandler()) handler->OnClearAffects();
-}
-
-// The moving affect set (19 before 26), 0 for none.
-static uint32_t MovingAffectOf(const CInstanceBase& instance) {
-    if (instance.IsAffect(CInstanceBase::AFFECT_MOVING_EFFECT_1)) return CInstanceBase::AFFECT_MOVING_EFFECT_1;
-    if (instance.IsAffect(CInstanceBase::AFFECT_MOVING_EFFECT_2)) return CInstanceBase::AFFECT_MOVING_EFFECT_2;
-    return 0;
 }
 
 // The moving affects show their effect only while the character walks.

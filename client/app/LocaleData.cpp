@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "client/player/PythonNonPlayer.h"
 #include "engine/base/Log.h"
 #include "world/actor/ItemManager.h"
 
@@ -21,16 +22,20 @@ bool LoadLocaleData(const char* folder) {
     char itemProtoFileName[kMaxTableFileNameLength + 1];
     char itemDescFileName[kMaxTableFileNameLength + 1];
     char itemScaleFileName[kMaxTableFileNameLength + 1];
+    char mobProtoFileName[kMaxTableFileNameLength + 1];
     std::snprintf(itemListFileName, sizeof itemListFileName, "%s/item_list.txt", folder);
     std::snprintf(itemProtoFileName, sizeof itemProtoFileName, "%s/item_proto", folder);
     std::snprintf(itemDescFileName, sizeof itemDescFileName, "%s/itemdesc.txt", folder);
     std::snprintf(itemScaleFileName, sizeof itemScaleFileName, "%s/item_scale.txt", folder);
-    // The names "%s/pet_skill.txt", "%s/mob_proto", "%s/SkillDesc.txt", "%s/SkillTable.txt" and
-    // "%s/insult.txt" are made here with the tables that read them.
+    std::snprintf(mobProtoFileName, sizeof mobProtoFileName, "%s/mob_proto", folder);
+    // The names "%s/pet_skill.txt", "%s/SkillDesc.txt", "%s/SkillTable.txt" and "%s/insult.txt"
+    // are made here with the tables that read them.
 
     CItemManager& items = CItemManager::Instance();
-    // 2. Empty the tables. The monster, skill and pet skill tables (CPythonNonPlayer::Destroy,
-    //    CPythonSkill::Destroy, CPythonSkillPet::Destroy) are emptied here with the item table.
+    CPythonNonPlayer& monsters = CPythonNonPlayer::Instance();
+    // 2. Empty the tables. The skill and pet skill tables (CPythonSkill::ClearSkillTable,
+    //    CPythonSkillPet::ClearSkillPetTable) are emptied here with the monster and item tables.
+    monsters.Clear();
     items.Destroy();
     // 3. The item list; its failure is logged and the load goes on.
     if (!items.LoadItemList(itemListFileName)) TraceError("LoadLocaleData - LoadItemList(%s) Error", itemListFileName);
@@ -42,8 +47,11 @@ bool LoadLocaleData(const char* folder) {
     // 5. The item descriptions; a failure goes to the general log and the load goes on.
     if (!items.LoadItemDesc(itemDescFileName))
         TracenFormat("LoadLocaleData - LoadItemDesc(%s) Error", itemDescFileName);
-    // 6. Monster table "%s/mob_proto" (CPythonNonPlayer::LoadNonPlayerData); failure logs
-    //    "LoadLocaleData - LoadMobProto(%s) Error", answers false.
+    // 6. The monster table; the load ends without it.
+    if (!monsters.LoadNonPlayerData(mobProtoFileName)) {
+        TraceError("LoadLocaleData - LoadMobProto(%s) Error", mobProtoFileName);
+        return false;
+    }
     // 7. Skill descriptions "%s/SkillDesc.txt" (CPythonSkill::RegisterSkillDesc); failure logs
     //    "LoadLocaleData - RegisterSkillDesc(%s) Error", answers false.
     // 8. Skill table "%s/SkillTable.txt" (CPythonSkill::RegisterSkillTable); failure logs

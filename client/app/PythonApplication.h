@@ -12,6 +12,7 @@
 #include "client/app/FrameScheduler.h"
 #include "client/app/MovieMan.h"
 #include "client/base/PythonSystem.h"
+#include "client/player/PythonNonPlayer.h"
 #include "engine/base/NetworkDevice.h"
 #include "engine/base/Timer.h"
 #include "engine/effect/EffectManager.h"
@@ -254,10 +255,11 @@ private:
     CPythonGraphic m_pythonGraphic;
     // The game connection and the player (CPythonNetworkStream, CPythonPlayer) go here.
     CPythonIME m_pythonIME;
-    // The ground items, shops, exchange, chat, text tails, monster table, mini map, event
-    // scripts, background, skills, pet skills (CPythonItem, CPythonShop, CPythonExchange,
-    // CPythonChat, CPythonTextTail, CPythonNonPlayer, CPythonMiniMap, CPythonEventManager,
-    // CPythonBackground, CPythonSkill, CPythonSkillPet) go here.
+    // The ground items, shops, exchange, chat and text tails (CPythonItem, CPythonShop,
+    // CPythonExchange, CPythonChat, CPythonTextTail) go here.
+    CPythonNonPlayer m_pythonNonPlayer;
+    // The mini map, event scripts, background, skills and pet skills (CPythonMiniMap,
+    // CPythonEventManager, CPythonBackground, CPythonSkill, CPythonSkillPet) go here.
     CPythonResource m_pythonResource;  // holds the resource manager
     // Quests, messenger, whispers, sash, safe box, guild, change look, guild marks and the
     // account connection (CPythonQuest, CPythonMessenger, CPythonWhisper, CPythonSash,

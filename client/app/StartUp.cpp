@@ -18,6 +18,7 @@
 #include "client/app/PythonApplicationModule.h"
 #include "client/app/PythonExceptionSender.h"
 #include "client/base/PythonSystem.h"
+#include "client/player/PythonNonPlayerModule.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
 #include "engine/base/LZObject.h"
@@ -96,7 +97,8 @@ void RegisterScriptModules() {
     initapp();
     initsystemSetting();
     // chr, chrmgr: characters and the character manager
-    // player, item, nonplayer: the player, the item table, monsters
+    // player, item: the player, the item table
+    initnonplayer();
     // exchange, chat, textTail, net, miniMap, profiler, event: each with its manager
     // effect.CreateEffect waits for the selected character's position (CPythonCharacterManager,
     // CInstanceBase::GetPixelPosition): its hook is handed to SetEffectModuleHooks here.

@@ -1,7 +1,10 @@
 // The character instance's pool, creation, state and getters.
 #include "client/character/InstanceBase.h"
 
+#include <cstring>
+
 #include "client/base/FrontEndGlobals.h"
+#include "client/character/AbstractNonPlayer.h"
 #include "client/character/ActorInstanceBackground.h"
 #include "client/character/InstanceRaces.h"
 #include "engine/base/Log.h"
@@ -132,9 +135,15 @@ bool CInstanceBase::Create(const SInstanceCreateInfo& info) {
         SetWeapon(info.weapon, info.arrowType, info.weaponEffectValue);
     }
 
-    // CPythonNonPlayer::GetMonsterName: a warp shows its race's name from the monster table,
-    // cut before the first blank; until the table exists it keeps the name it was sent.
     m_name = IsNameless() ? std::string() : info.name;
+    // A warp shows its race's name from the monster table, cut before the first blank (kept
+    // whole when the blank comes first); a race the table does not know keeps the name sent.
+    const IAbstractNonPlayer* monsters = IAbstractNonPlayer::InstancePtr();
+    const char* tableName = nullptr;
+    if (!IsNameless() && IsWarp() && monsters && monsters->GetName(info.race, &tableName)) {
+        const char* blank = std::strchr(tableName, ' ');
+        m_name = blank && blank != tableName ? std::string(tableName, blank) : std::string(tableName);
+    }
 
     m_level = info.level;
     m_aiFlags = info.aiFlags;
@@ -190,8 +199,17 @@ bool CInstanceBase::Create(const SInstanceCreateInfo& info) {
     SetStateFlags(info.stateFlags);
     m_actor.SetHitEffect(kEffectHit);
 
-    // CPythonNonPlayer::GetMonsterColor: a non-player race with a colour in the monster table
-    // is drawn modulated by it.
+    // A non-player race with a colour in the monster table is drawn modulated by it; the
+    // colour's bytes are blue, green, red and alpha.
+    if (!IsPC() && monsters) {
+        if (const uint32_t color = monsters->GetMonsterColor(info.race)) {
+            const auto channel = [color](int byte) {
+                return static_cast<float>((color >> (8 * byte)) & 0xFF) / 255.0f;
+            };
+            m_actor.SetModulateRenderMode();
+            m_actor.SetAddColor(D3DXCOLOR(channel(2), channel(1), channel(0), channel(3)));
+        }
+    }
 
     if (IsMountingHorse()) __AttachHorseSaddle();
 

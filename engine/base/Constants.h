@@ -31,6 +31,10 @@ extern const uint8_t kLocaleAddressKey[16];
 // (every item table ever written uses it), so it is a format key like those above.
 extern const uint8_t kItemProtoKey[16];
 
+// The XTEA key of the monster table file "mob_proto", in file byte order; a format key like
+// the item table's.
+extern const uint8_t kMobProtoKey[16];
+
 // The bytes appended, one after each client packet, to a stream in sequence mode.
 constexpr size_t kSequenceTableSize = 32768;
 // Made once, on first use, by a fixed generator: a 32-bit xorshift (shifts 13, 17, 5) started

@@ -17,7 +17,7 @@ void ActorWorld::SetMonsterRankQuery(TMonsterRankQuery query) { MonsterRankQuery
 
 bool IsBossRace(uint32_t race) {
     const ActorWorld::TMonsterRankQuery& query = MonsterRankQuery();
-    // CPythonNonPlayer::GetTable: the monster table registers the query when it is built.
+    // The monster table (CPythonNonPlayer) registers the query while it lives.
     uint8_t rank = 0;
     if (!query || !query(race, &rank)) return false;
     return rank >= kBossRank || race == kBossRaceByNumber;

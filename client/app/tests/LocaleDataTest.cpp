@@ -4,17 +4,24 @@
 #include <string>
 
 #include "client/app/LocaleData.h"
+#include "client/player/PythonNonPlayer.h"
 #include "engine/base/LZObject.h"
 #include "engine/base/ResourceManager.h"
 #include "engine/model/GraphicThing.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/PackedFiles.h"
+#include "tools/tables/MobProtoWriter.h"
 #include "world/actor/ItemManager.h"
 #include "world/actor/tests/ItemProtoBuilder.h"
 
 namespace {
 
-// The item steps of a locale load, on the locale's files in a pack.
+std::string MobProto(const std::vector<tablestool::SMobRecord>& records) {
+    const std::vector<uint8_t> bytes = tablestool::WriteMobProto(records);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The item and monster steps of a locale load, on the locale's files in a pack.
 class LocaleDataTest : public ::testing::Test {
 protected:
     LocaleDataTest() {
@@ -26,7 +33,7 @@ protected:
         m_resources.__DestroyResourceMap();
     }
 
-    // The four item files of "locale/x", less the one named.
+    // The four item files and the monster table of "locale/x", less the one named.
     void Serve(const std::string& without = "") {
         testsupport::PackedFiles::TEntries entries = {
             {"locale/x/item_list.txt", "11\tWEAPON\ticon/sword.tga\tsword.gr2\n"},
@@ -34,6 +41,7 @@ protected:
              itemtest::MakeItemProto({itemtest::MakeRecord(11, "sword"), itemtest::MakeRecord(12, "bow")})},
             {"locale/x/itemdesc.txt", "11\tsword\t\"Long\"\tSharp\n"},
             {"locale/x/item_scale.txt", "11\tJOB_WARRIOR\tM\t200\t100\t100\t0\t0\t0\n"},
+            {"locale/x/mob_proto", MobProto({{.vnum = 101, .name = "Wolf"}})},
         };
         std::erase_if(entries, [&](const auto& entry) { return entry.first == "locale/x/" + without; });
         m_packs.reset();
@@ -50,13 +58,18 @@ protected:
     CResourceManager m_resources;
     std::unique_ptr<testsupport::PackedFiles> m_packs;
     CItemManager m_items;
+    CPythonNonPlayer m_monsters;
 };
 
 TEST_F(LocaleDataTest, ItemFilesLoadInOrderAndListedItemsKeepTheirIconAndModel) {
     Serve();
     m_items.MakeItemData(99);  // from an earlier load
+    const std::string earlier = MobProto({{.vnum = 102, .name = "Bear"}});
+    ASSERT_TRUE(m_monsters.ReadNonPlayerData(earlier.data(), earlier.size(), "earlier"));
     ASSERT_TRUE(LoadLocaleData("locale/x"));
     EXPECT_EQ(Item(99), nullptr);
+    EXPECT_EQ(m_monsters.GetTable(102), nullptr);
+    EXPECT_STREQ(m_monsters.GetMonsterName(101), "Wolf");
     ASSERT_NE(Item(11), nullptr);
     EXPECT_STREQ(Item(11)->GetIconFileName(), "icon/sword.tga");
     EXPECT_STREQ(Item(11)->GetModelFileName(), "sword.gr2");
@@ -69,7 +82,7 @@ TEST_F(LocaleDataTest, ItemFilesLoadInOrderAndListedItemsKeepTheirIconAndModel) 
     EXPECT_EQ(m_errors.Text().find("LoadLocaleData"), std::string::npos);
 }
 
-TEST_F(LocaleDataTest, OnlyTheItemTableStopsTheLoad) {
+TEST_F(LocaleDataTest, OnlyTheItemAndMonsterTablesStopTheLoad) {
     struct Case {
         const char* missing;
         bool loads;
@@ -81,6 +94,7 @@ TEST_F(LocaleDataTest, OnlyTheItemTableStopsTheLoad) {
         // These two go to the general log, which stays closed.
         {"itemdesc.txt", true, nullptr},
         {"item_scale.txt", true, nullptr},
+        {"mob_proto", false, "LoadLocaleData - LoadMobProto(locale/x/mob_proto) Error"},
     };
     for (const Case& c : cases) {
         Serve(c.missing);
@@ -96,6 +110,10 @@ TEST_F(LocaleDataTest, OnlyTheItemTableStopsTheLoad) {
         CItemData::SScale scale{};
         EXPECT_EQ(Item(11) && Item(11)->GetItemScale(1, scale) && scale.fScaleX == 2.0f,
                   c.loads && std::string(c.missing) != "item_scale.txt")
+            << c.missing;
+        // The monster table comes after the item table and is emptied first.
+        EXPECT_EQ(m_monsters.GetTable(101) != nullptr,
+                  std::string(c.missing) != "item_proto" && std::string(c.missing) != "mob_proto")
             << c.missing;
     }
 }

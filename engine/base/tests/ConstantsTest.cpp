@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include "engine/base/Constants.h"
@@ -20,6 +21,10 @@ TEST(ConstantsTest, SharedValuesArePinned) {
         const uint8_t* bytes = constants::kItemProtoKey + 4 * i;
         EXPECT_EQ(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24, itemProtoWords[i]);
     }
+    // The monster table's key, in memory order.
+    const uint8_t mobProtoKey[16] = {0x8e, 0x2f, 0xc5, 0xd0, 0x3a, 0x9b, 0x7c, 0x4e,
+                                     0x6d, 0x1c, 0x2b, 0x0a, 0x5e, 0x8f, 0x3d, 0x7c};
+    EXPECT_EQ(std::memcmp(constants::kMobProtoKey, mobProtoKey, sizeof mobProtoKey), 0);
 }
 
 TEST(ConstantsTest, SequenceTableComesFromItsGenerator) {

@@ -48,6 +48,7 @@ public:
         actor.renderMode = static_cast<CActorInstance::ERenderMode>(mode);
     }
     static uint32_t GetRenderMode(const CActorInstance& actor) { return actor.renderMode; }
+    static D3DXCOLOR GetAddColor(const CActorInstance& actor) { return actor.addColor; }
     static CGraphicObjectInstance* Tree(const CActorInstance& actor) { return actor.tree; }
 };
 

@@ -183,6 +183,57 @@ TEST_F(InstanceOrdersTest, TheMainInstanceStopsBeforeABlockedCell) {
     EXPECT_EQ(actor.GetMovementVectorRef().x, 0.0f);
 }
 
+// A walking player that is not the main one stops where its body meets a door's, and walks
+// through any other character.
+TEST_F(InstanceOrdersTest, AWalkingPlayerStopsAtADoorButWalksThroughOtherCharacters) {
+    // One body sphere of radius 40, 50 units up, on every actor of the case.
+    NRaceData::SCollisionData body;
+    body.collisionType = 1;
+    body.spheres = {{D3DXVECTOR3(0.0f, 0.0f, 50.0f), 40.0f}};
+    NRaceData::SAttachingData attaching;
+    attaching.attachingDataType = NRaceData::ATTACHING_DATA_TYPE_COLLISION_DATA;
+    attaching.collisionData = &body;
+
+    struct Case {
+        uint8_t type;
+        bool blocked;
+    } cases[] = {{CActorInstance::INSTANCE_TYPE_DOOR, true}, {CActorInstance::INSTANCE_TYPE_ENEMY, false}};
+    uint32_t vid = 20;
+    for (const Case& c : cases) {
+        CInstanceBase& walker = At(0, CActorInstance::INSTANCE_TYPE_PLAYER, vid++, 0, 0);
+        CInstanceBase& other = At(kMonsterRace, c.type, vid++, 200, 0);
+        walker.GetGraphicThingInstanceRef().__AddCollisionSphereGroup(0, attaching);
+        other.GetGraphicThingInstanceRef().__AddCollisionSphereGroup(0, attaching);
+        other.GetGraphicThingInstanceRef().Transform();
+        other.GetGraphicThingInstanceRef().UpdateAdvancingPointInstance();
+        ASSERT_TRUE(walker.MoveToDirection(90.0f));
+
+        CActorInstance& actor = walker.GetGraphicThingInstanceRef();
+        CInstanceBase* const others[] = {&other};
+        bool blocked = false;
+        for (int i = 0; i < 90 && !blocked; ++i) {
+            Tick();
+            walker.StateProcess();
+            actor.UpdateRotation();
+            actor.AccumulateMotionMovement();
+            actor.UpdateAdvancingPointInstance();
+            blocked = walker.CheckAdvancing(others);
+            actor.UpdateMotion(false);
+            walker.MovementProcess();
+            actor.Transform();
+        }
+        const float x = walker.GetPixelPosition().x;
+        EXPECT_EQ(blocked, c.blocked) << int(c.type);
+        if (c.blocked) {
+            // Stopped with the two bodies just touching: 80 units between the centres.
+            EXPECT_LT(x, 125.0f);
+            EXPECT_GT(x, 100.0f);
+        } else {
+            EXPECT_GT(x, 250.0f) << "walked on past the other character";
+        }
+    }
+}
+
 TEST_F(InstanceOrdersTest, OnlyTheMainInstanceLogsWhenAskedToSkipCollision) {
     testsupport::ErrorStreamCapture errors;
     CInstanceBase& main = At(0, CActorInstance::INSTANCE_TYPE_PLAYER, 7, 0, 0, true);

@@ -103,14 +103,21 @@ TEST_F(InstanceStateTest, ComboMotionAndSkillStatesPlayTheirMotions) {
     }
 }
 
-TEST_F(InstanceStateTest, ADeadCharacterDropsItsStates) {
-    SInstanceCreateInfo info = Info(kMonsterRace);
-    info.stateFlags = CInstanceBase::STATE_FLAG_DEAD;
-    CInstanceBase& dead = Make(info);
-    PushAndStep(dead, 0, D3DXVECTOR3(300.0f, 0.0f, 0.0f), 0.0f, CInstanceBase::FUNC_MOVE);
-    EXPECT_EQ(dead.GetStateQueueLength(), 0u);
-    EXPECT_FALSE(dead.IsWalking());
-    EXPECT_NEAR(Distance(dead, 0.0f, 0.0f), 0.0f, 0.01f);
+TEST_F(InstanceStateTest, ADeadOrKnockedDownCharacterDropsItsStates) {
+    for (const bool knockedDown : {false, true}) {
+        SInstanceCreateInfo info = Info(kMonsterRace);
+        info.vid = knockedDown ? 8 : 7;
+        if (!knockedDown) info.stateFlags = CInstanceBase::STATE_FLAG_DEAD;
+        CInstanceBase& instance = Make(info);
+        if (knockedDown) {
+            ASSERT_TRUE(instance.GetGraphicThingInstanceRef().InterceptOnceMotion(MOTION_DAMAGE_FLYING));
+            ASSERT_TRUE(instance.IsKnockDown());
+        }
+        PushAndStep(instance, 0, D3DXVECTOR3(300.0f, 0.0f, 0.0f), 0.0f, CInstanceBase::FUNC_MOVE);
+        EXPECT_EQ(instance.GetStateQueueLength(), 0u) << knockedDown;
+        EXPECT_FALSE(instance.IsWalking()) << knockedDown;
+        EXPECT_NEAR(Distance(instance, 0.0f, 0.0f), 0.0f, 0.01f) << knockedDown;
+    }
 }
 
 TEST_F(InstanceStateTest, AWalkPastItsPointTurnsBackAfterAHundredUnitsAndStopsThere) {

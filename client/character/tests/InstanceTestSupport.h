@@ -1,7 +1,7 @@
 #pragma once
 // What the character instance tests stand on: races served from an in-memory pack (a body on
 // the bones "Bip01" and "saddle"; a wait, and a walk and run whose files move the root 300
-// units a second; death, attack and combo motions; the emotions and the couple motions; one
+// units a second; death, knock-down, attack and combo motions; the emotions and the couple motions; one
 // skill motion), registered under the player, monster, pet and mount race numbers and in the
 // general, horse and fishing modes; an item table; the application clock and the server clock
 // the test moves; and the per-frame order the character manager runs an instance in.
@@ -113,8 +113,8 @@ protected:
                 add(MOTION_WALK, run);
                 add(MOTION_RUN, run);
             }
-            for (uint32_t index : {MOTION_DEAD, MOTION_SPAWN, MOTION_DAMAGE, MOTION_FISHING_THROW, MOTION_FISHING_WAIT,
-                                   MOTION_FISHING_STOP, MOTION_FISHING_REACT})
+            for (uint32_t index : {MOTION_DEAD, MOTION_SPAWN, MOTION_DAMAGE, MOTION_DAMAGE_FLYING, MOTION_FISHING_THROW,
+                                   MOTION_FISHING_WAIT, MOTION_FISHING_STOP, MOTION_FISHING_REACT})
                 add(index, wait);
             for (uint32_t index = 33; index <= 38; ++index) add(index, wait);
             for (uint32_t index = MOTION_KISS_WITH_WARRIOR; index <= MOTION_FRENCH_KISS_WITH_WOLFMAN; ++index)

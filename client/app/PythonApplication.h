@@ -12,6 +12,7 @@
 #include "client/app/FrameScheduler.h"
 #include "client/app/MovieMan.h"
 #include "client/base/PythonSystem.h"
+#include "client/player/PythonSkill.h"
 #include "engine/base/NetworkDevice.h"
 #include "engine/base/Timer.h"
 #include "engine/effect/EffectManager.h"
@@ -255,9 +256,11 @@ private:
     // The game connection and the player (CPythonNetworkStream, CPythonPlayer) go here.
     CPythonIME m_pythonIME;
     // The ground items, shops, exchange, chat, text tails, monster table, mini map, event
-    // scripts, background, skills, pet skills (CPythonItem, CPythonShop, CPythonExchange,
-    // CPythonChat, CPythonTextTail, CPythonNonPlayer, CPythonMiniMap, CPythonEventManager,
-    // CPythonBackground, CPythonSkill, CPythonSkillPet) go here.
+    // scripts and background (CPythonItem, CPythonShop, CPythonExchange, CPythonChat,
+    // CPythonTextTail, CPythonNonPlayer, CPythonMiniMap, CPythonEventManager,
+    // CPythonBackground) go here.
+    CPythonSkill m_pythonSkill;
+    // The pet skills (CPythonSkillPet) go here.
     CPythonResource m_pythonResource;  // holds the resource manager
     // Quests, messenger, whispers, sash, safe box, guild, change look, guild marks and the
     // account connection (CPythonQuest, CPythonMessenger, CPythonWhisper, CPythonSash,

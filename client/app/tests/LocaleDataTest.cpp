@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/app/LocaleData.h"
+#include "client/player/PythonSkill.h"
 #include "engine/base/LZObject.h"
 #include "engine/base/ResourceManager.h"
 #include "engine/model/GraphicThing.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-// The item steps of a locale load, on the locale's files in a pack.
+// The item and skill steps of a locale load, on the locale's files in a pack.
 class LocaleDataTest : public ::testing::Test {
 protected:
     LocaleDataTest() {
@@ -26,7 +27,7 @@ protected:
         m_resources.__DestroyResourceMap();
     }
 
-    // The four item files of "locale/x", less the one named.
+    // The item and skill files of "locale/x", less the one named.
     void Serve(const std::string& without = "") {
         testsupport::PackedFiles::TEntries entries = {
             {"locale/x/item_list.txt", "11\tWEAPON\ticon/sword.tga\tsword.gr2\n"},
@@ -34,6 +35,8 @@ protected:
              itemtest::MakeItemProto({itemtest::MakeRecord(11, "sword"), itemtest::MakeRecord(12, "bow")})},
             {"locale/x/itemdesc.txt", "11\tsword\t\"Long\"\tSharp\n"},
             {"locale/x/item_scale.txt", "11\tJOB_WARRIOR\tM\t200\t100\t100\t0\t0\t0\n"},
+            {"locale/x/SkillDesc.txt", "3\tactive\tSlash\n"},
+            {"locale/x/SkillTable.txt", "3\t\t\t\t\t\t\t\t\t\t\tk*2\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tx\n"},
         };
         std::erase_if(entries, [&](const auto& entry) { return entry.first == "locale/x/" + without; });
         m_packs.reset();
@@ -50,13 +53,21 @@ protected:
     CResourceManager m_resources;
     std::unique_ptr<testsupport::PackedFiles> m_packs;
     CItemManager m_items;
+    CPythonSkill m_skills;
 };
 
 TEST_F(LocaleDataTest, ItemFilesLoadInOrderAndListedItemsKeepTheirIconAndModel) {
     Serve();
     m_items.MakeItemData(99);  // from an earlier load
+    const std::string oldSkills = "99\tactive\tOld\n";
+    ASSERT_TRUE(m_skills.RegisterSkillDescFromMemory(oldSkills.data(), oldSkills.size()));
     ASSERT_TRUE(LoadLocaleData("locale/x"));
     EXPECT_EQ(Item(99), nullptr);
+    CPythonSkill::SSkillRecord* skill = nullptr;
+    EXPECT_FALSE(m_skills.GetSkillData(99, &skill));
+    ASSERT_TRUE(m_skills.GetSkillData(3, &skill));
+    EXPECT_EQ(skill->name, "Slash");
+    EXPECT_EQ(skill->coolTimeFormula, "k*2");
     ASSERT_NE(Item(11), nullptr);
     EXPECT_STREQ(Item(11)->GetIconFileName(), "icon/sword.tga");
     EXPECT_STREQ(Item(11)->GetModelFileName(), "sword.gr2");
@@ -69,7 +80,7 @@ TEST_F(LocaleDataTest, ItemFilesLoadInOrderAndListedItemsKeepTheirIconAndModel) 
     EXPECT_EQ(m_errors.Text().find("LoadLocaleData"), std::string::npos);
 }
 
-TEST_F(LocaleDataTest, OnlyTheItemTableStopsTheLoad) {
+TEST_F(LocaleDataTest, OnlyTheItemTableAndTheSkillFilesStopTheLoad) {
     struct Case {
         const char* missing;
         bool loads;
@@ -78,6 +89,8 @@ TEST_F(LocaleDataTest, OnlyTheItemTableStopsTheLoad) {
     const Case cases[] = {
         {"item_list.txt", true, "LoadLocaleData - LoadItemList(locale/x/item_list.txt) Error"},
         {"item_proto", false, "LoadLocaleData - LoadItemProto(locale/x/item_proto) Error"},
+        {"SkillDesc.txt", false, "LoadLocaleData - RegisterSkillDesc(locale/x/SkillDesc.txt) Error"},
+        {"SkillTable.txt", false, "LoadLocaleData - RegisterSkillTable(locale/x/SkillTable.txt) Error"},
         // These two go to the general log, which stays closed.
         {"itemdesc.txt", true, nullptr},
         {"item_scale.txt", true, nullptr},

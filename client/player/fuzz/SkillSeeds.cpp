@@ -49,8 +49,8 @@ void WriteSkillFiles(testsupport::SeedCorpora& seeds) {
         "1\t\t\t\t\t\t\tk\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tx\textra\n";
     seeds.Add("SkillFiles", "table", Selected(1, 0, table));
     seeds.Add("SkillFiles", "table_kalumen", Selected(1, 1, table));
-    // A key file of every key in the locale's code page, and one without its name key and
-    // with a grade list of four values.
+    // A key file of every key in the locale's code page, one with plain keys and a grade list
+    // of four values, and one of an unknown type.
     seeds.Add("SkillFiles", "key_full",
               Selected(2, 0,
                        "type\tWarrior\nlist attribute\n{\n\tNEED_TARGET\n\tPASSIVE\n\tNOPE\n}\n"
@@ -61,7 +61,7 @@ void WriteSkillFiles(testsupport::SeedCorpora& seeds) {
                        "cooltimeformula\t\"10-k\"\ntargetcountformula\t3\nmotionloopcountformula\t2\n"
                        "needspformula\t\"k*2\"\ncontinuationspformula\t1\nrange\t1500\nmaxlevel\t40\n"
                        "leveluppoint\t2\nmotionindex\t70\nmotionindexforme\t71\n"));
-    seeds.Add("SkillFiles", "key_no_name",
+    seeds.Add("SkillFiles", "key_plain_name_short_grades",
               Selected(2, 0,
                        "type\tsupport\nname\tplain\niconfilename\ti.sub\n"
                        "list 949gradedata\n{\n\tg0\n\ta.sub\n\tg1\n\tb.sub\n}\n"));

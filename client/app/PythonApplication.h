@@ -12,6 +12,7 @@
 #include "client/app/FrameScheduler.h"
 #include "client/app/MovieMan.h"
 #include "client/base/PythonSystem.h"
+#include "client/player/PythonPlayer.h"
 #include "client/player/PythonSkill.h"
 #include "engine/base/NetworkDevice.h"
 #include "engine/base/Timer.h"
@@ -94,8 +95,6 @@ public:
     int GetHeight() const { return m_height; }
     uint32_t GetServerTime() const;
     int64_t GetServerTimeStamp() const;
-    // In the scripts' convention (y negated).
-    D3DXVECTOR3 GetCenterPosition() const;
     void SetConnectData(const char* address, int port);
     void GetConnectData(std::string& address, int& port) const;
     void SetMouseHandler(ScriptHandler handler) { m_mouseHandler.Set(handler); }
@@ -143,12 +142,12 @@ public:
     bool CreateCursors();
     void DestroyCursors();
     // False in hardware mode for a number without a shape (nothing changes then).
-    bool SetCursorNum(int number);
+    bool SetCursorNum(int number) override;
     int GetCursorNum() const { return m_cursorNumber; }
-    void SetCursorVisible(bool visible, bool liar = false);
+    void SetCursorVisible(bool visible, bool liar = false) override;
     bool IsCursorVisible() const { return m_isCursorVisible; }
     bool IsLiarCursorOn() const { return m_isLiarCursorOn; }
-    int GetCursorMode() const { return m_cursorMode; }
+    int GetCursorMode() const override { return m_cursorMode; }
     void SetCursorMode(int software);
 
     // Full screen: the display in the requested mode while the client is active.
@@ -188,6 +187,8 @@ public:
     void SkipRenderBuffering(uint32_t milliseconds) override;
     void SetServerTime(uint32_t serverTime) override;
     void SetCenterPosition(float x, float y, float z) override;
+    // In the scripts' convention (y negated).
+    D3DXVECTOR3 GetCenterPosition() const override;
     void SetEventCamera(const SCameraSetting& setting) override;
     void BlendEventCamera(const SCameraSetting& setting, float seconds) override;
     void SetDefaultCamera() override;
@@ -253,7 +254,8 @@ private:
     // CServerStateChecker) go here.
     // The script graphics, the application's screen; they hold the culling manager.
     CPythonGraphic m_pythonGraphic;
-    // The game connection and the player (CPythonNetworkStream, CPythonPlayer) go here.
+    // The game connection (CPythonNetworkStream) goes here.
+    CPythonPlayer m_pythonPlayer;
     CPythonIME m_pythonIME;
     // The ground items, shops, exchange, chat, text tails, monster table, mini map, event
     // scripts and background (CPythonItem, CPythonShop, CPythonExchange, CPythonChat,

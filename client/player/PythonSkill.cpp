@@ -9,6 +9,7 @@
 #include "engine/base/Locale.h"
 #include "engine/base/Log.h"
 #include "engine/base/Poly.h"
+#include "engine/script/AbstractPlayer.h"
 
 namespace {
 
@@ -250,9 +251,9 @@ bool CPythonSkill::GetPointValue(std::string_view name, float& value, int table)
     }
     value = 0.0f;
     if (!found) return name.starts_with("JeungJi");
-    // IAbstractPlayer::GetStatus: the main player's point of the type, once the player exists;
-    // until then every point reads 0.
-    (void)pointType;
+    // Before the player exists every point reads 0.
+    if (IAbstractPlayer* player = IAbstractPlayer::InstancePtr())
+        value = static_cast<float>(player->GetStatus(pointType));
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/base/AppModuleValues.h"
+#include "client/player/PythonPlayer.h"
 #include "client/player/PythonSkill.h"
 #include "engine/base/Locale.h"
 #include "tests/support/ErrorStreamCapture.h"
@@ -119,6 +120,47 @@ TEST(PythonSkillTest, PointNamesOfTheThreeTables) {
     EXPECT_EQ(CPythonSkill::EvaluateFormula(2.0f, "k+JeungJiSpeed+Unknown", CPythonSkill::POINT_TABLE_GENERAL), 2.0f);
     EXPECT_NE(errors.Text().find("CPythonSkill::EvaluateFormula: unknown variable [Unknown]"), std::string::npos);
     EXPECT_EQ(errors.Text().find("JeungJiSpeed"), std::string::npos);
+}
+
+TEST(PythonSkillTest, VariablesReadTheMainPlayersPoints) {
+    CPythonPlayer player;
+    player.SetStatus(CPythonPlayer::POINT_LEVEL, 30);
+    player.SetStatus(CPythonPlayer::POINT_ST, 40);
+    player.SetStatus(CPythonPlayer::POINT_DX, 50);
+    player.SetStatus(CPythonPlayer::POINT_IQ, 60);
+    player.SetWeaponPower(100, 150, 200, 260, 7);
+    // The derived points differ from each other, so a wrong table entry shows.
+    const float minWeapon = static_cast<float>(player.GetStatus(200));
+    const float minMagicWeapon = static_cast<float>(player.GetStatus(202));
+    const float maxWeapon = static_cast<float>(player.GetStatus(201));
+    const float hitRate = static_cast<float>(player.GetStatus(204));
+    ASSERT_NE(minWeapon, minMagicWeapon);
+    ASSERT_NE(minWeapon, maxWeapon);
+    ASSERT_NE(hitRate, 0.0f);
+
+    const struct {
+        const char* formula;
+        int table;
+        float expected;
+    } cases[] = {
+        {"ar", CPythonSkill::POINT_TABLE_GENERAL, hitRate / 100.0f},
+        {"HR", CPythonSkill::POINT_TABLE_GENERAL, hitRate},
+        {"ar", CPythonSkill::POINT_TABLE_MAXIMUM, hitRate / 100.0f},
+        {"MinMWEP", CPythonSkill::POINT_TABLE_GENERAL, minWeapon},
+        {"minmwep", CPythonSkill::POINT_TABLE_GENERAL, minMagicWeapon},
+        {"MaxMWEP", CPythonSkill::POINT_TABLE_GENERAL, maxWeapon},
+        {"mtk", CPythonSkill::POINT_TABLE_MINIMUM, minWeapon},
+        {"mtk", CPythonSkill::POINT_TABLE_MAXIMUM, maxWeapon},
+        {"lv*2+k", CPythonSkill::POINT_TABLE_GENERAL, 63.0f},
+        {"SkillPoint+JeungJiA", CPythonSkill::POINT_TABLE_GENERAL, 3.0f},
+        {"str", 3, 0.0f},  // no such table
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(CPythonSkill::EvaluateFormula(3.0f, c.formula, c.table), c.expected) << c.formula;
+
+    SSkillRecord record = WithAffect("Hit %.0f-%.0f", "ar*100+k", "");
+    EXPECT_EQ(std::string(record.GetAffectDescription(0, 0.5f)),
+              "Hit " + std::to_string(static_cast<int>(hitRate)) + "-0");
 }
 
 TEST(PythonSkillTest, AffectDescriptionsNeverUseTheTextAsFormat) {

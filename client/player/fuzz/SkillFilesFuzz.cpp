@@ -1,16 +1,15 @@
 // The readers of the skill files. The first byte picks the file (its value modulo 3: 0
 // "SkillDesc.txt", 1 "SkillTable.txt" over a fixed "SkillDesc.txt" whose records it completes,
 // 2 a key file registered under skill 7) and, divided by 3, the locale: bit 0 the maker's own
-// locale (whose table keeps the affect formulas), bit 1 the right-to-left code page 1256
-// instead of 949. The rest is the file. What loads is then asked for as
-// the game asks: every formula at several skill powers, every affect description and the dump.
+// locale (whose table keeps the affect formulas). The rest is the file. What loads is then asked
+// for as the game asks: every formula at several skill powers, every affect description in both
+// layouts and the dump.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "client/base/LocaleService.h"
 #include "client/player/PythonSkill.h"
-#include "engine/base/Locale.h"
 #include "engine/base/fuzz/QuietLog.h"
 
 namespace {
@@ -37,6 +36,11 @@ void Use(const CPythonSkill& skills) {
             for (uint32_t affect = 0; affect <= record.affects.size(); ++affect)
                 record.GetAffectDescription(affect, power);
         }
+        // The right-to-left layout too, without switching the code page (which looks a font up).
+        for (const CPythonSkill::SAffectDescription& affect : record.affects) {
+            ReplaceAffectValues(affect.text, 12.0, 1e30);
+            FormatAffectDescription(affect.text, -0.5, 1e30);
+        }
         for (int grade = -1; grade <= 4; ++grade) record.GetSkillMotionIndex(grade);
         record.CanUseWeaponType(6);
         record.GetTargetRange();
@@ -46,9 +50,6 @@ void Use(const CPythonSkill& skills) {
 
 void SetLocale(uint8_t mode) {
     LocaleService_ForceSetLocale(mode & 1 ? "dorn" : "europe", mode & 1 ? "locale/dorn" : "locale/europe");
-    const uint32_t codePage = mode & 2 ? 1256 : 949;
-    // Setting a code page looks its font up, which is slow; only a change pays for it.
-    if (GetDefaultCodePage() != codePage) SetDefaultCodePage(codePage);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Seeds of the skill file target. Each sits behind the target's selector byte: the reader
 // (modulo 3: 0 "SkillDesc.txt", 1 "SkillTable.txt", 2 a key file) plus 3 times the locale mode
-// (bit 0 the maker's locale, bit 1 code page 1256). The files are written as the locale's data
+// (1 the maker's locale, whose table keeps the affect formulas). The files are written as the locale's data
 // has them and the ways they go wrong.
 #include <cstdint>
 #include <string>
@@ -27,7 +27,6 @@ constexpr std::string_view kFullDescLine =
 void WriteSkillFiles(testsupport::SeedCorpora& seeds) {
     seeds.Add("SkillFiles", "empty", SeedBytes{});
     seeds.Add("SkillFiles", "desc_full", Selected(0, 0, kFullDescLine));
-    seeds.Add("SkillFiles", "desc_full_1256", Selected(0, 2, kFullDescLine));
     // Short lines, an empty motion column, no index, one field, a tab alone, an unknown type,
     // a negative grade-motion count, the support skill's own icons, a quote left open and,
     // last, a grade-motion count past four, which ends the file.

@@ -10,6 +10,7 @@
 
 #include "client/base/LocaleService.h"
 #include "client/player/PythonSkill.h"
+#include "engine/base/TextFileLoader.h"
 #include "engine/base/fuzz/QuietLog.h"
 
 namespace {
@@ -73,5 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
     }
     Use(skills);
+    // The group nodes of the key file go back to their pool; the pool keeps them only until here.
+    CTextFileLoader::DestroySystem();
     return 0;
 }

@@ -72,6 +72,8 @@ void CInstanceBase::__Initialize() {
     m_baseTurnSpeed = kBaseTurnSpeed;
     m_statesAllowed = true;
     m_commandQueue.clear();
+    __ResetEffectState();
+    m_label = SLabel{};
 
     m_actor.SetEventHandler(CActorInstance::IEventHandler::GetEmptyPtr());
 }
@@ -162,16 +164,13 @@ bool CInstanceBase::Create(const SInstanceCreateInfo& info) {
     }
 
     // The affect words of a fixed-position race are its position, not affects.
-    // CInstanceBase::SetAffectFlagContainer's effects: each affect's effect is shown with the
-    // affect code.
-    if (!InstanceRaces::IsFixedPositionRace(info.race)) m_affectFlags = info.affectFlags;
+    if (!InstanceRaces::IsFixedPositionRace(info.race)) SetAffectFlagContainer(info.affectFlags);
 
-    // CInstanceBase::AttachTextTail, CInstanceBase::__RefreshTitles: the name label and the
-    // titles come with the text tails.
+    AttachTextTail();
+    __RefreshTitles();
 
     if (info.stateFlags & STATE_FLAG_SPAWN) {
-        // CInstanceBase::AttachSpecialEffect(EFFECT_SPAWN_APPEAR): with the effect code, when
-        // affect 2 is set.
+        if (IsAffect(AFFECT_SPAWN)) AttachSpecialEffect(InstanceEffectRules::EFFECT_SPAWN_APPEAR);
         if (IsPC())
             RefreshState(MOTION_WAIT, true);
         else
@@ -180,8 +179,7 @@ bool CInstanceBase::Create(const SInstanceCreateInfo& info) {
         RefreshState(MOTION_WAIT, true);
     }
 
-    // CInstanceBase::__AttachEffect(EFEKT_BOSSA): the boss marker of the boss races
-    // (InstanceRaces::IsBossMarkerRace) comes with the effect code.
+    __AttachBossMarker();
 
     if (!IsStone()) {
         m_actor.DeformNoSkin();
@@ -206,11 +204,11 @@ bool CInstanceBase::Create(const SInstanceCreateInfo& info) {
 }
 
 void CInstanceBase::Destroy() {
-    // CInstanceBase::DetachTextTail: the name label goes with the text tails.
+    DetachTextTail();
     DismountHorse();
     m_commandQueue.clear();
-    // CInstanceBase::__ClearAffects, the once-only effects and the stone smoke go with the
-    // effect code.
+    ClearOnceEffects();
+    DetachSmokeEffect();
     if (ms_mainInstance == this) ms_mainInstance = nullptr;
     m_actor.Destroy();
     __Initialize();
@@ -235,17 +233,17 @@ float CInstanceBase::__GetBackgroundHeight(float x, float y) {
 
 void CInstanceBase::SetAlignment(int16_t alignment) {
     m_alignment = alignment;
-    // CInstanceBase::__RefreshTitles: comes with the titles.
+    __RefreshTitles();
 }
 
 void CInstanceBase::SetPrestige(int16_t prestige) {
     m_prestige = prestige;
-    // CInstanceBase::__RefreshTitles: comes with the titles.
+    __RefreshTitles();
 }
 
 void CInstanceBase::SetLevel(int32_t level) {
     m_level = level;
-    // CPythonTextTail::SetLevel: the level text comes with the text tails.
+    UpdateTextTailLevel(level);
 }
 
 void CInstanceBase::SetPKMode(uint8_t mode) {
@@ -256,16 +254,20 @@ void CInstanceBase::SetPKMode(uint8_t mode) {
 }
 
 void CInstanceBase::SetStateFlags(uint32_t flags) {
-    m_isPKNamed = (flags & STATE_FLAG_PK_NAME) != 0;
-    // CInstanceBase::__RefreshTitles: a changed PK name refreshes the titles.
+    const bool pkNamed = (flags & STATE_FLAG_PK_NAME) != 0;
+    if (pkNamed != m_isPKNamed) {
+        m_isPKNamed = pkNamed;
+        __RefreshTitles();
+    }
     m_isPartyMember = (flags & STATE_FLAG_PARTY) != 0;
 }
 
 void CInstanceBase::SetGuild(uint32_t guildId, uint8_t guildRole) {
     m_guildId = guildId;
     m_guildRole = guildRole;
-    // CInstanceBase::DetachTextTail, CInstanceBase::AttachTextTail, CInstanceBase::__RefreshTitles:
-    // the label is rebuilt with the text tails.
+    DetachTextTail();
+    AttachTextTail();
+    __RefreshTitles();
 }
 
 void CInstanceBase::SetMoveSpeed(uint32_t percent) {

@@ -10,13 +10,17 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "client/character/AffectFlagContainer.h"
 #include "client/character/InstanceCreateInfo.h"
+#include "client/character/InstanceEffectRules.h"
 #include "client/character/InstanceNameRules.h"
 #include "engine/base/DynamicPool.h"
 #include "platform/d3d8/D3DX8Math.h"
@@ -137,8 +141,6 @@ public:
     void SetVirtualNumber(uint32_t race) { m_virtualNumber = race; }
     void SetInstanceType(uint32_t type) { m_actor.SetActorType(type); }
     void SetComboType(uint16_t type) { m_actor.SetComboType(type); }
-    // The affect flags as the instance holds them (their effects come with the affect code).
-    void SetAffectFlagContainer(const CAffectFlagContainer& flags) { m_affectFlags = flags; }
 
     // --- Parts ---
     bool SetRace(uint32_t race);
@@ -350,6 +352,179 @@ private:
     InstanceAttackRules::SSide __GetAttackSide();
     uint32_t m_duelMode = 0;
     // --- end of the attack-rules block ---
+
+public:
+    // --- Effects, affects, emoticons and damage numbers (InstanceBaseEffect.cpp,
+    // InstanceBaseAffect.cpp, InstanceBaseEmoticon.cpp, InstanceBaseDamage.cpp) ---
+    // The module-wide effect table (InstanceBaseEffect.cpp): number -> registered effect id and
+    // attach bone. Numbers outside 0..316 (negative ones too) are refused with a line.
+    static bool RegisterEffect(int32_t number, const char* attachBone, const char* fileName, bool cache);
+    static uint32_t GetEffectID(int32_t number);
+    static const std::string& GetEffectBone(int32_t number);
+    // Empties the table (start-up state).
+    static void ClearEffectTable();
+
+    // The effect instance index, 0 when nothing was attached.
+    uint32_t AttachSpecialEffect(int32_t number);
+    uint32_t PlaySpecialEffect(int32_t number) { return AttachSpecialEffect(number); }
+    void DetachSpecialEffect(uint32_t index);
+    // A free effect at the actor's current place; not attached.
+    void CreateSpecialEffect(int32_t number);
+    void LevelUp();
+    void SkillUp();
+    // Attached at most once: 0 when the number is already attached.
+    uint32_t AttachOnceEffect(int32_t number);
+    void DetachOnceEffect(int32_t number);
+    void ClearOnceEffects();
+    bool IsOnceEffectAttached(int32_t number) const { return m_onceEffects.count(number) != 0; }
+    void ShowSelectionMarker();
+    void HideSelectionMarker();
+    void ShowTargetMarker();
+    void HideTargetMarker();
+
+    // Affects: flags from the server, one effect per flag, and their special cases.
+    void SetAffectFlagContainer(const CAffectFlagContainer& flags);
+    void SetAffect(int32_t affect, bool visible);
+    void ShowAffect(int32_t affect, bool visible) { SetAffect(affect, visible); }
+    void ClearAffects();
+    // The effect index shown for the affect (0 none).
+    uint32_t GetAffectEffect(int32_t affect) const;
+    void AttachSmokeEffect(uint32_t type);
+    void DetachSmokeEffect();
+    uint32_t GetSmokeEffect() const { return m_smokeEffect; }
+    uint32_t GetSmokeType() const { return m_smokeType; }
+
+    // Emoticons: effect 94 + n over the head, at most one a second, none while the last is alive.
+    void SetEmoticon(int32_t emoticon);
+    bool IsPossibleEmoticon();
+    void SetFishEmoticon() { SetEmoticon(kFishEmoticon); }
+
+    // Refine glows of the weapon and the armor.
+    void SetRefineEffect(CItemData* item, uint32_t weaponEffectValue);
+    void ClearWeaponRefineEffects();
+    void ClearArmorRefineEffect();
+    const uint32_t* GetWeaponGlows() const { return m_weaponGlows; }
+    const std::vector<uint32_t>& GetArmorGlows() const { return m_armorGlows; }
+    uint32_t GetSashGlow() const { return m_sashGlow; }
+
+    // Damage numbers: queued from the damage packet while the setting shows them, one drawn a frame.
+    void PushDamage(uint32_t damage, uint8_t flags, bool hurtIsMain, bool hurtIsTarget);
+    void ProcessDamage();
+    size_t GetDamageQueueLength() const { return m_damageQueue.size(); }
+
+    static constexpr int32_t kFishEmoticon = 11;
+
+private:
+    void __DetachAffectEffect(uint32_t affect);
+    void __AttachAffectEffect(uint32_t affect);
+    void __SetStoneSmoke(const CAffectFlagContainer& flags);
+    void __AttachBossMarker();
+    void __AttachDust();
+    void __AttachMovingAffectEffect();
+    void __DetachMovingAffectEffect();
+    void __ResetEffectState();
+
+    uint32_t m_affectEffects[InstanceEffectRules::kAffectCount] = {};
+    uint32_t m_smokeEffect = 0;
+    uint32_t m_smokeType = 0;
+    std::map<int32_t, uint32_t> m_onceEffects;
+    uint32_t m_weaponGlows[2] = {};
+    std::vector<uint32_t> m_armorGlows;
+    uint32_t m_sashGlow = 0;
+    uint32_t m_affect17Glow = 0;
+    bool m_selfDamageToggle = false;
+    uint32_t m_lastEmoticonTime = 0;
+    uint32_t m_emoticonEffect = 0;
+    std::deque<InstanceEffectRules::SDamageEntry> m_damageQueue;
+    // --- end of the effects block ---
+
+public:
+    // --- Name label, titles and level line (InstanceBaseLabels.cpp) ---
+    // What the instance has told its name label. The label itself is the text tails' (they keep
+    // it by VID); the instance keeps this record of what it attached so a refresh can leave a
+    // title as it was.
+    struct STitle {
+        std::string text;
+        InstanceNameRules::SColor color;
+    };
+    struct SLabel {
+        bool attached = false;
+        InstanceNameRules::SColor nameColor;
+        std::optional<STitle> title;
+        std::optional<STitle> prestige;
+        std::optional<InstanceNameRules::SLevelLine> level;
+    };
+    void AttachTextTail();
+    void DetachTextTail();
+    void RefreshTextTailTitle();
+    void UpdateTextTailLevel(int32_t level);
+    bool IsTextTailAttached() const { return m_label.attached; }
+    const SLabel& GetLabel() const { return m_label; }
+    InstanceNameRules::SColor GetTitleColor() const;
+    InstanceNameRules::SColor GetPrestigeColor() const;
+
+    // The chrmgr table fills.
+    static bool RegisterNameColor(int32_t index, uint8_t r, uint8_t g, uint8_t b);
+    static bool RegisterTitleColor(int32_t index, uint8_t r, uint8_t g, uint8_t b);
+    static bool RegisterTitlePrestigeColor(int32_t index, uint8_t r, uint8_t g, uint8_t b);
+    static void RegisterTitleName(int32_t grade, const char* text);
+    static void RegisterTitlePrestigeName(int32_t index, const char* text);
+    static void SetEmpireNameMode(bool on);
+
+private:
+    void __RefreshTitles() { RefreshTextTailTitle(); }
+    InstanceNameRules::ELevelKind __GetLevelKind() const;
+    SLabel m_label;
+    // --- end of the label block ---
+
+public:
+    // --- Attack orders, target searches and life events (InstanceBaseCombat.cpp) ---
+    // How the character manager's instances are listed, in its order; the target searches walk
+    // them. The manager registers it while it lives (an empty function unregisters).
+    using TInstanceLister = std::function<void(std::vector<CInstanceBase*>& instances)>;
+    static void SetInstanceLister(TInstanceLister lister) { ms_instanceLister = std::move(lister); }
+
+    bool IsWithinAttackDistance(CInstanceBase& other);
+    bool IsCloseToPixelPosition(const D3DXVECTOR3& position);
+    bool CanAttack();
+    bool CanUseSkill();
+    bool CanStartSkillMotion() const;
+    bool IsMountingAttackHorse() const { return IsMountingHorse() && GetMountLevel() >= 2; }
+    bool IsInSafe();
+    bool CanPickInstance();
+    bool IsTargetableInstance() const;
+    bool CanChangeTarget(CInstanceBase& other);
+    bool FindNearestTarget(float maxDistance, CInstanceBase** target);
+    bool FindTargetsInSight(float range, CInstanceBase& reference, std::vector<CInstanceBase*>* targets);
+    bool FindTargetsInRange(float range, std::vector<CInstanceBase*>* targets);
+    void GetRandomFlyPosition(CInstanceBase& other, D3DXVECTOR3* position);
+    void SetFlyTarget(CInstanceBase& other);
+    void AddFlyTarget(const D3DXVECTOR3& pixelPosition);
+    void AddFlyTargetInstance(CInstanceBase& other);
+    void ClearFlyTarget() { m_actor.ClearFlyTarget(); }
+    bool IsFlyTargetObject() const { return m_actor.IsFlyTargetObject(); }
+    bool InputAttack(float rotation);
+    bool InputAttackForward() { return InputAttack(GetRotation()); }
+    bool InputAttackToPosition(const D3DXVECTOR3& pixelPosition);
+    bool TurnToInstance(CInstanceBase& other);
+    void RunNormalAttack(float rotation);
+    void RunComboAttack(float rotation, uint32_t comboIndex);
+    bool IsUsingSkill() const { return m_actor.IsUsingSkill(); }
+    bool IsUsingSkill137() const { return m_actor.IsUsingSkill137(); }
+    uint32_t GetComboIndex() const { return m_actor.GetComboIndex(); }
+    void SetAttackerVID(uint32_t vid) { m_actor.SetAttackerVID(vid); }
+    void Stun();
+    void Die();
+    void Revive();
+    void Hide();
+    void Show();
+
+private:
+    // Attackable candidates of a search with their distance and rotation, in the manager's order.
+    void __GatherTargets(float reach, std::vector<CInstanceBase*>& instances,
+                         std::vector<InstanceAttackRules::SCandidate>& candidates);
+    static inline TInstanceLister ms_instanceLister;
+    // --- end of the combat block ---
 
 private:
     struct SMount {

@@ -146,16 +146,14 @@ void CInstanceBase::StopAndNotify() {
 
 void CInstanceBase::StartWalking() {
     m_actor.__SetMovingLoopMotion();
-    // CInstanceBase::__AttachEffect (effects 48 and 55 of the moving affects 19 and 26): with
-    // the effect code.
+    __AttachMovingAffectEffect();
 }
 
 void CInstanceBase::StopWalking(float blendTime) {
     m_isMovingByState = false;
     if (!IsWalking() && IsInDamageState()) return;
     m_actor.Stop(blendTime);
-    // CInstanceBase::__DetachEffect (effects 48 and 55 of the moving affects): with the effect
-    // code.
+    __DetachMovingAffectEffect();
 }
 
 void CInstanceBase::SetRunMode() { m_actor.SetRunMode(); }
@@ -370,8 +368,7 @@ void CInstanceBase::MovementProcess() {
         const D3DXVECTOR3 position = GetPixelPosition();
         if (GroundDistance(position, m_lastDustPosition) > gap) {
             m_lastDustPosition = position;
-            // CInstanceBase::__AttachEffect(EFFECT_HORSE_DUST or EFFECT_DUST): with the effect
-            // code.
+            __AttachDust();
         }
     }
 }

@@ -36,7 +36,7 @@ void CInstanceBase::SetArmor(uint32_t vnum) {
         if (CItemData* item = FindItem(vnum)) {
             shape = static_cast<uint32_t>(item->GetValue(3));
             specular = item->GetSpecularPower();
-            // CInstanceBase::__GetRefinedEffect: the armor glow comes with the effect code.
+            SetRefineEffect(item, 0);
         }
     }
     if (IsPoly()) shape = 0;
@@ -60,14 +60,15 @@ void CInstanceBase::ChangeHair(uint32_t number) {
 
 void CInstanceBase::SetSash(uint32_t value) {
     if (!IsPC() || IsPoly()) return;
-    // CInstanceBase::__DetachEffect: a former sash glow goes with the effect code.
+    DetachOnceEffect(InstanceEffectRules::EFFECT_SASH);
+    m_sashGlow = 0;
     m_sashValue = value;
     uint32_t vnum = value + 85000;
     float specular = 0.65f;
     if (vnum > 86000) {
         vnum = value + 84000;
         specular = 1.0f;
-        // CInstanceBase::__AttachEffect(260): the sash glow comes with the effect code.
+        m_sashGlow = AttachOnceEffect(InstanceEffectRules::EFFECT_SASH);
     }
     m_parts[PART_SASH] = vnum;
     CItemData* item = FindItem(vnum);
@@ -89,9 +90,9 @@ bool CInstanceBase::SetWeapon(uint32_t vnum, uint32_t arrowType, uint32_t weapon
     m_parts[PART_ARROW_TYPE] = arrowType;
     m_parts[PART_WEAPON] = vnum;
 
-    // CInstanceBase::__ClearWeaponRefineEffect, CInstanceBase::__GetRefinedEffect: the weapon
-    // glows (from the item and the effect value) come with the effect code.
-    static_cast<void>(weaponEffectValue);
+    CItemData* item = FindItem(vnum);
+    if (!item || item->GetType() == kItemTypeCostume) ClearWeaponRefineEffects();
+    SetRefineEffect(item, weaponEffectValue);
     return true;
 }
 
@@ -206,7 +207,7 @@ bool CInstanceBase::ChangeArmor(uint32_t vnum) {
     const float advancingRotation = m_actor.GetAdvancingRotation();
 
     if (IsWalking()) StopWalking(0.15f);
-    // CInstanceBase::__ClearAffects: the affect effects go with the effect code.
+    ClearAffects();
     if (!SetRace(race)) {
         TraceError("CPythonCharacterManager::ChangeArmor - SetRace VID[%u] Race[%u] ERROR", vid, race);
         return false;
@@ -219,7 +220,7 @@ bool CInstanceBase::ChangeArmor(uint32_t vnum) {
     m_actor.SetAdvancingRotation(advancingRotation);
     if (IsMountingHorse()) __AttachHorseSaddle();
     RefreshState(MOTION_WAIT, true);
-    m_affectFlags = affects;
+    SetAffectFlagContainer(affects);
     if (CActorInstance::IEventHandler* handler = m_actor.GetEventHandler()) handler->OnChangeShape();
     return true;
 }

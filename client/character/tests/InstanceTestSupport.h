@@ -46,19 +46,14 @@ inline std::string AttackScript(const std::string& motionFile, int motionType) {
 
 class InstanceTest : public racetest::RaceFilesTest {
 protected:
-    InstanceTest() {
-        const std::string folder = kFolder;
-        Serve(
-            {{folder + "shape.msm", "BaseModelFileName \"" + folder + "body.gr2\"\n"},
-             {folder + "motlist.txt", "GENERAL WAIT wait.msa 100\nGENERAL WALK run.msa 100\nGENERAL RUN run.msa 100\n"},
-             {folder + "body.gr2", actortest::Bytes(actortest::BodyFile())},
-             {folder + "wait.gr2", actortest::Bytes(actortest::MotionFile("wait", 0.0f, 0.0f))},
-             {folder + "run.gr2", actortest::Bytes(actortest::MotionFile("run", 0.0f, -kRunSpeed))},
-             {folder + "wait.msa", racetest::MotionScript(folder + "wait.gr2")},
-             {folder + "run.msa", racetest::MotionScript(folder + "run.gr2")},
-             {folder + "attack.msa", AttackScript(folder + "wait.gr2", 1)},
-             {folder + "combo.msa", AttackScript(folder + "wait.gr2", 2)},
-             {"locale/item_proto", itemtest::MakeItemProto(Items())}});
+    // A fixture that needs more items or files adds them to the fixture's own.
+    explicit InstanceTest(const std::vector<SItemTable>& extraItems = {},
+                          const testsupport::PackedFiles::TEntries& extraFiles = {}) {
+        std::vector<SItemTable> items = Items();
+        items.insert(items.end(), extraItems.begin(), extraItems.end());
+        testsupport::PackedFiles::TEntries files = InstanceFiles(items);
+        files.insert(files.end(), extraFiles.begin(), extraFiles.end());
+        Serve(files);
         os::SetMillisecondSource([this] { return m_milliseconds; });
         m_timer = std::make_unique<CTimer>();
         m_timer->SetRealTimeMode(false);
@@ -82,6 +77,22 @@ protected:
         CBaseCollisionInstance::DestroySystem();
         m_timer.reset();
         os::SetMillisecondSource(nullptr);
+    }
+
+    // The race folder's files and the item table of the records.
+    static testsupport::PackedFiles::TEntries InstanceFiles(const std::vector<SItemTable>& items) {
+        const std::string folder = kFolder;
+        return {
+            {folder + "shape.msm", "BaseModelFileName \"" + folder + "body.gr2\"\n"},
+            {folder + "motlist.txt", "GENERAL WAIT wait.msa 100\nGENERAL WALK run.msa 100\nGENERAL RUN run.msa 100\n"},
+            {folder + "body.gr2", actortest::Bytes(actortest::BodyFile())},
+            {folder + "wait.gr2", actortest::Bytes(actortest::MotionFile("wait", 0.0f, 0.0f))},
+            {folder + "run.gr2", actortest::Bytes(actortest::MotionFile("run", 0.0f, -kRunSpeed))},
+            {folder + "wait.msa", racetest::MotionScript(folder + "wait.gr2")},
+            {folder + "run.msa", racetest::MotionScript(folder + "run.gr2")},
+            {folder + "attack.msa", AttackScript(folder + "wait.gr2", 1)},
+            {folder + "combo.msa", AttackScript(folder + "wait.gr2", 2)},
+            {"locale/item_proto", itemtest::MakeItemProto(items)}};
     }
 
     static std::vector<SItemTable> Items() {

@@ -32,8 +32,11 @@ public:
     // The ground at a map position: the terrain and the objects that carry height data.
     virtual float GetHeight(float x, float y) = 0;
 
-    // CMapBase::Render: the map's render pass (CMapOutdoor::OnRender while ready) joins here
-    // with the terrain renderer.
+    // The map's main render pass, while the map is ready.
+    void Render() {
+        if (m_ready) OnRender();
+    }
+    virtual void OnRender() = 0;
 
     // Reads "MapProperty.txt" of the map's own folder: the type and the parent map name.
     bool LoadProperty();

@@ -142,6 +142,18 @@ void CMapManager::UpdateAmbience(float x, float y, float z) {
     if (m_map) m_map->UpdateAmbience(x, -y, z);
 }
 
+void CMapManager::GetRenderedSplatNum(int32_t* patches, int32_t* splats, float* average,
+                                      std::vector<int32_t>* textures) const {
+    if (m_map) {
+        m_map->GetRenderedSplatNum(patches, splats, average, textures);
+        return;
+    }
+    if (patches) *patches = 0;
+    if (splats) *splats = 0;
+    if (average) *average = 0.0f;
+    if (textures) textures->clear();
+}
+
 bool CMapManager::IsSoftwareTilingEnabled() const { return CTerrainPatch::IsSoftwareTiling(); }
 
 void CMapManager::SetRenderSort(int32_t mode) {
@@ -206,6 +218,15 @@ void CMapManager::SetEnvironmentFog(bool enable) {
     if (!m_currentEnvironment) return;
     m_currentEnvironment->fogEnabled = enable ? 1 : 0;
     SetEnvironmentData(m_currentEnvironment);
+}
+
+void CMapManager::GetRenderedGraphicThingInstanceNum(uint32_t* first, uint32_t* second) const {
+    if (m_map) {
+        m_map->GetRenderedObjectCounts(first, second);
+        return;
+    }
+    if (first) *first = 0;
+    if (second) *second = 0;
 }
 
 DWORD CMapManager::PackFogColor(const D3DXCOLOR& color) {

@@ -101,8 +101,11 @@ public:
     bool LoadAtlasInfo();
     const std::vector<SAtlasRecord>& GetAtlasInfo() const { return m_atlasInfo; }
 
-    // CMapManager::GetRenderedSplatNum and GetRenderedGraphicThingInstanceNum: the terrain
-    // renderer's splat statistics and the object pass's counters join here with those passes.
+    // The terrain renderer's statistics of the last frame: patches, draw calls, the mean squared
+    // draws per patch and the texture indexes drawn; all zero and empty without a map object.
+    void GetRenderedSplatNum(int32_t* patches, int32_t* splats, float* average, std::vector<int32_t>* textures) const;
+    // The two counters the object pass resets each frame; zeros without a map object.
+    void GetRenderedGraphicThingInstanceNum(uint32_t* first, uint32_t* second) const;
 
     CPropertyManager& GetPropertyManager() { return m_propertyManager; }
     CSpeedTreeForestDirectX8& GetForest() { return m_forest; }

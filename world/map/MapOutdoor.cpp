@@ -24,12 +24,13 @@ CMapOutdoor::CMapOutdoor() {
     // The terrains of this map index its texture set.
     CTerrainImpl::SetTextureSet(&m_textureSet);
     Initialize();
-    // CMapOutdoor::CreateSoftwareBuffers: the software-tiling vertex buffers of the terrain
-    // renderer are made here once it exists.
+    // Made once for the map's life: Load runs Destroy first, so Destroy must not free them.
+    CreateSoftwareBuffers();
 }
 
 CMapOutdoor::~CMapOutdoor() {
     Destroy();
+    DestroySoftwareBuffers();
     if (CTerrainImpl::GetTextureSet() == &m_textureSet) CTerrainImpl::SetTextureSet(nullptr);
 }
 
@@ -44,6 +45,14 @@ bool CMapOutdoor::Initialize() {
     InitializeWindow();
     m_visiblePartMask = PART_ALL;
     m_splatLimit = kDefaultSplatLimit;
+    m_drawShadow = false;
+    m_drawCharacterShadow = false;
+    m_wireframe = false;
+    m_visiblePatches.clear();
+    InitializeRenderMatrices();
+    m_waterWaveStarted = false;
+    m_waterWave = 0.0f;
+    m_markedAreaStarted = false;
     m_transparentTree = true;
     m_renderSort = 0;
     m_isDungeon = false;

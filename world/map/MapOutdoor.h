@@ -8,7 +8,9 @@
 //
 // Window slot of sector (sx, sy) round the current sector (cx, cy): (sx - cx) + 3 (sy - cy) + 4.
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +26,7 @@
 #include "world/map/TerrainIndexBuffers.h"
 #include "world/map/TerrainPatch.h"
 #include "world/map/TerrainQuadtree.h"
+#include "world/map/TerrainSoftwareTransform.h"
 #include "world/map/TextureSet.h"
 
 class CArea;
@@ -332,4 +335,211 @@ private:
 
     std::vector<CGraphicObjectInstance*> m_shadowReceivers;
     std::vector<CGraphicObjectInstance*> m_pcBlockers;
+    // ---------------------------------------------------------------------------------------
+    // Render passes (MapOutdoorRender*.cpp); the terrain renderers that the terrain pass calls
+    // live in MapOutdoorTerrain*.cpp.
+public:
+    // A visible patch: its distance from the eye in the ground plane and its proxy index.
+    using TVisiblePatch = std::pair<float, int32_t>;
+    using TVisiblePatchList = std::vector<TVisiblePatch>;
+
+    static constexpr float kWaterTextureScale = 1.0f / 800.0f;
+    static constexpr uint32_t kWaterFrameMilliseconds = 70;
+    static constexpr uint32_t kMarkedAreaPulsePeriod = 3000;
+    static constexpr uint32_t kPatchVertexCount = 289;
+
+    // The main pass behind CMapBase::Render: objects, trees, terrain, blended objects.
+    void OnRender() override;
+    void RenderSky();
+    void RenderCloud();
+    void RenderBeforeLensFlare();
+    void RenderAfterLensFlare();
+    // The guild-area overlay over the visible patches, pulsing on the os clock.
+    void RenderMarkedArea();
+    // The overlay's opacity that many milliseconds after its first frame.
+    static float GetMarkedAreaAlpha(uint32_t elapsedMilliseconds);
+    void RenderWater();
+    void RenderPCBlocker();
+    void RenderEffect();
+    void RenderCollision();
+
+    void SetVisiblePart(int32_t part, bool on);
+    bool IsVisiblePart(int32_t part) const;
+    void SetSplatLimit(int32_t limit) { m_splatLimit = static_cast<uint32_t>(limit < 0 ? 0 : limit); }
+    void SetDrawShadow(bool draw) { m_drawShadow = draw; }
+    bool IsDrawShadow() const { return m_drawShadow; }
+    void SetDrawCharacterShadow(bool draw) { m_drawCharacterShadow = draw; }
+    bool IsDrawCharacterShadow() const { return m_drawCharacterShadow; }
+    void SetWireframe(bool wireframe) { m_wireframe = wireframe; }
+    bool IsWireframe() const { return m_wireframe; }
+
+    // For the terrain renderers: sets the index buffer of the level (0-2) on the device and
+    // gives its primitive count and type; false for another level.
+    bool SelectIndexBuffer(uint8_t level, uint32_t* primitiveCount, D3DPRIMITIVETYPE* primitiveType);
+    // Distances (world units) from which patches use detail levels 2 and 1.
+    float GetFarPatchDistance() const;
+    float GetNearPatchDistance() const;
+    // The patch of a used proxy again in wireframe, fog and textures off.
+    void RenderPatchWireframe(int32_t proxyIndex, uint32_t primitiveCount, D3DPRIMITIVETYPE primitiveType);
+    // The terrain renderers: each draws the visible patch list.
+    void DrawTerrainHardware();
+    void DrawTerrainSoftware();
+
+    const TVisiblePatchList& GetVisiblePatchList() const { return m_visiblePatches; }
+    const D3DXPLANE* GetFrustumPlanes() const { return m_frustumPlanes; }
+    // (-eye x, -eye y) of the last terrain pass.
+    const D3DXVECTOR2& GetNegatedEyePosition() const { return m_negatedEye; }
+    // The two rendered-object counters the object pass resets every frame.
+    void GetRenderedObjectCounts(uint32_t* first, uint32_t* second) const;
+
+    // Texture matrices of the passes and the terrain renderers.
+    const D3DXMATRIX& GetSectorMatrix() const { return m_sectorMatrix; }
+    void SetSectorTranslation(float x, float y, float z);
+    const D3DXMATRIX& GetInverseViewMatrix() const { return m_inverseViewMatrix; }
+    const D3DXMATRIX& GetSplatAlphaMatrix() const { return m_splatAlphaMatrix; }
+    const D3DXMATRIX& GetShadowMatrix() const { return m_shadowMatrix; }
+    const D3DXMATRIX& GetCharacterShadowView() const { return m_characterShadowView; }
+    const D3DXMATRIX& GetCharacterShadowScale() const { return m_characterShadowScale; }
+    const D3DXMATRIX& GetCharacterShadowTextureMatrix() const { return m_characterShadowTextureMatrix; }
+    const D3DXMATRIX& GetPCBlockerMatrix() const { return m_pcBlockerMatrix; }
+    // The water wave: the sector matrix's z while water is drawn.
+    float GetWaterWave() const { return m_waterWave; }
+
+private:
+    // Render-state start values (the matrices depend on the screen size).
+    void InitializeRenderMatrices();
+    void UpdateCharacterShadowMatrices();
+    void RenderObjects();
+    void RenderShadowReceivers();
+    void RenderTrees();
+    void RenderTerrain();
+    void RenderBlendedObjects();
+    // Builds the frustum from the current camera; false without one.
+    bool BuildFrustum();
+    // The quadtree walk against the frustum: appends every visible leaf below the node
+    // (`inside`: the node is known to be wholly in view).
+    void CollectVisibleLeaves(const CTerrainQuadtreeNode* node, bool inside,
+                              std::vector<const CTerrainQuadtreeNode*>* leaves) const;
+    void CollectVisiblePatches();
+    void AdvanceWaterWave(uint32_t now);
+
+    bool m_drawShadow = false;
+    bool m_drawCharacterShadow = false;
+    bool m_wireframe = false;
+    TVisiblePatchList m_visiblePatches;
+    D3DXPLANE m_frustumPlanes[6]{};
+    D3DXVECTOR2 m_negatedEye{0.0f, 0.0f};
+    uint32_t m_renderedObjectCounts[2] = {};
+
+    D3DXMATRIX m_sectorMatrix;
+    D3DXMATRIX m_inverseViewMatrix;
+    D3DXMATRIX m_splatAlphaMatrix;
+    D3DXMATRIX m_shadowMatrix;
+    D3DXMATRIX m_characterShadowView;
+    D3DXMATRIX m_characterShadowScale;
+    D3DXMATRIX m_characterShadowTextureMatrix;
+    D3DXMATRIX m_pcBlockerMatrix;
+    // Read by the terrain renderers with the splat-alpha matrix.
+    float m_terrainTextureCoordinateBase[2] = {4.6f / 3200.0f, 4.6f / 3200.0f};
+    float m_terrainTextureCoordinateOffset[2] = {0.0f, 0.0f};
+
+    // The water wave moves from its start to its target over the interval.
+    float m_waterWave = 0.0f;
+    float m_waterWaveStart = 0.0f;
+    float m_waterWaveTarget = 0.0f;
+    uint32_t m_waterWaveBegin = 0;
+    uint32_t m_waterWaveInterval = 0;
+    bool m_waterWaveStarted = false;
+    // The os clock of the first guild overlay drawn; the pulse counts from it.
+    uint32_t m_markedAreaStart = 0;
+    bool m_markedAreaStarted = false;
+
+    // ---------------------------------------------------------------------------------------
+    // The terrain renderers (MapOutdoorTerrainRender*.cpp).
+public:
+    // Draw calls, patches drawn, the sum over patches of the squared draws per patch and the
+    // texture indexes drawn (ascending) of the last frame.
+    struct STerrainRenderStatistics {
+        uint32_t splatCount = 0;
+        uint32_t patchCount = 0;
+        uint64_t splatSquareSum = 0;
+        std::vector<uint32_t> textureIndexes;
+    };
+    static constexpr uint32_t kSoftwareBufferCount = 8;
+    // The near band ends this far before the fog starts; the fog band this far past its end.
+    static constexpr float kNearBandMargin = 3200.0f;
+    static constexpr float kHardwareFogBandMargin = 1600.0f;
+    static constexpr float kSoftwareFogBandMargin = 800.0f;
+    static constexpr float kDefaultFogNear = 5000.0f;
+    static constexpr float kDefaultFogFar = 10000.0f;
+
+    // One patch of the hardware renderer: its layers and shadow, or its fog-coloured silhouette.
+    void DrawPatchHardware(int32_t proxyIndex, D3DPRIMITIVETYPE type, uint32_t count);
+    void DrawPatchFogColour(int32_t proxyIndex, D3DPRIMITIVETYPE type, uint32_t count);
+    // The same for the software renderer.
+    void DrawPatchSoftware(const STerrainTransformContext& context, int32_t proxyIndex, D3DPRIMITIVETYPE type,
+                           uint32_t count, bool inFogBand);
+    void DrawPatchSoftwareFogColour(const STerrainTransformContext& context, int32_t proxyIndex, D3DPRIMITIVETYPE type,
+                                    uint32_t count);
+    // The 289 vertices of the proxy's patch into `out`.
+    void TransformPatchSoftware(const STerrainTransformContext& context, STerrainTransformedVertex* out,
+                                const CTerrainPatchProxy& proxy, int32_t sectorX, int32_t sectorY, bool inFogBand,
+                                bool characterShadow) const;
+    // The two rings of software-tiling buffers: made once with the map, released with it.
+    bool CreateSoftwareBuffers();
+    void DestroySoftwareBuffers();
+    bool HasSoftwareBuffers() const { return static_cast<bool>(m_softwareVertexBuffers[0]); }
+
+    const STerrainRenderStatistics& GetTerrainStatistics() const { return m_terrainStatistics; }
+    // Patches, draw calls, the mean squared draws per patch (0 without patches) and the list.
+    void GetRenderedSplatNum(int32_t* patches, int32_t* splats, float* average, std::vector<int32_t>* textures) const;
+    // Software lighting recomputes a patch's colours when this changes (with every new light).
+    uint32_t GetLightVersion() const { return m_lightVersion; }
+
+private:
+    struct STerrainFog {
+        DWORD color = 0xFFFFFFFF;
+        float nearDistance = kDefaultFogNear;
+        float farDistance = kDefaultFogFar;
+    };
+    using TTerrainPatchDraw = std::function<void(int32_t, D3DPRIMITIVETYPE, uint32_t)>;
+    using TSplatLayerSetup = std::function<void(const STerrainTexture&, bool)>;
+    // A layer draw counted for no texture index (the shadow pass).
+    static constexpr uint32_t kNoTextureIndex = 0xFFFFFFFF;
+
+    STerrainFog GetTerrainFog() const;
+    STerrainTransformContext MakeTerrainTransformContext(const STerrainFog& fog) const;
+    // Draws the list from `first` while the distance is at most `bandEnd`, raising the level of
+    // detail by distance unless it is fixed; stops at the splat limit. The index after the band.
+    size_t DrawTerrainBand(size_t first, float bandEnd, bool fixedLevel, uint32_t* level,
+                           const TTerrainPatchDraw& draw);
+    // The splat layers of one patch with the selected primitives; the number of draws.
+    uint32_t DrawSplatLayers(CTerrain& terrain, int32_t patchNum, const TSplatLayerSetup& setup);
+    // The terrain of a proxy that can be drawn; null when anything is missing.
+    CTerrain* GetDrawableTerrain(const CTerrainPatchProxy& proxy) const;
+    void SetTerrainLayerStages(bool modulateStageZero);
+    void SetShadowStages(IDirect3DTexture8* shadowTexture, bool characterShadow);
+    void RestoreLayerStagesAfterShadow();
+    void RestoreTerrainStages();
+    void ResetTerrainStatistics();
+    void FinishTerrainStatistics();
+    void CountTerrainDraw(uint32_t textureIndex);
+    void CountTerrainPatch(uint32_t draws);
+    bool IsSplatLimitReached() const;
+    IDirect3DVertexBuffer8* NextSoftwareVertexBuffer();
+    IDirect3DVertexBuffer8* NextSoftwarePositionBuffer();
+    // Copies the transformed vertices (layer or shadow coordinates) into the buffer and sets it
+    // as stream 0; false when it cannot be locked.
+    bool FillSoftwareVertexBuffer(IDirect3DVertexBuffer8* buffer, bool shadowCoordinates);
+
+    STerrainRenderStatistics m_terrainStatistics;
+    std::bitset<CTextureSet::kMaxTextureCount> m_drawnTextureMask;
+    D3DPRIMITIVETYPE m_terrainPrimitiveType = D3DPT_TRIANGLESTRIP;
+    uint32_t m_terrainPrimitiveCount = 0;
+    uint32_t m_lightVersion = 1;
+    std::array<D3DPtr<IDirect3DVertexBuffer8>, kSoftwareBufferCount> m_softwareVertexBuffers;
+    std::array<D3DPtr<IDirect3DVertexBuffer8>, kSoftwareBufferCount> m_softwarePositionBuffers;
+    uint32_t m_softwareVertexBufferIndex = 0;
+    uint32_t m_softwarePositionBufferIndex = 0;
+    std::array<STerrainTransformedVertex, CTerrainPatch::kVertexCount> m_transformedVertices{};
 };

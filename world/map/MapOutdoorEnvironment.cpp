@@ -66,6 +66,8 @@ void CMapOutdoor::SetSkyBox() {
 
 void CMapOutdoor::ApplyLight(const SEnvironmentData* data, const D3DLIGHT8& light) {
     m_lightEnvironmentData = data;
+    // Software-lit patches colour themselves again for the new light.
+    if (++m_lightVersion == 0) m_lightVersion = 1;
     if (CStateManager* states = CStateManager::InstancePtr()) states->SetLight(0, &light);
 }
 

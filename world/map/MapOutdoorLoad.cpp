@@ -146,8 +146,7 @@ bool CMapOutdoor::LoadSetting(const char* fileName) {
         else
             m_environmentFileName = environment->second.front();
     }
-    // CMapOutdoor::OnRender: the texture matrices of its passes (splat alpha, shadow, PC blocker)
-    // and the water texture scale 1/800 are set here with them.
+    InitializeRenderMatrices();
     return true;
 }
 

@@ -19,6 +19,10 @@ std::string Text(const GLubyte* text) { return text ? reinterpret_cast<const cha
 
 }  // namespace
 
+bool IsSoftwareRasteriser(const std::string& renderer) {
+    return renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos;
+}
+
 bool GLFunctions::Load(void* (*getProcAddress)(const char*), std::string* missing) {
 #define TORVA2_GL_LOAD(type, name)                             \
     name = reinterpret_cast<type>(getProcAddress("gl" #name)); \
@@ -80,6 +84,7 @@ std::shared_ptr<GLContext> GLContext::CreateOn(SDL_Window* sdlWindow, HWND windo
         if (name == "GL_EXT_texture_filter_anisotropic" || name == "GL_ARB_texture_filter_anisotropic")
             anisotropic = true;
     }
+    info.softwareRasteriser = IsSoftwareRasteriser(info.renderer);
     if (anisotropic) gl.GetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &info.maxAnisotropy);
     gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &info.maxTextureSize);
     // Rows of locked memory are packed as their pitch says.

@@ -23,7 +23,14 @@ struct DriverInfo {
     bool s3tc = false;        // DXT1/3/5 textures (GL_EXT_texture_compression_s3tc)
     float maxAnisotropy = 1;  // above 1 with anisotropic filtering (GL_EXT/ARB_texture_filter_anisotropic)
     int maxTextureSize = 0;
+    bool softwareRasteriser = false;  // the renderer runs on the processor (Mesa's llvmpipe or softpipe)
 };
+
+// Whether a GL_RENDERER string names one of Mesa's rasterisers that run on the processor. On such
+// a driver the device does not offer anisotropic filters among its filter capabilities (so the
+// engine's best filtering is linear): they multiply the texture fetches of every sample and cost
+// the ground several times its frame time. A stage that asks for them still gets them.
+bool IsSoftwareRasteriser(const std::string& renderer);
 
 class GLContext {
 public:

@@ -34,7 +34,8 @@ public:
     explicit GLDirect3D(const DriverInfo& info) : m_info(info) {
         m_caps = PlatformDeviceCaps(static_cast<UINT>(info.maxTextureSize));
         if (info.maxAnisotropy > 1) {
-            m_caps.TextureFilterCaps |= D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;
+            if (!info.softwareRasteriser)
+                m_caps.TextureFilterCaps |= D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;
             m_caps.MaxAnisotropy = static_cast<DWORD>(info.maxAnisotropy);
         }
         const window::DisplayMode desktop = window::GetDesktopMode();

@@ -25,6 +25,7 @@
 #include "tests/support/PackedFiles.h"
 #include "tools/map/MapWriter.h"
 #include "world/map/SpeedTreeForestDirectX8.h"
+#include "world/map/bench/RecordedCallReplay.h"
 
 namespace {
 
@@ -141,75 +142,12 @@ std::vector<RecordedCall> RecordFrame(uint32_t flags) {
     CStateManager::Instance().EndScene();
     std::vector<RecordedCall> calls = world.Recorder().Calls();
     world.Recorder().ClearCalls();
-    for (RecordedCall& call : calls) {
-        // What the device recorded of the draws is made again by the replay.
-        call.vertices.clear();
-        call.indices.clear();
-        call.state.reset();
-    }
+    StripRecordedDraws(calls);
     return calls;
 }
 
-// Recorded objects are the device's own: single inheritance, so the pointer is the interface's.
-template <typename Interface>
-Interface* ObjectOf(const RecordedCall& call) {
-    return static_cast<Interface*>(const_cast<void*>(call.object));
-}
-
 void Replay(IDirect3DDevice8& device, const std::vector<RecordedCall>& calls) {
-    for (const RecordedCall& call : calls) {
-        switch (call.call) {
-            case D3DCall::BeginScene:
-                device.BeginScene();
-                break;
-            case D3DCall::EndScene:
-                device.EndScene();
-                break;
-            case D3DCall::SetRenderState:
-                device.SetRenderState(static_cast<D3DRENDERSTATETYPE>(call.Arg(0)), call.Arg(1));
-                break;
-            case D3DCall::SetTextureStageState:
-                device.SetTextureStageState(call.Arg(0), static_cast<D3DTEXTURESTAGESTATETYPE>(call.Arg(1)),
-                                            call.Arg(2));
-                break;
-            case D3DCall::SetTexture:
-                device.SetTexture(call.Arg(0), ObjectOf<IDirect3DBaseTexture8>(call));
-                break;
-            case D3DCall::SetTransform:
-                device.SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(call.Arg(0)), &call.matrix);
-                break;
-            case D3DCall::SetVertexShader:
-                device.SetVertexShader(call.Arg(0));
-                break;
-            case D3DCall::SetVertexShaderConstant:
-                device.SetVertexShaderConstant(call.Arg(0), call.floats.data(), call.Arg(1));
-                break;
-            case D3DCall::SetStreamSource:
-                device.SetStreamSource(call.Arg(0), ObjectOf<IDirect3DVertexBuffer8>(call), call.Arg(1));
-                break;
-            case D3DCall::SetIndices:
-                device.SetIndices(ObjectOf<IDirect3DIndexBuffer8>(call), call.Arg(0));
-                break;
-            case D3DCall::Lock: {
-                BYTE* bytes = nullptr;
-                ObjectOf<IDirect3DVertexBuffer8>(call)->Lock(call.Arg(0), call.Arg(1), &bytes, call.Arg(2));
-                benchmark::DoNotOptimize(bytes);
-                break;
-            }
-            case D3DCall::Unlock:
-                ObjectOf<IDirect3DVertexBuffer8>(call)->Unlock();
-                break;
-            case D3DCall::DrawPrimitive:
-                device.DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(call.Arg(0)), call.Arg(1), call.Arg(2));
-                break;
-            case D3DCall::DrawIndexedPrimitive:
-                device.DrawIndexedPrimitive(static_cast<D3DPRIMITIVETYPE>(call.Arg(0)), call.Arg(1), call.Arg(2),
-                                            call.Arg(3), call.Arg(4));
-                break;
-            default:
-                World::Fail(GetD3DCallName(call.call));
-        }
-    }
+    if (const char* unknown = ReplayRecordedCalls(device, calls)) World::Fail(unknown);
 }
 
 void ReplayFrames(benchmark::State& state, uint32_t flags) {

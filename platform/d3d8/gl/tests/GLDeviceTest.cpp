@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d8/gl/GLContext.h"
 #include "platform/d3d8/gl/tests/GLDeviceFixture.h"
 #include "tests/support/PngWriter.h"
 
@@ -40,9 +41,19 @@ TEST_F(GLDeviceTest, DescribesOneAdapterAsTheDetectorNeedsIt) {
     EXPECT_TRUE(caps.Caps2 & D3DCAPS2_CANRENDERWINDOWED);
     const DWORD lights = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_DIRECTIONALLIGHTS | D3DVTXPCAPS_POSITIONALLIGHTS;
     EXPECT_EQ(caps.VertexProcessingCaps & lights, lights);
-    // Anisotropic filtering is offered exactly when the driver has it (llvmpipe does).
+    // Anisotropic filters are offered exactly when the driver has them and does not run on the
+    // processor (llvmpipe has them, at several times the cost of the frame); the limit is the
+    // driver's either way.
     const DWORD anisotropic = D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;
-    EXPECT_EQ((caps.TextureFilterCaps & anisotropic) == anisotropic, caps.MaxAnisotropy > 1);
+    const bool software = gl::IsSoftwareRasteriser(identifier.Description);
+    EXPECT_EQ((caps.TextureFilterCaps & anisotropic) == anisotropic, caps.MaxAnisotropy > 1 && !software)
+        << identifier.Description;
+    EXPECT_EQ(caps.TextureFilterCaps & anisotropic, software ? 0u : caps.TextureFilterCaps & anisotropic);
+    const std::pair<const char*, bool> renderers[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+                                                      {"softpipe", true},
+                                                      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+                                                      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)", false}};
+    for (const auto& [renderer, software] : renderers) EXPECT_EQ(gl::IsSoftwareRasteriser(renderer), software);
     EXPECT_GE(caps.MaxTextureWidth, 2048u);
 
     // The depth formats the detector tries, in its order; DXT with the driver's S3TC (llvmpipe has it).

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "client/player/PythonNonPlayer.h"
+#include "client/player/PythonSkill.h"
 #include "engine/base/Log.h"
 #include "world/actor/ItemManager.h"
 
@@ -28,15 +29,21 @@ bool LoadLocaleData(const char* folder) {
     std::snprintf(itemDescFileName, sizeof itemDescFileName, "%s/itemdesc.txt", folder);
     std::snprintf(itemScaleFileName, sizeof itemScaleFileName, "%s/item_scale.txt", folder);
     std::snprintf(mobProtoFileName, sizeof mobProtoFileName, "%s/mob_proto", folder);
-    // The names "%s/pet_skill.txt", "%s/SkillDesc.txt", "%s/SkillTable.txt" and "%s/insult.txt"
-    // are made here with the tables that read them.
+    char skillDescFileName[kMaxTableFileNameLength + 1];
+    char skillTableFileName[kMaxTableFileNameLength + 1];
+    std::snprintf(skillDescFileName, sizeof skillDescFileName, "%s/SkillDesc.txt", folder);
+    std::snprintf(skillTableFileName, sizeof skillTableFileName, "%s/SkillTable.txt", folder);
+    // The names "%s/pet_skill.txt" and "%s/insult.txt" are made here with the tables that read
+    // them.
 
     CItemManager& items = CItemManager::Instance();
     CPythonNonPlayer& monsters = CPythonNonPlayer::Instance();
-    // 2. Empty the tables. The skill and pet skill tables (CPythonSkill::ClearSkillTable,
-    //    CPythonSkillPet::ClearSkillPetTable) are emptied here with the monster and item tables.
+    CPythonSkill& skills = CPythonSkill::Instance();
+    // 2. Empty the tables. The pet skill table (CPythonSkillPet::ClearSkillPetTable) is emptied
+    //    here with the monster, item and skill tables.
     monsters.Clear();
     items.Destroy();
+    skills.ClearSkillTable();
     // 3. The item list; its failure is logged and the load goes on.
     if (!items.LoadItemList(itemListFileName)) TraceError("LoadLocaleData - LoadItemList(%s) Error", itemListFileName);
     // 4. The item table; the load ends without it.
@@ -52,10 +59,16 @@ bool LoadLocaleData(const char* folder) {
         TraceError("LoadLocaleData - LoadMobProto(%s) Error", mobProtoFileName);
         return false;
     }
-    // 7. Skill descriptions "%s/SkillDesc.txt" (CPythonSkill::RegisterSkillDesc); failure logs
-    //    "LoadLocaleData - RegisterSkillDesc(%s) Error", answers false.
-    // 8. Skill table "%s/SkillTable.txt" (CPythonSkill::RegisterSkillTable); failure logs
-    //    "LoadLocaleData - RegisterSkillTable(%s) Error", answers false.
+    // 7. The skill descriptions; the load ends without them.
+    if (!skills.RegisterSkillDesc(skillDescFileName)) {
+        TraceError("LoadLocaleData - RegisterSkillDesc(%s) Error", skillDescFileName);
+        return false;
+    }
+    // 8. The skill table, which completes the descriptions' records; the load ends without it.
+    if (!skills.RegisterSkillTable(skillTableFileName)) {
+        TraceError("LoadLocaleData - RegisterSkillTable(%s) Error", skillTableFileName);
+        return false;
+    }
     // 9. Pet skill table "%s/pet_skill.txt" (CPythonSkillPet); failure logs
     //    "LoadLocaleData - RegisterSkillPet(%s) Error", answers false.
     // 10. The game stream's insult list "%s/insult.txt" (CPythonNetworkStream::LoadInsultList);

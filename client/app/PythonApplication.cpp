@@ -329,8 +329,8 @@ void CPythonApplication::UpdateGame() {
     SetGamePerspective();
     // The render targets update here.
     times[step++] = GetAppMilliseconds();
-    // The main character's position, when there is one, goes before the centre position here.
-    const D3DXVECTOR3 mainPosition = GetCenterPosition();
+    D3DXVECTOR3 mainPosition;
+    m_pythonPlayer.GetMainCharacterPosition(&mainPosition);
     times[step++] = GetAppMilliseconds();
     // The background updates at the main position here.
     times[step++] = GetAppMilliseconds();
@@ -343,8 +343,11 @@ void CPythonApplication::UpdateGame() {
     times[step++] = GetAppMilliseconds();
     m_flyingManager.Update();
     times[step++] = GetAppMilliseconds();
-    // The ground items (with the mouse position) and the player update here, one step each.
-    for (int i = 0; i < 2; ++i) times[step++] = GetAppMilliseconds();
+    // The ground items update with the mouse position here (CPythonItem::Update).
+    times[step++] = GetAppMilliseconds();
+    m_pythonPlayer.Update();
+    times[step++] = GetAppMilliseconds();
+    m_pythonPlayer.GetMainCharacterPosition(&mainPosition);
     SetCenterPosition(mainPosition.x, mainPosition.y, mainPosition.z);
     times[step++] = GetAppMilliseconds();
 

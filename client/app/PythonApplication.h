@@ -13,6 +13,8 @@
 #include "client/app/MovieMan.h"
 #include "client/base/PythonSystem.h"
 #include "client/player/PythonNonPlayer.h"
+#include "client/player/PythonPlayer.h"
+#include "client/player/PythonSkill.h"
 #include "engine/base/NetworkDevice.h"
 #include "engine/base/Timer.h"
 #include "engine/effect/EffectManager.h"
@@ -94,8 +96,6 @@ public:
     int GetHeight() const { return m_height; }
     uint32_t GetServerTime() const;
     int64_t GetServerTimeStamp() const;
-    // In the scripts' convention (y negated).
-    D3DXVECTOR3 GetCenterPosition() const;
     void SetConnectData(const char* address, int port);
     void GetConnectData(std::string& address, int& port) const;
     void SetMouseHandler(ScriptHandler handler) { m_mouseHandler.Set(handler); }
@@ -143,12 +143,12 @@ public:
     bool CreateCursors();
     void DestroyCursors();
     // False in hardware mode for a number without a shape (nothing changes then).
-    bool SetCursorNum(int number);
+    bool SetCursorNum(int number) override;
     int GetCursorNum() const { return m_cursorNumber; }
-    void SetCursorVisible(bool visible, bool liar = false);
+    void SetCursorVisible(bool visible, bool liar = false) override;
     bool IsCursorVisible() const { return m_isCursorVisible; }
     bool IsLiarCursorOn() const { return m_isLiarCursorOn; }
-    int GetCursorMode() const { return m_cursorMode; }
+    int GetCursorMode() const override { return m_cursorMode; }
     void SetCursorMode(int software);
 
     // Full screen: the display in the requested mode while the client is active.
@@ -188,6 +188,8 @@ public:
     void SkipRenderBuffering(uint32_t milliseconds) override;
     void SetServerTime(uint32_t serverTime) override;
     void SetCenterPosition(float x, float y, float z) override;
+    // In the scripts' convention (y negated).
+    D3DXVECTOR3 GetCenterPosition() const override;
     void SetEventCamera(const SCameraSetting& setting) override;
     void BlendEventCamera(const SCameraSetting& setting, float seconds) override;
     void SetDefaultCamera() override;
@@ -253,13 +255,16 @@ private:
     // CServerStateChecker) go here.
     // The script graphics, the application's screen; they hold the culling manager.
     CPythonGraphic m_pythonGraphic;
-    // The game connection and the player (CPythonNetworkStream, CPythonPlayer) go here.
+    // The game connection (CPythonNetworkStream) goes here.
+    CPythonPlayer m_pythonPlayer;
     CPythonIME m_pythonIME;
     // The ground items, shops, exchange, chat and text tails (CPythonItem, CPythonShop,
     // CPythonExchange, CPythonChat, CPythonTextTail) go here.
     CPythonNonPlayer m_pythonNonPlayer;
-    // The mini map, event scripts, background, skills and pet skills (CPythonMiniMap,
-    // CPythonEventManager, CPythonBackground, CPythonSkill, CPythonSkillPet) go here.
+    // The mini map, event scripts and background (CPythonMiniMap, CPythonEventManager,
+    // CPythonBackground) go here.
+    CPythonSkill m_pythonSkill;
+    // The pet skills (CPythonSkillPet) go here.
     CPythonResource m_pythonResource;  // holds the resource manager
     // Quests, messenger, whispers, sash, safe box, guild, change look, guild marks and the
     // account connection (CPythonQuest, CPythonMessenger, CPythonWhisper, CPythonSash,

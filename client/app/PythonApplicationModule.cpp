@@ -792,8 +792,8 @@ PyMethodDef g_methods[] = {
     {"GetLocalePath", appGetLocalePath, METH_VARARGS, nullptr},
     {"ForceSetLocale", appForceSetLocale, METH_VARARGS, nullptr},
     {"LoadLocaleAddr", appLoadLocaleAddr, METH_VARARGS, nullptr},
-    // LoadLocaleData is offered once the skill tables it also loads exist (CPythonSkill,
-    // CPythonSkillPet; see LocaleData.cpp).
+    // LoadLocaleData is offered once the pet skill table it also loads exists (CPythonSkillPet;
+    // see LocaleData.cpp).
     {"SetKALUMEN", appSetKALUMEN, METH_VARARGS, nullptr},
     {"IsKALUMEN", appIsKALUMEN, METH_VARARGS, nullptr},
     {"GetDefaultCodePage", appGetDefaultCodePage, METH_VARARGS, nullptr},

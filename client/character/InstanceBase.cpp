@@ -9,6 +9,7 @@
 #include "client/character/InstanceRaces.h"
 #include "engine/base/Log.h"
 #include "engine/script/AbstractApplication.h"
+#include "engine/script/AbstractPlayer.h"
 #include "platform/os/File.h"
 #include "world/actor/RaceManager.h"
 #include "world/map/MapManager.h"
@@ -266,8 +267,8 @@ void CInstanceBase::SetLevel(int32_t level) {
 void CInstanceBase::SetPKMode(uint8_t mode) {
     if (m_pkMode == mode) return;
     m_pkMode = mode;
-    // CPythonPlayer::NotifyChangePKMode (IAbstractPlayer slot 32): the main instance tells the
-    // player once the player exists.
+    IAbstractPlayer* player = IAbstractPlayer::InstancePtr();
+    if (player && IsMainInstance()) player->NotifyChangePKMode();
 }
 
 void CInstanceBase::SetStateFlags(uint32_t flags) {

@@ -319,6 +319,8 @@ public:
     // (an empty function unregisters). A paired emotion finds its partner through it.
     using TInstanceFinder = std::function<CInstanceBase*(uint32_t vid)>;
     static void SetInstanceFinder(TInstanceFinder finder) { ms_instanceFinder = std::move(finder); }
+    // The living instance of a VID, null when there is none (or no finder).
+    static CInstanceBase* FindInstance(uint32_t vid) { return ms_instanceFinder ? ms_instanceFinder(vid) : nullptr; }
 
     // --- Dust ---
     static void SetDustGap(float gap) { ms_dustGap = gap; }

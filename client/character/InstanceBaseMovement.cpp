@@ -7,6 +7,7 @@
 #include "client/character/InstanceRaces.h"
 #include "engine/base/Log.h"
 #include "engine/base/Timer.h"
+#include "engine/script/AbstractPlayer.h"
 #include "world/actor/ActorAngles.h"
 #include "world/actor/ActorWorld.h"
 #include "world/map/MapManager.h"
@@ -245,8 +246,8 @@ void CInstanceBase::StartPairedEmotion(CInstanceBase* partner, uint32_t partnerM
                            ownMotion * 65536 + (partnerMotion & 0xFFFF), partner->GetVirtualID());
     m_statesAllowed = false;
     partner->m_statesAllowed = false;
-    // CPythonPlayer::LockActions (IAbstractPlayer slot 36): the player's actions lock while the
-    // main instance takes part, once the player exists.
+    IAbstractPlayer* player = IAbstractPlayer::InstancePtr();
+    if (player && (IsMainInstance() || partner->IsMainInstance())) player->LockActions();
 }
 
 void CInstanceBase::__RunPairedEmotion(uint32_t argument, uint32_t partnerVid, const D3DXVECTOR3& position) {
@@ -255,6 +256,9 @@ void CInstanceBase::__RunPairedEmotion(uint32_t argument, uint32_t partnerVid, c
     SetGroundPixelPosition(position.x, position.y);
 
     CInstanceBase* partner = ms_instanceFinder ? ms_instanceFinder(partnerVid) : nullptr;
+    // The lock taken when the emotion started goes even when the partner has gone meanwhile.
+    IAbstractPlayer* player = IAbstractPlayer::InstancePtr();
+    if (player && (IsMainInstance() || (partner && partner->IsMainInstance()))) player->UnlockActions();
     if (!partner || partner == this) return;
     partner->m_statesAllowed = true;
     partner->StopWalking(0.15f);
@@ -268,8 +272,6 @@ void CInstanceBase::__RunPairedEmotion(uint32_t argument, uint32_t partnerVid, c
         one->m_actor.SetRotation(target);
         one->m_actor.SetAdvancingRotation(target);
     }
-    // CPythonPlayer::UnlockActions (IAbstractPlayer slot 37): the player's actions unlock when
-    // the main instance took part, once the player exists.
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "client/character/InstanceBase.h"
 #include "client/character/InstanceNameRules.h"
 #include "engine/base/Log.h"
+#include "engine/script/AbstractPlayer.h"
 
 using InstanceAttackRules::EKind;
 using InstanceNameRules::EPairSet;
@@ -47,10 +48,10 @@ bool CInstanceBase::IsPVPInstance(CInstanceBase& other) {
 
 bool CInstanceBase::IsAttackableInstance(CInstanceBase& other) {
     InstanceAttackRules::SPairFacts pair;
-    // CPythonPlayer::IsObserverMode (IAbstractPlayer): the main instance of a watching player
-    // attacks nobody; until the player exists nobody watches.
-    // CPythonPlayer::IsSamePartyMember (IAbstractPlayer slot 11): until the player exists nobody
-    // shares a party.
+    IAbstractPlayer* player = IAbstractPlayer::InstancePtr();
+    pair.observer = player && IsMainInstance() && player->IsObserverMode();
+    // CPythonPlayer::IsSamePartyMember (IAbstractPlayer slot 11): nobody shares a party until
+    // the player's party comes.
     pair.duelPair = FindDUELKey(GetVirtualID(), other.GetVirtualID());
     pair.pvpPair = FindPVPKey(GetVirtualID(), other.GetVirtualID());
     pair.guildWar = FindGVGKey(m_guildId, other.m_guildId);
@@ -79,8 +80,8 @@ int32_t CInstanceBase::GetNameColorIndex() {
             facts.guildWarWithMain = FindGVGKey(main->m_guildId, m_guildId);
         }
     }
-    // CPythonPlayer::IsPartyMemberByVID (IAbstractPlayer slot 9): until the player exists nobody
-    // is in the main player's party.
+    // CPythonPlayer::IsPartyMemberByVID (IAbstractPlayer slot 9): nobody is in the main player's
+    // party until the player's party comes.
     return InstanceNameRules::GetNameColorIndex(facts);
 }
 

@@ -72,9 +72,13 @@ bool CTextFileLoader::Load(std::string_view fileName) {
     CMappedFile file;
     const void* data = nullptr;
     if (!ReadWholeFile(file, fileName, &data)) return false;
+    return LoadFromMemory(fileName, data, file.Size());
+}
 
+bool CTextFileLoader::LoadFromMemory(std::string_view fileName, const void* data, size_t size) {
+    m_fileName.clear();
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    m_fileBytes.assign(bytes, bytes + file.Size());
+    m_fileBytes.assign(bytes, bytes + size);
     m_fileName.assign(fileName);
     m_lineCursor = 0;
     m_lines.Bind(m_fileBytes.size(), m_fileBytes.data());

@@ -43,6 +43,8 @@ public:
     // to the tree of the first. False when the file cannot be read or does not parse (the part
     // parsed before the fault stays).
     bool Load(std::string_view fileName);
+    // The same over the file's bytes, the name only naming it.
+    bool LoadFromMemory(std::string_view fileName, const void* data, size_t size);
     // True until a file was read.
     bool IsEmpty() const { return m_fileName.empty(); }
     const std::string& GetFileName() const { return m_fileName; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/base/Singleton.h"
+#include "platform/d3d8/D3DX8Math.h"
 #include "platform/os/WinTypes.h"
 
 // A camera placement: what the camera looks at, how far it is moved from there, and its angles
@@ -34,9 +35,16 @@ public:
     virtual void SetServerTime(uint32_t serverTime) = 0;
     // The point the default camera follows, in the scripts' convention (y negated).
     virtual void SetCenterPosition(float x, float y, float z) = 0;
+    virtual D3DXVECTOR3 GetCenterPosition() const = 0;
     virtual void SetEventCamera(const SCameraSetting& setting) = 0;
     virtual void BlendEventCamera(const SCameraSetting& setting, float seconds) = 0;
     virtual void SetDefaultCamera() = 0;
+
+    // The mouse cursor: its shape number (false when the hardware cursor has no such shape),
+    // whether the scripts draw it (1) or the desktop does (0), and whether it shows.
+    virtual bool SetCursorNum(int number) = 0;
+    virtual int GetCursorMode() const = 0;
+    virtual void SetCursorVisible(bool visible, bool liar = false) = 0;
 
     // Each forwards the editor event to the window manager.
     virtual void RunIMEUpdate() = 0;

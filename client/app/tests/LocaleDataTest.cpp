@@ -5,6 +5,7 @@
 
 #include "client/app/LocaleData.h"
 #include "client/player/PythonNonPlayer.h"
+#include "client/player/PythonSkill.h"
 #include "engine/base/LZObject.h"
 #include "engine/base/ResourceManager.h"
 #include "engine/model/GraphicThing.h"
@@ -21,7 +22,7 @@ std::string MobProto(const std::vector<tablestool::SMobRecord>& records) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The item and monster steps of a locale load, on the locale's files in a pack.
+// The item, monster and skill steps of a locale load, on the locale's files in a pack.
 class LocaleDataTest : public ::testing::Test {
 protected:
     LocaleDataTest() {
@@ -33,7 +34,7 @@ protected:
         m_resources.__DestroyResourceMap();
     }
 
-    // The four item files and the monster table of "locale/x", less the one named.
+    // The item, monster and skill files of "locale/x", less the one named.
     void Serve(const std::string& without = "") {
         testsupport::PackedFiles::TEntries entries = {
             {"locale/x/item_list.txt", "11\tWEAPON\ticon/sword.tga\tsword.gr2\n"},
@@ -42,6 +43,8 @@ protected:
             {"locale/x/itemdesc.txt", "11\tsword\t\"Long\"\tSharp\n"},
             {"locale/x/item_scale.txt", "11\tJOB_WARRIOR\tM\t200\t100\t100\t0\t0\t0\n"},
             {"locale/x/mob_proto", MobProto({{.vnum = 101, .name = "Wolf"}})},
+            {"locale/x/SkillDesc.txt", "3\tactive\tSlash\n"},
+            {"locale/x/SkillTable.txt", "3\t\t\t\t\t\t\t\t\t\t\tk*2\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tx\n"},
         };
         std::erase_if(entries, [&](const auto& entry) { return entry.first == "locale/x/" + without; });
         m_packs.reset();
@@ -59,6 +62,7 @@ protected:
     std::unique_ptr<testsupport::PackedFiles> m_packs;
     CItemManager m_items;
     CPythonNonPlayer m_monsters;
+    CPythonSkill m_skills;
 };
 
 TEST_F(LocaleDataTest, ItemFilesLoadInOrderAndListedItemsKeepTheirIconAndModel) {
@@ -66,10 +70,17 @@ TEST_F(LocaleDataTest, ItemFilesLoadInOrderAndListedItemsKeepTheirIconAndModel) 
     m_items.MakeItemData(99);  // from an earlier load
     const std::string earlier = MobProto({{.vnum = 102, .name = "Bear"}});
     ASSERT_TRUE(m_monsters.ReadNonPlayerData(earlier.data(), earlier.size(), "earlier"));
+    const std::string oldSkills = "99\tactive\tOld\n";
+    ASSERT_TRUE(m_skills.RegisterSkillDescFromMemory(oldSkills.data(), oldSkills.size()));
     ASSERT_TRUE(LoadLocaleData("locale/x"));
     EXPECT_EQ(Item(99), nullptr);
     EXPECT_EQ(m_monsters.GetTable(102), nullptr);
     EXPECT_STREQ(m_monsters.GetMonsterName(101), "Wolf");
+    CPythonSkill::SSkillRecord* skill = nullptr;
+    EXPECT_FALSE(m_skills.GetSkillData(99, &skill));
+    ASSERT_TRUE(m_skills.GetSkillData(3, &skill));
+    EXPECT_EQ(skill->name, "Slash");
+    EXPECT_EQ(skill->coolTimeFormula, "k*2");
     ASSERT_NE(Item(11), nullptr);
     EXPECT_STREQ(Item(11)->GetIconFileName(), "icon/sword.tga");
     EXPECT_STREQ(Item(11)->GetModelFileName(), "sword.gr2");
@@ -82,7 +93,7 @@ TEST_F(LocaleDataTest, ItemFilesLoadInOrderAndListedItemsKeepTheirIconAndModel) 
     EXPECT_EQ(m_errors.Text().find("LoadLocaleData"), std::string::npos);
 }
 
-TEST_F(LocaleDataTest, OnlyTheItemAndMonsterTablesStopTheLoad) {
+TEST_F(LocaleDataTest, OnlyTheItemAndMonsterTablesAndTheSkillFilesStopTheLoad) {
     struct Case {
         const char* missing;
         bool loads;
@@ -91,6 +102,8 @@ TEST_F(LocaleDataTest, OnlyTheItemAndMonsterTablesStopTheLoad) {
     const Case cases[] = {
         {"item_list.txt", true, "LoadLocaleData - LoadItemList(locale/x/item_list.txt) Error"},
         {"item_proto", false, "LoadLocaleData - LoadItemProto(locale/x/item_proto) Error"},
+        {"SkillDesc.txt", false, "LoadLocaleData - RegisterSkillDesc(locale/x/SkillDesc.txt) Error"},
+        {"SkillTable.txt", false, "LoadLocaleData - RegisterSkillTable(locale/x/SkillTable.txt) Error"},
         // These two go to the general log, which stays closed.
         {"itemdesc.txt", true, nullptr},
         {"item_scale.txt", true, nullptr},

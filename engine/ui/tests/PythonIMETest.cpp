@@ -24,9 +24,13 @@ public:
     void SkipRenderBuffering(uint32_t) override {}
     void SetServerTime(uint32_t) override {}
     void SetCenterPosition(float, float, float) override {}
+    D3DXVECTOR3 GetCenterPosition() const override { return D3DXVECTOR3(0.0f, 0.0f, 0.0f); }
     void SetEventCamera(const SCameraSetting&) override {}
     void BlendEventCamera(const SCameraSetting&, float) override {}
     void SetDefaultCamera() override {}
+    bool SetCursorNum(int) override { return true; }
+    int GetCursorMode() const override { return 0; }
+    void SetCursorVisible(bool, bool) override {}
 
     void RunIMEUpdate() override { calls.push_back("Update"); }
     void RunIMETabEvent() override { calls.push_back("Tab"); }

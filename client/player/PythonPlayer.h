@@ -1,0 +1,275 @@
+#pragma once
+// The client's one record of the main player: which character on screen is its own, its name
+// and race, the item cells of the inventory, equipment and dragon-soul windows, the quick slots,
+// the skill slots, the status points and the smaller state its input, skills, party and target
+// rules need. The server is the authority: the packet handlers write this state, the scripts
+// read it, and the game window (a script object the scripts hand in) hears of changes by method
+// calls. A member of the application; reachable as a singleton and, for the layers below, as
+// IAbstractPlayer. Main thread only.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/base/Singleton.h"
+#include "engine/script/AbstractPlayer.h"
+#include "engine/script/ScriptObject.h"
+#include "platform/d3d8/D3DX8Math.h"
+
+class CPythonPlayer : public CSingleton<CPythonPlayer>, public IAbstractPlayer {
+public:
+    // The layout of the item array (the scripts' constants).
+    static constexpr uint32_t INVENTORY_PAGE_SIZE = 45;
+    static constexpr uint32_t INVENTORY_PAGE_COUNT = 4;
+    static constexpr uint32_t EQUIPMENT_SLOT_START = 180;
+    static constexpr uint32_t NEW_EQUIPMENT_SLOT_START = 204;
+    static constexpr uint32_t NEW_EQUIPMENT_SLOT_COUNT = 3;
+    static constexpr uint32_t DRAGON_SOUL_EQUIPMENT_SLOT_START = 212;
+    static constexpr uint32_t DRAGON_SOUL_EQUIPMENT_PAGE_COUNT = 2;
+    static constexpr uint32_t DRAGON_SOUL_EQUIPMENT_FIRST_SIZE = 6;
+    static constexpr uint32_t kEquipmentSlotEnd = 212;  // one past the equipment slots
+    static constexpr uint32_t kBeltInventorySlotStart = 242;
+    static constexpr uint32_t kItemCellCount = 258;       // the inventory's bound
+    static constexpr uint32_t kEquipmentCellCount = 224;  // the equipment's bound, same array
+    static constexpr uint32_t DRAGON_SOUL_PAGE_SIZE = 32;
+    static constexpr uint32_t DRAGON_SOUL_PAGE_COUNT = 5;
+    static constexpr uint32_t DRAGON_SOUL_SLOT_COUNT = 960;
+
+    // Quick slots: 36 global ones, seen by the scripts as 8 on each of 4 pages.
+    static constexpr uint32_t kQuickSlotCount = 36;
+    static constexpr uint32_t kLocalQuickSlotCount = 8;
+    static constexpr int32_t kQuickPageCount = 4;
+    enum ESlotType : uint8_t { SLOT_TYPE_NONE, SLOT_TYPE_INVENTORY, SLOT_TYPE_SKILL, SLOT_TYPE_EMOTION };
+
+    static constexpr uint32_t kSkillSlotCount = 255;
+    static constexpr uint32_t kPointCount = 255;
+
+    // Point types the player's own rules use (the scripts' constants).
+    enum EPointType : uint32_t {
+        POINT_NONE = 0,
+        POINT_LEVEL = 1,
+        POINT_HP = 5,
+        POINT_SP = 7,
+        POINT_STAMINA = 9,
+        POINT_ST = 12,
+        POINT_DX = 14,
+        POINT_IQ = 15,
+        POINT_EVADE_RATE = 18,
+        POINT_CASTING_SPEED = 21,
+        POINT_ATT_MIN = 29,
+        POINT_ATT_MAX = 30,
+        POINT_BOW_DISTANCE = 34,
+        POINT_WEAPON_MIN = 200,  // minimum attack plus bonus
+        POINT_WEAPON_MAX = 201,  // maximum attack plus bonus
+        POINT_MIN_MAGIC_WEP = 202,
+        POINT_MAX_MAGIC_WEP = 203,
+        POINT_HIT_RATE = 204,
+    };
+
+    enum EMouseFunction : uint32_t { MBF_SMART, MBF_MOVE, MBF_CAMERA, MBF_ATTACK, MBF_SKILL, MBF_AUTO };
+    enum EEffect : uint32_t { EFFECT_PICK, EFFECT_NUM };
+
+    struct TQuickSlot {
+        uint8_t type = SLOT_TYPE_NONE;
+        uint8_t position = 0;  // the cell, skill slot or emotion number
+    };
+
+    struct TSkillSlot {
+        uint32_t skillIndex = 0;  // 0: none
+        uint32_t grade = 0;
+        int32_t level = 0;
+        float currentPower = 0.0f;  // fractions of the level's power
+        float nextPower = 0.0f;
+        float coolTime = 0.0f;     // seconds
+        float lastUseTime = 0.0f;  // application seconds
+        uint32_t active = 0;       // a toggle skill's effect is on
+    };
+
+    // The bulk record, zeroed as a whole by Clear.
+    struct TPlayerStatus {
+        TItemSlotData items[kItemCellCount];
+        TItemSlotData dragonSoulItems[DRAGON_SOUL_SLOT_COUNT];
+        TQuickSlot quickSlots[kQuickSlotCount];
+        TSkillSlot skills[kSkillSlotCount];
+        int32_t points[kPointCount];
+        int32_t quickPage;
+    };
+
+    CPythonPlayer();
+    ~CPythonPlayer() override;
+    // The player itself; IAbstractPlayer::Instance answers the same object.
+    using CSingleton<CPythonPlayer>::Instance;
+    using CSingleton<CPythonPlayer>::InstancePtr;
+
+    // The script object that hears the notifications; the scripts keep it alive.
+    void SetGameWindow(ScriptHandler window) { m_gameWindow.Set(window); }
+    void SetName(const char* name) { m_name = name ? name : ""; }
+    uint32_t GetRace() const { return m_race; }
+    // A type of 255 or more changes nothing. Setting a point the derived points rest on (or one
+    // of them) recomputes them.
+    void SetStatus(uint32_t type, int32_t value);
+    // In the scripts' convention; the application's centre without a main instance.
+    void GetMainCharacterPosition(D3DXVECTOR3* position);
+
+    // --- Item cells ---
+    TItemSlotData* GetItemData(TItemCellPos cell);
+    uint32_t GetItemTorvaSocket(TItemCellPos cell, uint32_t index);
+    void GetItemAttribute(TItemCellPos cell, uint32_t index, uint8_t* type, int16_t* value);
+    uint32_t GetItemAntiFlags(TItemCellPos cell);
+    // The item table's type and sub type of the cell's item; 0 when there is none.
+    uint8_t GetItemTypeBySlot(TItemCellPos cell);
+    uint8_t GetItemSubTypeBySlot(TItemCellPos cell);
+    // Over the whole item array, equipment and belt included; not the dragon-soul cells.
+    uint32_t GetItemCountByVnum(uint32_t vnum);
+    bool IsItem(TItemCellPos cell);
+    bool IsEquipmentSlot(TItemCellPos cell);
+    bool IsBeltInventorySlot(TItemCellPos cell);
+    void MoveItem(TItemCellPos from, TItemCellPos to);
+    // Whether a position names a cell of the player's windows.
+    static bool IsValidCell(TItemCellPos cell);
+
+    // --- Quick slots ---
+    int32_t GetQuickPage() const { return m_status.quickPage; }
+    // Any page number lands on one of the four pages.
+    void SetQuickPage(int32_t page);
+    uint32_t LocalQuickSlotIndexToGlobalQuickSlotIndex(uint32_t local) const;
+    // An index past the slots reads as an empty slot.
+    void GetGlobalQuickSlot(uint32_t global, uint8_t* type, uint8_t* position) const;
+    void GetLocalQuickSlot(uint32_t local, uint8_t* type, uint8_t* position) const;
+    void RemoveQuickSlotByValue(uint8_t type, uint8_t position);
+    void RequestAddLocalQuickSlot(uint32_t local, uint8_t type, uint8_t position);
+    void RequestAddToEmptyLocalQuickSlot(uint8_t type, uint8_t position);
+    void RequestDeleteGlobalQuickSlot(uint32_t global);
+    void RequestMoveGlobalQuickSlotToLocalQuickSlot(uint32_t global, uint32_t local);
+    void RequestUseLocalQuickSlot(uint32_t local);
+
+    // Only EFFECT_PICK; false for any other index.
+    bool RegisterEffect(uint32_t index, const char* fileName, bool cache);
+    uint32_t GetRegisteredEffect(uint32_t index) const { return index < EFFECT_NUM ? m_effectIds[index] : 0; }
+
+    // Once a frame, from the application's game update.
+    void Update();
+    void Clear();
+
+    // The weapon power SetWeaponPower stored.
+    struct SWeaponPower {
+        uint32_t minPower = 0;
+        uint32_t maxPower = 0;
+        uint32_t minMagicPower = 0;
+        uint32_t maxMagicPower = 0;
+        uint32_t bonus = 0;
+    };
+    const SWeaponPower& GetWeaponPower() const { return m_weaponPower; }
+    bool IsActionsLocked() const { return m_isActionsLocked != 0; }
+    uint32_t HasMobilePhoneNumber() const { return m_mobileFlag; }
+
+    // --- IAbstractPlayer ---
+    uint32_t GetMainCharacterIndex() override { return m_mainVid; }
+    void SetMainCharacterIndex(uint32_t vid) override;
+    bool IsMainCharacterIndex(uint32_t vid) override { return vid == m_mainVid; }
+    int32_t GetStatus(uint32_t type) override;
+    const char* GetName() override { return m_name.c_str(); }
+    void SetRace(uint32_t race) override { m_race = race; }
+    void SetItemData(TItemCellPos cell, const TItemSlotData& data) override;
+    void SetItemCount(TItemCellPos cell, uint8_t count) override;
+    void SetItemTransmutation(TItemCellPos cell, uint32_t vnum) override;
+    uint32_t GetItemTransmutation(TItemCellPos cell) override;
+    void SetItemBind(TItemCellPos cell, uint32_t bind) override;
+    uint32_t GetItemBind(TItemCellPos cell) override;
+    void SetItemTorvaSocket(TItemCellPos cell, uint32_t index, uint32_t value) override;
+    void SetItemAttribute(TItemCellPos cell, uint32_t index, uint8_t type, int16_t value) override;
+    uint32_t GetItemIndex(TItemCellPos cell) override;
+    uint32_t GetItemFlags(TItemCellPos cell) override;
+    uint32_t GetItemCount(TItemCellPos cell) override;
+    bool IsEquipItem(TItemCellPos cell) override;
+    void SetQuickSlot(uint32_t index, uint8_t type, uint8_t position) override;
+    void DelQuickSlot(uint32_t index) override;
+    void MoveQuickSlot(uint32_t a, uint32_t b) override;
+    void SetWeaponPower(uint32_t minPower, uint32_t maxPower, uint32_t minMagicPower, uint32_t maxMagicPower,
+                        uint32_t bonus) override;
+    void NotifyCharacterDestroy(uint32_t vid) override;
+    void NotifyChangePKMode() override;
+    void SetObserverMode(bool on) override { m_isObserverMode = on; }
+    bool IsObserverMode() override { return m_isObserverMode; }
+    void SetMobileFlag(uint32_t flag) override;
+    void LockActions() override;
+    void UnlockActions() override { m_isActionsLocked = 0; }
+    CInstanceBase* GetMainInstancePtr() override;
+
+private:
+    // Calls the game window's method with the argument tuple, which it consumes.
+    void __RunGameWindowMethod(const char* method, ScriptValue args);
+    void __RefreshInventory();
+    void __ComputeDerivedPoints();
+    void __ClearReservationAction();
+    void __ClearAutoAttackTargetActorID() { m_autoAttackTargetVid = 0; }
+    // The click effect where a ground click starts a walk (scripts' convention).
+    void __ShowPickEffect(const D3DXVECTOR3& point);
+
+    CScriptHandlerObject m_gameWindow;  // borrowed: silent once the scripts drop it
+    // The skill map (skill index to slot) comes with the skill slots.
+    std::string m_name;
+    uint32_t m_mainVid = 0;
+    uint32_t m_race = 0;
+    SWeaponPower m_weaponPower;
+
+    // Input and reservations.
+    uint32_t m_autoAttackTargetVid = 0;
+    uint32_t m_reservationKind = 0;  // 0 none
+    float m_reservationDelay = 0.0f;
+    bool m_directionKeys[4] = {};  // up, down, left, right
+    bool m_isAttackKeyDown = false;
+    bool m_isDirectionWalking = false;
+    bool m_isAutoCameraRotation = true;
+    bool m_isMousePressWalking = false;
+    bool m_isMouseWalking = false;
+    float m_autoCameraRotationSpeed = 20.0f;
+
+    TPlayerStatus m_status;
+
+    uint32_t m_reservedInstanceVid = 0;
+    uint32_t m_reservedItemVid = 0;
+    int32_t m_currentSkillSlot = -1;
+    uint32_t m_reservedSkillSlot = 0;
+    uint32_t m_reservedSkillRange = 0;
+    D3DXVECTOR3 m_reservedDestination{0.0f, 0.0f, 0.0f};
+
+    uint32_t m_isActionsLocked = 0;
+
+    // The destination compass.
+    bool m_isDestinationCompassOn = false;
+    int32_t m_destinationX = 0;  // scripts' convention
+    int32_t m_destinationY = 0;
+    uint32_t m_lastCompassEffectTime = 0;
+
+    // The party members and the challenge, revenge and cannot-fight sets come with the party.
+
+    bool m_isOpenPrivateShop = false;
+    bool m_isObserverMode = false;
+
+    bool m_isConsumingStamina = false;
+    float m_currentStamina = 0.0f;
+    float m_staminaPerSecond = 0.0f;
+
+    int32_t m_guildAreaId = -1;
+    uint32_t m_mobileFlag = 0;
+    uint32_t m_coolTimeCheck = 1;
+    uint32_t m_levelLimitCheck = 1;
+    uint32_t m_effectIds[EFFECT_NUM] = {};
+    uint32_t m_mouseFunctions[3] = {MBF_SMART, MBF_CAMERA, MBF_CAMERA};  // left, right, middle
+    uint32_t m_targetVid = 0;
+    uint32_t m_targetLockTime = 0;  // ms
+    uint32_t m_playTime = 0;
+    uint32_t m_offlineShopMoney = 0;
+    uint32_t m_offlineShopCheque = 0;
+    // The auto-potion records come with the modes.
+    std::vector<std::pair<uint32_t, uint32_t>> m_hitCounts;  // VID, count
+    struct SAttendanceReward {
+        uint8_t day = 0;
+        uint32_t vnum = 0;
+        uint32_t count = 0;
+    };
+    std::vector<SAttendanceReward> m_attendanceRewards;
+    float m_minMoveDistance = 40.0f;
+    // The affect-to-skill map comes with the skill slots.
+};

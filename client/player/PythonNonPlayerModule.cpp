@@ -57,6 +57,33 @@ PyObject* nonplayerIsMonsterStone(PyObject*, PyObject* args) {
     });
 }
 
+PyObject* nonplayerGetEventTypeByVID(PyObject*, PyObject* args) {
+    return WithVnum(
+        args, [](const CPythonNonPlayer& table, uint32_t vid) { return PyInt_FromLong(table.GetEventTypeByVID(vid)); });
+}
+
+// A field of the race record of the character of the VID in the first argument; -1 when there
+// is no such character or record.
+template <typename Field>
+PyObject* GetByVID(PyObject* args, Field field) {
+    return WithVnum(args, [field](const CPythonNonPlayer& table, uint32_t vid) {
+        const TMobTable* record = table.GetTableByVID(vid);
+        return PyInt_FromLong(record ? static_cast<long>(field(*record)) : -1L);
+    });
+}
+
+PyObject* nonplayerGetLevelByVID(PyObject*, PyObject* args) {
+    return GetByVID(args, [](const TMobTable& record) { return record.level; });
+}
+
+PyObject* nonplayerGetGradeByVID(PyObject*, PyObject* args) {
+    return GetByVID(args, [](const TMobTable& record) { return record.rank; });
+}
+
+PyObject* nonplayerGetRaceNumByVID(PyObject*, PyObject* args) {
+    return GetByVID(args, [](const TMobTable& record) { return record.vnum; });
+}
+
 // Adds the file's records to those held; None whatever the result.
 PyObject* nonplayerLoadNonPlayerData(PyObject*, PyObject* args) {
     const char* fileName = nullptr;
@@ -68,12 +95,14 @@ PyObject* nonplayerLoadNonPlayerData(PyObject*, PyObject* args) {
 
 using Table = CPythonNonPlayer;
 
-// In the client's order. GetEventTypeByVID, GetLevelByVID, GetGradeByVID and GetRaceNumByVID
-// come with the character manager they look the VID up in (IAbstractCharacterManager::GetInstancePtr,
-// then CInstanceBase::GetVirtualNumber).
+// In the client's order.
 PyMethodDef g_methods[] = {
     {"GetEventType", nonplayerGetEventType, METH_VARARGS, nullptr},
+    {"GetEventTypeByVID", nonplayerGetEventTypeByVID, METH_VARARGS, nullptr},
+    {"GetLevelByVID", nonplayerGetLevelByVID, METH_VARARGS, nullptr},
+    {"GetGradeByVID", nonplayerGetGradeByVID, METH_VARARGS, nullptr},
     {"GetMonsterName", nonplayerGetMonsterName, METH_VARARGS, nullptr},
+    {"GetRaceNumByVID", nonplayerGetRaceNumByVID, METH_VARARGS, nullptr},
     {"GetMonsterMaxHP", GetNumber<&Table::GetMonsterMaxHP>, METH_VARARGS, nullptr},
     {"GetMonsterRaceFlag", GetNumber<&Table::GetMonsterRaceFlag>, METH_VARARGS, nullptr},
     {"GetMonsterLevel", GetNumber<&Table::GetMonsterLevel>, METH_VARARGS, nullptr},

@@ -141,6 +141,8 @@ public:
     void SetVirtualNumber(uint32_t race) { m_virtualNumber = race; }
     void SetInstanceType(uint32_t type) { m_actor.SetActorType(type); }
     void SetComboType(uint16_t type) { m_actor.SetComboType(type); }
+    void SetWeaponEffectValue(uint32_t value) { m_weaponEffectValue = value; }
+    uint32_t GetWeaponEffectValue() const { return m_weaponEffectValue; }
 
     // --- Parts ---
     bool SetRace(uint32_t race);
@@ -223,6 +225,7 @@ public:
     void MovementProcess();
     int32_t GetLag() const { return m_lag; }
     size_t GetStateQueueLength() const { return m_commandQueue.size(); }
+    const std::deque<SCommand>& GetStateQueue() const { return m_commandQueue; }
     bool IsMovingByState() const { return m_isMovingByState; }
 
     // --- Orders ---

@@ -150,7 +150,7 @@ std::string Script(const std::string& motionFile) {
 }
 
 // Players, the monster, the races of the render-order cases and the mount.
-constexpr uint32_t kRaces[] = {0, 1, 2, 3, 4, 5, 6, 7, 20, kMonsterRace, 14201, 30000, kMountRace};
+constexpr uint32_t kRaces[] = {0, 1, 2, 3, 4, 5, 6, 7, 20, kMonsterRace, 14201, 14204, 30000, kMountRace};
 
 }  // namespace
 

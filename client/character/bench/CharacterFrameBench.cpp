@@ -5,15 +5,19 @@
 // from its deform and render on the recording device (whose log is emptied every frame). The
 // summary gives one character's cost per frame in microseconds against the aim (33: 0.2 % of a
 // 60 fps frame on one core) and how that cost grows from 250 to 1,000 characters (the aim is
-// within 15 %).
+// within 15 %), both from the crowds measured one after the other and from the two measured in
+// turn.
 // Run: build/client/character/client_character_frame_benchmark
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/character/tests/CharacterWorld.h"
 #include "engine/base/Timer.h"
@@ -126,12 +130,40 @@ void RunCrowd(benchmark::State& state, int count) {
     state.counters["draw_us"] = draw / frames;
 }
 
+// The smallest and the largest crowd in turn, made afresh for each turn (the manager holds one
+// crowd at a time), 60 frames each timed on the thread's processor clock, so that a load that
+// comes and goes on the machine weighs on both alike; the counter is the median of the turns'
+// ratios of one character's cost.
+void BM_GrowthInTurn(benchmark::State& state) {
+    constexpr int kTurns = 7;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        for (int turn = 0; turn < kTurns; ++turn) {
+            double cost[2] = {};
+            for (int side = 0; side < 2; ++side) {
+                const int count = side == 0 ? kCounts[0] : kCounts[2];
+                CCrowd crowd(count);
+                double update = 0.0, draw = 0.0;
+                for (int frame = 0; frame < kStatePeriod; ++frame) crowd.Frame(update, draw);
+                cost[side] = (update + draw) / count;
+            }
+            ratios.push_back(cost[1] / cost[0]);
+        }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["growth"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+}
+
+double g_growthInTurn = 0.0;
+
 // Keeps each crowd's per-character counters (the median of the repetitions).
 class CSummaryReporter : public CMedianReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         CMedianReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            const auto growth = run.counters.find("growth");
+            if (growth != run.counters.end() && run.run_type == Run::RT_Iteration) g_growthInTurn = growth->second;
             if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
             const auto update = run.counters.find("update_us");
             const auto draw = run.counters.find("draw_us");
@@ -156,6 +188,7 @@ int main(int argc, char** argv) {
             ->Iterations(1)
             ->Repetitions(3)
             ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_GrowthInTurn", BM_GrowthInTurn)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     g_world = std::make_unique<CCharacterWorld>(charactertest::SBodySize{1000, 20});
     if (!g_world->IsReady()) return 1;
@@ -175,6 +208,7 @@ int main(int argc, char** argv) {
     if (firstTotal > 0.0)
         std::printf("Growth of one character's cost from %d to %d characters: %.2f (aim: below %.2f)\n", kCounts[0],
                     kCounts[2], lastTotal / firstTotal, kAimGrowth);
+    if (g_growthInTurn > 0.0) std::printf("The same growth measured in turn: %.2f\n", g_growthInTurn);
     benchmark::Shutdown();
     g_world.reset();
     return 0;

@@ -37,7 +37,7 @@ inline std::string Environment(int reserved) {
            "        Ambient 0.5 0.5 0.5 1\r\n    }\r\n}\r\n"
            "Group Fog\r\n{\r\n    Enable 1\r\n    IsDensity 0\r\n    NearDistance 3000\r\n    FarDistance 6000\r\n"
            "    Color 0.5 0.5 0.5 1\r\n}\r\n"
-           "Group SkyBox\r\n{\r\n    bTextureRenderMode 1\r\n    Scale 3000 3000 3000\r\n"
+           "Group SkyBox\r\n{\r\n    bTextureRenderMode 0\r\n    Scale 3000 3000 3000\r\n"
            "    GradientLevelUpper 1\r\n    GradientLevelLower 1\r\n"
            "    Gradient 0.2 0.4 0.8 1 0.2 0.4 0.8 1 0.2 0.4 0.8 1 0.2 0.4 0.8 1\r\n}\r\n";
 }

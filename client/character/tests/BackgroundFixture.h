@@ -35,7 +35,8 @@ protected:
         os::SetMillisecondSource([this] { return m_milliseconds; });
         m_timer.SetRealTimeMode(false);
         m_culling = std::make_unique<CCullingManager>();
-        m_cameras = std::make_unique<CCameraManager>();
+        // A program that has its cameras (the application's) keeps them.
+        if (!CCameraManager::InstancePtr()) m_cameras = std::make_unique<CCameraManager>();
         m_lights = std::make_unique<CLightManager>();
         m_lights->Initialize();
         m_effects = std::make_unique<CEffectManager>();

@@ -368,8 +368,8 @@ TEST_F(PythonBackgroundTest, PortalsAreTheIdsOfObjectsAboveThePlayerRefreshedOnl
 }
 
 TEST_F(PythonBackgroundTest, SnowIsMadeOnFirstEnableCentredOnThePlayerAndDrawnWhileEnabled) {
-    m_cameras->GetCurrentCamera()->SetViewParams(D3DXVECTOR3(300.0f, -2000.0f, 1500.0f),
-                                                 D3DXVECTOR3(300.0f, -400.0f, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+    CCameraManager::Instance().GetCurrentCamera()->SetViewParams(
+        D3DXVECTOR3(300.0f, -2000.0f, 1500.0f), D3DXVECTOR3(300.0f, -400.0f, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 1.0f));
     WarpTo(100, 100);
     const auto draws = [this] {
         Device().ClearCalls();

@@ -2,11 +2,11 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/base/PythonSystem.h"
 #include "client/character/tests/BackgroundFixture.h"
-#include "platform/tree/SpeedTreeRT.h"
 #include "platform/window/FakeBackend.h"
 #include "platform/window/Window.h"
 #include "tests/support/TempFolder.h"
@@ -14,6 +14,7 @@
 #include "world/map/Area.h"
 #include "world/map/MapOutdoor.h"
 #include "world/map/tests/PlacedObject.h"
+#include "world/map/tests/TreeFiles.h"
 
 namespace {
 
@@ -29,6 +30,14 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 class PythonBackgroundTest : public BackgroundFixture {
 protected:
+    // (index, far clip) of the selected view-distance set.
+    std::pair<int32_t, float> DistanceSet() const {
+        int32_t index = -1;
+        float fogStart = 0.0f, fogEnd = 0.0f, farClip = 0.0f;
+        m_background->GetDistanceSetInfo(&index, &fogStart, &fogEnd, &farClip);
+        return {index, farClip};
+    }
+
     // The errors logged since the last call.
     std::string NewErrors() {
         const std::string all = Errors();
@@ -84,11 +93,7 @@ TEST_F(PythonBackgroundTest, AViewDistanceSetAppliesToAnEnvironmentThatReservesI
         EXPECT_EQ(environment->fogFarDistance, c.fogEnd) << c.x;
         const D3DXVECTOR3 skyBox = c.skyBox < 0.0f ? skyBoxBefore : D3DXVECTOR3(c.skyBox, c.skyBox, c.skyBox);
         EXPECT_EQ(environment->skyBoxScale, skyBox) << c.x;
-        int32_t index = 0;
-        float fogStart = 0.0f, fogEnd = 0.0f, farClip = 0.0f;
-        m_background->GetDistanceSetInfo(&index, &fogStart, &fogEnd, &farClip);
-        EXPECT_EQ(index, 2);
-        EXPECT_EQ(farClip, 30000.0f);
+        EXPECT_EQ(DistanceSet(), std::make_pair(2, 30000.0f));
     }
 }
 
@@ -100,11 +105,7 @@ TEST_F(PythonBackgroundTest, ViewDistanceIndexesOutsideTheFiveSetsAreRefused) {
         m_background->SelectViewDistanceNum(index);
         EXPECT_TRUE(Contains(NewErrors(), "no view distance set " + std::to_string(index))) << index;
     }
-    int32_t index = -1;
-    float fogStart = 0.0f, fogEnd = 0.0f, farClip = 0.0f;
-    m_background->GetDistanceSetInfo(&index, &fogStart, &fogEnd, &farClip);
-    EXPECT_EQ(index, 0);
-    EXPECT_EQ(farClip, 25600.0f);
+    EXPECT_EQ(DistanceSet(), std::make_pair(0, 25600.0f));
 }
 
 TEST_F(PythonBackgroundTest, AFarClipOfZeroIsRepairedWithALogLine) {
@@ -293,22 +294,10 @@ TEST_F(PythonBackgroundTest, GuildAreasArriveInGlobalPositionsAndAreMarkedInMapP
     EXPECT_EQ(Map().GetGuildAreaCount(), 0u);
 }
 
-// Bytes the tree runtime makes a tree of.
-std::vector<uint8_t> TreeBytes() {
-    for (int i = 0; i < 500; ++i) {
-        const std::string bytes = "tree file " + std::to_string(i);
-        CSpeedTreeRT tree;
-        if (tree.LoadTree(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size())) &&
-            tree.Compute(nullptr, 1, true))
-            return std::vector<uint8_t>(bytes.begin(), bytes.end());
-    }
-    return {};
-}
-
 TEST_F(PythonBackgroundTest, TheSeasonalTreeStandsOnlyOnItsMapInOneOfThreeSizes) {
     // Only the largest tree's file exists: a tree stands exactly when index 2 is chosen.
     maptool::CMapFiles files = backgroundtest::BackgroundFiles();
-    files.Add("d:/dorn work/tree/christmastree3.spt", TreeBytes());
+    files.Add("d:/dorn work/tree/christmastree3.spt", maptest::TreeBytes());
     Serve(files);
     struct Case {
         uint32_t x;
@@ -365,6 +354,12 @@ TEST_F(PythonBackgroundTest, PortalsAreTheIdsOfObjectsAboveThePlayerRefreshedOnl
     EXPECT_EQ(area->GetShowingPortalIDs().count(99), 0u);
     EXPECT_EQ(area->GetShowingPortalIDs().count(32), 1u);
     EXPECT_EQ(area->GetShowingPortalIDs().count(30), 0u);
+
+    // A warp forgets them; outside a dungeon no ray is cast.
+    m_background->Warp(1000, 1000);
+    EXPECT_TRUE(m_background->GetPortalIDs().empty());
+    m_background->Update(1000.0f, 1000.0f, 0.0f);
+    EXPECT_TRUE(m_background->GetPortalIDs().empty());
 }
 
 TEST_F(PythonBackgroundTest, SnowIsMadeOnFirstEnableCentredOnThePlayerAndDrawnWhileEnabled) {

@@ -335,7 +335,7 @@ void CPythonApplication::UpdateGame() {
     m_gameEventManager.SetCenterPosition(mainPosition.x, mainPosition.y, mainPosition.z);
     m_gameEventManager.Update();
     times[step++] = GetAppMilliseconds();
-    // The characters update here.
+    m_pythonCharacterManager.Update();
     times[step++] = GetAppMilliseconds();
     m_effectManager.UpdateSound();
     times[step++] = GetAppMilliseconds();
@@ -366,7 +366,7 @@ void CPythonApplication::RenderGame() {
         // The render targets draw their own scenes here.
         SetGamePerspective();
         m_pythonGraphic.GetCullingManager().Process();
-        // The characters deform here.
+        m_pythonCharacterManager.Deform();
         m_effectManager.Update();
         // The render targets' models update here.
         m_pythonBackground.RenderCharacterShadowToTexture();
@@ -379,8 +379,8 @@ void CPythonApplication::RenderGame() {
         m_pythonBackground.BeginEnvironment();
         m_pythonBackground.Render();
         m_pythonBackground.SetCharacterDirLight();
-        // The characters (CPythonCharacterManager::Render) and the render targets' models in the
-        // scene draw here, in the character light.
+        m_pythonCharacterManager.Render();
+        // The render targets' models in the scene draw here, in the character light.
         m_pythonBackground.SetBackgroundDirLight();
         m_pythonBackground.RenderWater();
         m_pythonBackground.RenderSnow();
@@ -399,7 +399,7 @@ void CPythonApplication::RenderGame() {
     uint32_t times[18];
     int step = 0;
     times[step++] = GetAppMilliseconds();
-    // The characters deform here.
+    m_pythonCharacterManager.Deform();
     times[step++] = GetAppMilliseconds();
     m_effectManager.Update();
     times[step++] = GetAppMilliseconds();
@@ -420,7 +420,7 @@ void CPythonApplication::RenderGame() {
     m_pythonBackground.Render();
     times[step++] = GetAppMilliseconds();
     m_pythonBackground.SetCharacterDirLight();
-    // The characters (CPythonCharacterManager::Render) draw here, in the character light.
+    m_pythonCharacterManager.Render();
     m_pythonBackground.SetBackgroundDirLight();
     times[step++] = GetAppMilliseconds();
     m_pythonBackground.RenderWater();
@@ -466,8 +466,8 @@ void CPythonApplication::Destroy() {
     m_pythonSystem.SaveInterfaceStatus();
     // The event scripts are destroyed here.
     m_flyingManager.Destroy();
-    // The mini map, the text tails, the chat and the character instances are destroyed here,
-    // in that order.
+    // The mini map, the text tails and the chat are destroyed here, in that order.
+    m_pythonCharacterManager.Destroy();
     m_raceManager.Destroy();
     // The ground items are destroyed here.
     m_itemManager.Destroy();

@@ -6,6 +6,7 @@
 #include "client/base/LocaleService.h"
 #include "client/base/PythonSystem.h"
 #include "client/character/InstanceBase.h"
+#include "client/character/PythonCharacterManager.h"
 #include "engine/base/Log.h"
 #include "engine/base/Timer.h"
 #include "engine/graphics/CullingManager.h"
@@ -374,9 +375,15 @@ void CPythonBackground::UpdatePortals(const D3DXVECTOR3& position) {
 
 void CPythonBackground::UpdateMarkers() {
     CMapOutdoor* map = GetMapOutdoor();
-    // IAbstractCharacterManager::GetInstancePtr: each VID marker follows its character here,
-    // CreateSpecialEffect (key, its pixel position x, -y, z, kMarkerEffect), while the
-    // character manager holds a live instance of the VID.
+    // Each VID marker follows its character while the character manager holds it.
+    if (IAbstractCharacterManager* characters = IAbstractCharacterManager::InstancePtr()) {
+        for (const auto& [key, vid] : m_vidMarkers) {
+            CInstanceBase* instance = characters->GetInstancePtr(vid);
+            if (!instance) continue;
+            const D3DXVECTOR3 position = instance->GetPixelPosition();
+            map->CreateSpecialEffect(key, position.x, -position.y, position.z, kMarkerEffect);
+        }
+    }
     for (auto it = m_pendingMarkers.begin(); it != m_pendingMarkers.end();) {
         const float x = static_cast<float>(it->second.first), y = static_cast<float>(it->second.second);
         const float height = map->GetHeight(x, y);
@@ -468,9 +475,12 @@ void CPythonBackground::RenderCharacterShadowToTexture() {
         D3DXMATRIX world;
         if (states) states->GetTransform(D3DTS_WORLD, &world);
         CMapOutdoor* map = GetMapOutdoor();
-        if (map->BeginRenderCharacterShadowToTexture()) {
-            // CPythonCharacterManager::RenderShadowMainInstance (level 2) or
-            // CPythonCharacterManager::RenderShadowAllInstances (levels 3 to 5) draws here.
+        CPythonCharacterManager* characters = CPythonCharacterManager::InstancePtr();
+        if (map->BeginRenderCharacterShadowToTexture() && characters) {
+            if (m_shadowLevel == SHADOW_GROUND_AND_SOLO)
+                characters->RenderShadowMainInstance();
+            else
+                characters->RenderShadowAllInstances();
         }
         map->EndRenderCharacterShadowToTexture();
         if (states) states->SetTransform(D3DTS_WORLD, &world);

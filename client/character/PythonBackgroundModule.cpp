@@ -8,6 +8,7 @@
 
 #include "client/base/PythonSystem.h"
 #include "client/character/PythonBackground.h"
+#include "client/character/PythonCharacterManager.h"
 #include "engine/base/Log.h"
 #include "engine/script/PythonArguments.h"
 
@@ -178,8 +179,10 @@ PyObject* backgroundSetVisiblePart(PyObject*, PyObject* args) {
     int part = 0, show = 0;
     if (!TupleGetInt(args, 0, part) || !TupleGetInt(args, 1, show)) return ReportBadArgument();
     if (!IsPart(part)) return RaiseBadPart(part);
-    // CPythonCharacterManager::SetHideShopInstances (show is 0): the shop part hides the shop
-    // instances here first.
+    if (part == Background::PART_SHOP) {
+        if (CPythonCharacterManager* characters = CPythonCharacterManager::InstancePtr())
+            characters->SetHideShopInstances(show == 0);
+    }
     if (Background* background = Get()) background->SetVisiblePart(part, show != 0);
     return ReturnNone();
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "client/app/CommandLine.h"
+#include "client/app/EventManagerModule.h"
+#include "client/app/FlyModule.h"
 #include "client/app/PackList.h"
 #include "client/app/PackModule.h"
 #include "client/app/ProgramEntry.h"
@@ -18,6 +20,7 @@
 #include "client/app/PythonApplicationModule.h"
 #include "client/app/PythonExceptionSender.h"
 #include "client/base/PythonSystem.h"
+#include "client/character/PythonBackgroundModule.h"
 #include "client/character/PythonCharacterManager.h"
 #include "client/player/PythonNonPlayerModule.h"
 #include "engine/base/FilePath.h"
@@ -115,10 +118,13 @@ void RegisterScriptModules() {
     };
     SetEffectModuleHooks(std::move(effectHooks));
     initeffect();
-    // fly: the projectile manager
+    initfly();
     initsnd();
-    // eventMgr, shop, skill, petskill, quest, background, messenger, sash, changelook, safebox,
-    // whisper, guild, ServerStateChecker, renderTarget: each with its manager
+    initeventMgr();
+    // shop, skill, petskill, quest: each with its manager
+    initbackground();
+    // messenger, sash, changelook, safebox, whisper, guild, ServerStateChecker, renderTarget:
+    // each with its manager
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "client/app/PythonApplicationModule.h"
 #include "client/app/PythonExceptionSender.h"
 #include "client/base/PythonSystem.h"
+#include "client/character/PythonTextTailModule.h"
 #include "client/player/PythonNonPlayerModule.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
@@ -99,7 +100,9 @@ void RegisterScriptModules() {
     // chr, chrmgr: characters and the character manager
     // player, item: the player, the item table
     initnonplayer();
-    // exchange, chat, textTail, net, miniMap, profiler, event: each with its manager
+    // exchange, chat: each with its manager
+    inittextTail();
+    // net, miniMap, profiler, event: each with its manager
     // effect.CreateEffect waits for the selected character's position (CPythonCharacterManager,
     // CInstanceBase::GetPixelPosition): its hook is handed to SetEffectModuleHooks here.
     SEffectModuleHooks effectHooks;

@@ -18,6 +18,8 @@
 #include "client/app/PythonApplicationModule.h"
 #include "client/app/PythonExceptionSender.h"
 #include "client/base/PythonSystem.h"
+#include "client/character/PythonCharacterManagerModule.h"
+#include "client/character/PythonCharacterModule.h"
 #include "client/character/PythonTextTailModule.h"
 #include "client/player/PythonNonPlayerModule.h"
 #include "engine/base/FilePath.h"
@@ -97,7 +99,8 @@ void RegisterScriptModules() {
     initwndMgr();
     initapp();
     initsystemSetting();
-    // chr, chrmgr: characters and the character manager
+    initchr();
+    initchrmgr();
     // player, item: the player, the item table
     initnonplayer();
     // exchange, chat: each with its manager

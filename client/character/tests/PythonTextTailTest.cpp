@@ -170,18 +170,19 @@ TEST_F(PythonTextTailTest, ThePKTitleSwitchFreezesTitlesPrestigeAndLevels) {
     const STextTail* label = m_tails->FindCharacterTextTail(1);
     ASSERT_NE(label, nullptr);
 
+    const auto raise = [&player] {
+        player.SetAlignment(1000);
+        player.SetPrestige(5);
+        player.SetLevel(3);
+    };
     m_tails->EnablePKTitle(false);
-    player.SetAlignment(1000);
-    player.SetPrestige(5);
-    player.SetLevel(3);
+    raise();
     EXPECT_EQ(label->titleText, nullptr);
     EXPECT_EQ(label->prestigeText, nullptr);
     EXPECT_EQ(label->levelText, nullptr);
 
     m_tails->EnablePKTitle(true);
-    player.SetAlignment(1000);
-    player.SetPrestige(5);
-    player.SetLevel(3);
+    raise();
     ASSERT_NE(label->titleText, nullptr);
     ASSERT_NE(label->prestigeText, nullptr);
     ASSERT_NE(label->levelText, nullptr);

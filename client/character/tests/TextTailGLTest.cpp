@@ -11,7 +11,7 @@
 
 #include "client/base/FrontEndGlobals.h"
 #include "client/character/PythonTextTail.h"
-#include "client/character/tests/InstanceTestSupport.h"
+#include "client/character/tests/TextTailTestSupport.h"
 #include "engine/base/Locale.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/GraphicDevice.h"
@@ -87,16 +87,7 @@ protected:
 
 TEST_F(TextTailGLTest, TheLabelFloatsAboveTheHeadAndAboveTheChatLine) {
     ASSERT_NO_FATAL_FAILURE(OpenScreen());
-    SetDefaultCodePage(1252);
-    SetDefaultFontName("DejaVu Sans:14");
-    ForgetDefaultFont();
-    m_tails = std::make_unique<CPythonTextTail>();
-    m_tails->Initialize();
-    CInstanceBase::SetInstanceFinder([this](uint32_t vid) -> CInstanceBase* {
-        for (CInstanceBase* instance : m_instances)
-            if (instance->GetVirtualID() == vid) return instance;
-        return nullptr;
-    });
+    m_tails = MakeTextTails("DejaVu Sans:14", m_instances);
 
     m_races.SetRaceHeight(0, kBodyHeight);
     SInstanceCreateInfo info = Info(0, CActorInstance::INSTANCE_TYPE_PLAYER);

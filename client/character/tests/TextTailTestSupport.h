@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/base/FrontEndGlobals.h"
 #include "client/character/PythonTextTail.h"
@@ -22,6 +23,22 @@
 
 namespace instancetest {
 
+// The text tails over the default font of that name, finding instances among those given (as
+// the character manager finds its instances by VID).
+inline std::unique_ptr<CPythonTextTail> MakeTextTails(const char* fontName, std::vector<CInstanceBase*>& instances) {
+    SetDefaultCodePage(1252);
+    SetDefaultFontName(fontName);
+    ForgetDefaultFont();
+    auto tails = std::make_unique<CPythonTextTail>();
+    tails->Initialize();
+    CInstanceBase::SetInstanceFinder([&instances](uint32_t vid) -> CInstanceBase* {
+        for (CInstanceBase* instance : instances)
+            if (instance->GetVirtualID() == vid) return instance;
+        return nullptr;
+    });
+    return tails;
+}
+
 class TextTailTest : public InstanceTest {
 protected:
     static constexpr int32_t kWidth = 800, kHeight = 600;
@@ -31,16 +48,7 @@ protected:
         m_direct3D.Reset(RecordingDirect3D::Create());
         SetDirect3DFactory([this]() -> IDirect3D8* { return new graphicstest::HookedDirect3D(m_direct3D.Get(), {}); });
         EXPECT_EQ(m_device.Create(nullptr, kWidth, kHeight, true, 32, 0), CGraphicDevice::CREATE_OK);
-        SetDefaultCodePage(1252);
-        SetDefaultFontName("DejaVu Sans:12");
-        ForgetDefaultFont();
-        m_tails = std::make_unique<CPythonTextTail>();
-        m_tails->Initialize();
-        CInstanceBase::SetInstanceFinder([this](uint32_t vid) -> CInstanceBase* {
-            for (CInstanceBase* instance : m_instances)
-                if (instance->GetVirtualID() == vid) return instance;
-            return nullptr;
-        });
+        m_tails = MakeTextTails("DejaVu Sans:12", m_instances);
         CScreen::SetOrtho2D(static_cast<float>(kWidth), static_cast<float>(kHeight), 1000.0f);
         D3DXMatrixIdentity(&CGraphicBase::ViewMatrix);
         D3DXMatrixIdentity(&CGraphicBase::WorldMatrix);

@@ -7,9 +7,11 @@
 #include <Python.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <initializer_list>
 
 #include "client/character/InstanceBase.h"
+#include "client/character/PythonCharacterManager.h"
 #include "engine/base/Log.h"
 #include "engine/base/ResourceManager.h"
 #include "engine/model/GraphicThing.h"
@@ -37,6 +39,106 @@ bool ReadInts(PyObject* args, std::initializer_list<int*> values) {
     for (int* value : values)
         if (!TupleGetInt(args, index++, *value)) return false;
     return true;
+}
+
+// --- The character manager and its instances ---
+
+CPythonCharacterManager* Manager() { return CPythonCharacterManager::InstancePtr(); }
+
+// A negative VID is the selected instance.
+CInstanceBase* InstanceOrSelected(int vid) {
+    CPythonCharacterManager* manager = Manager();
+    if (!manager) return nullptr;
+    return vid < 0 ? manager->GetSelectedInstancePtr() : manager->GetInstancePtr(static_cast<uint32_t>(vid));
+}
+
+PyObject* chrmgrSetEmpireNameMode(PyObject*, PyObject* args) {
+    int on = 0;
+    if (!TupleGetInt(args, 0, on)) return ReportBadArgument();
+    CInstanceBase::SetEmpireNameMode(on != 0);
+    if (CPythonCharacterManager* manager = Manager()) manager->RefreshAllPCTextTail();
+    return ReturnNone();
+}
+
+// "VID n (isRegistered=.., isAlive=.., isDead=..) pos=(x, y)", the position only for a live
+// instance.
+PyObject* chrmgrGetVIDInfo(PyObject*, PyObject* args) {
+    int vid = 0;
+    if (!TupleGetInt(args, 0, vid)) return ReportBadArgument();
+    CPythonCharacterManager* manager = Manager();
+    CInstanceBase* instance = manager ? manager->GetInstancePtr(static_cast<uint32_t>(vid)) : nullptr;
+    const bool dead = manager && manager->IsDeadVID(static_cast<uint32_t>(vid));
+    char position[64] = "";
+    if (instance) {
+        const D3DXVECTOR3 pixel = instance->GetPixelPosition();
+        int32_t x = static_cast<int32_t>(pixel.x), y = static_cast<int32_t>(pixel.y);
+        // CPythonBackground::LocalPositionToGlobalPosition (x, y): until the background exists
+        // the map's local coordinates are shown.
+        std::snprintf(position, sizeof(position), "pos=(%d, %d)", x, y);
+    }
+    char info[160];
+    std::snprintf(info, sizeof(info), "VID %d (isRegistered=%d, isAlive=%d, isDead=%d) %s", vid, instance ? 1 : 0,
+                  instance ? 1 : 0, dead ? 1 : 0, position);
+    return PyString_FromString(info);
+}
+
+PyObject* chrmgrGetPickedVID(PyObject*, PyObject*) {
+    uint32_t vid = 0;
+    CPythonCharacterManager* manager = Manager();
+    if (!manager || !manager->GetPickedVID(&vid)) return PyInt_FromLong(-1);
+    return PyInt_FromLong(static_cast<long>(vid));
+}
+
+PyObject* chrmgrSetAffect(PyObject*, PyObject* args) {
+    int vid = 0, affect = 0, on = 0;
+    if (!ReadInts(args, {&vid, &affect, &on})) return ReportBadArgument();
+    if (CPythonCharacterManager* manager = Manager())
+        manager->SetAffect(vid < 0 ? CPythonCharacterManager::kSelfVID : static_cast<uint32_t>(vid), affect, on != 0);
+    return ReturnNone();
+}
+
+PyObject* chrmgrSetEmoticon(PyObject*, PyObject* args) {
+    int vid = 0, emoticon = 0;
+    if (!ReadInts(args, {&vid, &emoticon})) return ReportBadArgument();
+    if (CInstanceBase* instance = InstanceOrSelected(vid)) instance->SetEmoticon(emoticon);
+    return ReturnNone();
+}
+
+PyObject* chrmgrIsPossibleEmoticon(PyObject*, PyObject* args) {
+    int vid = 0;
+    if (!TupleGetInt(args, 0, vid)) return ReportBadArgument();
+    CInstanceBase* instance = InstanceOrSelected(vid);
+    return PyInt_FromLong(instance && instance->IsPossibleEmoticon() ? 1 : 0);
+}
+
+// An index above 254 registers nothing.
+PyObject* chrmgrRegisterPointEffect(PyObject*, PyObject* args) {
+    int index = 0;
+    const char* file = nullptr;
+    if (!TupleGetInt(args, 0, index) || !TupleGetString(args, 1, file)) return ReportBadArgument();
+    if (CPythonCharacterManager* manager = Manager()) manager->RegisterPointEffect(index, file);
+    return ReturnNone();
+}
+
+// A negative VID is the main instance.
+PyObject* chrmgrShowPointEffect(PyObject*, PyObject* args) {
+    int vid = 0, type = 0;
+    if (!ReadInts(args, {&vid, &type})) return ReportBadArgument();
+    if (CPythonCharacterManager* manager = Manager())
+        manager->ShowPointEffect(static_cast<uint32_t>(type),
+                                 vid < 0 ? CPythonCharacterManager::kSelfVID : static_cast<uint32_t>(vid));
+    return ReturnNone();
+}
+
+PyObject* chrmgrSetMovingSpeed(PyObject*, PyObject* args) {
+    int speed = 0;
+    if (!TupleGetInt(args, 0, speed)) return ReportBadArgument();
+    if (speed < 0) return RaiseRuntimeError("MovingSpeed < 0");
+    CPythonCharacterManager* manager = Manager();
+    CInstanceBase* selected = manager ? manager->GetSelectedInstancePtr() : nullptr;
+    if (!selected) return RaiseRuntimeError("MainCharacter has not selected!");
+    selected->SetMoveSpeed(static_cast<uint32_t>(speed));
+    return ReturnNone();
 }
 
 PyObject* chrmgrSetShapeModel(PyObject*, PyObject* args) {
@@ -231,11 +333,11 @@ PyObject* RegisterColor(PyObject*, PyObject* args) {
     return ReturnNone();
 }
 
-// In the client's order. Waiting for the character manager (CPythonCharacterManager) and the
-// instances it holds: SetEmpireNameMode (CPythonCharacterManager::RefreshAllPCTextTail),
-// GetVIDInfo, GetPickedVID, SetAffect, SetEmoticon, IsPossibleEmoticon, RegisterPointEffect,
-// ShowPointEffect and SetMovingSpeed.
+// In the client's order.
 PyMethodDef g_methods[] = {
+    {"SetEmpireNameMode", chrmgrSetEmpireNameMode, METH_VARARGS, nullptr},
+    {"GetVIDInfo", chrmgrGetVIDInfo, METH_VARARGS, nullptr},
+    {"GetPickedVID", chrmgrGetPickedVID, METH_VARARGS, nullptr},
     {"SetShapeModel", chrmgrSetShapeModel, METH_VARARGS, nullptr},
     {"AppendShapeSkin", chrmgrAppendShapeSkin, METH_VARARGS, nullptr},
     {"SetPathName", chrmgrSetPathName, METH_VARARGS, nullptr},
@@ -255,9 +357,15 @@ PyMethodDef g_methods[] = {
     {"RegisterRaceName", chrmgrRegisterRaceName, METH_VARARGS, nullptr},
     {"RegisterRaceSrcName", chrmgrRegisterRaceSrcName, METH_VARARGS, nullptr},
     {"RegisterCacheMotionData", RegisterMotionData<true>, METH_VARARGS, nullptr},
+    {"SetAffect", chrmgrSetAffect, METH_VARARGS, nullptr},
+    {"SetEmoticon", chrmgrSetEmoticon, METH_VARARGS, nullptr},
+    {"IsPossibleEmoticon", chrmgrIsPossibleEmoticon, METH_VARARGS, nullptr},
     {"RegisterEffect", RegisterEffect<false>, METH_VARARGS, nullptr},
     {"RegisterCacheEffect", RegisterEffect<true>, METH_VARARGS, nullptr},
+    {"RegisterPointEffect", chrmgrRegisterPointEffect, METH_VARARGS, nullptr},
+    {"ShowPointEffect", chrmgrShowPointEffect, METH_VARARGS, nullptr},
     {"ToggleDirectionLine", chrmgrToggleDirectionLine, METH_VARARGS, nullptr},
+    {"SetMovingSpeed", chrmgrSetMovingSpeed, METH_VARARGS, nullptr},
     {"SetDustGap", SetGap<&CInstanceBase::SetDustGap>, METH_VARARGS, nullptr},
     {"SetHorseDustGap", SetGap<&CInstanceBase::SetHorseDustGap>, METH_VARARGS, nullptr},
     {"RegisterTitlePrestigeName", RegisterText<&CInstanceBase::RegisterTitlePrestigeName>, METH_VARARGS, nullptr},

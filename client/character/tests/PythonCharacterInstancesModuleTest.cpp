@@ -113,6 +113,8 @@ TEST_F(CharacterInstancesModuleTest, AScriptBuildsARaceMakesACharacterAndMovesIt
     EXPECT_FLOAT_EQ(instance->GetRotation(), 180.0f);
     ASSERT_TRUE(m_host.Run("chr.BlendRotation(90.0, 0.5)\n"));
     EXPECT_FLOAT_EQ(instance->GetGraphicThingInstanceRef().GetTargetRotation(), 270.0f);
+    ASSERT_TRUE(m_host.Run("chr.BlendRotation(0.0, 0.5)\n"));
+    EXPECT_FLOAT_EQ(instance->GetGraphicThingInstanceRef().GetTargetRotation(), 0.0f);
 
     ASSERT_TRUE(m_host.Run("chr.SetPixelPosition(300, 400, 5)\nchr.PushOnceMotion(chr.MOTION_WAIT)\n"));
     EXPECT_EQ(Eval("chr.GetPixelPosition(5)"), "(300.0, 400.0, 5.0)");

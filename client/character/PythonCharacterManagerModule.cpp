@@ -1,5 +1,8 @@
 // The script module "chrmgr": what every character shares (race data, motions and combos,
-// attaching bones, shapes, effects by number, name and title colours and texts, dust gaps).
+// attaching bones, shapes, effects by number, name and title colours and texts, dust gaps,
+// point effects) and a few actions on one character by VID (affects, emoticons, the selected
+// character's moving speed); a negative VID is the selected (or, for point effects, the main)
+// character.
 // Missing or mistyped arguments raise the bad-argument TypeError; a method that needs the
 // selected race data raises "RaceData has not selected!" without one.
 #include "client/character/PythonCharacterManagerModule.h"

@@ -5,6 +5,7 @@
 
 #include "client/app/WebPage.h"
 #include "client/base/AppModuleValues.h"
+#include "client/base/FrontEndGlobals.h"
 #include "client/base/LocaleService.h"
 #include "engine/base/Log.h"
 #include "engine/base/ResourceManager.h"
@@ -186,9 +187,10 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
     }
     // Without a hardware vertex shader every model draws at its lowest level of detail.
     if (!CGraphicBase::HasHardwareVertexShader()) CGrannyLODController::SetMinLODMode(true);
-    // The ground-item drop effect is loaded and the default font forgotten here.
+    // The ground-item drop effect is loaded here.
+    ForgetDefaultFont();
     m_pythonIME.Create(GetWindowHandle());
-    // The text tails are initialised here.
+    m_pythonTextTail.Initialize();
     m_lightManager.Initialize();
     // The image-instance pool reserves its 32 instances here.
     // The desktop keeps no sticky-keys settings for the program to change and give back.
@@ -466,7 +468,9 @@ void CPythonApplication::Destroy() {
     m_pythonSystem.SaveInterfaceStatus();
     // The event scripts are destroyed here.
     m_flyingManager.Destroy();
-    // The mini map, the text tails and the chat are destroyed here, in that order.
+    // The mini map is destroyed here.
+    m_pythonTextTail.Destroy();
+    // The chat is destroyed here.
     m_pythonCharacterManager.Destroy();
     m_raceManager.Destroy();
     // The ground items are destroyed here.
@@ -474,7 +478,7 @@ void CPythonApplication::Destroy() {
     m_pythonBackground.Destroy();
     m_effectManager.Destroy();
     m_lightManager.Destroy();
-    // The default font is released here.
+    ReleaseDefaultFont();
     DestroyDeformVertexBufferPool();
     m_pythonResource.Destroy();
     // The guild-mark downloader is disconnected here.

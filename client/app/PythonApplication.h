@@ -14,6 +14,7 @@
 #include "client/base/PythonSystem.h"
 #include "client/character/PythonBackground.h"
 #include "client/character/PythonCharacterManager.h"
+#include "client/character/PythonTextTail.h"
 #include "client/player/PythonNonPlayer.h"
 #include "client/player/PythonPlayer.h"
 #include "client/player/PythonSkill.h"
@@ -262,8 +263,9 @@ private:
     // The game connection (CPythonNetworkStream) goes here.
     CPythonPlayer m_pythonPlayer;
     CPythonIME m_pythonIME;
-    // The ground items, shops, exchange, chat and text tails (CPythonItem, CPythonShop,
-    // CPythonExchange, CPythonChat, CPythonTextTail) go here.
+    // The ground items, shops, exchange and chat (CPythonItem, CPythonShop, CPythonExchange,
+    // CPythonChat) go here.
+    CPythonTextTail m_pythonTextTail;
     CPythonNonPlayer m_pythonNonPlayer;
     // The mini map and the event scripts (CPythonMiniMap, CPythonEventManager) go here.
     CPythonBackground m_pythonBackground;

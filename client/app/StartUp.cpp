@@ -22,6 +22,9 @@
 #include "client/base/PythonSystem.h"
 #include "client/character/PythonBackgroundModule.h"
 #include "client/character/PythonCharacterManager.h"
+#include "client/character/PythonCharacterManagerModule.h"
+#include "client/character/PythonCharacterModule.h"
+#include "client/character/PythonTextTailModule.h"
 #include "client/player/PythonNonPlayerModule.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
@@ -100,10 +103,13 @@ void RegisterScriptModules() {
     initwndMgr();
     initapp();
     initsystemSetting();
-    // chr, chrmgr: characters and the character manager
+    initchr();
+    initchrmgr();
     // player, item: the player, the item table
     initnonplayer();
-    // exchange, chat, textTail, net, miniMap, profiler, event: each with its manager
+    // exchange, chat: each with its manager
+    inittextTail();
+    // net, miniMap, profiler, event: each with its manager
     SEffectModuleHooks effectHooks;
     // effect.CreateEffect places its effect at the character the chr module selected.
     effectHooks.selectedCharacterPosition = [](D3DXVECTOR3& position) {

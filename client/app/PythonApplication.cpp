@@ -185,7 +185,8 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
     }
     // Without a hardware vertex shader every model draws at its lowest level of detail.
     if (!CGraphicBase::HasHardwareVertexShader()) CGrannyLODController::SetMinLODMode(true);
-    // The ground-item drop effect is loaded and the default font forgotten here.
+    m_pythonItem.Create();
+    // The default font is forgotten here.
     m_pythonIME.Create(GetWindowHandle());
     // The text tails are initialised here.
     m_lightManager.Initialize();
@@ -343,7 +344,9 @@ void CPythonApplication::UpdateGame() {
     times[step++] = GetAppMilliseconds();
     m_flyingManager.Update();
     times[step++] = GetAppMilliseconds();
-    // The ground items update with the mouse position here (CPythonItem::Update).
+    POINT mouse{0, 0};
+    GetMousePosition(&mouse);
+    m_pythonItem.Update(mouse);
     times[step++] = GetAppMilliseconds();
     m_pythonPlayer.Update();
     times[step++] = GetAppMilliseconds();
@@ -378,7 +381,7 @@ void CPythonApplication::RenderGame() {
         // The background (sky, lens flare, clouds, the map, water, snow, its effects, with the
         // characters and the render targets' models between its lights) draws here.
         m_effectManager.Render();
-        // The ground items draw here.
+        m_pythonItem.Render();
         m_flyingManager.Render();
         // The objects hiding the player and the lens flare after the scene draw here.
         return;
@@ -403,7 +406,7 @@ void CPythonApplication::RenderGame() {
     for (int i = 0; i < 7; ++i) times[step++] = GetAppMilliseconds();
     m_effectManager.Render();
     times[step++] = GetAppMilliseconds();
-    // The ground items draw here.
+    m_pythonItem.Render();
     times[step++] = GetAppMilliseconds();
     m_flyingManager.Render();
     times[step++] = GetAppMilliseconds();
@@ -437,7 +440,7 @@ void CPythonApplication::Destroy() {
     // The mini map, the text tails, the chat and the character instances are destroyed here,
     // in that order.
     m_raceManager.Destroy();
-    // The ground items are destroyed here.
+    m_pythonItem.Destroy();
     m_itemManager.Destroy();
     // The background is destroyed here.
     m_effectManager.Destroy();

@@ -12,6 +12,7 @@
 #include "client/app/FrameScheduler.h"
 #include "client/app/MovieMan.h"
 #include "client/base/PythonSystem.h"
+#include "client/player/PythonItem.h"
 #include "client/player/PythonNonPlayer.h"
 #include "client/player/PythonPlayer.h"
 #include "client/player/PythonSkill.h"
@@ -258,8 +259,9 @@ private:
     // The game connection (CPythonNetworkStream) goes here.
     CPythonPlayer m_pythonPlayer;
     CPythonIME m_pythonIME;
-    // The ground items, shops, exchange, chat and text tails (CPythonItem, CPythonShop,
-    // CPythonExchange, CPythonChat, CPythonTextTail) go here.
+    CPythonItem m_pythonItem;
+    // The shops, exchange, chat and text tails (CPythonShop, CPythonExchange, CPythonChat,
+    // CPythonTextTail) go here.
     CPythonNonPlayer m_pythonNonPlayer;
     // The mini map, event scripts and background (CPythonMiniMap, CPythonEventManager,
     // CPythonBackground) go here.

@@ -713,8 +713,8 @@ PyMethodDef g_methods[] = {
     {"SetMinFog", appSetMinFog, METH_VARARGS, nullptr},
     {"SetFrameSkip", appSetFrameSkip, METH_VARARGS, nullptr},
     {"GetImageInfo", appGetImageInfo, METH_VARARGS, nullptr},
-    // GetInfo answers the managers' reports: INFO_EFFECT is CEffectManager::AppendStatistics;
-    // it is registered once CPythonCharacterManager::GetInfo, CPythonItem::GetInfo and
+    // GetInfo answers the managers' reports: INFO_EFFECT is CEffectManager::AppendStatistics,
+    // INFO_ITEM CPythonItem::GetInfo; it is registered once CPythonCharacterManager::GetInfo and
     // CPythonTextTail::GetInfo exist.
     {"UpdateGame", RunStep<&App::UpdateGame>, METH_VARARGS, nullptr},
     {"RenderGame", RunStep<&App::RenderGame>, METH_VARARGS, nullptr},

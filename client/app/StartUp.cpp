@@ -18,6 +18,7 @@
 #include "client/app/PythonApplicationModule.h"
 #include "client/app/PythonExceptionSender.h"
 #include "client/base/PythonSystem.h"
+#include "client/player/PythonItemModule.h"
 #include "client/player/PythonNonPlayerModule.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
@@ -97,7 +98,8 @@ void RegisterScriptModules() {
     initapp();
     initsystemSetting();
     // chr, chrmgr: characters and the character manager
-    // player, item: the player, the item table
+    // player: the player
+    inititem();
     initnonplayer();
     // exchange, chat, textTail, net, miniMap, profiler, event: each with its manager
     // effect.CreateEffect waits for the selected character's position (CPythonCharacterManager,

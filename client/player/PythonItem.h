@@ -15,12 +15,13 @@
 #include "engine/base/DynamicPool.h"
 #include "engine/base/Singleton.h"
 #include "engine/model/GraphicThingInstance.h"
+#include "engine/script/AbstractGroundItems.h"
 #include "platform/d3d8/D3DX8Math.h"
 #include "platform/os/WinTypes.h"
 
 class CItemData;
 
-class CPythonItem : public CSingleton<CPythonItem> {
+class CPythonItem : public CSingleton<CPythonItem>, public IAbstractGroundItems {
 public:
     enum EUseSound : uint32_t {
         USESOUND_NONE,
@@ -71,6 +72,8 @@ public:
 
     CPythonItem();
     ~CPythonItem() override;
+    using CSingleton<CPythonItem>::Instance;
+    using CSingleton<CPythonItem>::InstancePtr;
 
     // Registers the drop effect.
     void Create();
@@ -82,7 +85,7 @@ public:
     // 0 for a VID not on the ground.
     uint32_t GetGroundItemVnum(uint32_t vid) const;
     void DeleteItem(uint32_t vid);
-    void DeleteAllItems();
+    void DeleteAllItems() override;
     // Every record, also the pooled ones, deleted.
     void Destroy();
 

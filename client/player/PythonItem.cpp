@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "client/character/ActorInstanceBackground.h"
 #include "client/player/PythonNonPlayer.h"
 #include "client/player/PythonSkill.h"
+#include "client/player/TruncateToInt32.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/base/Timer.h"
@@ -41,18 +41,11 @@ D3DXVECTOR3 Rotate(const D3DXVECTOR3& v, const D3DXQUATERNION& q) {
     return out;
 }
 
-// A float truncated toward zero into 32 bits, saturating where the cast would be undefined.
-int64_t Truncate32(float value) {
-    if (!(value > -2147483648.0f)) return value != value ? 0 : std::numeric_limits<int32_t>::min();
-    if (!(value < 2147483648.0f)) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
-}
-
 // Squared ground distance from a script position to a world end position, in 64 bits so that
 // no distance wraps round to a small one.
 uint64_t SquaredDistance(const D3DXVECTOR2& position, const D3DXVECTOR3& end) {
-    const int64_t dx = Truncate32(position.x - end.x);
-    const int64_t dy = Truncate32(position.y + end.y);
+    const int64_t dx = TruncateToInt32(position.x - end.x);
+    const int64_t dy = TruncateToInt32(position.y + end.y);
     return static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy);
 }
 
@@ -127,7 +120,7 @@ void CPythonItem::CreateItem(uint32_t vid, uint32_t vnum, uint32_t firstSocket, 
     record->dropSoundKind = GetDropSoundKind(*item);
 
     D3DXVECTOR3 normal(0.0f, 0.0f, 1.0f);
-    if (!map || !map->GetNormal(static_cast<int32_t>(Truncate32(x)), static_cast<int32_t>(Truncate32(y)), &normal))
+    if (!map || !map->GetNormal(TruncateToInt32(x), TruncateToInt32(y), &normal))
         normal = D3DXVECTOR3(0.0f, 0.0f, 1.0f);
 
     CGraphicThingInstance& model = record->model;

@@ -2,10 +2,10 @@
 // consumption, the PvP instance sets, hit counts and attendance rewards.
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 #include "client/character/InstanceBase.h"
 #include "client/player/PythonPlayer.h"
+#include "client/player/TruncateToInt32.h"
 #include "engine/base/Timer.h"
 #include "engine/effect/EffectManager.h"
 #include "engine/script/PythonCall.h"
@@ -16,14 +16,6 @@ namespace {
 constexpr const char* kCompassEffectFileName = "d:/dorn work/effect/etc/compass/appear_middle.mse";
 constexpr int64_t kCompassArrivalDistance = 10000;  // Manhattan
 constexpr uint32_t kCompassRepeatMilliseconds = 20000;
-
-// A float truncated toward zero into 32 bits, saturating where the cast would be undefined.
-int32_t Truncate32(float value) {
-    if (value != value) return 0;
-    if (!(value > -2147483648.0f)) return std::numeric_limits<int32_t>::min();
-    if (!(value < 2147483648.0f)) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
-}
 
 uint32_t NowMilliseconds() { return CTimer::InstancePtr() ? CTimer::Instance().GetCurrentMillisecond() : 0; }
 
@@ -51,8 +43,8 @@ void CPythonPlayer::__UpdateDestinationCompass() {
     D3DXVECTOR3 position;
     GetMainCharacterPosition(&position);
     // In 64 bits: no distance wraps round to a short one.
-    const int64_t distance = std::llabs(int64_t{Truncate32(position.y)} - m_destinationY) +
-                             std::llabs(int64_t{Truncate32(position.x)} - m_destinationX);
+    const int64_t distance = std::llabs(int64_t{TruncateToInt32(position.y)} - m_destinationY) +
+                             std::llabs(int64_t{TruncateToInt32(position.x)} - m_destinationX);
     if (distance < kCompassArrivalDistance) {
         m_isDestinationCompassOn = false;
         return;
@@ -93,7 +85,7 @@ void CPythonPlayer::__UpdateStamina() {
     if (!m_isConsumingStamina) return;
     const float elapsed = CTimer::InstancePtr() ? CTimer::Instance().GetElapsedSecond() : 0.0f;
     m_currentStamina -= m_staminaPerSecond * elapsed;
-    SetStatus(POINT_STAMINA, Truncate32(m_currentStamina));
+    SetStatus(POINT_STAMINA, TruncateToInt32(m_currentStamina));
     if (m_gameWindow.Get()) __RunGameWindowMethod("RefreshStamina", BuildEmptyArgs());
 }
 

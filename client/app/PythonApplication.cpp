@@ -187,7 +187,7 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
     }
     // Without a hardware vertex shader every model draws at its lowest level of detail.
     if (!CGraphicBase::HasHardwareVertexShader()) CGrannyLODController::SetMinLODMode(true);
-    // The ground-item drop effect is loaded here.
+    m_pythonItem.Create();
     ForgetDefaultFont();
     m_pythonIME.Create(GetWindowHandle());
     m_pythonTextTail.Initialize();
@@ -343,7 +343,9 @@ void CPythonApplication::UpdateGame() {
     times[step++] = GetAppMilliseconds();
     m_flyingManager.Update();
     times[step++] = GetAppMilliseconds();
-    // The ground items update with the mouse position here (CPythonItem::Update).
+    POINT mouse{0, 0};
+    GetMousePosition(&mouse);
+    m_pythonItem.Update(mouse);
     times[step++] = GetAppMilliseconds();
     m_pythonPlayer.Update();
     times[step++] = GetAppMilliseconds();
@@ -389,7 +391,7 @@ void CPythonApplication::RenderGame() {
         m_pythonBackground.RenderEffect();
         m_pythonBackground.EndEnvironment();
         m_effectManager.Render();
-        // The ground items draw here.
+        m_pythonItem.Render();
         m_flyingManager.Render();
         m_pythonBackground.BeginEnvironment();
         m_pythonBackground.RenderPCBlocker();
@@ -433,7 +435,7 @@ void CPythonApplication::RenderGame() {
     times[step++] = GetAppMilliseconds();
     m_effectManager.Render();
     times[step++] = GetAppMilliseconds();
-    // The ground items draw here.
+    m_pythonItem.Render();
     times[step++] = GetAppMilliseconds();
     m_flyingManager.Render();
     times[step++] = GetAppMilliseconds();
@@ -473,7 +475,7 @@ void CPythonApplication::Destroy() {
     // The chat is destroyed here.
     m_pythonCharacterManager.Destroy();
     m_raceManager.Destroy();
-    // The ground items are destroyed here.
+    m_pythonItem.Destroy();
     m_itemManager.Destroy();
     m_pythonBackground.Destroy();
     m_effectManager.Destroy();

@@ -15,6 +15,7 @@
 #include "client/character/PythonBackground.h"
 #include "client/character/PythonCharacterManager.h"
 #include "client/character/PythonTextTail.h"
+#include "client/player/PythonItem.h"
 #include "client/player/PythonNonPlayer.h"
 #include "client/player/PythonPlayer.h"
 #include "client/player/PythonSkill.h"
@@ -263,8 +264,8 @@ private:
     // The game connection (CPythonNetworkStream) goes here.
     CPythonPlayer m_pythonPlayer;
     CPythonIME m_pythonIME;
-    // The ground items, shops, exchange and chat (CPythonItem, CPythonShop, CPythonExchange,
-    // CPythonChat) go here.
+    CPythonItem m_pythonItem;
+    // The shops, exchange and chat (CPythonShop, CPythonExchange, CPythonChat) go here.
     CPythonTextTail m_pythonTextTail;
     CPythonNonPlayer m_pythonNonPlayer;
     // The mini map and the event scripts (CPythonMiniMap, CPythonEventManager) go here.

@@ -25,6 +25,7 @@
 #include "client/character/PythonCharacterManagerModule.h"
 #include "client/character/PythonCharacterModule.h"
 #include "client/character/PythonTextTailModule.h"
+#include "client/player/PythonItemModule.h"
 #include "client/player/PythonNonPlayerModule.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
@@ -105,7 +106,8 @@ void RegisterScriptModules() {
     initsystemSetting();
     initchr();
     initchrmgr();
-    // player, item: the player, the item table
+    // player: the player
+    inititem();
     initnonplayer();
     // exchange, chat: each with its manager
     inittextTail();

@@ -120,6 +120,9 @@ CPythonApplication::CPythonApplication() {
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_RACE_DATA, &NRaceData::DestroyPools);
     // The areas' pools (and the dungeon blocks'); the map gives its areas back when it goes.
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_MAP_INSTANCES, &CArea::FreeInstancePools);
+    // GetDefaultFontResource (front-end globals): the chat and whisper lines take the default
+    // font through SetChatFontSource(&GetDefaultFontResource) once the globals hold it; until
+    // then every line is refused with the chat's "CANNOT_FIND_DEFAULT_FONT" log line.
     m_serverTimeSyncClock = GetAppMilliseconds();
     g_cameraManager.AddCamera(kEventCamera);
 }
@@ -434,8 +437,9 @@ void CPythonApplication::Destroy() {
     m_pythonSystem.SaveInterfaceStatus();
     // The event scripts are destroyed here.
     m_flyingManager.Destroy();
-    // The mini map, the text tails, the chat and the character instances are destroyed here,
-    // in that order.
+    // The mini map and the text tails are destroyed here, in that order.
+    m_pythonChat.Destroy();
+    // The character instances are destroyed here.
     m_raceManager.Destroy();
     // The ground items are destroyed here.
     m_itemManager.Destroy();

@@ -12,6 +12,10 @@
 #include "client/app/FrameScheduler.h"
 #include "client/app/MovieMan.h"
 #include "client/base/PythonSystem.h"
+#include "client/features/PythonChat.h"
+#include "client/features/PythonGuild.h"
+#include "client/features/PythonMessenger.h"
+#include "client/features/PythonQuest.h"
 #include "client/player/PythonNonPlayer.h"
 #include "client/player/PythonPlayer.h"
 #include "client/player/PythonSkill.h"
@@ -258,18 +262,22 @@ private:
     // The game connection (CPythonNetworkStream) goes here.
     CPythonPlayer m_pythonPlayer;
     CPythonIME m_pythonIME;
-    // The ground items, shops, exchange, chat and text tails (CPythonItem, CPythonShop,
-    // CPythonExchange, CPythonChat, CPythonTextTail) go here.
+    // The ground items, shops and exchange (CPythonItem, CPythonShop, CPythonExchange) go here.
+    CPythonChat m_pythonChat;
+    // The text tails (CPythonTextTail) go here.
     CPythonNonPlayer m_pythonNonPlayer;
     // The mini map, event scripts and background (CPythonMiniMap, CPythonEventManager,
     // CPythonBackground) go here.
     CPythonSkill m_pythonSkill;
     // The pet skills (CPythonSkillPet) go here.
     CPythonResource m_pythonResource;  // holds the resource manager
-    // Quests, messenger, whispers, sash, safe box, guild, change look, guild marks and the
-    // account connection (CPythonQuest, CPythonMessenger, CPythonWhisper, CPythonSash,
-    // CPythonSafeBox, CPythonGuild, CPythonChangeLook, CGuildMarkManager, CGuildMarkDownloader,
-    // CGuildMarkUploader, CAccountConnector) go here.
+    CPythonQuest m_pythonQuest;
+    CPythonMessenger m_pythonMessenger;
+    // The whisper renewal, sash and safe box (CPythonWhisper, CPythonSash, CPythonSafeBox) go
+    // here.
+    CPythonGuild m_pythonGuild;
+    // The change look, guild marks and the account connection (CPythonChangeLook,
+    // CGuildMarkManager, CGuildMarkDownloader, CGuildMarkUploader, CAccountConnector) go here.
     CGraphicDevice m_graphicDevice;
     CNetworkDevice m_networkDevice;
     CPythonSystem m_pythonSystem;

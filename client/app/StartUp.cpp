@@ -18,6 +18,8 @@
 #include "client/app/PythonApplicationModule.h"
 #include "client/app/PythonExceptionSender.h"
 #include "client/base/PythonSystem.h"
+#include "client/features/PythonMessengerModule.h"
+#include "client/features/PythonQuestModule.h"
 #include "client/player/PythonNonPlayerModule.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
@@ -110,8 +112,12 @@ void RegisterScriptModules() {
     initeffect();
     // fly: the projectile manager
     initsnd();
-    // eventMgr, shop, skill, petskill, quest, background, messenger, sash, changelook, safebox,
-    // whisper, guild, ServerStateChecker, renderTarget: each with its manager
+    // eventMgr, shop, skill, petskill: each with its manager
+    initquest();
+    // background: the background
+    initmessenger();
+    // sash, changelook, safebox, whisper, guild, ServerStateChecker, renderTarget: each with its
+    // manager
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#pragma once
+// What the chat and whisper tests run on: a recording graphics device, fonts of fixed metrics
+// (cell 16 pixels, advance 9), a test font as the chat font, the game clock in fixed steps the
+// test moves, and an application whose global time the test sets.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "client/features/ChatFont.h"
+#include "client/features/Whisper.h"
+#include "engine/base/Locale.h"
+#include "engine/base/Timer.h"
+#include "engine/graphics/GraphicText.h"
+#include "engine/script/AbstractApplication.h"
+#include "platform/text/FixedFont.h"
+#include "tests/support/GraphicDeviceFixture.h"
+
+namespace chattest {
+
+class ClockApplication final : public IAbstractApplication {
+public:
+    void GetMousePosition(POINT* point) override { *point = POINT{0, 0}; }
+    float GetGlobalTime() override { return time; }
+    float GetGlobalElapsedTime() override { return 0.0f; }
+    void SkipRenderBuffering(uint32_t) override {}
+    void SetServerTime(uint32_t) override {}
+    void SetCenterPosition(float, float, float) override {}
+    D3DXVECTOR3 GetCenterPosition() const override { return D3DXVECTOR3(0.0f, 0.0f, 0.0f); }
+    void SetEventCamera(const SCameraSetting&) override {}
+    void BlendEventCamera(const SCameraSetting&, float) override {}
+    void SetDefaultCamera() override {}
+    bool SetCursorNum(int) override { return true; }
+    int GetCursorMode() const override { return 0; }
+    void SetCursorVisible(bool, bool) override {}
+    void RunIMEUpdate() override {}
+    void RunIMETabEvent() override {}
+    void RunIMEReturnEvent() override {}
+    void RunIMEChangeCodePage() override {}
+    void RunIMEOpenCandidateList() override {}
+    void RunIMECloseCandidateList() override {}
+    void RunIMEOpenReadingWnd() override {}
+    void RunIMECloseReadingWnd() override {}
+
+    float time = 0.0f;
+};
+
+inline CGraphicText*& TestFont() {
+    static CGraphicText* font = nullptr;
+    return font;
+}
+
+class ChatFixture : public graphicstest::GraphicDeviceFixture {
+protected:
+    void SetUp() override {
+        GraphicDeviceFixture::SetUp();
+        ASSERT_EQ(Create(), CGraphicDevice::CREATE_OK);
+        SetDefaultCodePage(1252);
+        m_font = std::make_unique<CGraphicText>("face:16.fnt");
+        m_font->AddReference();
+        TestFont() = m_font.get();
+        SetChatFontSource([] { return TestFont(); });
+        m_timer.SetRealTimeMode(false);
+    }
+    void TearDown() override {
+        CWhisper::DestroySystem();  // pooled lines hold the font
+        SetChatFontSource(nullptr);
+        TestFont() = nullptr;
+        m_font->Release();
+        m_font.reset();
+        SetDefaultCodePage(0);
+        GraphicDeviceFixture::TearDown();
+    }
+
+    text::ScopedFixedFonts m_fonts;
+    std::unique_ptr<CGraphicText> m_font;
+    CTimer m_timer;
+    ClockApplication m_application;
+};
+
+}  // namespace chattest

@@ -6,4 +6,5 @@ class CGraphicText;
 
 using TChatFontSource = CGraphicText* (*)();
 void SetChatFontSource(TChatFontSource source);
-CGraphicText* GetChatFont();
+// Null, with the log line "<caller> - CANNOT_FIND_DEFAULT_FONT", when there is none.
+CGraphicText* GetChatFont(const char* caller);

@@ -40,6 +40,27 @@ void Walk(const char* text, size_t end, Match match, Found found) {
     }
 }
 
+template <typename Match>
+void StarOut(char* text, uint32_t length, Match match) {
+    const size_t end = TextEnd(text, length);
+    Walk(
+        text, end, [&](size_t offset) { return match(text, end, offset); },
+        [&](size_t offset, size_t matched) {
+            std::memset(text + offset, '*', matched);
+            return false;
+        });
+}
+
+template <typename Match>
+bool Finds(const char* text, uint32_t length, Match match) {
+    const size_t end = TextEnd(text, length);
+    bool found = false;
+    Walk(
+        text, end, [&](size_t offset) { return match(text, end, offset); },
+        [&](size_t, size_t) { return found = true; });
+    return found;
+}
+
 }  // namespace
 
 void CInsultChecker::Clear() {
@@ -116,41 +137,21 @@ void CInsultChecker::BuildIndex() {
 void CInsultChecker::FilterInsult(char* text, uint32_t length) {
     if (m_words.empty()) return;
     if (!m_indexReady) BuildIndex();
-    const size_t end = TextEnd(text, length);
-    Walk(
-        text, end, [&](size_t offset) { return MatchIndexed(text, end, offset); },
-        [&](size_t offset, size_t matched) {
-            std::memset(text + offset, '*', matched);
-            return false;
-        });
+    StarOut(text, length, [this](const char* t, size_t end, size_t offset) { return MatchIndexed(t, end, offset); });
 }
 
 bool CInsultChecker::IsInsultIn(const char* text, uint32_t length) {
     if (m_words.empty()) return false;
     if (!m_indexReady) BuildIndex();
-    const size_t end = TextEnd(text, length);
-    bool found = false;
-    Walk(
-        text, end, [&](size_t offset) { return MatchIndexed(text, end, offset); },
-        [&](size_t, size_t) { return found = true; });
-    return found;
+    return Finds(text, length,
+                 [this](const char* t, size_t end, size_t offset) { return MatchIndexed(t, end, offset); });
 }
 
 void CInsultChecker::FilterInsultByScan(char* text, uint32_t length) const {
-    const size_t end = TextEnd(text, length);
-    Walk(
-        text, end, [&](size_t offset) { return MatchByScan(text, end, offset); },
-        [&](size_t offset, size_t matched) {
-            std::memset(text + offset, '*', matched);
-            return false;
-        });
+    StarOut(text, length, [this](const char* t, size_t end, size_t offset) { return MatchByScan(t, end, offset); });
 }
 
 bool CInsultChecker::IsInsultInByScan(const char* text, uint32_t length) const {
-    const size_t end = TextEnd(text, length);
-    bool found = false;
-    Walk(
-        text, end, [&](size_t offset) { return MatchByScan(text, end, offset); },
-        [&](size_t, size_t) { return found = true; });
-    return found;
+    return Finds(text, length,
+                 [this](const char* t, size_t end, size_t offset) { return MatchByScan(t, end, offset); });
 }

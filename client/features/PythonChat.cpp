@@ -5,7 +5,6 @@
 
 #include "client/features/ChatFont.h"
 #include "client/features/Whisper.h"
-#include "engine/base/Log.h"
 #include "engine/base/Timer.h"
 #include "engine/script/AbstractApplication.h"
 #include "engine/script/PythonCall.h"
@@ -74,11 +73,8 @@ const CPythonChat::SChatSet* CPythonChat::GetChatSet(int id) const {
 }
 
 void CPythonChat::AppendChat(int type, const char* text) {
-    CGraphicText* font = GetChatFont();
-    if (!font) {
-        TraceError("CPythonChat::AppendChat - CANNOT_FIND_DEFAULT_FONT");
-        return;
-    }
+    CGraphicText* font = GetChatFont("CPythonChat::AppendChat");
+    if (!font) return;
     SChatLine* line = ms_linePool.Alloc();
     line->type = type;
     line->text.SetValue(text);

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "client/features/ChatFont.h"
-#include "engine/base/Log.h"
 
 namespace {
 
@@ -41,11 +40,8 @@ void CWhisper::DestroySystem() {
 }
 
 void CWhisper::AppendChat(int type, const char* text) {
-    CGraphicText* font = GetChatFont();
-    if (!font) {
-        TraceError("CWhisper::AppendChat - CANNOT_FIND_DEFAULT_FONT");
-        return;
-    }
+    CGraphicText* font = GetChatFont("CWhisper::AppendChat");
+    if (!font) return;
     SChatLine* line = ms_linePool.Alloc();
     line->text.SetValue(text);
     line->text.SetTextPointer(font);

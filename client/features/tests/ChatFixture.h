@@ -11,38 +11,11 @@
 #include "engine/base/Locale.h"
 #include "engine/base/Timer.h"
 #include "engine/graphics/GraphicText.h"
-#include "engine/script/AbstractApplication.h"
 #include "platform/text/FixedFont.h"
+#include "tests/support/FakeApplication.h"
 #include "tests/support/GraphicDeviceFixture.h"
 
 namespace chattest {
-
-class ClockApplication final : public IAbstractApplication {
-public:
-    void GetMousePosition(POINT* point) override { *point = POINT{0, 0}; }
-    float GetGlobalTime() override { return time; }
-    float GetGlobalElapsedTime() override { return 0.0f; }
-    void SkipRenderBuffering(uint32_t) override {}
-    void SetServerTime(uint32_t) override {}
-    void SetCenterPosition(float, float, float) override {}
-    D3DXVECTOR3 GetCenterPosition() const override { return D3DXVECTOR3(0.0f, 0.0f, 0.0f); }
-    void SetEventCamera(const SCameraSetting&) override {}
-    void BlendEventCamera(const SCameraSetting&, float) override {}
-    void SetDefaultCamera() override {}
-    bool SetCursorNum(int) override { return true; }
-    int GetCursorMode() const override { return 0; }
-    void SetCursorVisible(bool, bool) override {}
-    void RunIMEUpdate() override {}
-    void RunIMETabEvent() override {}
-    void RunIMEReturnEvent() override {}
-    void RunIMEChangeCodePage() override {}
-    void RunIMEOpenCandidateList() override {}
-    void RunIMECloseCandidateList() override {}
-    void RunIMEOpenReadingWnd() override {}
-    void RunIMECloseReadingWnd() override {}
-
-    float time = 0.0f;
-};
 
 inline CGraphicText*& TestFont() {
     static CGraphicText* font = nullptr;
@@ -74,7 +47,7 @@ protected:
     text::ScopedFixedFonts m_fonts;
     std::unique_ptr<CGraphicText> m_font;
     CTimer m_timer;
-    ClockApplication m_application;
+    testsupport::FakeApplication m_application;
 };
 
 }  // namespace chattest

@@ -110,7 +110,7 @@ TEST_F(PythonChatTest, EndPositionIsClampedAndAnEqualOneDoesNotArrange) {
 TEST_F(PythonChatTest, ViewSetsFadeOldLinesAndAllButTheNewestFour) {
     m_chat.CreateChatSet(0);
     m_chat.SetPosition(0, 10, 300);
-    m_application.time = 100.0f;
+    m_application.globalTime = 100.0f;
     AppendLines(5);
     m_chat.Update(0);
     // Five recent lines: the oldest fades, the newest four keep their alpha.
@@ -123,7 +123,7 @@ TEST_F(PythonChatTest, ViewSetsFadeOldLinesAndAllButTheNewestFour) {
     EXPECT_EQ(set->showing[4]->text.GetPosition().x, 10.0f);
 
     // After five seconds every line fades; a tenth per update leaves alpha 0.9^22 < 0.1.
-    m_application.time = 105.0f;
+    m_application.globalTime = 105.0f;
     for (int update = 2; update <= 21; ++update) m_chat.Update(0);
     EXPECT_EQ(m_chat.GetVisibleLineCount(0), 5);
     m_chat.Update(0);
@@ -135,7 +135,7 @@ TEST_F(PythonChatTest, ViewSetsFadeOldLinesAndAllButTheNewestFour) {
 
 TEST_F(PythonChatTest, CloseMakesViewSetsFadeAtOnce) {
     m_chat.CreateChatSet(1);
-    m_application.time = 50.0f;
+    m_application.globalTime = 50.0f;
     AppendLines(2);
     m_chat.Close();
     m_chat.Update(1);
@@ -204,7 +204,7 @@ TEST_F(PythonChatTest, SetsWithoutTheirOwnColourShareOne) {
     m_chat.CreateChatSet(6);
     m_chat.CreateChatSet(0);
     AppendLines(1);
-    m_application.time = 10.0f;
+    m_application.globalTime = 10.0f;
     m_chat.Update(5);
     m_chat.Update(6);  // fades the same colour again
     const CPythonChat::SChatSet* six = m_chat.GetChatSet(6);

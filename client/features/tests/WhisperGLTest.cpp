@@ -10,8 +10,6 @@
 #include "client/features/Whisper.h"
 #include "engine/base/Locale.h"
 #include "engine/graphics/GraphicText.h"
-#include "engine/graphics/Screen.h"
-#include "engine/graphics/StateManager.h"
 #include "tests/support/GLScreenFixture.h"
 
 namespace {
@@ -45,23 +43,11 @@ TEST_F(WhisperGLTest, NothingIsDrawnOutsideTheBox) {
     whisper->SetBoxSize(static_cast<float>(kBox.right - kBox.left), static_cast<float>(kBox.bottom - kBox.top));
     for (int i = 0; i < 6; ++i) whisper->AppendChat(0, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW MMMMMMMM");
 
-    CScreen::SetClearColor(0.0f, 0.0f, 0.0f);
-    CScreen::SetOrtho2D(static_cast<float>(kWidth), static_cast<float>(kHeight), 400.0f);
-    ASSERT_TRUE(CScreen::Begin());
-    CScreen::Clear();
-    CStateManager& states = CStateManager::Instance();
-    states.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    states.SetRenderState(D3DRS_ZENABLE, FALSE);
-    states.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    whisper->Render(static_cast<float>(kBox.left), static_cast<float>(kBox.top));
-    states.SetTexture(0, nullptr);
-    CScreen::End();
-    CScreen::Show();
-
     std::vector<DWORD> pixels;
-    UINT width = 0, height = 0;
-    ASSERT_TRUE(ReadGLPresentedImage(CGraphicBase::Device, &width, &height, &pixels));
-    ASSERT_EQ(width, static_cast<UINT>(kWidth));
+    ASSERT_NO_FATAL_FAILURE(DrawFrame2D(
+        kWidth, kHeight,
+        [&](CStateManager&) { whisper->Render(static_cast<float>(kBox.left), static_cast<float>(kBox.top)); },
+        &pixels));
     int inside = 0, outside = 0;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {

@@ -13,7 +13,13 @@ inline uint8_t Fold(char c) {
     return byte >= 'A' && byte <= 'Z' ? static_cast<uint8_t>(byte + ('a' - 'A')) : byte;
 }
 
-inline uint32_t PairKey(uint8_t first, uint8_t second) { return static_cast<uint32_t>(first) << 8 | second; }
+// The bucket of a word's first two folded bytes: 4,096 buckets, so pairs may share one (the
+// comparison of the whole word tells them apart).
+constexpr uint32_t kBucketBits = 12;
+constexpr uint32_t kBucketCount = 1u << kBucketBits;
+inline uint32_t PairKey(uint8_t first, uint8_t second) {
+    return ((static_cast<uint32_t>(first) << 8 | second) * 40503u >> 4) & (kBucketCount - 1);
+}
 
 // Where the text ends: at `length` or at its first zero.
 size_t TextEnd(const char* text, uint32_t length) {
@@ -109,7 +115,7 @@ size_t CInsultChecker::MatchIndexed(const char* text, size_t end, size_t offset)
 }
 
 void CInsultChecker::BuildIndex() {
-    constexpr uint32_t kKeys = 256 * 256;
+    constexpr uint32_t kKeys = kBucketCount;
     m_singleByteWord.assign(256, kNoWord);
     m_bucketStarts.assign(kKeys + 1, 0);
     const auto words = static_cast<uint32_t>(m_words.size());

@@ -7,8 +7,8 @@
 // zero byte, whichever comes first, and nothing before or past that is read or written.
 //
 // The words are indexed by their first two folded bytes (one-byte words apart), so a place is
-// tried only against the words that can start there; the plain scan over every word is kept as
-// the reference the tests and the fuzz target compare with.
+// tried only against the few words that can start there; the plain scan over every word is kept
+// as the reference the tests and the fuzz target compare with.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,8 +44,8 @@ private:
     std::vector<uint32_t> m_starts{0};
     std::vector<std::string> m_words;  // as given, in list order
 
-    // Words of two bytes or more by their first two folded bytes: the bucket of key k is
-    // m_bucketWords[m_bucketStarts[k] .. m_bucketStarts[k + 1]), in list order.
+    // Words of two bytes or more by a hash of their first two folded bytes: the bucket of key k
+    // is m_bucketWords[m_bucketStarts[k] .. m_bucketStarts[k + 1]), in list order.
     std::vector<uint32_t> m_bucketStarts;
     std::vector<uint32_t> m_bucketWords;
     // The first one-byte word of each folded byte.

@@ -1,7 +1,8 @@
-// The insult checker against its plain scan. The first byte picks the code page (bit 0: 949,
-// else 1252; bit 1: the length handed over is one less than the text); the words follow, one a
-// line, up to the first 0xFF byte; the rest is the text. The indexed and the plain answers must
-// agree, and nothing past the length may change.
+// The insult checker against its plain scan, under the double-byte code page 949 (setting a
+// code page looks a font face up, too slow to switch per input; the single-byte walk is the
+// simpler one). The first byte's bit 1 hands over a length one less than the text; the words
+// follow, one a line, up to the first 0xFF byte; the rest is the text. The indexed and the plain
+// answers must agree, and nothing past the length may change.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,9 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view list = rest.substr(0, split);
     const std::string_view text = split == std::string_view::npos ? std::string_view() : rest.substr(split + 1);
 
-    static uint32_t codePage = 0;
-    const uint32_t wanted = (selector & 1) ? 949 : 1252;
-    if (codePage != wanted) SetDefaultCodePage(codePage = wanted);
+    // Once per process; the code page is stored whether or not a face is found for it.
+    static const bool ready = [] {
+        SetDefaultCodePage(949);
+        return true;
+    }();
+    (void)ready;
 
     CInsultChecker checker;
     size_t start = 0;

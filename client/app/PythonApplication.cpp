@@ -120,6 +120,9 @@ CPythonApplication::CPythonApplication() {
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_RACE_DATA, &NRaceData::DestroyPools);
     // The areas' pools (and the dungeon blocks'); the map gives its areas back when it goes.
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_MAP_INSTANCES, &CArea::FreeInstancePools);
+    // GetDefaultFontResource (front-end globals): the chat and whisper lines take the default
+    // font through SetChatFontSource(&GetDefaultFontResource) once the globals hold it; until
+    // then every line is refused with the chat's "CANNOT_FIND_DEFAULT_FONT" log line.
     m_serverTimeSyncClock = GetAppMilliseconds();
     g_cameraManager.AddCamera(kEventCamera);
 }
@@ -472,7 +475,7 @@ void CPythonApplication::Destroy() {
     m_flyingManager.Destroy();
     // The mini map is destroyed here.
     m_pythonTextTail.Destroy();
-    // The chat is destroyed here.
+    m_pythonChat.Destroy();
     m_pythonCharacterManager.Destroy();
     m_raceManager.Destroy();
     m_pythonItem.Destroy();

@@ -15,6 +15,10 @@
 #include "client/character/PythonBackground.h"
 #include "client/character/PythonCharacterManager.h"
 #include "client/character/PythonTextTail.h"
+#include "client/features/PythonChat.h"
+#include "client/features/PythonGuild.h"
+#include "client/features/PythonMessenger.h"
+#include "client/features/PythonQuest.h"
 #include "client/player/PythonItem.h"
 #include "client/player/PythonNonPlayer.h"
 #include "client/player/PythonPlayer.h"
@@ -265,7 +269,8 @@ private:
     CPythonPlayer m_pythonPlayer;
     CPythonIME m_pythonIME;
     CPythonItem m_pythonItem;
-    // The shops, exchange and chat (CPythonShop, CPythonExchange, CPythonChat) go here.
+    // The shops and exchange (CPythonShop, CPythonExchange) go here.
+    CPythonChat m_pythonChat;
     CPythonTextTail m_pythonTextTail;
     CPythonNonPlayer m_pythonNonPlayer;
     // The mini map and the event scripts (CPythonMiniMap, CPythonEventManager) go here.
@@ -273,10 +278,13 @@ private:
     CPythonSkill m_pythonSkill;
     // The pet skills (CPythonSkillPet) go here.
     CPythonResource m_pythonResource;  // holds the resource manager
-    // Quests, messenger, whispers, sash, safe box, guild, change look, guild marks and the
-    // account connection (CPythonQuest, CPythonMessenger, CPythonWhisper, CPythonSash,
-    // CPythonSafeBox, CPythonGuild, CPythonChangeLook, CGuildMarkManager, CGuildMarkDownloader,
-    // CGuildMarkUploader, CAccountConnector) go here.
+    CPythonQuest m_pythonQuest;
+    CPythonMessenger m_pythonMessenger;
+    // The whisper renewal, sash and safe box (CPythonWhisper, CPythonSash, CPythonSafeBox) go
+    // here.
+    CPythonGuild m_pythonGuild;
+    // The change look, guild marks and the account connection (CPythonChangeLook,
+    // CGuildMarkManager, CGuildMarkDownloader, CGuildMarkUploader, CAccountConnector) go here.
     CGraphicDevice m_graphicDevice;
     CNetworkDevice m_networkDevice;
     CPythonSystem m_pythonSystem;

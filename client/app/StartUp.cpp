@@ -25,6 +25,8 @@
 #include "client/character/PythonCharacterManagerModule.h"
 #include "client/character/PythonCharacterModule.h"
 #include "client/character/PythonTextTailModule.h"
+#include "client/features/PythonMessengerModule.h"
+#include "client/features/PythonQuestModule.h"
 #include "client/player/PythonItemModule.h"
 #include "client/player/PythonNonPlayerModule.h"
 #include "engine/base/FilePath.h"
@@ -129,10 +131,12 @@ void RegisterScriptModules() {
     initfly();
     initsnd();
     initeventMgr();
-    // shop, skill, petskill, quest: each with its manager
+    // shop, skill, petskill: each with its manager
+    initquest();
     initbackground();
-    // messenger, sash, changelook, safebox, whisper, guild, ServerStateChecker, renderTarget:
-    // each with its manager
+    initmessenger();
+    // sash, changelook, safebox, whisper, guild, ServerStateChecker, renderTarget: each with its
+    // manager
 }
 
 }  // namespace

@@ -109,6 +109,15 @@ def WriteImages(folder):
         WriteTga(os.path.join(folder, 'button_%s.tga' % state), 104, 28, ButtonPixel(104, 28, fill, edge))
 
 
+def WriteDropEffect(folder):
+    # The effect the ground items load when the window is made, under the name the client asks
+    # for: an empty effect (no items are dropped in the sample yet).
+    path = os.path.join(folder, 'd:', 'dorn work', 'effect', 'etc', 'dropitem', 'dropitem.mse')
+    os.makedirs(os.path.dirname(path))
+    with open(path, 'w') as effect:
+        effect.write('BoundingSphereRadius 0\n')
+
+
 def CopyProgram(source, destination):
     shutil.copyfile(source, destination)
     os.chmod(destination, 0755)
@@ -150,6 +159,8 @@ def main():
         shutil.copytree(os.path.join(source, folder), files, ignore=shutil.ignore_patterns('*.pyc'))
         if pack == 'ui':
             WriteImages(os.path.join(files, 'images'))
+        if pack == 'root':
+            WriteDropEffect(files)
         command = [options.packbuilder, '--out', os.path.join(out, 'pack', pack + '.velmarix'), '--folder', files]
         if prefix:
             command += ['--prefix', prefix]

@@ -7,6 +7,7 @@
 #include "client/base/AppModuleValues.h"
 #include "client/base/FrontEndGlobals.h"
 #include "client/base/LocaleService.h"
+#include "client/features/ChatFont.h"
 #include "engine/base/Log.h"
 #include "engine/base/ResourceManager.h"
 #include "engine/base/TextFileLoader.h"
@@ -120,9 +121,8 @@ CPythonApplication::CPythonApplication() {
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_RACE_DATA, &NRaceData::DestroyPools);
     // The areas' pools (and the dungeon blocks'); the map gives its areas back when it goes.
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_MAP_INSTANCES, &CArea::FreeInstancePools);
-    // GetDefaultFontResource (front-end globals): the chat and whisper lines take the default
-    // font through SetChatFontSource(&GetDefaultFontResource) once the globals hold it; until
-    // then every line is refused with the chat's "CANNOT_FIND_DEFAULT_FONT" log line.
+    // Chat and whisper lines are drawn with the front end's default font.
+    SetChatFontSource(&GetDefaultFontResource);
     m_serverTimeSyncClock = GetAppMilliseconds();
     g_cameraManager.AddCamera(kEventCamera);
 }

@@ -8,6 +8,7 @@
 #include "client/base/FrontEndGlobals.h"
 #include "client/base/LocaleService.h"
 #include "client/base/PythonSystem.h"
+#include "client/character/AbstractGuild.h"
 #include "client/character/InstanceBase.h"
 #include "engine/base/Locale.h"
 #include "engine/base/Log.h"
@@ -173,9 +174,9 @@ void CPythonTextTail::RegisterCharacterTextTail(uint32_t guildId, uint8_t guildR
         // CGuildMarkManager::GetMarkID (guild id): a guild with a mark (not 0xFFFFFFFF) shows
         // cell id % 1280 of mark image id / 1280 (SetImageFileName, Load, SetIndex); until the
         // guild marks exist no sheet is loaded and the mark stays empty.
-        // CPythonGuild::GetGuildName (guild id): until the guild list exists every guild is
-        // unknown.
-        std::string guildName = "Noname";
+        std::string guildName;
+        const IAbstractGuild* guilds = IAbstractGuild::InstancePtr();
+        if (!guilds || !guilds->GetGuildName(guildId, &guildName)) guildName = "Noname";
         if (guildRole == 3)
             guildName = "|cff00ccff[Lider] |cffffffff- |cffffcc00 " + guildName;
         else if (guildRole == 2)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "client/character/ActorInstanceBackground.h"
+#include "client/character/PythonTextTail.h"
 #include "client/player/PythonNonPlayer.h"
 #include "client/player/PythonSkill.h"
 #include "client/player/TruncateToInt32.h"
@@ -143,9 +144,8 @@ void CPythonItem::CreateItem(uint32_t vid, uint32_t vnum, uint32_t firstSocket, 
         m_pool.Free(record);
         return;
     }
-    // CPythonTextTail::RegisterItemTextTail (vid, MakeLabelText(*item, firstSocket), &model): the
-    // item's label comes with the text tails.
-    (void)firstSocket;
+    if (CPythonTextTail* tails = CPythonTextTail::InstancePtr())
+        tails->RegisterItemTextTail(vid, MakeLabelText(*item, firstSocket).c_str(), &model);
 }
 
 void CPythonItem::__SetDropPose(SGroundItemInstance& record, const D3DXVECTOR3& normal) {
@@ -181,8 +181,7 @@ void CPythonItem::SetOwnership(uint32_t vid, const char* name) {
     const auto found = m_groundItems.find(vid);
     if (found == m_groundItems.end()) return;
     found->second->owner = name ? name : "";
-    // CPythonTextTail::SetItemTextTailOwner (vid, name): the label shows the owner with the text
-    // tails.
+    if (CPythonTextTail* tails = CPythonTextTail::InstancePtr()) tails->SetItemTextTailOwner(vid, name ? name : "");
 }
 
 bool CPythonItem::GetOwnership(uint32_t vid, const char** name) const {
@@ -203,12 +202,12 @@ void CPythonItem::DeleteItem(uint32_t vid) {
     found->second->Clear();
     m_pool.Free(found->second);
     m_groundItems.erase(found);
-    // CPythonTextTail::DeleteItemTextTail (vid): the label goes with the text tails.
+    if (CPythonTextTail* tails = CPythonTextTail::InstancePtr()) tails->DeleteItemTextTail(vid);
 }
 
 void CPythonItem::DeleteAllItems() {
     for (auto& [vid, record] : m_groundItems) {
-        // CPythonTextTail::DeleteItemTextTail (vid): the label goes with the text tails.
+        if (CPythonTextTail* tails = CPythonTextTail::InstancePtr()) tails->DeleteItemTextTail(vid);
         record->Clear();
         m_pool.Free(record);
     }
@@ -280,9 +279,11 @@ void CPythonItem::Update(const POINT& mouse) {
 uint32_t CPythonItem::__PickItem(const POINT& mouse) const {
     for (const auto& [vid, record] : m_groundItems)
         if (record->model.Intersect(nullptr, nullptr, nullptr)) return vid;
-    // CPythonTextTail::PickItemTextTail (mouse.x, mouse.y): the label under the mouse answers
-    // once the text tails come.
-    (void)mouse;
+    // Otherwise the label under the mouse answers.
+    if (CPythonTextTail* tails = CPythonTextTail::InstancePtr()) {
+        const uint32_t vid = tails->PickItemTextTail(mouse.x, mouse.y);
+        if (vid != CPythonTextTail::kNoPick) return vid;
+    }
     return kNoVid;
 }
 

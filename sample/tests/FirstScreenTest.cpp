@@ -13,6 +13,7 @@
 #include "client/app/PythonApplicationModule.h"
 #include "client/app/tests/ApplicationFixture.h"
 #include "client/base/LocaleService.h"
+#include "client/player/PythonItem.h"
 #include "engine/ui/GraphicModules.h"
 #include "engine/ui/PythonIME.h"
 #include "engine/ui/WindowManagerModule.h"
@@ -47,6 +48,8 @@ testsupport::PackedFiles::TEntries SampleFiles() {
     const std::vector<uint8_t> atlas = testsupport::ReadWholeFile((kRoot / "locale/english/atlasinfo.txt").string());
     entries.emplace_back(std::string(LocaleService_GetLocalePath()) + "/atlasinfo.txt",
                          std::string(atlas.begin(), atlas.end()));
+    // The empty drop effect the sample's root pack holds for the ground items.
+    entries.emplace_back(CPythonItem::kDropEffectFileName, "BoundingSphereRadius 0\n");
     return entries;
 }
 

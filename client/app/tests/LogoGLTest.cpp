@@ -37,9 +37,11 @@ TEST(LogoGLTest, TheMoviePlaysFittedIntoTheWindow) {
     ASSERT_TRUE(testsupport::WriteSolidColorMovie(folder / "logo.mpg", testsupport::MovieFormat::MpegProgramStream, 160,
                                                   60, {0x2040E0, 0x20C040}, 25, 0x2040E0));
     testsupport::ScopedCurrentFolder current(folder.Path());
-    // The drop effect the ground items load when the window is made.
+    // The drop effect the ground items load when the window is made, and the atlas the
+    // background reads.
     testsupport::PackedFiles packs(
-        testsupport::PackedFiles::TEntries{{CPythonItem::kDropEffectFileName, "BoundingSphereRadius 0\n"}});
+        testsupport::PackedFiles::TEntries{{CPythonItem::kDropEffectFileName, "BoundingSphereRadius 0\n"},
+                                           {"locale/dorn/atlasinfo.txt", "map_test 0 0 1 1\n"}});
     CAllowListInstallationFiles files(folder.Path());
     files.Allow("logo.mpg");
     testsupport::ScopedInstallationFiles installation(files);

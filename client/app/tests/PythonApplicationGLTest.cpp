@@ -23,9 +23,11 @@ TEST(PythonApplicationGLTest, CreatesRunsFramesAndDestroysInOrder) {
     testsupport::ScopedCurrentFolder current(folder.Path());
 
     std::string why;
-    // The drop effect the ground items load when the window is made.
+    // The drop effect the ground items load when the window is made, and the atlas the
+    // background reads.
     testsupport::PackedFiles packs(
-        testsupport::PackedFiles::TEntries{{CPythonItem::kDropEffectFileName, "BoundingSphereRadius 0\n"}});
+        testsupport::PackedFiles::TEntries{{CPythonItem::kDropEffectFileName, "BoundingSphereRadius 0\n"},
+                                           {"locale/dorn/atlasinfo.txt", "map_test 0 0 1 1\n"}});
     std::unique_ptr<CPythonApplication> application = apptest::CreateGLApplication(&why);
     ASSERT_NE(application, nullptr) << why << "\n" << errors.Text();
     const HWND hwnd = application->GetWindowHandle();

@@ -16,6 +16,7 @@
 #include "client/player/PythonNonPlayer.h"
 #include "client/player/PythonPlayer.h"
 #include "client/player/PythonSkill.h"
+#include "client/player/PythonSkillPet.h"
 #include "engine/base/NetworkDevice.h"
 #include "engine/base/Timer.h"
 #include "engine/effect/EffectManager.h"
@@ -265,7 +266,7 @@ private:
     // The mini map, event scripts and background (CPythonMiniMap, CPythonEventManager,
     // CPythonBackground) go here.
     CPythonSkill m_pythonSkill;
-    // The pet skills (CPythonSkillPet) go here.
+    CPythonSkillPet m_pythonSkillPet;
     CPythonResource m_pythonResource;  // holds the resource manager
     // Quests, messenger, whispers, sash, safe box, guild, change look, guild marks and the
     // account connection (CPythonQuest, CPythonMessenger, CPythonWhisper, CPythonSash,

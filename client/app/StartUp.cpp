@@ -20,6 +20,7 @@
 #include "client/base/PythonSystem.h"
 #include "client/character/PythonCharacterManager.h"
 #include "client/player/PythonNonPlayerModule.h"
+#include "client/player/PythonSkillPetModule.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
 #include "engine/base/LZObject.h"
@@ -117,7 +118,9 @@ void RegisterScriptModules() {
     initeffect();
     // fly: the projectile manager
     initsnd();
-    // eventMgr, shop, skill, petskill, quest, background, messenger, sash, changelook, safebox,
+    // eventMgr, shop, skill: each with its manager
+    initpetskill();
+    // quest, background, messenger, sash, changelook, safebox,
     // whisper, guild, ServerStateChecker, renderTarget: each with its manager
 }
 

@@ -15,6 +15,7 @@
 #include "client/character/PythonCharacterManager.h"
 #include "client/player/PythonNonPlayer.h"
 #include "client/player/PythonPlayer.h"
+#include "client/player/PythonSash.h"
 #include "client/player/PythonSkill.h"
 #include "client/player/PythonSkillPet.h"
 #include "engine/base/NetworkDevice.h"
@@ -268,9 +269,11 @@ private:
     CPythonSkill m_pythonSkill;
     CPythonSkillPet m_pythonSkillPet;
     CPythonResource m_pythonResource;  // holds the resource manager
-    // Quests, messenger, whispers, sash, safe box, guild, change look, guild marks and the
-    // account connection (CPythonQuest, CPythonMessenger, CPythonWhisper, CPythonSash,
-    // CPythonSafeBox, CPythonGuild, CPythonChangeLook, CGuildMarkManager, CGuildMarkDownloader,
+    // Quests, messenger and whispers (CPythonQuest, CPythonMessenger, CPythonWhisper) go here.
+    CPythonSash m_pythonSash;
+    // The safe box and guild (CPythonSafeBox, CPythonGuild) go here.
+    CPythonChangeLook m_pythonChangeLook;
+    // The guild marks and the account connection (CGuildMarkManager, CGuildMarkDownloader,
     // CGuildMarkUploader, CAccountConnector) go here.
     CGraphicDevice m_graphicDevice;
     CNetworkDevice m_networkDevice;

@@ -20,6 +20,8 @@
 #include "client/base/PythonSystem.h"
 #include "client/character/PythonCharacterManager.h"
 #include "client/player/PythonNonPlayerModule.h"
+#include "client/player/PythonProfilerModule.h"
+#include "client/player/PythonSashModule.h"
 #include "client/player/PythonSkillPetModule.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
@@ -101,7 +103,9 @@ void RegisterScriptModules() {
     // chr, chrmgr: characters and the character manager
     // player, item: the player, the item table
     initnonplayer();
-    // exchange, chat, textTail, net, miniMap, profiler, event: each with its manager
+    // exchange, chat, textTail, net, miniMap: each with its manager
+    initprofiler();
+    // event: the event scripts
     SEffectModuleHooks effectHooks;
     // effect.CreateEffect places its effect at the character the chr module selected.
     effectHooks.selectedCharacterPosition = [](D3DXVECTOR3& position) {
@@ -120,8 +124,10 @@ void RegisterScriptModules() {
     initsnd();
     // eventMgr, shop, skill: each with its manager
     initpetskill();
-    // quest, background, messenger, sash, changelook, safebox,
-    // whisper, guild, ServerStateChecker, renderTarget: each with its manager
+    // quest, background, messenger: each with its manager
+    initsash();
+    initchangelook();
+    // safebox, whisper, guild, ServerStateChecker, renderTarget: each with its manager
 }
 
 }  // namespace

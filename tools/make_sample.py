@@ -4,7 +4,7 @@
 #   <out>/python27.zip             the script library
 #   <out>/lib/*.pyc                the library files the client looks for at start
 #   <out>/pack/index               the pack list (sample/index)
-#   <out>/pack/root.velmarix       sample/root/ (system.py)
+#   <out>/pack/root.velmarix       sample/root/ (system.py and the locale's atlas of map origins)
 #   <out>/pack/ui.velmarix         sample/ui/ as the entries "ui/...", and the images of the first
 #                                  screen drawn here as "ui/images/*.tga"
 #   <out>/locale.cfg, torva2.cfg   the locale and the settings (windowed 800x600)

@@ -5,6 +5,7 @@
 
 #include "client/app/WebPage.h"
 #include "client/base/AppModuleValues.h"
+#include "client/base/FrontEndGlobals.h"
 #include "client/base/LocaleService.h"
 #include "engine/base/Log.h"
 #include "engine/base/ResourceManager.h"
@@ -40,8 +41,6 @@ CCameraManager g_cameraManager;
 constexpr uint32_t kSkipRenderBufferingMilliseconds = 3000;
 constexpr float kFieldOfView = 30.0f;
 constexpr float kNearDistance = 100.0f;
-// The far clip of a background without a map.
-constexpr float kMaplessFarClip = 50000.0f;
 constexpr uint32_t kUpdateTimesThreshold = 5;
 constexpr uint32_t kRenderTimesThreshold = 3;
 constexpr int kCursorResource = 102;
@@ -100,14 +99,15 @@ SDeviceCreateResult InterpretDeviceCreateResult(uint32_t result) {
 
 CPythonApplication::CPythonApplication() {
     ms_instance = this;
-    // CPythonBackground: the flying manager is given the background as its terrain here
-    // (m_flyingManager.SetTerrain), so projectiles can hit the ground.
+    // Projectiles hit the background's ground.
+    m_flyingManager.SetTerrain(&m_pythonBackground);
     InstallCrashLog();
     m_timer.SetRealTimeMode(false);
     // The settings switch the cursor through the application; the hook dies with it (the
     // settings are a member).
     m_pythonSystem.SetCursorModeHook(
         [this](bool software) { SetCursorMode(software ? CURSOR_MODE_SOFTWARE : CURSOR_MODE_HARDWARE); });
+    m_pythonSystem.SetShadowLevelHook([this] { m_pythonBackground.RefreshShadowLevel(); });
     // The world actors' pools, emptied by the resource registry at shutdown; the weapon traces
     // go first among the traces.
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_PROJECTILE_INSTANCES, &CFlyingInstance::DestroyPool);
@@ -166,7 +166,9 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
                       static_cast<int>(m_pythonSystem.GetBPP()), static_cast<int>(m_pythonSystem.GetFrequency())))
         return false;
     CGrannyModelInstance::ReservePools();
-    // The map manager is told about software tiling here.
+    // Automatic tiling: in software exactly when the device has no hardware vertex shader.
+    m_pythonBackground.EnableSoftwareTiling(m_pythonSystem.IsAutoTiling() ? !CGraphicBase::HasHardwareVertexShader()
+                                                                          : m_pythonSystem.IsSoftwareTiling());
 
     Show(true);
     if (m_isDesktopMode) {
@@ -185,9 +187,10 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
     }
     // Without a hardware vertex shader every model draws at its lowest level of detail.
     if (!CGraphicBase::HasHardwareVertexShader()) CGrannyLODController::SetMinLODMode(true);
-    // The ground-item drop effect is loaded and the default font forgotten here.
+    // The ground-item drop effect is loaded here.
+    ForgetDefaultFont();
     m_pythonIME.Create(GetWindowHandle());
-    // The text tails are initialised here.
+    m_pythonTextTail.Initialize();
     m_lightManager.Initialize();
     // The image-instance pool reserves its 32 instances here.
     // The desktop keeps no sticky-keys settings for the program to change and give back.
@@ -270,10 +273,11 @@ bool CPythonApplication::RenderFrame() {
     bool drawable = false;
     if (!m_isMinimized) {
         if (CScreen::IsLostDevice()) {
-            // The background's character shadow texture and the render targets' device objects
-            // are released here.
+            // The render targets' device objects are released here.
+            m_pythonBackground.ReleaseCharacterShadowTexture();
             if (CScreen::RestoreDevice()) {
                 // ... and made again here.
+                m_pythonBackground.CreateCharacterShadowTexture();
                 drawable = true;
             }
         } else {
@@ -300,15 +304,11 @@ bool CPythonApplication::RenderFrame() {
     }
     m_frameScheduler.AddFaces(faces);
     m_lastFarClip = m_farClip.OnFrameRendered(now, now - renderStart, faces);
-    // The background's view distance set 0 takes the far clip here.
+    m_pythonBackground.SetViewDistanceSet(CPythonBackground::DISTANCE0, m_lastFarClip);
     return true;
 }
 
-float CPythonApplication::GetBackgroundFarClip() const {
-    // The background answers its selected view distance's far clip; there is none yet, so no
-    // map either, and a background without a map answers this.
-    return kMaplessFarClip;
-}
+float CPythonApplication::GetBackgroundFarClip() { return m_pythonBackground.GetFarClip(); }
 
 void CPythonApplication::SetGamePerspective() {
     CScreen::SetPerspective(kFieldOfView, m_windowManager.GetAspect(), kNearDistance, GetBackgroundFarClip());
@@ -332,7 +332,7 @@ void CPythonApplication::UpdateGame() {
     D3DXVECTOR3 mainPosition;
     m_pythonPlayer.GetMainCharacterPosition(&mainPosition);
     times[step++] = GetAppMilliseconds();
-    // The background updates at the main position here.
+    m_pythonBackground.Update(mainPosition.x, mainPosition.y, mainPosition.z);
     times[step++] = GetAppMilliseconds();
     m_gameEventManager.SetCenterPosition(mainPosition.x, mainPosition.y, mainPosition.z);
     m_gameEventManager.Update();
@@ -370,19 +370,31 @@ void CPythonApplication::RenderGame() {
         m_pythonGraphic.GetCullingManager().Process();
         m_pythonCharacterManager.Deform();
         m_effectManager.Update();
-        // The render targets' models update, and the background draws the character shadow
-        // texture here.
+        // The render targets' models update here.
+        m_pythonBackground.RenderCharacterShadowToTexture();
         m_pythonGraphic.SetGameRenderState();
         m_pythonGraphic.PushState();
         SetPickingCursorPosition();
-        // The background (sky, lens flare, clouds, the map, water, snow, its effects, with the
-        // characters and the render targets' models between its lights) draws here; until it
-        // does, the characters draw alone.
+        m_pythonBackground.RenderSky();
+        m_pythonBackground.RenderBeforeLensFlare();
+        m_pythonBackground.RenderCloud();
+        m_pythonBackground.BeginEnvironment();
+        m_pythonBackground.Render();
+        m_pythonBackground.SetCharacterDirLight();
         m_pythonCharacterManager.Render();
+        // The render targets' models in the scene draw here, in the character light.
+        m_pythonBackground.SetBackgroundDirLight();
+        m_pythonBackground.RenderWater();
+        m_pythonBackground.RenderSnow();
+        m_pythonBackground.RenderEffect();
+        m_pythonBackground.EndEnvironment();
         m_effectManager.Render();
         // The ground items draw here.
         m_flyingManager.Render();
-        // The objects hiding the player and the lens flare after the scene draw here.
+        m_pythonBackground.BeginEnvironment();
+        m_pythonBackground.RenderPCBlocker();
+        m_pythonBackground.EndEnvironment();
+        m_pythonBackground.RenderAfterLensFlare();
         return;
     }
 
@@ -393,26 +405,44 @@ void CPythonApplication::RenderGame() {
     times[step++] = GetAppMilliseconds();
     m_effectManager.Update();
     times[step++] = GetAppMilliseconds();
-    // The background draws the character shadow texture here.
+    m_pythonBackground.RenderCharacterShadowToTexture();
     times[step++] = GetAppMilliseconds();
     m_pythonGraphic.SetGameRenderState();
     SetGamePerspective();
     times[step++] = GetAppMilliseconds();
     m_pythonGraphic.GetCullingManager().Process();
     times[step++] = GetAppMilliseconds();
-    // The sky, the lens flare, the clouds and the map draw here, one step each; then the
-    // characters; then the water and the background's effects, one step each.
-    for (int i = 0; i < 4; ++i) times[step++] = GetAppMilliseconds();
+    m_pythonBackground.RenderSky();
+    times[step++] = GetAppMilliseconds();
+    m_pythonBackground.RenderBeforeLensFlare();
+    times[step++] = GetAppMilliseconds();
+    m_pythonBackground.RenderCloud();
+    times[step++] = GetAppMilliseconds();
+    m_pythonBackground.BeginEnvironment();
+    m_pythonBackground.Render();
+    times[step++] = GetAppMilliseconds();
+    m_pythonBackground.SetCharacterDirLight();
     m_pythonCharacterManager.Render();
-    for (int i = 0; i < 3; ++i) times[step++] = GetAppMilliseconds();
+    m_pythonBackground.SetBackgroundDirLight();
+    times[step++] = GetAppMilliseconds();
+    m_pythonBackground.RenderWater();
+    m_pythonBackground.RenderSnow();
+    times[step++] = GetAppMilliseconds();
+    m_pythonBackground.RenderEffect();
+    m_pythonBackground.EndEnvironment();
+    times[step++] = GetAppMilliseconds();
     m_effectManager.Render();
     times[step++] = GetAppMilliseconds();
     // The ground items draw here.
     times[step++] = GetAppMilliseconds();
     m_flyingManager.Render();
     times[step++] = GetAppMilliseconds();
-    // The objects hiding the player and the lens flare after the scene draw here, one step each.
-    for (int i = 0; i < 2; ++i) times[step++] = GetAppMilliseconds();
+    m_pythonBackground.BeginEnvironment();
+    m_pythonBackground.RenderPCBlocker();
+    m_pythonBackground.EndEnvironment();
+    times[step++] = GetAppMilliseconds();
+    m_pythonBackground.RenderAfterLensFlare();
+    times[step++] = GetAppMilliseconds();
     if (IsPressed(DIK_Z)) {
         if (CStateManager* states = CStateManager::InstancePtr()) states->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
     }
@@ -438,15 +468,17 @@ void CPythonApplication::Destroy() {
     m_pythonSystem.SaveInterfaceStatus();
     // The event scripts are destroyed here.
     m_flyingManager.Destroy();
-    // The mini map, the text tails and the chat are destroyed here, in that order.
+    // The mini map is destroyed here.
+    m_pythonTextTail.Destroy();
+    // The chat is destroyed here.
     m_pythonCharacterManager.Destroy();
     m_raceManager.Destroy();
     // The ground items are destroyed here.
     m_itemManager.Destroy();
-    // The background is destroyed here.
+    m_pythonBackground.Destroy();
     m_effectManager.Destroy();
     m_lightManager.Destroy();
-    // The default font is released here.
+    ReleaseDefaultFont();
     DestroyDeformVertexBufferPool();
     m_pythonResource.Destroy();
     // The guild-mark downloader is disconnected here.
@@ -480,6 +512,12 @@ D3DXVECTOR3 CPythonApplication::GetCenterPosition() const {
 }
 
 void CPythonApplication::SetCenterPosition(float x, float y, float z) { m_centerPosition = D3DXVECTOR3(x, -y, z); }
+
+void CPythonApplication::SetGlobalCenterPosition(int32_t x, int32_t y) {
+    m_pythonBackground.GlobalPositionToLocalPosition(x, y);
+    const float localX = static_cast<float>(x), localY = static_cast<float>(y);
+    SetCenterPosition(localX, localY, m_pythonBackground.GetHeight(localX, localY));
+}
 
 void CPythonApplication::SetConnectData(const char* address, int port) {
     m_connectAddress = address ? address : "";

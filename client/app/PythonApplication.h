@@ -12,7 +12,9 @@
 #include "client/app/FrameScheduler.h"
 #include "client/app/MovieMan.h"
 #include "client/base/PythonSystem.h"
+#include "client/character/PythonBackground.h"
 #include "client/character/PythonCharacterManager.h"
+#include "client/character/PythonTextTail.h"
 #include "client/player/PythonNonPlayer.h"
 #include "client/player/PythonPlayer.h"
 #include "client/player/PythonSash.h"
@@ -191,6 +193,8 @@ public:
     void SkipRenderBuffering(uint32_t milliseconds) override;
     void SetServerTime(uint32_t serverTime) override;
     void SetCenterPosition(float x, float y, float z) override;
+    // A global position: the centre on the map there, at the map's height.
+    void SetGlobalCenterPosition(int32_t x, int32_t y);
     // In the scripts' convention (y negated).
     D3DXVECTOR3 GetCenterPosition() const override;
     void SetEventCamera(const SCameraSetting& setting) override;
@@ -233,7 +237,7 @@ private:
     // Whether the map manager has a map ready (camera drag and collision need one).
     bool IsMapReady() const;
     // The far clip of the background's selected view distance.
-    float GetBackgroundFarClip() const;
+    float GetBackgroundFarClip();
     void SetGamePerspective();
     // The mouse position as the script graphics' picking cursor.
     void SetPickingCursorPosition();
@@ -261,11 +265,12 @@ private:
     // The game connection (CPythonNetworkStream) goes here.
     CPythonPlayer m_pythonPlayer;
     CPythonIME m_pythonIME;
-    // The ground items, shops, exchange, chat and text tails (CPythonItem, CPythonShop,
-    // CPythonExchange, CPythonChat, CPythonTextTail) go here.
+    // The ground items, shops, exchange and chat (CPythonItem, CPythonShop, CPythonExchange,
+    // CPythonChat) go here.
+    CPythonTextTail m_pythonTextTail;
     CPythonNonPlayer m_pythonNonPlayer;
-    // The mini map, event scripts and background (CPythonMiniMap, CPythonEventManager,
-    // CPythonBackground) go here.
+    // The mini map and the event scripts (CPythonMiniMap, CPythonEventManager) go here.
+    CPythonBackground m_pythonBackground;
     CPythonSkill m_pythonSkill;
     CPythonSkillPet m_pythonSkillPet;
     CPythonResource m_pythonResource;  // holds the resource manager
@@ -350,5 +355,8 @@ private:
 
 // The current camera's drag and zoom step of a frame: turns by the drag velocities, zooms within
 // 200 to the maximum distance, damps the velocities, and sets the target height from the
-// distance.
-void ProcessDragAndZoom(CCamera& camera);
+// distance; with the camera's terrain collision on, the background's ground holds the eye.
+void ProcessDragAndZoom(CCamera& camera, CPythonBackground* background = nullptr);
+// Keeps the eye above the background's terrain: the first probe ray checks the ground behind
+// and below the eye, the second the line from the eye to the target.
+void ProcessTerrainCollision(CCamera& camera, CPythonBackground& background);

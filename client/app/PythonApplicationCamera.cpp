@@ -39,14 +39,33 @@ float Damp(float velocity) {
 
 }  // namespace
 
-void ProcessDragAndZoom(CCamera& camera) {
+void ProcessTerrainCollision(CCamera& camera, CPythonBackground& background) {
+    // Twice the probe radius is what the eye keeps from the ground.
+    const float reach = 2.0f * camera.GetProbeLength();
+    const D3DXVECTOR3 view = camera.GetView();
+    D3DXVECTOR3 hit;
+    // Below and behind the eye: raise the eye over the ground there.
+    if (background.GetPickingPointWithRay(camera.GetProbeRay(0), &hit)) {
+        const D3DXVECTOR3 eye = camera.GetEye();
+        const D3DXVECTOR3 behind = eye - view * reach;
+        const float ground = background.GetHeight(std::floor(behind.x), std::floor(behind.y));
+        const D3DXVECTOR3 raised(eye.x, eye.y, ground + view.z * reach);
+        if (raised.z > eye.z) camera.SetEye(raised);
+    }
+    // Between the eye and the target: keep the eye off the ground it looks through.
+    if (background.GetPickingPointWithRay(camera.GetProbeRay(1), &hit)) {
+        const D3DXVECTOR3 offset = camera.GetEye() - hit;
+        if (D3DXVec3Length(&offset) < reach) camera.SetEye(hit + view * reach);
+    }
+}
+
+void ProcessDragAndZoom(CCamera& camera, CPythonBackground* background) {
     camera.RotateEyeAroundTarget(camera.GetPitchVelocity(), camera.GetYawVelocity());
     camera.UpdateViewMatrix();  // the heading as the camera now looks, not counted twice
     const float maximum = CCamera::MaxDistance;
     camera.SetDistance(
         std::max(kMinimumCameraDistance, std::min(maximum, camera.GetDistance() - camera.GetZoomVelocity())));
-    // With its terrain collision on, the camera is kept above the ground here: the background's
-    // ray test of its probe rays against the terrain.
+    if (background && camera.IsTerrainCollisionEnabled()) ProcessTerrainCollision(camera, *background);
     camera.SetPitchVelocity(Damp(camera.GetPitchVelocity()));
     camera.SetZoomVelocity(Damp(camera.GetZoomVelocity()));
     camera.SetYawVelocity(Damp(camera.GetYawVelocity()));
@@ -125,7 +144,7 @@ void CPythonApplication::UpdateCamera() {
 
 void CPythonApplication::UpdateCameraProcedure() {
     if (!IsMapReady()) return;
-    if (CCamera* camera = CurrentCamera()) ProcessDragAndZoom(*camera);
+    if (CCamera* camera = CurrentCamera()) ProcessDragAndZoom(*camera, &m_pythonBackground);
 }
 
 bool CPythonApplication::IsCameraLocked() const {

@@ -203,10 +203,7 @@ void CPythonApplication::OnKeyDown(int key) {
 
 void CPythonApplication::OnKeyUp(int key) { m_windowManager.RunKeyUp(key); }
 
-bool CPythonApplication::IsMapReady() const {
-    // The map manager answers this; without one there is no map, so nothing is ready.
-    return false;
-}
+bool CPythonApplication::IsMapReady() const { return m_pythonBackground.IsMapReady(); }
 
 void CPythonApplication::OnMouseMove(int x, int y) {
     CCamera* camera = CurrentCamera();

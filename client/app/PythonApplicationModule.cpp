@@ -373,6 +373,14 @@ PyObject* appSetCenterPosition(PyObject*, PyObject* args) {
     return ReturnNone();
 }
 
+PyObject* appSetGlobalCenterPosition(PyObject*, PyObject* args) {
+    App* app = Application();
+    int x = 0, y = 0;
+    if (!app || !TupleGetInt(args, 0, x) || !TupleGetInt(args, 1, y)) return SilentBadArgument();
+    app->SetGlobalCenterPosition(x, y);
+    return ReturnNone();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Input and cursor
 
@@ -756,8 +764,7 @@ PyMethodDef g_methods[] = {
     {"GetFaceSpeed", appGetFaceSpeed, METH_VARARGS, nullptr},
     {"GetFaceCount", GetFigure<&App::GetFaceCount>, METH_VARARGS, nullptr},
     {"SetFPS", appSetFPS, METH_VARARGS, nullptr},
-    // SetGlobalCenterPosition places the centre through the background's map heights once the
-    // background exists.
+    {"SetGlobalCenterPosition", appSetGlobalCenterPosition, METH_VARARGS, nullptr},
     {"SetCenterPosition", appSetCenterPosition, METH_VARARGS, nullptr},
     {"GetCursorPosition", appGetCursorPosition, METH_VARARGS, nullptr},
     {"GetRandom", appGetRandom, METH_VARARGS, nullptr},

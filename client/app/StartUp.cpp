@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "client/app/CommandLine.h"
+#include "client/app/EventManagerModule.h"
+#include "client/app/FlyModule.h"
 #include "client/app/PackList.h"
 #include "client/app/PackModule.h"
 #include "client/app/ProgramEntry.h"
@@ -18,7 +20,11 @@
 #include "client/app/PythonApplicationModule.h"
 #include "client/app/PythonExceptionSender.h"
 #include "client/base/PythonSystem.h"
+#include "client/character/PythonBackgroundModule.h"
 #include "client/character/PythonCharacterManager.h"
+#include "client/character/PythonCharacterManagerModule.h"
+#include "client/character/PythonCharacterModule.h"
+#include "client/character/PythonTextTailModule.h"
 #include "client/player/PythonNonPlayerModule.h"
 #include "client/player/PythonProfilerModule.h"
 #include "client/player/PythonSashModule.h"
@@ -100,10 +106,13 @@ void RegisterScriptModules() {
     initwndMgr();
     initapp();
     initsystemSetting();
-    // chr, chrmgr: characters and the character manager
+    initchr();
+    initchrmgr();
     // player, item: the player, the item table
     initnonplayer();
-    // exchange, chat, textTail, net, miniMap: each with its manager
+    // exchange, chat: each with its manager
+    inittextTail();
+    // net, miniMap: each with its manager
     initprofiler();
     // event: the event scripts
     SEffectModuleHooks effectHooks;
@@ -120,11 +129,14 @@ void RegisterScriptModules() {
     };
     SetEffectModuleHooks(std::move(effectHooks));
     initeffect();
-    // fly: the projectile manager
+    initfly();
     initsnd();
-    // eventMgr, shop, skill: each with its manager
+    initeventMgr();
+    // shop, skill: each with its manager
     initpetskill();
-    // quest, background, messenger: each with its manager
+    // quest: the quests
+    initbackground();
+    // messenger: the messenger
     initsash();
     initchangelook();
     // safebox, whisper, guild, ServerStateChecker, renderTarget: each with its manager

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <iterator>
 
+#include "engine/base/ResourceManager.h"
+#include "engine/graphics/GraphicText.h"
+
 namespace {
 
 struct SFrontEnd {
@@ -11,6 +14,8 @@ struct SFrontEnd {
     std::string italicFontFileName;
     bool fontNameChanged = false;
     std::string guildSymbolPath = "mark/10/";
+    CGraphicText* defaultFont = nullptr;  // one reference held on each
+    CGraphicText* italicFont = nullptr;
 };
 
 SFrontEnd& FrontEnd() {
@@ -35,9 +40,46 @@ const std::string& GetDefaultFontFileName() { return FrontEnd().defaultFontFileN
 const std::string& GetDefaultItalicFontFileName() { return FrontEnd().italicFontFileName; }
 bool IsDefaultFontNameChanged() { return FrontEnd().fontNameChanged; }
 
-// Fetching the fonts (through the resource manager, one reference held on each, the held ones
-// released) clears the changed flag; forgetting and releasing the held default font at the
-// application's creation and destruction go with them.
+namespace {
+
+// The font resource of the name with one reference taken, null when the name gives none.
+CGraphicText* TakeFont(const std::string& fileName) {
+    CResourceManager* resources = CResourceManager::InstancePtr();
+    if (!resources || fileName.empty()) return nullptr;
+    CResource* resource = resources->GetResourcePointer(fileName.c_str());
+    if (!resource || !resource->IsType(CGraphicText::Type())) return nullptr;
+    auto* font = static_cast<CGraphicText*>(resource);
+    font->AddReference();
+    return font;
+}
+
+void Replace(CGraphicText*& held, CGraphicText* font) {
+    if (held) held->Release();
+    held = font;
+}
+
+}  // namespace
+
+CGraphicText* GetDefaultFontResource() {
+    SFrontEnd& values = FrontEnd();
+    if (!values.defaultFont || values.fontNameChanged) ReloadDefaultFonts();
+    return values.defaultFont;
+}
+
+void ReloadDefaultFonts() {
+    SFrontEnd& values = FrontEnd();
+    values.fontNameChanged = false;
+    Replace(values.defaultFont, TakeFont(values.defaultFontFileName));
+    Replace(values.italicFont, TakeFont(values.italicFontFileName));
+}
+
+void ForgetDefaultFont() { FrontEnd().defaultFont = nullptr; }
+
+void ReleaseDefaultFont() {
+    SFrontEnd& values = FrontEnd();
+    if (values.defaultFont) values.defaultFont->Release();
+    values.defaultFont = nullptr;
+}
 
 void SetGuildSymbolPath(const char* name) {
     FrontEnd().guildSymbolPath = std::string("mark/") + (name ? name : "") + "/";

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+class CGraphicText;
+
 // The default font file is name + ".fnt"; the italic one is name + "i.fnt" when the name holds
 // ':' (a face with a size), else the same file. Marks the font as changed.
 void SetDefaultFontName(const char* name);
@@ -11,6 +13,17 @@ const std::string& GetDefaultFontFileName();
 const std::string& GetDefaultItalicFontFileName();
 // True from SetDefaultFontName until the fonts are fetched again.
 bool IsDefaultFontNameChanged();
+
+// The default font held by the front end: the one held while the name is unchanged, else
+// fetched again first (ReloadDefaultFonts). Null when no resource of that name is a font.
+CGraphicText* GetDefaultFontResource();
+// Fetches the default and italic fonts by name through the resource manager, takes a
+// reference on each and releases the ones held before. Clears the changed flag.
+void ReloadDefaultFonts();
+// Holds no default font any more without releasing it (the application's start).
+void ForgetDefaultFont();
+// Releases the reference on the held default font (the application's end).
+void ReleaseDefaultFont();
 
 // The folder becomes "mark/" + name + "/" ("mark/10/" at start).
 void SetGuildSymbolPath(const char* name);

@@ -177,5 +177,5 @@ void CPythonSystem::SetSoftwareTiling(bool on) {
 
 void CPythonSystem::SetShadowLevel(unsigned level) {
     m_config.shadowLevel = static_cast<int32_t>(std::min<unsigned>(level, kMaxShadowLevel));
-    // The background applies the new level to the map here.
+    if (m_shadowLevelHook) m_shadowLevelHook();
 }

@@ -97,6 +97,9 @@ public:
     // on or off) while it lives; without one a changed cursor setting is only stored.
     using TCursorModeHook = std::function<void(bool software)>;
     void SetCursorModeHook(TCursorModeHook hook) { m_cursorModeHook = std::move(hook); }
+    // The same for a new shadow level: the background applies it to the map.
+    using TShadowLevelHook = std::function<void()>;
+    void SetShadowLevelHook(TShadowLevelHook hook) { m_shadowLevelHook = std::move(hook); }
     // The music volume and the voice volume grade to the sound manager (when there is one).
     void ApplyVolume();
 
@@ -165,6 +168,7 @@ private:
     SConfig m_applied;
     int m_preLoadingDelayTime = kDefaultPreLoadingDelayTime;
     TCursorModeHook m_cursorModeHook;
+    TShadowLevelHook m_shadowLevelHook;
 
     // Does not keep the scripts' interface object alive: once they drop it, nothing is saved.
     CScriptHandlerObject m_interfaceHandler;

@@ -8,6 +8,7 @@
 #include "client/character/ActorInstanceBackground.h"
 #include "client/character/InstanceRaces.h"
 #include "client/character/PythonCharacterManager.h"
+#include "client/character/PythonTextTail.h"
 #include "engine/base/Log.h"
 #include "engine/script/AbstractApplication.h"
 #include "engine/script/AbstractPlayer.h"
@@ -225,6 +226,9 @@ bool CInstanceBase::Create(const SInstanceCreateInfo& info) {
 
 void CInstanceBase::Destroy() {
     DetachTextTail();
+    // A line said while the label was detached (invisible) would outlive the instance and follow
+    // whoever reuses it.
+    if (CPythonTextTail* tails = CPythonTextTail::InstancePtr()) tails->DeleteChatTextTail(m_actor.GetVirtualID());
     DismountHorse();
     m_commandQueue.clear();
     ClearOnceEffects();

@@ -312,8 +312,9 @@ public:
     // its instances, in its order.
     bool CheckAdvancing(std::span<CInstanceBase* const> instances);
     void BlockMovement() { m_actor.BlockMovement(); }
-    bool TestBodyCollision(CActorInstance& other) { return m_actor.TestBodyCollisionWith(other); }
-    bool AdjustCollision(CActorInstance& other) { return m_actor.AdjustCollision(other); }
+    // Against another actor or any object of the scene (the background's collision check).
+    bool TestBodyCollision(CGraphicObjectInstance& other) { return m_actor.TestBodyCollisionWith(other); }
+    bool AdjustCollision(CGraphicObjectInstance& other) { return m_actor.AdjustCollision(other); }
     void __EnableSkipCollision();
     void __DisableSkipCollision() { m_actor.ClearBodyCollisionFlag(); }
     bool IsSkipCollision() const { return m_actor.IsBodyCollisionDisabled(); }

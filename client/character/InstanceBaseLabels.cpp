@@ -2,6 +2,7 @@
 // the alignment and prestige titles and the level line. The label itself belongs to the text
 // tails; what the instance told it is kept in m_label.
 #include "client/character/InstanceBase.h"
+#include "client/character/PythonTextTail.h"
 #include "engine/base/Log.h"
 
 using namespace InstanceNameRules;
@@ -10,6 +11,9 @@ namespace {
 
 constexpr uint32_t kNeutralGrade = 4;
 constexpr int32_t kNoPrestigeIndex = 19;
+constexpr float kLabelHeight = 10.0f;
+
+D3DXCOLOR ToD3DColor(const SColor& color) { return D3DXCOLOR(color.r, color.g, color.b, color.a); }
 
 }  // namespace
 
@@ -21,38 +25,41 @@ void CInstanceBase::AttachTextTail() {
     m_label = SLabel{};
     m_label.attached = true;
     m_label.nameColor = kWhite;
-    // CPythonTextTail::RegisterCharacterTextTail (guild id, guild role, VID, opaque white,
-    // GetMountHeight() + 10): the label is drawn once the text tails exist.
+    if (CPythonTextTail* tails = CPythonTextTail::InstancePtr())
+        tails->RegisterCharacterTextTail(m_guildId, m_guildRole, m_actor.GetVirtualID(), ToD3DColor(kWhite),
+                                         GetMountHeight() + kLabelHeight);
     if (m_level != 0) UpdateTextTailLevel(m_level);
 }
 
 void CInstanceBase::DetachTextTail() {
     if (!m_label.attached) return;
     m_label = SLabel{};
-    // CPythonTextTail::DeleteCharacterTextTail (VID): the text tails drop the label.
+    if (CPythonTextTail* tails = CPythonTextTail::InstancePtr()) tails->DeleteCharacterTextTail(m_actor.GetVirtualID());
 }
 
 void CInstanceBase::RefreshTextTailTitle() {
     if (!m_label.attached) return;
     m_label.nameColor = GetNameColor();
-    // CPythonTextTail::SetCharacterTextTailColor (VID, colour).
+    CPythonTextTail* tails = CPythonTextTail::InstancePtr();
+    const uint32_t vid = m_actor.GetVirtualID();
+    if (tails) tails->SetCharacterTextTailColor(vid, ToD3DColor(m_label.nameColor));
 
     const uint32_t grade = GetAlignmentGrade();
     if (grade == kNeutralGrade) {
         m_label.title.reset();
-        // CPythonTextTail::DetachTitle (VID).
+        if (tails) tails->DetachTitle(vid);
     } else if (const std::optional<std::string> text = GetTitleName(static_cast<int32_t>(grade))) {
         m_label.title = STitle{*text, GetTitleColor()};
-        // CPythonTextTail::AttachTitle (VID, text, colour).
+        if (tails) tails->AttachTitle(vid, text->c_str(), ToD3DColor(m_label.title->color));
     }
 
     const int32_t prestige = GetPrestigeIndex();
     if (prestige == kNoPrestigeIndex) {
         m_label.prestige.reset();
-        // CPythonTextTail::DetachPrestigeTitle (VID).
+        if (tails) tails->DetachPrestigeTitle(vid);
     } else if (const std::optional<std::string> text = GetPrestigeName(prestige)) {
         m_label.prestige = STitle{*text, GetPrestigeColor()};
-        // CPythonTextTail::AttachPrestigeTitle (VID, text, colour).
+        if (tails) tails->AttachPrestigeTitle(vid, text->c_str(), ToD3DColor(m_label.prestige->color));
     }
 }
 
@@ -68,7 +75,8 @@ void CInstanceBase::UpdateTextTailLevel(int32_t level) {
     std::optional<SLevelLine> line = GetLevelLine(__GetLevelKind(), m_race, level, IsGameMaster());
     if (!line) return;
     m_label.level = std::move(line);
-    // CPythonTextTail::SetLevel (VID, text, colour).
+    if (CPythonTextTail* tails = CPythonTextTail::InstancePtr())
+        tails->AttachLevel(m_actor.GetVirtualID(), m_label.level->text.c_str(), ToD3DColor(m_label.level->color));
 }
 
 SColor CInstanceBase::GetTitleColor() const {

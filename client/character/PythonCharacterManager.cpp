@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "client/character/PythonBackground.h"
 #include "engine/base/Log.h"
 #include "engine/effect/EffectManager.h"
 #include "engine/graphics/Camera.h"
@@ -199,14 +200,15 @@ void CPythonCharacterManager::Update() {
     }
 
     if (m_mainInstance) {
+        CPythonBackground* background = CPythonBackground::InstancePtr();
         m_advancingInstances.clear();
         __ListInstances(m_advancingInstances);
         for (CInstanceBase* instance : m_advancingInstances) {
             instance->CheckAdvancing(m_advancingInstances);
-            // CPythonBackground::CheckAdvancing (instance): the map's objects push back an
-            // instance that is being pushed (instance->IsPushing()).
+            // The map's objects push back an instance that is being pushed.
+            if (background && instance->IsPushing()) background->CheckAdvancing(*instance);
         }
-        // CPythonBackground::CheckAdvancing (main instance): the map's objects push it back.
+        if (background) background->CheckAdvancing(*m_mainInstance);
     }
     for (const auto& [vid, instance] : m_liveInstances) instance->Transform();
 

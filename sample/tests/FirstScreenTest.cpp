@@ -12,6 +12,7 @@
 
 #include "client/app/PythonApplicationModule.h"
 #include "client/app/tests/ApplicationFixture.h"
+#include "client/base/LocaleService.h"
 #include "engine/ui/GraphicModules.h"
 #include "engine/ui/PythonIME.h"
 #include "engine/ui/WindowManagerModule.h"
@@ -24,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kScripts = fs::path(TORVA2_SAMPLE_PACK_SOURCES) / "ui";
+const fs::path kRoot = fs::path(TORVA2_SAMPLE_PACK_SOURCES) / "root";
 constexpr char kGreeting[] = "Type your name and press Greet.";
 
 // Where the sample puts things (sample/ui/firstscreen.py), in screen pixels.
@@ -33,13 +35,18 @@ constexpr POINT kQuit{534, 314};
 constexpr POINT kNameLine{300, 266};
 constexpr POINT kPanelBody{570, 380};
 
-// The generated images of the ui pack under their entry names.
-testsupport::PackedFiles::TEntries SampleImages() {
+// The generated images of the ui pack under their entry names, and the root pack's atlas of map
+// origins, which the application's background reads when it is made (the test runs in the default
+// locale, so the atlas is served in that locale's folder).
+testsupport::PackedFiles::TEntries SampleFiles() {
     testsupport::PackedFiles::TEntries entries;
     for (const fs::directory_entry& entry : fs::directory_iterator(kScripts / "images")) {
         const std::vector<uint8_t> bytes = testsupport::ReadWholeFile(entry.path().string());
         entries.emplace_back("ui/images/" + entry.path().filename().string(), std::string(bytes.begin(), bytes.end()));
     }
+    const std::vector<uint8_t> atlas = testsupport::ReadWholeFile((kRoot / "locale/english/atlasinfo.txt").string());
+    entries.emplace_back(std::string(LocaleService_GetLocalePath()) + "/atlasinfo.txt",
+                         std::string(atlas.begin(), atlas.end()));
     return entries;
 }
 
@@ -80,7 +87,7 @@ protected:
         return true;
     }
 
-    testsupport::PackedFiles m_files{SampleImages()};
+    testsupport::PackedFiles m_files{SampleFiles()};
     testsupport::ScriptHost m_host{{initgrp, initgrpImage, initgrpText, initwndMgr, initime, initapp}};
 };
 

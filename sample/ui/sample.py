@@ -14,6 +14,7 @@ import grp
 import wndMgr
 
 import firstscreen
+import windows
 
 TITLE = 'Torva2 sample'
 WIDTH, HEIGHT = 800, 600
@@ -91,6 +92,8 @@ def Run():
     frames = ReadFrameCount()
     mouseHandler = MouseHandler(frames, os.environ.get('TORVA2_SAMPLE_SCREENSHOT', ''))
     app.SetMouseHandler(mouseHandler)
+    # Name labels and chat lines over characters are drawn in the default font.
+    app.SetDefaultFontName(windows.FONT)
     app.Create(TITLE, WIDTH, HEIGHT, 1)
     app.SetCursor(app.NORMAL)
     Log('the window is open; Esc closes it')

@@ -6,6 +6,35 @@
 
 namespace testsupport {
 
+std::string EvalOutcome(const std::string& expression) {
+    PyObject* dictionary = PyModule_GetDict(PyImport_AddModule("__main__"));
+    PyObject* value = PyRun_String(expression.c_str(), Py_eval_input, dictionary, dictionary);
+    std::string out;
+    if (value) {
+        PyObject* text = PyObject_Repr(value);
+        out = text ? PyString_AsString(text) : "?";
+        Py_XDECREF(text);
+        Py_DECREF(value);
+    }
+    if (PyErr_Occurred()) {
+        PyObject *type = nullptr, *error = nullptr, *trace = nullptr;
+        PyErr_Fetch(&type, &error, &trace);
+        PyErr_NormalizeException(&type, &error, &trace);
+        std::string name = type ? reinterpret_cast<PyTypeObject*>(type)->tp_name : "?";
+        if (name == "exceptions.RuntimeError" && error) {
+            PyObject* text = PyObject_Str(error);
+            name += std::string(": ") + (text ? PyString_AsString(text) : "?");
+            Py_XDECREF(text);
+        }
+        Py_XDECREF(type);
+        Py_XDECREF(error);
+        Py_XDECREF(trace);
+        PyErr_Clear();
+        out += (out.empty() ? "<" : " <") + name + ">";
+    }
+    return out;
+}
+
 std::string PythonHome() { return TORVA2_PYTHON_HOME; }
 
 ScriptHost::ScriptHost(std::initializer_list<ModuleInit> modules)

@@ -18,6 +18,11 @@ namespace testsupport {
 // The folder holding the build's python27.zip.
 std::string PythonHome();
 
+// repr() of the expression's value in __main__, then "<Type: text>" of an error it raised or
+// left pending (text only for RuntimeErrors), the way a module method's answer and its pending
+// error look to the next script line; the error is cleared.
+std::string EvalOutcome(const std::string& expression);
+
 class ScriptHost {
 public:
     using ModuleInit = void (*)();

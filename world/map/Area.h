@@ -163,6 +163,7 @@ public:
     bool IsPortalEnabled() const { return m_portalFlag != 0; }
     void AddShowingPortalID(int32_t id) { m_showingPortals.insert(id); }
     void ClearShowingPortalID() { m_showingPortals.clear(); }
+    const std::set<int32_t>& GetShowingPortalIDs() const { return m_showingPortals; }
     // Refills the tree, building and dungeon block lists: everything with portals off, else
     // what one of the showing portals sees.
     void RefreshPortal();

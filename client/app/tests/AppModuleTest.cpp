@@ -116,10 +116,8 @@ TEST_F(AppModuleTest, ConstantsAreRegisteredWithTheirValues) {
 }
 
 TEST_F(AppModuleTest, MethodsWithoutTheirSubsystemAreNotRegistered) {
-    EXPECT_EQ(Eval("len([n for n in dir(app) if callable(getattr(app, n))])"), "108");
-    EXPECT_EQ(Eval("[n for n in ('GetInfo', 'SetGlobalCenterPosition', 'SetGuildMarkPath') "
-                   "if hasattr(app, n)]"),
-              "[]");
+    EXPECT_EQ(Eval("len([n for n in dir(app) if callable(getattr(app, n))])"), "109");
+    EXPECT_EQ(Eval("[n for n in ('GetInfo', 'SetGuildMarkPath') if hasattr(app, n)]"), "[]");
 }
 
 TEST_F(AppModuleTest, AngleMethods) {
@@ -332,6 +330,14 @@ TEST_F(AppModuleTest, CameraAndCentre) {
     EXPECT_EQ(setting.centerX, 120.0f);
     EXPECT_EQ(setting.centerY, -340.0f);
     EXPECT_EQ(setting.centerZ, 5.0f + Camera().GetTargetHeight());
+    // A global position is a map position while no map moved the base; without a map the height
+    // is 0.
+    ASSERT_TRUE(Run("app.SetGlobalCenterPosition(500, 700)\n"));
+    m_application->GetCameraSetting(&setting);
+    EXPECT_EQ(setting.centerX, 500.0f);
+    EXPECT_EQ(setting.centerY, -700.0f);
+    EXPECT_EQ(setting.centerZ, Camera().GetTargetHeight());
+    EXPECT_EQ(Eval("app.SetGlobalCenterPosition(1.5, 2)"), "None");
 
     ASSERT_TRUE(Run("app.SetCameraSetting(1, 2, 3, 1200, 90, 30)\n"));
     const SCameraSetting& event = m_application->GetEventCameraSetting();

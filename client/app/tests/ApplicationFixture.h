@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/app/PythonApplication.h"
+#include "client/base/FrontEndGlobals.h"
 #include "engine/graphics/Camera.h"
 #include "platform/d3d8/RecordingDirect3D.h"
 #include "platform/window/FakeBackend.h"
@@ -17,6 +18,7 @@
 namespace apptest {
 
 constexpr const char* kWindowedSettings = "WIDTH 800\nHEIGHT 600\nWINDOWED 1\n";
+constexpr const char* kDefaultFont = "DejaVu Sans:12";
 
 class ApplicationFixture {
 public:
@@ -30,6 +32,8 @@ protected:
         m_fake = &window::UseFakeBackend();
         SetDirect3DFactory([] { return static_cast<IDirect3D8*>(RecordingDirect3D::Create()); });
         m_application = std::make_unique<CPythonApplication>();
+        // The scripts name the default font before the window is made; the text tails take it.
+        SetDefaultFontName(kDefaultFont);
         ResetCameras();
     }
 

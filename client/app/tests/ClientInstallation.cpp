@@ -24,7 +24,8 @@ ClientInstallation::ClientInstallation(const std::string& systemScript) {
     for (const char* name : kLibraryFiles) folder.Write(std::string("lib/") + name, "library");
     folder.Write("locale.cfg", "10 1252 germany\n");
     WritePackList("PACK\n*\nui\n");
-    WritePack("root", {{"system.py", systemScript}});
+    // Every installation has the locale's atlas of map origins; the background reads it at start.
+    WritePack("root", {{"system.py", systemScript}, {"locale/germany/atlasinfo.txt", "map_test 0 0 1 1\n"}});
     WritePack("ui", {{"ui/loader.py", "loaded = 7\n"}, {"ui/data.txt", std::string("a\0b", 3)}});
 }
 

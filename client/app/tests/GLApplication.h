@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/app/PythonApplication.h"
+#include "client/base/FrontEndGlobals.h"
 #include "platform/d3d8/gl/GLDirect3D.h"
 #include "platform/window/Window.h"
 #include "tests/support/LoadedLibraries.h"
@@ -24,6 +25,8 @@ inline std::unique_ptr<CPythonApplication> CreateGLApplication(std::string* why)
     }
     RegisterGLDirect3D();
     auto application = std::make_unique<CPythonApplication>();
+    // The scripts name the default font before the window is made; the text tails take it.
+    SetDefaultFontName("DejaVu Sans:12");
     if (!application->Create("Torva2", 800, 600, true)) {
         *why = "Create failed";
         return nullptr;

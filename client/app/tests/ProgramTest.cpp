@@ -47,10 +47,10 @@ TEST_F(ProgramTest, SelfTestPassesOnAGeneratedInstallation) {
     ASSERT_TRUE(Sign());
     EXPECT_EQ(Run({kSelfTestSwitch}), kSelfTestPassed) << m_errors;
     EXPECT_EQ(m_installation.Folder().Read("lumo-selftest.txt"),
-              "Pack pack/root: 1 resources\n"
+              "Pack pack/root: 2 resources\n"
               "Pack pack/ui: 2 resources\n"
               "Python zip imports OK\n"
-              "OK: 2 packages, 3 readable resources, 0 rejected resources\n");
+              "OK: 2 packages, 4 readable resources, 0 rejected resources\n");
 }
 
 TEST_F(ProgramTest, TheClientRunsItsSystemScriptWithTheJoinedArguments) {

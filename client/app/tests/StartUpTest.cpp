@@ -133,7 +133,7 @@ TEST(StartUpTest, SystemScriptRunsWithTheModulesItHasAndTheCommandLineAsAValue) 
     EXPECT_TRUE(CTextFileLoader::IsCacheMode());
     EXPECT_EQ(installation.Folder().Read("ran.txt"),
               "(1, '-cs user say \"x\"\\n__import__(\\'sys\\').exit(7)', ["
-              "'chr', 'net', 'fly', 'eventMgr', 'renderTarget'], 'loaded = 7\\n', 1)");
+              "'net', 'renderTarget'], 'loaded = 7\\n', 1)");
     EXPECT_EQ(run.log, "");
 }
 
@@ -327,10 +327,10 @@ TEST_F(SelfTestTest, EveryEntryReadableAndTheImportsDoneGivesZero) {
     const SRun run = RunSelfTest();
     EXPECT_EQ(run.exitCode, kSelfTestPassed) << run.errors;
     EXPECT_EQ(Report(),
-              "Pack pack/root: 1 resources\n"
+              "Pack pack/root: 2 resources\n"
               "Pack pack/ui: 2 resources\n"
               "Python zip imports OK\n"
-              "OK: 2 packages, 3 readable resources, 0 rejected resources\n");
+              "OK: 2 packages, 4 readable resources, 0 rejected resources\n");
     EXPECT_TRUE(run.boxes.empty());
     // No client: no log file, no script ran.
     EXPECT_FALSE(installation.Folder().Exists("syserr.txt"));
@@ -350,10 +350,10 @@ TEST_F(SelfTestTest, AnEntryThatCannotBeReadIsRejected) {
     EXPECT_EQ(Report(),
               "REJECT resource ui/keyed.txt in pack/keyed\n"
               "Pack pack/keyed: 2 resources\n"
-              "Pack pack/root: 1 resources\n"
+              "Pack pack/root: 2 resources\n"
               "Pack pack/ui: 2 resources\n"
               "Python zip imports OK\n"
-              "OK: 3 packages, 4 readable resources, 1 rejected resources\n");
+              "OK: 3 packages, 5 readable resources, 1 rejected resources\n");
 }
 
 TEST_F(SelfTestTest, EntriesAreListedAndReadByNameAsTheClientReachesThem) {
@@ -385,10 +385,10 @@ TEST_F(SelfTestTest, EntriesAreListedAndReadByNameAsTheClientReachesThem) {
               "REJECT resource ui/wrongcrc.py in pack/hand\n"
               "REJECT resource UI/Upper.py in pack/hand\n"
               "Pack pack/hand: 4 resources\n"
-              "Pack pack/root: 1 resources\n"
+              "Pack pack/root: 2 resources\n"
               "Pack pack/ui: 2 resources\n"
               "Python zip imports OK\n"
-              "OK: 3 packages, 5 readable resources, 2 rejected resources\n");
+              "OK: 3 packages, 6 readable resources, 2 rejected resources\n");
 }
 
 TEST_F(SelfTestTest, APackThatDoesNotOpenStopsTheScan) {
@@ -405,7 +405,7 @@ TEST_F(SelfTestTest, ALibraryArchiveWithoutTheModulesFails) {
     const SRun run = RunSelfTest();
     EXPECT_EQ(run.exitCode, kSelfTestFailed);
     EXPECT_TRUE(
-        Report().ends_with("FAIL Python zip imports\nFAIL: 2 packages, 3 readable resources, 0 rejected resources\n"))
+        Report().ends_with("FAIL Python zip imports\nFAIL: 2 packages, 4 readable resources, 0 rejected resources\n"))
         << Report();
     EXPECT_TRUE(Contains(run.errors, "ImportError")) << run.errors;
 }

@@ -14,42 +14,14 @@
 #include "platform/d3d8/ImageFile.h"
 #include "platform/os/Clock.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScriptHost.h"
 
 namespace uitest {
 namespace {
 
 class GraphicModulesTest : public WidgetFixture {
 protected:
-    // repr() of the expression's value, then "<Type: text>" of an error it raised or left
-    // pending (text only for RuntimeErrors); the error is cleared.
-    std::string Outcome(const std::string& expression) {
-        PyObject* dictionary = PyModule_GetDict(PyImport_AddModule("__main__"));
-        PyObject* value = PyRun_String(expression.c_str(), Py_eval_input, dictionary, dictionary);
-        std::string out;
-        if (value) {
-            PyObject* text = PyObject_Repr(value);
-            out = text ? PyString_AsString(text) : "?";
-            Py_XDECREF(text);
-            Py_DECREF(value);
-        }
-        if (PyErr_Occurred()) {
-            PyObject *type = nullptr, *error = nullptr, *trace = nullptr;
-            PyErr_Fetch(&type, &error, &trace);
-            PyErr_NormalizeException(&type, &error, &trace);
-            std::string name = type ? reinterpret_cast<PyTypeObject*>(type)->tp_name : "?";
-            if (name == "exceptions.RuntimeError" && error) {
-                PyObject* text = PyObject_Str(error);
-                name += std::string(": ") + (text ? PyString_AsString(text) : "?");
-                Py_XDECREF(text);
-            }
-            Py_XDECREF(type);
-            Py_XDECREF(error);
-            Py_XDECREF(trace);
-            PyErr_Clear();
-            out += (out.empty() ? "<" : " <") + name + ">";
-        }
-        return out;
-    }
+    std::string Outcome(const std::string& expression) { return testsupport::EvalOutcome(expression); }
 
     struct SCase {
         std::string expression;

@@ -11,11 +11,11 @@
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/CullingManager.h"
 #include "engine/graphics/LightManager.h"
-#include "platform/tree/SpeedTreeRT.h"
 #include "world/map/Area.h"
 #include "world/map/SpeedTreeWrapper.h"
 #include "world/map/Terrain.h"
 #include "world/map/tests/MapFixture.h"
+#include "world/map/tests/TreeFiles.h"
 
 namespace {
 
@@ -24,18 +24,6 @@ using maptest::SMapText;
 
 constexpr const char* kEffect = "effect/glow.mse";
 constexpr const char* kTree = "tree/fir.spt";
-
-// Bytes the tree runtime makes a tree of.
-std::vector<uint8_t> TreeBytes() {
-    for (int i = 0; i < 500; ++i) {
-        const std::string bytes = "tree file " + std::to_string(i);
-        CSpeedTreeRT tree;
-        if (tree.LoadTree(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size())) &&
-            tree.Compute(nullptr, 1, true))
-            return std::vector<uint8_t>(bytes.begin(), bytes.end());
-    }
-    return {};
-}
 
 class MapOutdoorDecorationsTest : public MapFixture {
 protected:
@@ -70,7 +58,7 @@ protected:
             MapFiles("map_test", width, height, SMapText().Size(std::to_string(width) + " " + std::to_string(height)));
         const std::string effect = effecttest::EffectScript(effecttest::LightGroup(100.0f));
         files.Add(kEffect, std::vector<uint8_t>(effect.begin(), effect.end()));
-        files.Add(kTree, TreeBytes());
+        files.Add(kTree, maptest::TreeBytes());
         CMapManager& manager = Manager(files);
         EXPECT_TRUE(manager.LoadMap("map_test", 25600.0f + 100.0f, 25600.0f + 100.0f, 0.0f));
         return *manager.GetMapOutdoor();

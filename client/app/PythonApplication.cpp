@@ -120,6 +120,9 @@ CPythonApplication::CPythonApplication() {
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_RACE_DATA, &NRaceData::DestroyPools);
     // The areas' pools (and the dungeon blocks'); the map gives its areas back when it goes.
     m_pythonResource.AddPoolStep(CPythonResource::POOL_STEP_MAP_INSTANCES, &CArea::FreeInstancePools);
+    // GetDefaultFontResource (front-end globals): the chat and whisper lines take the default
+    // font through SetChatFontSource(&GetDefaultFontResource) once the globals hold it; until
+    // then every line is refused with the chat's "CANNOT_FIND_DEFAULT_FONT" log line.
     m_serverTimeSyncClock = GetAppMilliseconds();
     g_cameraManager.AddCamera(kEventCamera);
 }
@@ -187,7 +190,7 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
     }
     // Without a hardware vertex shader every model draws at its lowest level of detail.
     if (!CGraphicBase::HasHardwareVertexShader()) CGrannyLODController::SetMinLODMode(true);
-    // The ground-item drop effect is loaded here.
+    m_pythonItem.Create();
     ForgetDefaultFont();
     m_pythonIME.Create(GetWindowHandle());
     m_pythonTextTail.Initialize();
@@ -343,7 +346,9 @@ void CPythonApplication::UpdateGame() {
     times[step++] = GetAppMilliseconds();
     m_flyingManager.Update();
     times[step++] = GetAppMilliseconds();
-    // The ground items update with the mouse position here (CPythonItem::Update).
+    POINT mouse{0, 0};
+    GetMousePosition(&mouse);
+    m_pythonItem.Update(mouse);
     times[step++] = GetAppMilliseconds();
     m_pythonPlayer.Update();
     times[step++] = GetAppMilliseconds();
@@ -389,7 +394,7 @@ void CPythonApplication::RenderGame() {
         m_pythonBackground.RenderEffect();
         m_pythonBackground.EndEnvironment();
         m_effectManager.Render();
-        // The ground items draw here.
+        m_pythonItem.Render();
         m_flyingManager.Render();
         m_pythonBackground.BeginEnvironment();
         m_pythonBackground.RenderPCBlocker();
@@ -433,7 +438,7 @@ void CPythonApplication::RenderGame() {
     times[step++] = GetAppMilliseconds();
     m_effectManager.Render();
     times[step++] = GetAppMilliseconds();
-    // The ground items draw here.
+    m_pythonItem.Render();
     times[step++] = GetAppMilliseconds();
     m_flyingManager.Render();
     times[step++] = GetAppMilliseconds();
@@ -470,10 +475,10 @@ void CPythonApplication::Destroy() {
     m_flyingManager.Destroy();
     // The mini map is destroyed here.
     m_pythonTextTail.Destroy();
-    // The chat is destroyed here.
+    m_pythonChat.Destroy();
     m_pythonCharacterManager.Destroy();
     m_raceManager.Destroy();
-    // The ground items are destroyed here.
+    m_pythonItem.Destroy();
     m_itemManager.Destroy();
     m_pythonBackground.Destroy();
     m_effectManager.Destroy();

@@ -15,6 +15,11 @@
 #include "client/character/PythonBackground.h"
 #include "client/character/PythonCharacterManager.h"
 #include "client/character/PythonTextTail.h"
+#include "client/features/PythonChat.h"
+#include "client/features/PythonGuild.h"
+#include "client/features/PythonMessenger.h"
+#include "client/features/PythonQuest.h"
+#include "client/player/PythonItem.h"
 #include "client/player/PythonNonPlayer.h"
 #include "client/player/PythonPlayer.h"
 #include "client/player/PythonSash.h"
@@ -265,8 +270,9 @@ private:
     // The game connection (CPythonNetworkStream) goes here.
     CPythonPlayer m_pythonPlayer;
     CPythonIME m_pythonIME;
-    // The ground items, shops, exchange and chat (CPythonItem, CPythonShop, CPythonExchange,
-    // CPythonChat) go here.
+    CPythonItem m_pythonItem;
+    // The shops and exchange (CPythonShop, CPythonExchange) go here.
+    CPythonChat m_pythonChat;
     CPythonTextTail m_pythonTextTail;
     CPythonNonPlayer m_pythonNonPlayer;
     // The mini map and the event scripts (CPythonMiniMap, CPythonEventManager) go here.
@@ -274,9 +280,12 @@ private:
     CPythonSkill m_pythonSkill;
     CPythonSkillPet m_pythonSkillPet;
     CPythonResource m_pythonResource;  // holds the resource manager
-    // Quests, messenger and whispers (CPythonQuest, CPythonMessenger, CPythonWhisper) go here.
+    CPythonQuest m_pythonQuest;
+    CPythonMessenger m_pythonMessenger;
+    // The whisper renewal (CPythonWhisper) goes here.
     CPythonSash m_pythonSash;
-    // The safe box and guild (CPythonSafeBox, CPythonGuild) go here.
+    // The safe box (CPythonSafeBox) goes here.
+    CPythonGuild m_pythonGuild;
     CPythonChangeLook m_pythonChangeLook;
     // The guild marks and the account connection (CGuildMarkManager, CGuildMarkDownloader,
     // CGuildMarkUploader, CAccountConnector) go here.

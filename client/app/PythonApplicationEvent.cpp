@@ -196,8 +196,13 @@ void CPythonApplication::ReleaseCapture() {
 
 void CPythonApplication::OnKeyDown(int key) {
     if (key == DIK_ESCAPE) m_windowManager.RunPressEscapeKey();
-    // Tab: the character manager's next tab target of the main instance becomes the player's
-    // target (forced) here, once both exist.
+    // Tab: the next character round the main instance becomes the target.
+    if (key == DIK_TAB) {
+        if (CInstanceBase* main = m_pythonPlayer.GetMainInstancePtr()) {
+            if (CInstanceBase* next = m_pythonCharacterManager.GetNextTabTarget(main))
+                m_pythonPlayer.SetTarget(next->GetVirtualID(), true);
+        }
+    }
     m_windowManager.RunKeyDown(key);
 }
 

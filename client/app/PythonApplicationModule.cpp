@@ -728,9 +728,9 @@ PyMethodDef g_methods[] = {
     {"SetMinFog", appSetMinFog, METH_VARARGS, nullptr},
     {"SetFrameSkip", appSetFrameSkip, METH_VARARGS, nullptr},
     {"GetImageInfo", appGetImageInfo, METH_VARARGS, nullptr},
-    // GetInfo answers the managers' reports: INFO_EFFECT is CEffectManager::AppendStatistics;
-    // it is registered once CPythonCharacterManager::GetInfo, CPythonItem::GetInfo and
-    // CPythonTextTail::GetInfo exist.
+    // GetInfo answers the managers' reports: INFO_ACTOR is CPythonCharacterManager::GetInfo,
+    // INFO_EFFECT CEffectManager::AppendStatistics, INFO_ITEM CPythonItem::GetInfo; it is
+    // registered once CPythonTextTail::GetInfo exists.
     {"UpdateGame", RunStep<&App::UpdateGame>, METH_VARARGS, nullptr},
     {"RenderGame", RunStep<&App::RenderGame>, METH_VARARGS, nullptr},
     {"Loop", RunStep<&App::Loop>, METH_VARARGS, nullptr},

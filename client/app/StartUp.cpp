@@ -25,6 +25,9 @@
 #include "client/character/PythonCharacterManagerModule.h"
 #include "client/character/PythonCharacterModule.h"
 #include "client/character/PythonTextTailModule.h"
+#include "client/features/PythonMessengerModule.h"
+#include "client/features/PythonQuestModule.h"
+#include "client/player/PythonItemModule.h"
 #include "client/player/PythonNonPlayerModule.h"
 #include "client/player/PythonProfilerModule.h"
 #include "client/player/PythonSashModule.h"
@@ -108,7 +111,8 @@ void RegisterScriptModules() {
     initsystemSetting();
     initchr();
     initchrmgr();
-    // player, item: the player, the item table
+    // player: the player
+    inititem();
     initnonplayer();
     // exchange, chat: each with its manager
     inittextTail();
@@ -134,9 +138,9 @@ void RegisterScriptModules() {
     initeventMgr();
     // shop, skill: each with its manager
     initpetskill();
-    // quest: the quests
+    initquest();
     initbackground();
-    // messenger: the messenger
+    initmessenger();
     initsash();
     initchangelook();
     // safebox, whisper, guild, ServerStateChecker, renderTarget: each with its manager

@@ -50,8 +50,7 @@ bool CInstanceBase::IsAttackableInstance(CInstanceBase& other) {
     InstanceAttackRules::SPairFacts pair;
     IAbstractPlayer* player = IAbstractPlayer::InstancePtr();
     pair.observer = player && IsMainInstance() && player->IsObserverMode();
-    // CPythonPlayer::IsSamePartyMember (IAbstractPlayer slot 11): nobody shares a party until
-    // the player's party comes.
+    pair.sameParty = player && player->IsSamePartyMember(GetVirtualID(), other.GetVirtualID());
     pair.duelPair = FindDUELKey(GetVirtualID(), other.GetVirtualID());
     pair.pvpPair = FindPVPKey(GetVirtualID(), other.GetVirtualID());
     pair.guildWar = FindGVGKey(m_guildId, other.m_guildId);
@@ -80,8 +79,8 @@ int32_t CInstanceBase::GetNameColorIndex() {
             facts.guildWarWithMain = FindGVGKey(main->m_guildId, m_guildId);
         }
     }
-    // CPythonPlayer::IsPartyMemberByVID (IAbstractPlayer slot 9): nobody is in the main player's
-    // party until the player's party comes.
+    if (IAbstractPlayer* player = IAbstractPlayer::InstancePtr())
+        facts.partyMemberOfMain = player->IsPartyMemberByVID(GetVirtualID());
     return InstanceNameRules::GetNameColorIndex(facts);
 }
 

@@ -9,6 +9,7 @@
 #include "client/character/PythonCharacterManager.h"
 #include "engine/base/Log.h"
 #include "engine/base/Timer.h"
+#include "engine/script/AbstractGroundItems.h"
 #include "engine/script/AbstractPlayer.h"
 
 namespace {
@@ -205,7 +206,7 @@ void CNetworkActorManager::AppendActor(const SNetworkActorRecord& record) {
         // A main character that only mounted or dismounted keeps the scene.
         if (!main || main->IsMountingHorse() == (record.mountVnum != 0)) {
             __RemoveAllCharacterManagerActors();
-            // CPythonItem::DeleteAllItems: the ground items go with the scene.
+            if (IAbstractGroundItems* items = IAbstractGroundItems::InstancePtr()) items->DeleteAllItems();
         }
     }
 

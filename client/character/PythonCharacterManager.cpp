@@ -12,6 +12,7 @@
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
+#include "engine/script/AbstractPlayer.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ void CPythonCharacterManager::DeleteCharacterInstance(uint32_t vid) {
 }
 
 void CPythonCharacterManager::__FadeOut(std::map<uint32_t, CInstanceBase*>::iterator live) {
+    const uint32_t vid = live->first;
     CInstanceBase* instance = live->second;
     instance->DeleteBlendOut();
     m_fadingInstances.push_back(instance);
@@ -90,8 +92,7 @@ void CPythonCharacterManager::__FadeOut(std::map<uint32_t, CInstanceBase*>::iter
     // A fading instance is no longer a character the scripts or the player may act on: once it
     // has faded it goes back to the pool and may return under another VID.
     __ForgetInstance(instance);
-    // CPythonPlayer::ClearTargetIfVID (IAbstractPlayer slot 30): the player's target is cleared
-    // when it is this VID.
+    if (IAbstractPlayer* player = IAbstractPlayer::InstancePtr()) player->NotifyDeletingCharacterInstance(vid);
 }
 
 void CPythonCharacterManager::DeleteInstanceByFade(uint32_t vid) {

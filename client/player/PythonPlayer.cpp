@@ -9,7 +9,10 @@
 #include "engine/script/PythonCall.h"
 
 CPythonPlayer::CPythonPlayer() {
-    // The affect-to-skill map is filled here once the skill slots come.
+    // The affects that stand for a toggle skill (18 and 35 both for skill 19).
+    m_affectSkills = {{14, 174}, {15, 175}, {16, 3},  {17, 4},  {18, 19},  {19, 49}, {20, 34}, {21, 63},
+                      {22, 64},  {23, 65},  {24, 94}, {25, 95}, {26, 110}, {27, 79}, {28, 78}, {31, 96},
+                      {32, 111}, {34, 66},  {35, 19}, {65, 97}, {66, 98},  {67, 99}};
     Clear();
 }
 
@@ -17,8 +20,7 @@ CPythonPlayer::~CPythonPlayer() = default;
 
 void CPythonPlayer::Clear() {
     m_status = TPlayerStatus{};
-    // CPythonPlayer::ClearSkillSlots(true): the skill slots' own reset (which also empties the
-    // skill map and raises "BINARY_CheckGameButton") comes with the skill slots.
+    ClearSkillSlots(true);
 
     m_isActionsLocked = 0;
     m_name.clear();
@@ -44,8 +46,9 @@ void CPythonPlayer::Clear() {
     m_targetVid = 0;
     m_targetLockTime = 0;
 
-    // The party members are removed and the challenge and revenge sets emptied here once the
-    // party comes (CPythonPlayer::ExitParty and the PvP sets); the cannot-fight set stays.
+    ExitParty();
+    m_challengeInstances.clear();
+    m_revengeInstances.clear();
 
     m_isOpenPrivateShop = false;
     m_isObserverMode = false;
@@ -65,8 +68,8 @@ void CPythonPlayer::Update() {
     //    player's input.
     // 2. CPythonPlayerEventHandler::FlushVictimList: the queue of pushed victims is sent once the
     //    event handler comes.
-    // 3. CPythonPlayer::__UpdateDestinationCompass: the destination compass comes with the modes.
-    // 4. CPythonPlayer::__UpdateStamina: stamina consumption comes with the modes.
+    __UpdateDestinationCompass();
+    __UpdateStamina();
     // 5. CPythonPlayer::__UpdateAutoAttack: the auto-attack target comes with the player's input.
     // 6. CPythonMiniMap::GetGuildAreaID: the guild-area check comes with the mini map.
 }

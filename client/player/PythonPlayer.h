@@ -7,6 +7,8 @@
 // calls. A member of the application; reachable as a singleton and, for the layers below, as
 // IAbstractPlayer. Main thread only.
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,6 +153,100 @@ public:
     void Update();
     void Clear();
 
+    // --- Skill slots (slots 0..254; outside them getters answer 0 and setters do nothing) ---
+    enum ESkillGrade : uint32_t {
+        SKILL_GRADE_NORMAL,
+        SKILL_GRADE_MASTER,
+        SKILL_GRADE_GRAND_MASTER,
+        SKILL_GRADE_PERFECT_MASTER
+    };
+    void SetSkill(uint32_t slot, uint32_t skillIndex);
+    uint32_t GetSkillIndex(uint32_t slot) const;
+    uint32_t GetSkillGrade(uint32_t slot) const;
+    int32_t GetSkillLevel(uint32_t slot) const;
+    float GetSkillCurrentEfficientPercentage(uint32_t slot) const;
+    float GetSkillNextEfficientPercentage(uint32_t slot) const;
+    float GetSkillCoolTime(uint32_t slot) const;
+    float GetSkillElapsedCoolTime(uint32_t slot) const;
+    bool GetSkillSlotIndex(uint32_t skillIndex, uint32_t* slot) const;
+    bool FindSkillSlotIndexBySkillIndex(uint32_t skillIndex, uint32_t* slot) const;
+    void SetSkillLevel(uint32_t skillIndex, uint32_t grade, uint32_t level);
+    void SetSkillLevelWithoutGrade(uint32_t slot, uint32_t level);
+    void SetSkillCoolTime(uint32_t slot, float coolTime, float lastUseTime);
+    void ActivavteSkill(uint32_t slot);
+    void DeactivavteSkill(uint32_t slot);
+    bool IsSkillActive(uint32_t slot) const;
+    bool IsSkillCoolTime(uint32_t slot) const;
+    void ClearSkillDict();
+    void ClearSkillSlots(bool all);
+    bool AffectIndexToSkillIndex(uint32_t affect, uint32_t* skillIndex) const;
+    void SetAffect(uint32_t affect);
+    void ResetAffect(uint32_t affect);
+    void ClearAffects();
+    uint32_t ToggleCoolTime() { return m_coolTimeCheck = 1 - m_coolTimeCheck; }
+    uint32_t ToggleLevelLimit() { return m_levelLimitCheck = 1 - m_levelLimitCheck; }
+
+    // --- Party ---
+    struct TPartyMemberInfo {
+        uint32_t vid = 0;  // 0 while not linked to a character on screen
+        uint32_t pid = 0;
+        std::string name;
+        uint8_t state = 0;
+        uint8_t hpPercentage = 0;
+        int16_t affects[7] = {};
+    };
+    static constexpr uint8_t kPartyAffectSlotCount = 7;
+    void AppendPartyMember(uint32_t pid, const char* name);
+    void LinkPartyMember(uint32_t pid, uint32_t vid);
+    void UnlinkPartyMember(uint32_t pid);
+    void UpdatePartyMemberInfo(uint32_t pid, uint8_t state, uint8_t hpPercentage);
+    void UpdatePartyMemberAffect(uint32_t pid, uint8_t slot, int16_t affect);
+    void RemovePartyMember(uint32_t pid);
+    void ExitParty();
+    bool GetPartyMemberPtr(uint32_t pid, TPartyMemberInfo** member);
+    bool PartyMemberPIDToVID(uint32_t pid, uint32_t* vid) const;
+    bool IsPartyMemberByName(const char* name) const;
+
+    // --- Target ---
+    uint32_t GetTargetVID() const { return m_targetVid; }
+    bool IsTarget(uint32_t vid) const { return vid == m_targetVid; }
+    CInstanceBase* GetTargetInstancePtr() const;
+    CInstanceBase* GetAliveTargetInstancePtr() const;
+    CInstanceBase* GetDeadTargetInstancePtr() const;
+    void NotifyDeadMainCharacter() { __ClearAutoAttackTargetActorID(); }
+
+    // --- Modes and counters ---
+    uint8_t GetPKMode();
+    void OpenPrivateShop() { m_isOpenPrivateShop = true; }
+    void ClosePrivateShop() { m_isOpenPrivateShop = false; }
+    bool IsOpenPrivateShop() const { return m_isOpenPrivateShop; }
+    void SetDestinationCompass(int32_t x, int32_t y);
+    bool IsDestinationCompassOn() const { return m_isDestinationCompassOn; }
+    void RememberChallengeInstance(uint32_t vid);
+    void RememberRevengeInstance(uint32_t vid);
+    void RememberCantFightInstance(uint32_t vid) { m_cantFightInstances.insert(vid); }
+    void ForgetInstance(uint32_t vid);
+    bool IsChallengeInstance(uint32_t vid) const { return m_challengeInstances.count(vid) != 0; }
+    bool IsRevengeInstance(uint32_t vid) const { return m_revengeInstances.count(vid) != 0; }
+    bool IsCantFightInstance(uint32_t vid) const { return m_cantFightInstances.count(vid) != 0; }
+    void SetPlayTime(uint32_t playTime) { m_playTime = playTime; }
+    uint32_t GetPlayTime() const { return m_playTime; }
+    void SetOfflineShopMoney(uint32_t money, uint32_t cheque) {
+        m_offlineShopMoney = money;
+        m_offlineShopCheque = cheque;
+    }
+    uint32_t GetCurrentOfflineShopMoney() const { return m_offlineShopMoney; }
+    uint32_t GetCurrentOfflineShopCheque() const { return m_offlineShopCheque; }
+    void SetHitCount(uint32_t vid, uint32_t count);
+    uint32_t GetHitCountByVID(uint32_t vid) const;
+    void SetAttendanceReward(uint8_t day, uint32_t vnum, uint32_t count);
+    struct TAutoPotionInfo {
+        uint8_t activated = 0;
+        int32_t values[3] = {};
+    };
+    enum EAutoPotionType : uint32_t { AUTO_POTION_TYPE_HP, AUTO_POTION_TYPE_SP, AUTO_POTION_TYPE_NUM };
+    TAutoPotionInfo& GetAutoPotionInfo(uint32_t type) { return m_autoPotions[type % AUTO_POTION_TYPE_NUM]; }
+
     // The weapon power SetWeaponPower stored.
     struct SWeaponPower {
         uint32_t minPower = 0;
@@ -192,6 +288,14 @@ public:
     void SetObserverMode(bool on) override { m_isObserverMode = on; }
     bool IsObserverMode() override { return m_isObserverMode; }
     void SetMobileFlag(uint32_t flag) override;
+    void StartStaminaConsume(uint32_t perSecond, uint32_t current) override;
+    void StopStaminaConsume(uint32_t current) override;
+    bool IsPartyMemberByVID(uint32_t vid) override;
+    bool PartyMemberVIDToPID(uint32_t vid, uint32_t* pid) override;
+    bool IsSamePartyMember(uint32_t vid1, uint32_t vid2) override;
+    void SetTarget(uint32_t vid, bool force = true) override;
+    void NotifyCharacterUpdate(uint32_t vid) override;
+    void NotifyDeletingCharacterInstance(uint32_t vid) override;
     void LockActions() override;
     void UnlockActions() override { m_isActionsLocked = 0; }
     CInstanceBase* GetMainInstancePtr() override;
@@ -205,9 +309,13 @@ private:
     void __ClearAutoAttackTargetActorID() { m_autoAttackTargetVid = 0; }
     // The click effect where a ground click starts a walk (scripts' convention).
     void __ShowPickEffect(const D3DXVECTOR3& point);
+    void __UpdateDestinationCompass();
+    void __ShowDestinationCompass(const D3DXVECTOR3& mainPosition);
+    void __UpdateStamina();
+    void __RefreshTitle(uint32_t vid);
 
-    CScriptHandlerObject m_gameWindow;  // borrowed: silent once the scripts drop it
-    // The skill map (skill index to slot) comes with the skill slots.
+    CScriptHandlerObject m_gameWindow;          // borrowed: silent once the scripts drop it
+    std::map<uint32_t, uint32_t> m_skillSlots;  // skill index to slot
     std::string m_name;
     uint32_t m_mainVid = 0;
     uint32_t m_race = 0;
@@ -242,7 +350,10 @@ private:
     int32_t m_destinationY = 0;
     uint32_t m_lastCompassEffectTime = 0;
 
-    // The party members and the challenge, revenge and cannot-fight sets come with the party.
+    std::map<uint32_t, TPartyMemberInfo> m_partyMembers;  // by PID
+    std::set<uint32_t> m_challengeInstances;
+    std::set<uint32_t> m_revengeInstances;
+    std::set<uint32_t> m_cantFightInstances;
 
     bool m_isOpenPrivateShop = false;
     bool m_isObserverMode = false;
@@ -262,7 +373,7 @@ private:
     uint32_t m_playTime = 0;
     uint32_t m_offlineShopMoney = 0;
     uint32_t m_offlineShopCheque = 0;
-    // The auto-potion records come with the modes.
+    TAutoPotionInfo m_autoPotions[AUTO_POTION_TYPE_NUM];
     std::vector<std::pair<uint32_t, uint32_t>> m_hitCounts;  // VID, count
     struct SAttendanceReward {
         uint8_t day = 0;
@@ -271,5 +382,5 @@ private:
     };
     std::vector<SAttendanceReward> m_attendanceRewards;
     float m_minMoveDistance = 40.0f;
-    // The affect-to-skill map comes with the skill slots.
+    std::map<uint32_t, uint32_t> m_affectSkills;  // affect number to skill index
 };

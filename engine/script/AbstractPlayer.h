@@ -67,8 +67,11 @@ public:
     virtual int32_t GetStatus(uint32_t type) = 0;
     virtual const char* GetName() = 0;
     virtual void SetRace(uint32_t race) = 0;
-    // Stamina consumption and the party queries (StartStaminaConsume, StopStaminaConsume,
-    // IsPartyMemberByVID, PartyMemberVIDToPID, IsSamePartyMember) come with the party and modes.
+    virtual void StartStaminaConsume(uint32_t perSecond, uint32_t current) = 0;
+    virtual void StopStaminaConsume(uint32_t current) = 0;
+    virtual bool IsPartyMemberByVID(uint32_t vid) = 0;
+    virtual bool PartyMemberVIDToPID(uint32_t vid, uint32_t* pid) = 0;
+    virtual bool IsSamePartyMember(uint32_t vid1, uint32_t vid2) = 0;
 
     // Item cells. An invalid position reads as empty and is not written.
     virtual void SetItemData(TItemCellPos cell, const TItemSlotData& data) = 0;
@@ -91,8 +94,11 @@ public:
 
     virtual void SetWeaponPower(uint32_t minPower, uint32_t maxPower, uint32_t minMagicPower, uint32_t maxMagicPower,
                                 uint32_t bonus) = 0;
-    // The target and the character notices (SetTarget, NotifyCharacterUpdate,
-    // NotifyDeletingCharacterInstance) come with the target rules.
+    // A new target, or none (0); force skips the lock of the last change.
+    virtual void SetTarget(uint32_t vid, bool force = true) = 0;
+    // The target's board is refreshed, or closed when the character can no longer be picked.
+    virtual void NotifyCharacterUpdate(uint32_t vid) = 0;
+    virtual void NotifyDeletingCharacterInstance(uint32_t vid) = 0;
     virtual void NotifyCharacterDestroy(uint32_t vid) = 0;
     virtual void NotifyChangePKMode() = 0;
     virtual void SetObserverMode(bool on) = 0;

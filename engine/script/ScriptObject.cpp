@@ -63,4 +63,16 @@ PyObject* BuildIntArgs(int a) { return Py_IsInitialized() ? Py_BuildValue("(i)",
 
 PyObject* BuildIntArgs(int a, int b) { return Py_IsInitialized() ? Py_BuildValue("(ii)", a, b) : nullptr; }
 
+PyObject* BuildStringArgs(const char* text) {
+    return Py_IsInitialized() ? Py_BuildValue("(s)", text ? text : "") : nullptr;
+}
+
+PyObject* BuildIntStringArgs(int a, const char* text) {
+    return Py_IsInitialized() ? Py_BuildValue("(is)", a, text ? text : "") : nullptr;
+}
+
+PyObject* BuildIntStringIntArgs(int a, const char* text, int b) {
+    return Py_IsInitialized() ? Py_BuildValue("(isi)", a, text ? text : "", b) : nullptr;
+}
+
 PyObject* BuildInternedName(const char* name) { return Py_IsInitialized() ? PyString_InternFromString(name) : nullptr; }

@@ -54,5 +54,9 @@ private:
 ScriptValue BuildEmptyArgs();
 ScriptValue BuildIntArgs(int a);
 ScriptValue BuildIntArgs(int a, int b);
+// Byte strings cross as they are (the locale's code page).
+ScriptValue BuildStringArgs(const char* text);
+ScriptValue BuildIntStringArgs(int a, const char* text);
+ScriptValue BuildIntStringIntArgs(int a, const char* text, int b);
 // A new reference to the interned string (for names called every frame).
 ScriptValue BuildInternedName(const char* name);

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/graphics/GraphicDevice.h"
 #include "engine/graphics/MSApplication.h"
+#include "engine/graphics/Screen.h"
+#include "engine/graphics/StateManager.h"
 #include "platform/d3d8/gl/GLDirect3D.h"
 #include "tests/support/LoadedLibraries.h"
 
@@ -29,6 +33,30 @@ protected:
         m_device = std::make_unique<CGraphicDevice>();
         m_device->SetBackBufferCount(2);
         ASSERT_EQ(m_device->Create(m_app.GetWindowHandle(), width, height, true, 32, 0), CGraphicDevice::CREATE_OK);
+    }
+
+    // One frame of 2D drawing over black on the whole screen (blending on, no depth test, no
+    // culling), then the presented picture; a fatal failure when it cannot be read back (call it
+    // under ASSERT_NO_FATAL_FAILURE).
+    void DrawFrame2D(int width, int height, const std::function<void(CStateManager&)>& draw,
+                     std::vector<DWORD>* pixels) {
+        CScreen::SetClearColor(0.0f, 0.0f, 0.0f);
+        CScreen::SetOrtho2D(static_cast<float>(width), static_cast<float>(height), 400.0f);
+        ASSERT_TRUE(CScreen::Begin());
+        CScreen::Clear();
+        CStateManager& states = CStateManager::Instance();
+        states.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        states.SetRenderState(D3DRS_ZENABLE, FALSE);
+        states.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        draw(states);
+        states.SetTexture(0, nullptr);
+        CScreen::End();
+        CScreen::Show();
+
+        UINT shownWidth = 0, shownHeight = 0;
+        ASSERT_TRUE(ReadGLPresentedImage(CGraphicBase::Device, &shownWidth, &shownHeight, pixels));
+        ASSERT_EQ(shownWidth, static_cast<UINT>(width));
+        ASSERT_EQ(shownHeight, static_cast<UINT>(height));
     }
 
     void TearDown() override {

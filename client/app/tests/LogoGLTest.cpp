@@ -14,6 +14,7 @@
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/MemoryInstallationFiles.h"
 #include "tests/support/MovieWriter.h"
+#include "tests/support/PackedFiles.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -36,6 +37,9 @@ TEST(LogoGLTest, TheMoviePlaysFittedIntoTheWindow) {
     ASSERT_TRUE(testsupport::WriteSolidColorMovie(folder / "logo.mpg", testsupport::MovieFormat::MpegProgramStream, 160,
                                                   60, {0x2040E0, 0x20C040}, 25, 0x2040E0));
     testsupport::ScopedCurrentFolder current(folder.Path());
+    // The drop effect the ground items load when the window is made.
+    testsupport::PackedFiles packs(
+        testsupport::PackedFiles::TEntries{{CPythonItem::kDropEffectFileName, "BoundingSphereRadius 0\n"}});
     CAllowListInstallationFiles files(folder.Path());
     files.Allow("logo.mpg");
     testsupport::ScopedInstallationFiles installation(files);

@@ -11,6 +11,7 @@
 #include "engine/graphics/GraphicBase.h"
 #include "platform/window/Window.h"
 #include "tests/support/ErrorStreamCapture.h"
+#include "tests/support/PackedFiles.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -22,6 +23,9 @@ TEST(PythonApplicationGLTest, CreatesRunsFramesAndDestroysInOrder) {
     testsupport::ScopedCurrentFolder current(folder.Path());
 
     std::string why;
+    // The drop effect the ground items load when the window is made.
+    testsupport::PackedFiles packs(
+        testsupport::PackedFiles::TEntries{{CPythonItem::kDropEffectFileName, "BoundingSphereRadius 0\n"}});
     std::unique_ptr<CPythonApplication> application = apptest::CreateGLApplication(&why);
     ASSERT_NE(application, nullptr) << why << "\n" << errors.Text();
     const HWND hwnd = application->GetWindowHandle();

@@ -71,6 +71,9 @@ TEST_F(PythonApplicationTest, MakesItsManagersAndTheEventCameraAndTakesThemAlong
 
 TEST_F(PythonApplicationTest, CreatesAWindowedClientAsTheSettingsSay) {
     Restart("WIDTH 1024\nHEIGHT 768\nWINDOWED 1\nBPP 32\n");
+    // The drop effect the ground items load when the window is made.
+    testsupport::PackedFiles packs(
+        testsupport::PackedFiles::TEntries{{CPythonItem::kDropEffectFileName, "BoundingSphereRadius 0\n"}});
     ASSERT_TRUE(m_application->Create("Torva2", 640, 480, false)) << m_errors.Text();
     EXPECT_EQ(m_application->GetWidth(), 640) << "the size asked for is kept";
     EXPECT_TRUE(m_application->IsWindowed());

@@ -84,7 +84,8 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 constexpr char kRecordingScript[] =
     "import pack, dbg, ime, app, systemSetting\n"
     "missing = []\n"
-    "for name in ('grp', 'grpImage', 'wndMgr', 'app', 'chr', 'net', 'fly', 'eventMgr', 'renderTarget'):\n"
+    "for name in ('grp', 'grpImage', 'wndMgr', 'app', 'chr', 'net', 'fly', 'eventMgr', 'quest', 'messenger',\n"
+    "             'renderTarget'):\n"
     "    try:\n"
     "        __import__(name)\n"
     "    except ImportError:\n"

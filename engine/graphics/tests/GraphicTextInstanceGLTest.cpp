@@ -94,25 +94,14 @@ protected:
 
     // Draws the text alone over black with point sampling; the presented picture.
     void DrawFrame(CGraphicTextInstance& text, std::vector<DWORD>* pixels) {
-        CScreen::SetClearColor(0.0f, 0.0f, 0.0f);
-        CScreen::SetOrtho2D(static_cast<float>(kWidth), static_cast<float>(kHeight), 400.0f);
-        ASSERT_TRUE(CScreen::Begin());
-        CScreen::Clear();
-        CStateManager& states = CStateManager::Instance();
-        states.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        states.SetRenderState(D3DRS_ZENABLE, FALSE);
-        states.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        states.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
-        states.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
-        text.Render();
-        states.SetTexture(0, nullptr);
-        CScreen::End();
-        CScreen::Show();
-
-        UINT width = 0, height = 0;
-        ASSERT_TRUE(ReadGLPresentedImage(CGraphicBase::Device, &width, &height, pixels));
-        ASSERT_EQ(width, static_cast<UINT>(kWidth));
-        ASSERT_EQ(height, static_cast<UINT>(kHeight));
+        DrawFrame2D(
+            kWidth, kHeight,
+            [&](CStateManager& states) {
+                states.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+                states.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+                text.Render();
+            },
+            pixels);
     }
 };
 

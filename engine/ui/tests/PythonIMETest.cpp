@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/script/AbstractApplication.h"
 #include "engine/ui/PythonIME.h"
 #include "platform/window/FakeIme.h"
 #include "platform/window/Messages.h"
+#include "tests/support/FakeApplication.h"
 #include "tests/support/ScriptHost.h"
 
 namespace {
@@ -16,22 +16,8 @@ namespace {
 const HWND kWindow = reinterpret_cast<HWND>(0x2000);
 
 // Records the editor events the application would hand to the focused window.
-class RecordingApplication final : public IAbstractApplication {
+class RecordingApplication final : public testsupport::FakeApplication {
 public:
-    void GetMousePosition(POINT* point) override { *point = POINT{0, 0}; }
-    float GetGlobalTime() override { return 0.0f; }
-    float GetGlobalElapsedTime() override { return 0.0f; }
-    void SkipRenderBuffering(uint32_t) override {}
-    void SetServerTime(uint32_t) override {}
-    void SetCenterPosition(float, float, float) override {}
-    D3DXVECTOR3 GetCenterPosition() const override { return D3DXVECTOR3(0.0f, 0.0f, 0.0f); }
-    void SetEventCamera(const SCameraSetting&) override {}
-    void BlendEventCamera(const SCameraSetting&, float) override {}
-    void SetDefaultCamera() override {}
-    bool SetCursorNum(int) override { return true; }
-    int GetCursorMode() const override { return 0; }
-    void SetCursorVisible(bool, bool) override {}
-
     void RunIMEUpdate() override { calls.push_back("Update"); }
     void RunIMETabEvent() override { calls.push_back("Tab"); }
     void RunIMEReturnEvent() override { calls.push_back("Return"); }

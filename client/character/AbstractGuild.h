@@ -1,0 +1,13 @@
+#pragma once
+// The guild names as the characters' layer sees them: the features' guild data implements it,
+// and the name labels (and the player) read the name of a guild id through the singleton.
+#include <cstdint>
+#include <string>
+
+#include "engine/base/Singleton.h"
+
+class IAbstractGuild : public TAbstractSingleton<IAbstractGuild> {
+public:
+    // True and the name when the server has named the guild.
+    virtual bool GetGuildName(uint32_t guildID, std::string* name) const = 0;
+};

@@ -1,0 +1,34 @@
+// Seeds of the fuzz targets of the features: insult word lists and texts (see
+// InsultCheckerFuzz.cpp for the layout).
+#include <string_view>
+
+#include "tests/support/SeedCorpora.h"
+
+namespace {
+
+using namespace std::literals;
+
+void Write(testsupport::SeedCorpora& seeds) {
+    seeds.Add("InsultChecker", "order",
+              "\x00"
+              "ab\nabc\naa\xFF"
+              "xABCx aaa"sv);
+    seeds.Add("InsultChecker", "cp949",
+              "\x01"
+              "ab\n\xB0\xA1\nq\xFF"
+              "\xB0"
+              "ab\xB0\xA1q"sv);
+    seeds.Add("InsultChecker", "short_length",
+              "\x03"
+              "b\xFF"
+              "abab\xB0"sv);
+    seeds.Add("InsultChecker", "zero_inside",
+              "\x00"
+              "ab\n\n\xFF"
+              "a\x00"
+              "bab"sv);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return testsupport::RunSeedGenerator(argc, argv, Write); }

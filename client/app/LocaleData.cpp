@@ -5,6 +5,7 @@
 
 #include "client/player/PythonNonPlayer.h"
 #include "client/player/PythonSkill.h"
+#include "client/player/PythonSkillPet.h"
 #include "engine/base/Log.h"
 #include "world/actor/ItemManager.h"
 
@@ -33,17 +34,19 @@ bool LoadLocaleData(const char* folder) {
     char skillTableFileName[kMaxTableFileNameLength + 1];
     std::snprintf(skillDescFileName, sizeof skillDescFileName, "%s/SkillDesc.txt", folder);
     std::snprintf(skillTableFileName, sizeof skillTableFileName, "%s/SkillTable.txt", folder);
-    // The names "%s/pet_skill.txt" and "%s/insult.txt" are made here with the tables that read
-    // them.
+    char petSkillFileName[kMaxTableFileNameLength + 1];
+    std::snprintf(petSkillFileName, sizeof petSkillFileName, "%s/pet_skill.txt", folder);
+    // The name "%s/insult.txt" is made here with the list that reads it.
 
     CItemManager& items = CItemManager::Instance();
     CPythonNonPlayer& monsters = CPythonNonPlayer::Instance();
     CPythonSkill& skills = CPythonSkill::Instance();
-    // 2. Empty the tables. The pet skill table (CPythonSkillPet::ClearSkillPetTable) is emptied
-    //    here with the monster, item and skill tables.
+    CPythonSkillPet& petSkills = CPythonSkillPet::Instance();
+    // 2. Empty the tables.
     monsters.Clear();
     items.Destroy();
     skills.ClearSkillTable();
+    petSkills.ClearSkillPetTable();
     // 3. The item list; its failure is logged and the load goes on.
     if (!items.LoadItemList(itemListFileName)) TraceError("LoadLocaleData - LoadItemList(%s) Error", itemListFileName);
     // 4. The item table; the load ends without it.
@@ -69,8 +72,11 @@ bool LoadLocaleData(const char* folder) {
         TraceError("LoadLocaleData - RegisterSkillTable(%s) Error", skillTableFileName);
         return false;
     }
-    // 9. Pet skill table "%s/pet_skill.txt" (CPythonSkillPet); failure logs
-    //    "LoadLocaleData - RegisterSkillPet(%s) Error", answers false.
+    // 9. The pet skill table; the load ends without it.
+    if (!petSkills.RegisterSkillPet(petSkillFileName)) {
+        TraceError("LoadLocaleData - RegisterSkillPet(%s) Error", petSkillFileName);
+        return false;
+    }
     // 10. The game stream's insult list "%s/insult.txt" (CPythonNetworkStream::LoadInsultList);
     //    failure to the general log "CPythonApplication - CPythonNetworkStream::LoadInsultList(%s)", goes on.
     // 11. In the maker's locale only (IsDornLocale): the game stream's conversion tables of empires 1 to 3,

@@ -22,7 +22,9 @@
 #include "client/player/PythonItem.h"
 #include "client/player/PythonNonPlayer.h"
 #include "client/player/PythonPlayer.h"
+#include "client/player/PythonSash.h"
 #include "client/player/PythonSkill.h"
+#include "client/player/PythonSkillPet.h"
 #include "engine/base/NetworkDevice.h"
 #include "engine/base/Timer.h"
 #include "engine/effect/EffectManager.h"
@@ -276,15 +278,17 @@ private:
     // The mini map and the event scripts (CPythonMiniMap, CPythonEventManager) go here.
     CPythonBackground m_pythonBackground;
     CPythonSkill m_pythonSkill;
-    // The pet skills (CPythonSkillPet) go here.
+    CPythonSkillPet m_pythonSkillPet;
     CPythonResource m_pythonResource;  // holds the resource manager
     CPythonQuest m_pythonQuest;
     CPythonMessenger m_pythonMessenger;
-    // The whisper renewal, sash and safe box (CPythonWhisper, CPythonSash, CPythonSafeBox) go
-    // here.
+    // The whisper renewal (CPythonWhisper) goes here.
+    CPythonSash m_pythonSash;
+    // The safe box (CPythonSafeBox) goes here.
     CPythonGuild m_pythonGuild;
-    // The change look, guild marks and the account connection (CPythonChangeLook,
-    // CGuildMarkManager, CGuildMarkDownloader, CGuildMarkUploader, CAccountConnector) go here.
+    CPythonChangeLook m_pythonChangeLook;
+    // The guild marks and the account connection (CGuildMarkManager, CGuildMarkDownloader,
+    // CGuildMarkUploader, CAccountConnector) go here.
     CGraphicDevice m_graphicDevice;
     CNetworkDevice m_networkDevice;
     CPythonSystem m_pythonSystem;

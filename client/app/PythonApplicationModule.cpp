@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/app/LocaleAddress.h"
+#include "client/app/LocaleData.h"
 #include "client/app/MovieMan.h"
 #include "client/app/PythonApplication.h"
 #include "client/app/WebPage.h"
@@ -627,6 +628,12 @@ PyObject* appLoadLocaleAddr(PyObject*, PyObject* args) {
     return PyString_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
 
+PyObject* appLoadLocaleData(PyObject*, PyObject* args) {
+    const char* folder = nullptr;
+    if (!TupleGetString(args, 0, folder)) return SilentBadArgument();
+    return BuildInt(LoadLocaleData(folder) ? 1 : 0);
+}
+
 PyObject* appSetKALUMEN(PyObject*, PyObject* args) {
     int on = 0;
     if (!TupleGetInt(args, 0, on)) return SilentBadArgument();
@@ -799,8 +806,7 @@ PyMethodDef g_methods[] = {
     {"GetLocalePath", appGetLocalePath, METH_VARARGS, nullptr},
     {"ForceSetLocale", appForceSetLocale, METH_VARARGS, nullptr},
     {"LoadLocaleAddr", appLoadLocaleAddr, METH_VARARGS, nullptr},
-    // LoadLocaleData is offered once the pet skill table it also loads exists (CPythonSkillPet;
-    // see LocaleData.cpp).
+    {"LoadLocaleData", appLoadLocaleData, METH_VARARGS, nullptr},
     {"SetKALUMEN", appSetKALUMEN, METH_VARARGS, nullptr},
     {"IsKALUMEN", appIsKALUMEN, METH_VARARGS, nullptr},
     {"GetDefaultCodePage", appGetDefaultCodePage, METH_VARARGS, nullptr},

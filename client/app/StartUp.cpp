@@ -29,6 +29,9 @@
 #include "client/features/PythonQuestModule.h"
 #include "client/player/PythonItemModule.h"
 #include "client/player/PythonNonPlayerModule.h"
+#include "client/player/PythonProfilerModule.h"
+#include "client/player/PythonSashModule.h"
+#include "client/player/PythonSkillPetModule.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
 #include "engine/base/LZObject.h"
@@ -113,7 +116,9 @@ void RegisterScriptModules() {
     initnonplayer();
     // exchange, chat: each with its manager
     inittextTail();
-    // net, miniMap, profiler, event: each with its manager
+    // net, miniMap: each with its manager
+    initprofiler();
+    // event: the event scripts
     SEffectModuleHooks effectHooks;
     // effect.CreateEffect places its effect at the character the chr module selected.
     effectHooks.selectedCharacterPosition = [](D3DXVECTOR3& position) {
@@ -131,12 +136,14 @@ void RegisterScriptModules() {
     initfly();
     initsnd();
     initeventMgr();
-    // shop, skill, petskill: each with its manager
+    // shop, skill: each with its manager
+    initpetskill();
     initquest();
     initbackground();
     initmessenger();
-    // sash, changelook, safebox, whisper, guild, ServerStateChecker, renderTarget: each with its
-    // manager
+    initsash();
+    initchangelook();
+    // safebox, whisper, guild, ServerStateChecker, renderTarget: each with its manager
 }
 
 }  // namespace

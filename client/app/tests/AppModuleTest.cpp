@@ -12,6 +12,7 @@
 #include "client/base/AppModuleValues.h"
 #include "client/base/FrontEndGlobals.h"
 #include "client/base/LocaleService.h"
+#include "client/player/PythonSkillPet.h"
 #include "engine/base/Constants.h"
 #include "engine/base/LZObject.h"
 #include "engine/base/Random.h"
@@ -23,7 +24,9 @@
 #include "tests/support/MemoryInstallationFiles.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/ScriptHost.h"
+#include "tools/tables/MobProtoWriter.h"
 #include "world/actor/ActorInstance.h"
+#include "world/actor/tests/ItemProtoBuilder.h"
 
 namespace {
 
@@ -113,8 +116,8 @@ TEST_F(AppModuleTest, ConstantsAreRegisteredWithTheirValues) {
 }
 
 TEST_F(AppModuleTest, MethodsWithoutTheirSubsystemAreNotRegistered) {
-    EXPECT_EQ(Eval("len([n for n in dir(app) if callable(getattr(app, n))])"), "108");
-    EXPECT_EQ(Eval("[n for n in ('GetInfo', 'SetGuildMarkPath', 'LoadLocaleData') if hasattr(app, n)]"), "[]");
+    EXPECT_EQ(Eval("len([n for n in dir(app) if callable(getattr(app, n))])"), "109");
+    EXPECT_EQ(Eval("[n for n in ('GetInfo', 'SetGuildMarkPath') if hasattr(app, n)]"), "[]");
 }
 
 TEST_F(AppModuleTest, AngleMethods) {
@@ -198,6 +201,29 @@ TEST_F(AppModuleTest, TextFilesAreReadThroughThePacksAndNamedByHandles) {
                    "app.GetTextFileLineCount(987654321), app.GetTextFileLineCount('x'))"),
               "(None, None, None, None, None)");
     EXPECT_EQ(Eval("(app.IsExistFile('locale/lines.txt'), app.IsExistFile('locale/none.txt'))"), "(1, 0)");
+}
+
+TEST_F(AppModuleTest, LoadLocaleDataReadsTheFolderWrittenHere) {
+    const std::string itemProto = itemtest::MakeItemProto({itemtest::MakeRecord(11, "sword")});
+    const std::vector<uint8_t> mobProto = tablestool::WriteMobProto({{.vnum = 101, .name = "Wolf"}});
+    const std::pair<std::string, std::string> files[] = {
+        {"item_proto", itemProto},
+        {"mob_proto", std::string(mobProto.begin(), mobProto.end())},
+        {"SkillDesc.txt", "3\tactive\tSlash\n"},
+        {"SkillTable.txt", "3\t\t\t\t\t\t\t\t\t\t\tk*2\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tx\n"},
+        {"pet_skill.txt", "4\tBite\tbite\tPASSIVE\td\t25\n"},
+    };
+    // "locale/y" lacks only the pet skills, which end its load.
+    for (const auto& [name, bytes] : files) {
+        const std::span data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        m_files.Add("locale/x/" + name, data);
+        if (name != "pet_skill.txt") m_files.Add("locale/y/" + name, data);
+    }
+    EXPECT_EQ(Eval("app.LoadLocaleData('locale/x')"), "1");
+    const CPythonSkillPet::SPetSkillRecord* bite = nullptr;
+    EXPECT_TRUE(CPythonSkillPet::Instance().GetSkillData(4, &bite));
+    EXPECT_EQ(Eval("(app.LoadLocaleData('locale/y'), app.LoadLocaleData(5))"), "(0, None)");
+    EXPECT_FALSE(CPythonSkillPet::Instance().GetSkillData(4, &bite));
 }
 
 TEST_F(AppModuleTest, LocaleAddressFilesKeepTheirLengthWithinTheFile) {

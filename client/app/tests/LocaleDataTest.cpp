@@ -6,8 +6,10 @@
 #include "client/app/LocaleData.h"
 #include "client/player/PythonNonPlayer.h"
 #include "client/player/PythonSkill.h"
+#include "client/player/PythonSkillPet.h"
 #include "engine/base/LZObject.h"
 #include "engine/base/ResourceManager.h"
+#include "engine/graphics/GraphicSubImage.h"
 #include "engine/model/GraphicThing.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/PackedFiles.h"
@@ -27,6 +29,7 @@ class LocaleDataTest : public ::testing::Test {
 protected:
     LocaleDataTest() {
         m_resources.RegisterResourceFactory("gr2", [](const char* name) { return new CGraphicThing(name); });
+        m_resources.RegisterResourceFactory("sub", [](const char* name) { return new CGraphicSubImage(name); });
     }
     ~LocaleDataTest() override {
         m_items.Destroy();
@@ -45,6 +48,7 @@ protected:
             {"locale/x/mob_proto", MobProto({{.vnum = 101, .name = "Wolf"}})},
             {"locale/x/SkillDesc.txt", "3\tactive\tSlash\n"},
             {"locale/x/SkillTable.txt", "3\t\t\t\t\t\t\t\t\t\t\tk*2\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tx\n"},
+            {"locale/x/pet_skill.txt", "4\tBite\tbite\tPASSIVE\td\t25\n"},
         };
         std::erase_if(entries, [&](const auto& entry) { return entry.first == "locale/x/" + without; });
         m_packs.reset();
@@ -63,6 +67,7 @@ protected:
     CItemManager m_items;
     CPythonNonPlayer m_monsters;
     CPythonSkill m_skills;
+    CPythonSkillPet m_petSkills;
 };
 
 TEST_F(LocaleDataTest, ItemFilesLoadInOrderAndListedItemsKeepTheirIconAndModel) {
@@ -72,7 +77,13 @@ TEST_F(LocaleDataTest, ItemFilesLoadInOrderAndListedItemsKeepTheirIconAndModel) 
     ASSERT_TRUE(m_monsters.ReadNonPlayerData(earlier.data(), earlier.size(), "earlier"));
     const std::string oldSkills = "99\tactive\tOld\n";
     ASSERT_TRUE(m_skills.RegisterSkillDescFromMemory(oldSkills.data(), oldSkills.size()));
+    const std::string oldPetSkills = "98\tOld\told\tAUTO\td\t1\n\n";
+    ASSERT_TRUE(m_petSkills.RegisterSkillPetFromMemory(oldPetSkills.data(), oldPetSkills.size()));
     ASSERT_TRUE(LoadLocaleData("locale/x"));
+    const CPythonSkillPet::SPetSkillRecord* petSkill = nullptr;
+    EXPECT_FALSE(m_petSkills.GetSkillData(98, &petSkill));
+    ASSERT_TRUE(m_petSkills.GetSkillData(4, &petSkill));
+    EXPECT_EQ(petSkill->name, "Bite");
     EXPECT_EQ(Item(99), nullptr);
     EXPECT_EQ(m_monsters.GetTable(102), nullptr);
     EXPECT_STREQ(m_monsters.GetMonsterName(101), "Wolf");
@@ -104,6 +115,7 @@ TEST_F(LocaleDataTest, OnlyTheItemAndMonsterTablesAndTheSkillFilesStopTheLoad) {
         {"item_proto", false, "LoadLocaleData - LoadItemProto(locale/x/item_proto) Error"},
         {"SkillDesc.txt", false, "LoadLocaleData - RegisterSkillDesc(locale/x/SkillDesc.txt) Error"},
         {"SkillTable.txt", false, "LoadLocaleData - RegisterSkillTable(locale/x/SkillTable.txt) Error"},
+        {"pet_skill.txt", false, "LoadLocaleData - RegisterSkillPet(locale/x/pet_skill.txt) Error"},
         // These two go to the general log, which stays closed.
         {"itemdesc.txt", true, nullptr},
         {"item_scale.txt", true, nullptr},

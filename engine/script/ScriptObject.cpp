@@ -63,4 +63,22 @@ PyObject* BuildIntArgs(int a) { return Py_IsInitialized() ? Py_BuildValue("(i)",
 
 PyObject* BuildIntArgs(int a, int b) { return Py_IsInitialized() ? Py_BuildValue("(ii)", a, b) : nullptr; }
 
+PyObject* BuildArgs(std::initializer_list<ScriptArgument> arguments) {
+    if (!Py_IsInitialized()) return nullptr;
+    PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(arguments.size()));
+    if (!tuple) return nullptr;
+    Py_ssize_t index = 0;
+    for (const ScriptArgument& argument : arguments) {
+        PyObject* item = argument.IsText() ? PyString_FromStringAndSize(argument.Text().data(),
+                                                                        static_cast<Py_ssize_t>(argument.Text().size()))
+                                           : PyInt_FromLong(argument.Int());
+        if (!item) {
+            Py_DECREF(tuple);
+            return nullptr;
+        }
+        PyTuple_SET_ITEM(tuple, index++, item);  // steals the item
+    }
+    return tuple;
+}
+
 PyObject* BuildInternedName(const char* name) { return Py_IsInitialized() ? PyString_InternFromString(name) : nullptr; }

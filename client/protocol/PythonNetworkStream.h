@@ -93,6 +93,12 @@ public:
     // No packet or command writes the guild-war betting values: both names answer 0.
     uint32_t GetBettingGuildWarValue(const char* name) const;
 
+    // CPythonNetworkStream::ExitApplication, ExitGame, LogOutGame: the chat commands "/quit",
+    // "/phase_select" and "/logout" (CPythonNetworkStream::SendChatPacket, type 0) go here.
+    // CPythonNetworkStream::__DownloadSymbol: the guild symbol download (CGuildMarkDownloader)
+    // goes here. CPythonNetworkStream::FilterInsult: the chat insult filter (CInsultChecker)
+    // goes here.
+
     // A command line from the server: first offered to the scripts, then carried out here.
     void ServerCommand(const char* command);
     void OpenQuestWindow(int a, int b);

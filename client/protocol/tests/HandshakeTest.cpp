@@ -3,10 +3,8 @@
 // it belongs, and the agreements the client refuses.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client/protocol/tests/ProtocolTestSupport.h"
@@ -19,7 +17,6 @@ namespace {
 
 using protocoltest::TestNetworkStream;
 using testsupport::ClientPacket;
-using testsupport::FakePeer;
 using testsupport::GameServerCore;
 using testsupport::GameServerDriver;
 using testsupport::PacketBytes;
@@ -43,22 +40,12 @@ protected:
     void SetUp() override {
         InitAppClock();
         ASSERT_TRUE(m_server.Peer().IsListening());
-        ASSERT_TRUE(m_stream.ConnectGameServer(FakePeer::kHost, m_server.Peer().GetPort()));
-        ASSERT_TRUE(m_server.Accept());
-        ASSERT_TRUE(StepUntil([&] { return m_stream.IsOnline(); }));
+        ASSERT_TRUE(protocoltest::ConnectToServer(m_stream, m_server));
         m_stream.EnableSequence(true);
         m_server.Core().SetSequenceMode(true);
     }
 
-    // Steps the stream until done answers true (asked once per turn); false after the time-out.
-    bool StepUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < FakePeer::kTimeoutMilliseconds; ++i) {
-            if (done()) return true;
-            m_stream.Process();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
+    bool StepUntil(const std::function<bool()>& done) { return protocoltest::StepUntil(m_stream, done); }
 
     TestNetworkStream m_stream;
     GameServerDriver m_server{[this] { m_stream.Process(); }};
@@ -115,6 +102,7 @@ TEST_F(HandshakeTest, TheTimeSyncAnswerCarriesASequenceByte) {
 
 TEST_F(HandshakeTest, PlainUntilCompletionThenEncipheredWithSequencedPongs) {
     ASSERT_TRUE(m_server.RunKeyAgreement()) << m_server.Core().Error();  // the answer read as plain
+    EXPECT_TRUE(m_server.ExpectSilence(5));                              // no sequence byte after the answer
     EXPECT_FALSE(m_stream.IsCipherActive());
     ASSERT_TRUE(m_server.Send(GameServerCore::Ping()));
     ClientPacket pong;
@@ -133,13 +121,21 @@ TEST_F(HandshakeTest, PlainUntilCompletionThenEncipheredWithSequencedPongs) {
 
 TEST_F(HandshakeTest, CompletionAndAnEncipheredPhaseInOneReadEnterLogin) {
     ASSERT_TRUE(m_server.RunKeyAgreement()) << m_server.Core().Error();
-    PacketBytes bytes = GameServerCore::KeyAgreementCompleted();
+    const PacketBytes completion = GameServerCore::KeyAgreementCompleted();
     ASSERT_TRUE(m_server.Core().ActivateCipher());
-    const PacketBytes phase = m_server.Core().Seal(GameServerCore::Phase(2));
-    bytes.insert(bytes.end(), phase.begin(), phase.end());
-    ASSERT_TRUE(m_server.Peer().Write(bytes));  // one write: one read on loopback
+    // One write: one read on loopback.
+    ASSERT_TRUE(
+        m_server.Peer().Write(protocoltest::Concat({completion, m_server.Core().Seal(GameServerCore::Phase(2))})));
     EXPECT_TRUE(StepUntil([&] { return m_stream.GetPhaseName() == "Login"; }));
     EXPECT_TRUE(m_stream.IsOnline());
+}
+
+TEST_F(HandshakeTest, FedBytesAreDecipheredLikeReadOnes) {
+    ASSERT_TRUE(m_server.RunHandshake()) << m_server.Core().Error();
+    ASSERT_TRUE(StepUntil([&] { return m_stream.IsCipherActive(); }));
+    ASSERT_TRUE(m_stream.Feed(m_server.Core().Seal(GameServerCore::Phase(2))));
+    EXPECT_TRUE(m_stream.OnProcess());
+    EXPECT_EQ(m_stream.GetPhaseName(), "Login");
 }
 
 TEST_F(HandshakeTest, CompletionWithoutAnAgreementCloses) {

@@ -12,10 +12,10 @@
 
 namespace {
 
+using protocoltest::Concat;
 using protocoltest::QuitPosted;
 using protocoltest::TestNetworkStream;
 using testsupport::GameServerCore;
-using Bytes = std::vector<uint8_t>;
 
 TEST(PacketFrameTest, ZeroBytesAheadOfAPacketAreSkipped) {
     TestNetworkStream stream;
@@ -102,13 +102,10 @@ TEST(PacketFrameTest, VariableSizesTheBufferCanNeverFrameAreRefused) {
 TEST(PacketFrameTest, APackKeyPacketOfSevenBytesIsWhole) {
     TestNetworkStream stream;
     testsupport::ErrorStreamCapture errors;
-    ASSERT_TRUE(stream.Feed(GameServerCore::Phase(1)));
+    ASSERT_EQ(GameServerCore::HybridCrypt(0x98, {}).size(), 7u);
+    ASSERT_TRUE(stream.Feed(
+        Concat({GameServerCore::Phase(1), GameServerCore::HybridCrypt(0x98, {}), GameServerCore::Phase(2)})));
     ASSERT_TRUE(stream.OnProcess());
-    Bytes bytes = GameServerCore::HybridCrypt(0x98, {});
-    ASSERT_EQ(bytes.size(), 7u);
-    const Bytes phase = GameServerCore::Phase(2);
-    bytes.insert(bytes.end(), phase.begin(), phase.end());
-    ASSERT_TRUE(stream.Feed(bytes));
     EXPECT_TRUE(stream.OnProcess());
     EXPECT_EQ(stream.GetRecvBufferSize(), 2);
     EXPECT_TRUE(stream.OnProcess());
@@ -118,14 +115,10 @@ TEST(PacketFrameTest, APackKeyPacketOfSevenBytesIsWhole) {
 
 TEST(PacketFrameTest, AHandlerThatRefusesItsPacketLosesOnlyThatPacket) {
     TestNetworkStream stream;
-    ASSERT_TRUE(stream.Feed(GameServerCore::Phase(1)));
-    ASSERT_TRUE(stream.OnProcess());
     // A pack-key packet shorter than its own head: the handler refuses it.
-    testsupport::ErrorStreamCapture errors;
-    Bytes bytes = GameServerCore::Variable(0x99, 5, {0, 0});
-    const Bytes phase = GameServerCore::Phase(2);
-    bytes.insert(bytes.end(), phase.begin(), phase.end());
-    ASSERT_TRUE(stream.Feed(bytes));
+    ASSERT_TRUE(stream.Feed(
+        Concat({GameServerCore::Phase(1), GameServerCore::Variable(0x99, 5, {0, 0}), GameServerCore::Phase(2)})));
+    ASSERT_TRUE(stream.OnProcess());
     EXPECT_TRUE(stream.OnProcess());
     EXPECT_EQ(stream.GetRecvBufferSize(), 2);
     EXPECT_TRUE(stream.OnProcess());

@@ -4,10 +4,8 @@
 // window slots follow.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client/protocol/tests/ProtocolTestSupport.h"
@@ -31,19 +29,8 @@ protected:
         ASSERT_TRUE(m_server.Peer().IsListening());
     }
 
-    bool Connect() {
-        return m_stream.ConnectGameServer(FakePeer::kHost, m_server.Peer().GetPort()) && m_server.Accept() &&
-               StepUntil([&] { return m_stream.IsOnline(); });
-    }
-    // Steps the stream until done answers true (asked once per turn); false after the time-out.
-    bool StepUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < FakePeer::kTimeoutMilliseconds; ++i) {
-            if (done()) return true;
-            m_stream.Process();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
+    bool Connect() { return protocoltest::ConnectToServer(m_stream, m_server); }
+    bool StepUntil(const std::function<bool()>& done) { return protocoltest::StepUntil(m_stream, done); }
 
     testsupport::ScriptHost m_host{{protocoltest::initnettest}};
     TestNetworkStream m_stream;

@@ -88,7 +88,6 @@ public:
     uint32_t GetMainActorSkillGroup() const { return m_mainActorSkillGroup; }
     uint32_t GetEmpireID() const { return m_empireID; }
     uint32_t GetGuildID() const { return m_guildID; }
-    uint32_t GetLastPingTime() const { return m_lastPingTime; }
     bool IsComboFlag() const { return m_isComboFlag; }
     // No packet or command writes the guild-war betting values: both names answer 0.
     uint32_t GetBettingGuildWarValue(const char* name) const;

@@ -3,7 +3,6 @@
 // the game window.
 #include <strings.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 

@@ -439,9 +439,6 @@ private:
     D3DXMATRIX m_characterShadowScale;
     D3DXMATRIX m_characterShadowTextureMatrix;
     D3DXMATRIX m_pcBlockerMatrix;
-    // Read by the terrain renderers with the splat-alpha matrix.
-    float m_terrainTextureCoordinateBase[2] = {4.6f / 3200.0f, 4.6f / 3200.0f};
-    float m_terrainTextureCoordinateOffset[2] = {0.0f, 0.0f};
 
     // The water wave moves from its start to its target over the interval.
     float m_waterWave = 0.0f;

@@ -1,13 +1,13 @@
 // Frames a second of the outdoor map on the OpenGL device without a GPU (Mesa's software
 // rasteriser, two threads): the sample map at 800 x 600 seen from 2500 units above the player,
-// looking 7000 units ahead; the terrain, tree and water passes of the engine against a raw
-// path in the same run. The raw path draws the same vertices and indexes (every visible patch's
-// vertices in one buffer, each patch's triangles at the level the engine chose) with one draw
-// call per tile texture (each pixel reading the tile and a splat mask, as the engine's layers
-// do), one for the shadow pass, one for the far band's silhouettes and one
-// for the water, with no state changes between them; the trees are the forest's own pass in
-// both. At the end: both frame rates and their ratio (medians of the repetitions). The engine's
-// first frame is saved as terrain-gl-benchmark.png in the current folder.
+// looking 7000 units ahead over the pond; the terrain, tree and water passes of the engine
+// against a raw path in the same run. The raw path draws the same vertices and indexes (every
+// visible patch's vertices in one buffer, each patch's triangles at the level the engine chose)
+// with one draw call per tile texture (each pixel reading the tile and a splat mask, as the
+// engine's layers do), one for the shadow pass, one for the far band's silhouettes and one for
+// the water, with no state changes between them; the trees are the forest's own pass in both.
+// At the end: both frame rates and their ratio (medians of the repetitions). The engine's first
+// frame is saved as terrain-gl-benchmark.png in the current folder.
 // Run: taskset -c 0,1 build/world/map/world_map_terrain_gl_benchmark --benchmark_repetitions=5
 // (LP_NUM_THREADS=2 and SDL's offscreen video driver are set unless given.)
 #include <benchmark/benchmark.h>
@@ -33,6 +33,7 @@
 #include "tests/support/MedianReporter.h"
 #include "tests/support/PackedFiles.h"
 #include "tests/support/PngWriter.h"
+#include "tools/map/MapWriter.h"
 #include "tools/map/SampleMap.h"
 #include "world/map/MapManager.h"
 #include "world/map/MapOutdoor.h"
@@ -44,11 +45,20 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-constexpr float kPlayer = 25600.0f + 1600.0f;
+// The player stands south of the sample map's pond (centre 12800, 12800; radius 2000), so the
+// water pass has water to draw.
+constexpr float kPlayerX = 12800.0f;
+constexpr float kPlayerY = 12800.0f - 4500.0f;
 
 void Fail(const char* text) {
     std::fprintf(stderr, "%s\n", text);
     std::exit(1);
+}
+
+std::string WaterFrameName(int number) {
+    char name[64];
+    std::snprintf(name, sizeof name, "d:/dorn Work/special/water/%02d.dds", number);
+    return name;
 }
 
 // One batch of the raw path: a texture and a range of the shared index buffer.
@@ -95,6 +105,10 @@ struct World {
         maptool::CMapFiles files;
         maptool::AddSampleMap(files);
         maptool::AddSampleProperties(files);
+        // The water's frames: the sample map leaves them to the installation.
+        for (int i = 1; i <= static_cast<int>(CMapOutdoor::kWaterTextureCount); ++i)
+            files.Add(WaterFrameName(i),
+                      maptool::EncodeDds32(maptool::MakeCheckerImage(64, 8, 0xFF2050C0, 0xFF3060D0)));
         testsupport::PackedFiles::TEntries entries;
         for (const auto& [name, bytes] : files.GetFiles())
             entries.emplace_back(name, std::string(bytes.begin(), bytes.end()));
@@ -109,14 +123,14 @@ struct World {
         manager->GetForest().SetRenderingDevice(CGraphicBase::Device);
         manager->GetPropertyManager().Register("property/tree/sample_pine.prt");
         manager->CreateMap();
-        if (!manager->LoadMap("map_sample", kPlayer, kPlayer, 0.0f)) Fail("cannot load the sample map");
+        if (!manager->LoadMap("map_sample", kPlayerX, kPlayerY, 0.0f)) Fail("cannot load the sample map");
         map = manager->GetMapOutdoor();
-        map->UpdateFrame(kPlayer, kPlayer, 0.0f);
+        map->UpdateFrame(kPlayerX, kPlayerY, 0.0f);
         map->SetVisiblePart(CMapOutdoor::PART_OBJECT, false);
         map->SetDrawShadow(true);
 
-        const float ground = map->GetTerrainHeight(kPlayer, kPlayer);
-        const D3DXVECTOR3 eye(kPlayer, -kPlayer, ground + 2500.0f), target(kPlayer, -kPlayer - 7000.0f, ground);
+        const float ground = map->GetTerrainHeight(kPlayerX, kPlayerY);
+        const D3DXVECTOR3 eye(kPlayerX, -kPlayerY, ground + 2500.0f), target(kPlayerX, -kPlayerY - 7000.0f, ground);
         CScreen::SetPerspective(60.0f, static_cast<float>(kWidth) / kHeight, 100.0f, 60000.0f);
         CScreen::SetEyeCamera(eye.x, eye.y, eye.z, target.x, target.y, target.z, 0.0f, 0.0f, 1.0f);
         cameras->GetCurrentCamera()->SetViewParams(eye, target, D3DXVECTOR3(0.0f, 0.0f, 1.0f));
@@ -264,8 +278,8 @@ struct World {
             std::memcpy(bytes, water.data(), water.size() * sizeof(SWaterVertex));
             rawWater->Unlock();
         }
-        const STerrainTexture& first = textures.GetTexture(1);
-        waterTexture = first.GetD3DTexture();
+        if (const CGraphicImage* frame = CGraphicImage::Find(WaterFrameName(1).c_str()))
+            waterTexture = frame->GetTexturePointer()->GetD3DTexture();
     }
 
     // The raw path: fixed states set once, then one draw a texture.
@@ -353,10 +367,10 @@ public:
         const STimes engine = Median("BM_EnginePasses"), raw = Median("BM_RawPath");
         if (engine.real <= 0 || raw.real <= 0) return;
         std::printf(
-            "GL at %d x %d, %zu visible patches: engine passes %.1f fps, raw path %.1f fps; the engine's "
-            "frame = %.2f x the raw path's\n",
-            kWidth, kHeight, g_world ? g_world->visiblePatches : 0, 1e9 / engine.real, 1e9 / raw.real,
-            engine.real / raw.real);
+            "GL at %d x %d, %zu visible patches, %u water triangles: engine passes %.1f fps, raw path %.1f fps; "
+            "the engine's frame = %.2f x the raw path's\n",
+            kWidth, kHeight, g_world ? g_world->visiblePatches : 0, g_world ? g_world->rawWaterTriangles : 0,
+            1e9 / engine.real, 1e9 / raw.real, engine.real / raw.real);
     }
 };
 

@@ -195,14 +195,20 @@ public:
             "terrain pass: %zu proxies, %zu patches visible, %zu draw calls a frame (%.2f a patch: %d layers "
             "+ shadow)\n",
             g_proxies, g_visible, g_draws, static_cast<double>(g_draws) / g_visible, kLayers);
-        // The difference of the two is the pass's own work.
-        const double own = pass.cpu - replay.cpu;
         std::printf(
             "terrain pass: %.3f ms processor a frame = %.2f x the device replaying its calls (%.3f ms); "
-            "the whole frame %.2f us a visible patch, %.1f %% of a 60 fps frame; the pass's own work "
-            "(frame - replay) %.2f us a visible patch, %.1f %% of a 60 fps frame\n",
+            "the whole frame %.2f us a visible patch, %.1f %% of a 60 fps frame\n",
             pass.cpu / 1e6, pass.cpu / replay.cpu, replay.cpu / 1e6, pass.cpu / 1e3 / g_visible,
-            100.0 * pass.cpu / 1e6 / kFrameMilliseconds, own / 1e3 / g_visible, 100.0 * own / 1e6 / kFrameMilliseconds);
+            100.0 * pass.cpu / 1e6 / kFrameMilliseconds);
+        // The difference of the two is the pass's own work; the recording device's share is most
+        // of the frame, so on a busy machine the difference can drown in its noise.
+        const double own = pass.cpu - replay.cpu;
+        if (own > 0)
+            std::printf(
+                "terrain pass: its own work (frame - replay) %.2f us a visible patch, %.1f %% of a 60 fps frame\n",
+                own / 1e3 / g_visible, 100.0 * own / 1e6 / kFrameMilliseconds);
+        else
+            std::printf("terrain pass: its own work does not show above the noise of the device's share\n");
     }
 };
 

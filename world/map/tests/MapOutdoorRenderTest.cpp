@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -334,6 +336,46 @@ TEST_F(MapOutdoorRenderTest, HousesInTheWayAreLeftToThePCBlockerPassWhichDrawsTh
     }
     EXPECT_EQ(seeThrough, blocking);
     for (const CGraphicObjectInstance* blocker : map.GetPCBlockers()) EXPECT_TRUE(blocker->IsShow());
+}
+
+TEST_F(MapOutdoorRenderTest, TheSidePassesLeaveTheStatesTheyChangeAsTheyFoundThem) {
+    CMapOutdoor& map = Load();
+    LookNorth();
+    // Inside a scene, so that the device holds what the state manager holds.
+    Draws([&] { map.Render(); });
+    m_culling->Update();
+    map.UpdateShadowReceiversAndPCBlockers(D3DXVECTOR3(kEyeX, -16000.0f, 0.0f));
+    map.RegisterGuildArea(8000, 8000, 20000, 20000);
+    map.VisibleMarkedArea();
+    // The blockers set their own world transform and vertex format, as every object does.
+    const struct {
+        const char* name;
+        std::function<void()> pass;
+        bool ownsTransforms;
+    } passes[] = {{"guild overlay", [&] { map.RenderMarkedArea(); }, true},
+                  {"water", [&] { map.RenderWater(); }, true},
+                  {"PC blockers", [&] { map.RenderPCBlocker(); }, false}};
+    for (const auto& [name, pass, ownsTransforms] : passes) {
+        SCOPED_TRACE(name);
+        const DeviceState before = Device().State();
+        ASSERT_FALSE(Draws(pass).empty());
+        const DeviceState& after = Device().State();
+        for (DWORD state = 0; state < D3DRS_COUNT; ++state)
+            EXPECT_EQ(after.renderStates[state], before.renderStates[state]) << "render state " << state;
+        for (DWORD stage = 0; stage < 2; ++stage)
+            for (DWORD state = 0; state < D3DTSS_COUNT; ++state)
+                EXPECT_EQ(after.stageStates[stage][state], before.stageStates[stage][state])
+                    << "stage " << stage << " state " << state;
+        for (DWORD transform : {DWORD(D3DTS_WORLD), DWORD(D3DTS_TEXTURE0), DWORD(D3DTS_TEXTURE1)}) {
+            if (transform == D3DTS_WORLD && !ownsTransforms) continue;
+            const D3DMATRIX a = after.GetTransform(transform), b = before.GetTransform(transform);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "transform " << transform;
+        }
+        if (ownsTransforms) {
+            EXPECT_EQ(after.vertexShader, before.vertexShader);
+        }
+        EXPECT_EQ(after.textures[1], nullptr);
+    }
 }
 
 }  // namespace

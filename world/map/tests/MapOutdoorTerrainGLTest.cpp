@@ -3,9 +3,9 @@
 // in the shadow map, a pond, a guild area and a character shadow, under fog from 5000 to 10000.
 // The camera stands 1500 units behind the centre of patch (8, 8), 2500 units up, looking north,
 // so the frame's lower rows are the near band, its middle the fog band and the rows below the
-// horizon the far band. The frames are saved as build/terrain-hardware.png (everything),
-// build/terrain-hardware-plain.png (no water, guild area or character shadow) and
-// build/terrain-software.png (the plain frame drawn with software tiling).
+// horizon the far band. The frames are saved as build/terrain-hardware.png (the ground alone),
+// build/terrain-hardware-full.png (with water, guild area and character shadow) and
+// build/terrain-software.png (the ground alone drawn with software tiling).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -180,6 +180,33 @@ TEST_F(MapOutdoorTerrainRenderTest, TheSoftwareFogBandEndsAt10800AndTheFarBandNe
     }
 }
 
+TEST_F(MapOutdoorTerrainRenderTest, WireframeDrawsEachPatchAgainInLinesWithoutFogOrTextures) {
+    CMapOutdoor& map = Load(false);
+    LookFrom(kPatchCentre + 1200.0f, kPatchCentre);
+    CStateManager::Instance().SetRenderState(D3DRS_FOGENABLE, TRUE);
+    const size_t solid = Frame(map).size();
+    ASSERT_GT(solid, 0u);
+    map.SetWireframe(true);
+    const std::vector<const RecordedCall*> draws = Frame(map);
+    // Every band, the far band's silhouettes too: each draw followed by its lines.
+    ASSERT_EQ(draws.size(), 2 * solid);
+    for (size_t i = 0; i < draws.size(); i += 2) {
+        const DeviceState& fill = *draws[i]->state;
+        const DeviceState& lines = *draws[i + 1]->state;
+        EXPECT_EQ(fill.renderStates[D3DRS_FILLMODE], static_cast<DWORD>(D3DFILL_SOLID)) << i;
+        EXPECT_EQ(lines.renderStates[D3DRS_FILLMODE], static_cast<DWORD>(D3DFILL_WIREFRAME)) << i;
+        EXPECT_EQ(lines.renderStates[D3DRS_FOGENABLE], static_cast<DWORD>(FALSE)) << i;
+        EXPECT_EQ(lines.textures[0], nullptr) << i;
+        EXPECT_EQ(lines.textures[1], nullptr) << i;
+        // The same patch with the same primitives.
+        EXPECT_EQ(lines.streams[0].buffer, fill.streams[0].buffer) << i;
+        EXPECT_EQ(lines.indices, fill.indices) << i;
+        EXPECT_EQ(draws[i + 1]->Arg(4), draws[i]->Arg(4)) << i;
+    }
+    EXPECT_EQ(Device().State().renderStates[D3DRS_FILLMODE], static_cast<DWORD>(D3DFILL_SOLID));
+    EXPECT_EQ(Device().State().renderStates[D3DRS_FOGENABLE], static_cast<DWORD>(TRUE));
+}
+
 TEST_F(MapOutdoorTerrainRenderTest, AOneTexturePatchWithShadowIsTwoDrawsAndTheLimitStopsAfterThem) {
     for (bool software : {false, true}) {
         CMapOutdoor& map = Load(software);

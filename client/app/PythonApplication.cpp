@@ -338,7 +338,7 @@ void CPythonApplication::UpdateGame() {
     m_gameEventManager.SetCenterPosition(mainPosition.x, mainPosition.y, mainPosition.z);
     m_gameEventManager.Update();
     times[step++] = GetAppMilliseconds();
-    // The characters update here.
+    m_pythonCharacterManager.Update();
     times[step++] = GetAppMilliseconds();
     m_effectManager.UpdateSound();
     times[step++] = GetAppMilliseconds();
@@ -369,7 +369,7 @@ void CPythonApplication::RenderGame() {
         // The render targets draw their own scenes here.
         SetGamePerspective();
         m_pythonGraphic.GetCullingManager().Process();
-        // The characters deform here.
+        m_pythonCharacterManager.Deform();
         m_effectManager.Update();
         // The render targets' models update, and the background draws the character shadow
         // texture here.
@@ -377,7 +377,9 @@ void CPythonApplication::RenderGame() {
         m_pythonGraphic.PushState();
         SetPickingCursorPosition();
         // The background (sky, lens flare, clouds, the map, water, snow, its effects, with the
-        // characters and the render targets' models between its lights) draws here.
+        // characters and the render targets' models between its lights) draws here; until it
+        // does, the characters draw alone.
+        m_pythonCharacterManager.Render();
         m_effectManager.Render();
         // The ground items draw here.
         m_flyingManager.Render();
@@ -388,7 +390,7 @@ void CPythonApplication::RenderGame() {
     uint32_t times[18];
     int step = 0;
     times[step++] = GetAppMilliseconds();
-    // The characters deform here.
+    m_pythonCharacterManager.Deform();
     times[step++] = GetAppMilliseconds();
     m_effectManager.Update();
     times[step++] = GetAppMilliseconds();
@@ -399,9 +401,11 @@ void CPythonApplication::RenderGame() {
     times[step++] = GetAppMilliseconds();
     m_pythonGraphic.GetCullingManager().Process();
     times[step++] = GetAppMilliseconds();
-    // The sky, the lens flare, the clouds, the map, the characters, the water and the
-    // background's effects draw here, one step each.
-    for (int i = 0; i < 7; ++i) times[step++] = GetAppMilliseconds();
+    // The sky, the lens flare, the clouds and the map draw here, one step each; then the
+    // characters; then the water and the background's effects, one step each.
+    for (int i = 0; i < 4; ++i) times[step++] = GetAppMilliseconds();
+    m_pythonCharacterManager.Render();
+    for (int i = 0; i < 3; ++i) times[step++] = GetAppMilliseconds();
     m_effectManager.Render();
     times[step++] = GetAppMilliseconds();
     // The ground items draw here.
@@ -435,8 +439,8 @@ void CPythonApplication::Destroy() {
     m_pythonSystem.SaveInterfaceStatus();
     // The event scripts are destroyed here.
     m_flyingManager.Destroy();
-    // The mini map, the text tails, the chat and the character instances are destroyed here,
-    // in that order.
+    // The mini map, the text tails and the chat are destroyed here, in that order.
+    m_pythonCharacterManager.Destroy();
     m_raceManager.Destroy();
     // The ground items are destroyed here.
     m_itemManager.Destroy();

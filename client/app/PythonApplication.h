@@ -12,6 +12,7 @@
 #include "client/app/FrameScheduler.h"
 #include "client/app/MovieMan.h"
 #include "client/base/PythonSystem.h"
+#include "client/character/PythonCharacterManager.h"
 #include "client/player/PythonNonPlayer.h"
 #include "client/player/PythonPlayer.h"
 #include "client/player/PythonSkill.h"
@@ -252,8 +253,8 @@ private:
     CMovieMan m_movieMan;
     UI::CWindowManager m_windowManager;
     CEffectManager m_effectManager;
-    // The character manager and the server state checker (CPythonCharacterManager,
-    // CServerStateChecker) go here.
+    CPythonCharacterManager m_pythonCharacterManager;
+    // The server state checker (CServerStateChecker) goes here.
     // The script graphics, the application's screen; they hold the culling manager.
     CPythonGraphic m_pythonGraphic;
     CPythonNetworkStream m_pythonNetworkStream;

@@ -18,6 +18,7 @@
 #include "client/app/PythonApplicationModule.h"
 #include "client/app/PythonExceptionSender.h"
 #include "client/base/PythonSystem.h"
+#include "client/character/PythonCharacterManager.h"
 #include "client/player/PythonNonPlayerModule.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
@@ -100,9 +101,15 @@ void RegisterScriptModules() {
     // player, item: the player, the item table
     initnonplayer();
     // exchange, chat, textTail, net, miniMap, profiler, event: each with its manager
-    // effect.CreateEffect waits for the selected character's position (CPythonCharacterManager,
-    // CInstanceBase::GetPixelPosition): its hook is handed to SetEffectModuleHooks here.
     SEffectModuleHooks effectHooks;
+    // effect.CreateEffect places its effect at the character the chr module selected.
+    effectHooks.selectedCharacterPosition = [](D3DXVECTOR3& position) {
+        CPythonCharacterManager* characters = CPythonCharacterManager::InstancePtr();
+        CInstanceBase* selected = characters ? characters->GetSelectedInstancePtr() : nullptr;
+        if (!selected) return false;
+        position = selected->GetPixelPosition();
+        return true;
+    };
     effectHooks.registerIndexedFlyData = [](uint32_t index, uint8_t type, const char* fileName) {
         if (CFlyingManager* flying = CFlyingManager::InstancePtr()) flying->RegisterIndexFlyData(index, type, fileName);
     };

@@ -7,6 +7,7 @@
 #include "client/character/AbstractNonPlayer.h"
 #include "client/character/ActorInstanceBackground.h"
 #include "client/character/InstanceRaces.h"
+#include "client/character/PythonCharacterManager.h"
 #include "engine/base/Log.h"
 #include "engine/script/AbstractApplication.h"
 #include "engine/script/AbstractPlayer.h"
@@ -66,6 +67,7 @@ void CInstanceBase::__Initialize() {
     m_lag = 0;
     m_isMovingByState = false;
     m_lastDustPosition = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    m_lastMoveTime = 0;
     m_pendingFunction = FUNC_WAIT;
     m_pendingArgument = 0;
     m_pendingSecondArgument = 0;
@@ -227,7 +229,11 @@ void CInstanceBase::Destroy() {
     m_commandQueue.clear();
     ClearOnceEffects();
     DetachSmokeEffect();
-    if (ms_mainInstance == this) ms_mainInstance = nullptr;
+    if (ms_mainInstance == this) {
+        ms_mainInstance = nullptr;
+        CPythonCharacterManager* manager = CPythonCharacterManager::InstancePtr();
+        if (manager && manager->GetMainInstancePtr() == this) manager->ClearMainInstance();
+    }
     m_actor.Destroy();
     __Initialize();
 }
@@ -235,6 +241,8 @@ void CInstanceBase::Destroy() {
 void CInstanceBase::SetMainInstance() {
     ms_mainInstance = this;
     m_actor.SetMainActor();
+    if (CPythonCharacterManager* manager = CPythonCharacterManager::InstancePtr())
+        manager->SetMainInstance(GetVirtualID());
 }
 
 bool CInstanceBase::IsMainInstance() const { return ms_mainInstance == this; }

@@ -141,6 +141,8 @@ public:
     void SetVirtualNumber(uint32_t race) { m_virtualNumber = race; }
     void SetInstanceType(uint32_t type) { m_actor.SetActorType(type); }
     void SetComboType(uint16_t type) { m_actor.SetComboType(type); }
+    void SetWeaponEffectValue(uint32_t value) { m_weaponEffectValue = value; }
+    uint32_t GetWeaponEffectValue() const { return m_weaponEffectValue; }
 
     // --- Parts ---
     bool SetRace(uint32_t race);
@@ -223,6 +225,7 @@ public:
     void MovementProcess();
     int32_t GetLag() const { return m_lag; }
     size_t GetStateQueueLength() const { return m_commandQueue.size(); }
+    const std::deque<SCommand>& GetStateQueue() const { return m_commandQueue; }
     bool IsMovingByState() const { return m_isMovingByState; }
 
     // --- Orders ---
@@ -525,6 +528,62 @@ private:
                          std::vector<InstanceAttackRules::SCandidate>& candidates);
     static inline TInstanceLister ms_instanceLister;
     // --- end of the combat block ---
+
+public:
+    // --- Per frame: update, transform, deform, render, fading, picking and distances
+    // (InstanceBaseFrame.cpp) ---
+    void Update();
+    // Tells the event handler whether the instance moves, then transforms the actor.
+    void Transform();
+    void Deform();
+    void Render();
+    void RenderTrace();
+    // Draws into the shadow map when it is near the main instance (below 2500 units).
+    void RenderToShadowMap();
+    void RenderCollision();
+    bool IsShow() const { return m_actor.IsShow(); }
+    // Always-render, or shown and not invisible.
+    bool IsShowing() const;
+    bool IntersectBody();
+    bool TestActorPickRay() const { return m_actor.TestPickRay(); }
+    void GetBoundBoxOnlyXY(float* minX, float* minY, float* maxX, float* maxY);
+    // Starts the fade-out of a deleted character.
+    void DeleteBlendOut();
+    // One step of the fade; false once it has faded.
+    bool UpdateDeleting();
+    // True when this instance is drawn before the other.
+    bool LessRenderOrder(CInstanceBase& other);
+    void RefreshActorInstance() { m_actor.RefreshActorInstance(); }
+    void SetAddRenderMode() { m_actor.SetAddRenderMode(); }
+    void SetModulateRenderMode() { m_actor.SetModulateRenderMode(); }
+    void SetAddColor(const D3DXCOLOR& color) { m_actor.SetAddColor(color); }
+    void SetBlendRenderMode() { m_actor.SetBlendRenderMode(); }
+    void RestoreRenderMode() { m_actor.RestoreRenderMode(); }
+    void SetAlpha(float alpha) { m_actor.SetAlphaValue(alpha); }
+    float GetAlpha() const { return m_actor.GetAlphaValue(); }
+    void SetBlendRenderModeAlpha(float alpha);
+    uint32_t GetLastMoveTime() const { return m_lastMoveTime; }
+    // The level of detail part 0 draws at (0 without a part).
+    uint8_t GetLODIndex() const;
+    // Ground-plane distances: between the actors' world positions, or to a world point; the
+    // pixel variants take the scripts' convention.
+    float GetDistance(CInstanceBase& other);
+    float GetDistanceToWorldPosition(const D3DXVECTOR3& position) const;
+    float GetDistanceToPixelPosition(const D3DXVECTOR3& position);
+    float GetDistanceToInstance(CInstanceBase& other) { return GetDistanceToPixelPosition(other.GetPixelPosition()); }
+    float GetSquaredPixelDistance(const D3DXVECTOR3& position);
+
+    // Counters of updates, renders and deforms since the last reset (the debug line).
+    static void ResetPerformanceCounter();
+    static void GetInfo(std::string* text);
+
+private:
+    void __RenderDirectionLine();
+    static inline uint32_t ms_updateCount = 0;
+    static inline uint32_t ms_renderCount = 0;
+    static inline uint32_t ms_deformCount = 0;
+    uint32_t m_lastMoveTime = 0;
+    // --- end of the per-frame block ---
 
 private:
     struct SMount {

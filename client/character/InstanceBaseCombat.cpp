@@ -7,6 +7,7 @@
 #include "client/character/InstanceAttackRules.h"
 #include "client/character/InstanceBase.h"
 #include "engine/base/Random.h"
+#include "engine/script/AbstractPlayer.h"
 #include "world/map/MapManager.h"
 
 using namespace InstanceEffectRules;
@@ -18,6 +19,7 @@ constexpr float kFlyPositionDistance = 8000.0f;
 constexpr float kFlyPositionSpread = 10.0f;  // degrees either side
 constexpr uint8_t kSafeZoneAttribute = 4;
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+constexpr uint32_t kBowDistancePoint = 34;  // the player's point that lengthens its bow shots
 
 float GroundDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -27,9 +29,13 @@ float GroundDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return std::h
 // Reach and permissions
 
 bool CInstanceBase::IsWithinAttackDistance(CInstanceBase& other) {
-    // CPythonPlayer::GetStatus(34) (IAbstractPlayer): the main instance's bow reaches farther by
-    // the player's point 34; until the player exists every bow reaches the plain range.
-    const float reach = InstanceAttackRules::GetAttackReach(other.GetVirtualNumber(), other.IsNPC(), IsBowMode(), 0.0f);
+    // The main instance's bow reaches farther by the player's bow distance; without a player
+    // every bow reaches the plain range.
+    float bowBonus = 0.0f;
+    IAbstractPlayer* player = IAbstractPlayer::InstancePtr();
+    if (player && IsMainInstance()) bowBonus = static_cast<float>(player->GetStatus(kBowDistancePoint));
+    const float reach =
+        InstanceAttackRules::GetAttackReach(other.GetVirtualNumber(), other.IsNPC(), IsBowMode(), bowBonus);
     return m_actor.IsWithinTargetSpheres(other.m_actor, reach);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "client/character/InstanceBase.h"
 #include "engine/base/Constants.h"
 #include "engine/base/LZObject.h"
 #include "engine/base/Log.h"
@@ -112,6 +113,16 @@ bool CPythonNonPlayer::GetInstanceType(uint32_t vnum, uint8_t* type) const {
 
 uint8_t CPythonNonPlayer::GetEventType(uint32_t vnum) const {
     const TMobTable* table = GetTable(vnum);
+    return table ? table->clickEventType : uint8_t{ON_CLICK_EVENT_NONE};
+}
+
+const TMobTable* CPythonNonPlayer::GetTableByVID(uint32_t vid) const {
+    const CInstanceBase* instance = CInstanceBase::FindInstance(vid);
+    return instance ? GetTable(instance->GetVirtualNumber()) : nullptr;
+}
+
+uint8_t CPythonNonPlayer::GetEventTypeByVID(uint32_t vid) const {
+    const TMobTable* table = GetTableByVID(vid);
     return table ? table->clickEventType : uint8_t{ON_CLICK_EVENT_NONE};
 }
 

@@ -41,8 +41,11 @@ public:
     const char* GetMonsterName(uint32_t vnum) const;  // "" when unknown
     bool GetInstanceType(uint32_t vnum, uint8_t* type) const;
     uint8_t GetEventType(uint32_t vnum) const override;
-    // CPythonNonPlayer::GetEventTypeByVID: the event type of the character of a VID, once the
-    // character manager (IAbstractCharacterManager::GetInstancePtr) exists.
+    // The record of the race of the character of a VID, the character found as the character
+    // manager finds it; null when there is no such character or record.
+    const TMobTable* GetTableByVID(uint32_t vid) const;
+    // The event type of the character of a VID; 0 when there is none.
+    uint8_t GetEventTypeByVID(uint32_t vid) const;
     uint32_t GetMonsterColor(uint32_t vnum) const override;
     uint32_t GetMonsterMaxHP(uint32_t vnum) const;
     uint32_t GetMonsterRaceFlag(uint32_t vnum) const;

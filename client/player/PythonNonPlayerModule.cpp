@@ -10,51 +10,78 @@
 
 namespace {
 
-// The method's answer for the vnum of the first argument.
+// The method's answer for the number (a vnum or a VID) of the first argument.
 template <typename Answer>
-PyObject* WithVnum(PyObject* args, Answer answer) {
-    int vnum = 0;
+PyObject* WithNumber(PyObject* args, Answer answer) {
+    int number = 0;
     CPythonNonPlayer* table = CPythonNonPlayer::InstancePtr();
-    if (!TupleGetInt(args, 0, vnum) || !table) return SilentBadArgument();
-    return answer(*table, static_cast<uint32_t>(vnum));
+    if (!TupleGetInt(args, 0, number) || !table) return SilentBadArgument();
+    return answer(*table, static_cast<uint32_t>(number));
 }
 
 // The vnum's number as the scripts see it: every 32-bit value non-negative.
 template <uint32_t (CPythonNonPlayer::*Get)(uint32_t) const>
 PyObject* GetNumber(PyObject*, PyObject* args) {
-    return WithVnum(args, [](const CPythonNonPlayer& table, uint32_t vnum) {
+    return WithNumber(args, [](const CPythonNonPlayer& table, uint32_t vnum) {
         return PyInt_FromLong(static_cast<long>((table.*Get)(vnum)));
     });
 }
 
 PyObject* nonplayerGetEventType(PyObject*, PyObject* args) {
-    return WithVnum(
+    return WithNumber(
         args, [](const CPythonNonPlayer& table, uint32_t vnum) { return PyInt_FromLong(table.GetEventType(vnum)); });
 }
 
 PyObject* nonplayerGetMonsterName(PyObject*, PyObject* args) {
-    return WithVnum(args, [](const CPythonNonPlayer& table, uint32_t vnum) {
+    return WithNumber(args, [](const CPythonNonPlayer& table, uint32_t vnum) {
         return PyString_FromString(table.GetMonsterName(vnum));
     });
 }
 
 PyObject* nonplayerGetMonsterDamage(PyObject*, PyObject* args) {
-    return WithVnum(args, [](const CPythonNonPlayer& table, uint32_t vnum) {
+    return WithNumber(args, [](const CPythonNonPlayer& table, uint32_t vnum) {
         return Py_BuildValue("(ll)", static_cast<long>(table.GetMonsterDamage1(vnum)),
                              static_cast<long>(table.GetMonsterDamage2(vnum)));
     });
 }
 
 PyObject* nonplayerGetMonsterDamageMultiply(PyObject*, PyObject* args) {
-    return WithVnum(args, [](const CPythonNonPlayer& table, uint32_t vnum) {
+    return WithNumber(args, [](const CPythonNonPlayer& table, uint32_t vnum) {
         return PyFloat_FromDouble(table.GetMonsterDamageMultiply(vnum));
     });
 }
 
 PyObject* nonplayerIsMonsterStone(PyObject*, PyObject* args) {
-    return WithVnum(args, [](const CPythonNonPlayer& table, uint32_t vnum) {
+    return WithNumber(args, [](const CPythonNonPlayer& table, uint32_t vnum) {
         return PyInt_FromLong(table.IsMonsterStone(vnum) ? 1 : 0);
     });
+}
+
+PyObject* nonplayerGetEventTypeByVID(PyObject*, PyObject* args) {
+    return WithNumber(
+        args, [](const CPythonNonPlayer& table, uint32_t vid) { return PyInt_FromLong(table.GetEventTypeByVID(vid)); });
+}
+
+// A field of the race record of the character of the VID in the first argument; -1 when there
+// is no such character or record.
+template <typename Field>
+PyObject* GetByVID(PyObject* args, Field field) {
+    return WithNumber(args, [field](const CPythonNonPlayer& table, uint32_t vid) {
+        const TMobTable* record = table.GetTableByVID(vid);
+        return PyInt_FromLong(record ? static_cast<long>(field(*record)) : -1L);
+    });
+}
+
+PyObject* nonplayerGetLevelByVID(PyObject*, PyObject* args) {
+    return GetByVID(args, [](const TMobTable& record) { return record.level; });
+}
+
+PyObject* nonplayerGetGradeByVID(PyObject*, PyObject* args) {
+    return GetByVID(args, [](const TMobTable& record) { return record.rank; });
+}
+
+PyObject* nonplayerGetRaceNumByVID(PyObject*, PyObject* args) {
+    return GetByVID(args, [](const TMobTable& record) { return record.vnum; });
 }
 
 // Adds the file's records to those held; None whatever the result.
@@ -68,12 +95,14 @@ PyObject* nonplayerLoadNonPlayerData(PyObject*, PyObject* args) {
 
 using Table = CPythonNonPlayer;
 
-// In the client's order. GetEventTypeByVID, GetLevelByVID, GetGradeByVID and GetRaceNumByVID
-// come with the character manager they look the VID up in (IAbstractCharacterManager::GetInstancePtr,
-// then CInstanceBase::GetVirtualNumber).
+// In the client's order.
 PyMethodDef g_methods[] = {
     {"GetEventType", nonplayerGetEventType, METH_VARARGS, nullptr},
+    {"GetEventTypeByVID", nonplayerGetEventTypeByVID, METH_VARARGS, nullptr},
+    {"GetLevelByVID", nonplayerGetLevelByVID, METH_VARARGS, nullptr},
+    {"GetGradeByVID", nonplayerGetGradeByVID, METH_VARARGS, nullptr},
     {"GetMonsterName", nonplayerGetMonsterName, METH_VARARGS, nullptr},
+    {"GetRaceNumByVID", nonplayerGetRaceNumByVID, METH_VARARGS, nullptr},
     {"GetMonsterMaxHP", GetNumber<&Table::GetMonsterMaxHP>, METH_VARARGS, nullptr},
     {"GetMonsterRaceFlag", GetNumber<&Table::GetMonsterRaceFlag>, METH_VARARGS, nullptr},
     {"GetMonsterLevel", GetNumber<&Table::GetMonsterLevel>, METH_VARARGS, nullptr},

@@ -141,8 +141,10 @@ void CPythonPlayer::SetStatus(uint32_t type, int32_t value) {
         Tracen("CPythonPlayer::SetStatus - Set Status Type Error");
         return;
     }
-    // CInstanceBase::RefreshLevelLabel: a new LEVEL refreshes the main instance's level label
-    // first, once the text tails come.
+    // A new level shows on the main character's label first.
+    if (type == POINT_LEVEL) {
+        if (CInstanceBase* main = GetMainInstancePtr()) main->UpdateTextTailLevel(value);
+    }
     m_status.points[type] = value;
     switch (type) {
         case POINT_LEVEL:

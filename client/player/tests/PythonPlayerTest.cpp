@@ -7,6 +7,7 @@
 #include "client/player/PythonPlayer.h"
 #include "client/player/tests/PlayerTestSupport.h"
 #include "tests/support/ErrorStreamCapture.h"
+#include "world/actor/tests/ActorMotionTestSupport.h"
 
 namespace {
 
@@ -220,6 +221,32 @@ TEST_F(PythonPlayerTest, TheMainCharacterIsFoundByItsVID) {
     m_player.NotifyCharacterDestroy(42);
     EXPECT_EQ(m_player.GetMainCharacterIndex(), 0u);
     EXPECT_EQ(m_player.GetMainInstancePtr(), nullptr);
+}
+
+TEST_F(PythonPlayerTest, ANewLevelShowsOnTheMainCharactersLabel) {
+    CInstanceBase& main = MainCharacter(1);
+    CInstanceBase& other = Character(2, 0, CActorInstance::INSTANCE_TYPE_PLAYER);
+    m_player.SetStatus(Player::POINT_LEVEL, 50);
+    ASSERT_TRUE(main.GetLabel().level.has_value());
+    EXPECT_EQ(main.GetLabel().level->text, "Lv 50");
+    EXPECT_FALSE(other.GetLabel().level.has_value());
+    EXPECT_EQ(m_player.GetStatus(Player::POINT_LEVEL), 50);
+}
+
+TEST_F(PythonPlayerTest, TheMainCharactersBowReachesFartherByItsBowDistance) {
+    CInstanceBase& main = MainCharacter(1);
+    CInstanceBase& archer = Character(2, 0, CActorInstance::INSTANCE_TYPE_PLAYER);
+    CInstanceBase& monster = Character(3, instancetest::kMonsterRace, CActorInstance::INSTANCE_TYPE_ENEMY);
+    monster.SetPixelPosition(D3DXVECTOR3(0.0f, 2450.0f, 0.0f));
+    ActorMotionTestAccess::AddDefendingSphere(monster.GetGraphicThingInstanceRef(), 0.0f);
+    for (CInstanceBase* shooter : {&main, &archer}) {
+        shooter->ChangeWeapon(2001);
+        ASSERT_TRUE(shooter->IsBowMode());
+    }
+    EXPECT_FALSE(main.IsWithinAttackDistance(monster));
+    m_player.SetStatus(Player::POINT_BOW_DISTANCE, 100);
+    EXPECT_TRUE(main.IsWithinAttackDistance(monster));
+    EXPECT_FALSE(archer.IsWithinAttackDistance(monster));  // only the player's own character
 }
 
 TEST_F(PythonPlayerTest, AWatchingPlayerAttacksNobody) {

@@ -21,19 +21,22 @@ uint8_t g_previousHeader = 0;
 }  // namespace
 
 CPythonNetworkStream::CPythonNetworkStream() {
-    // CNetworkActorManager: the stream makes and owns the network actor manager here.
+    m_networkActorManager.SetPointer(new CNetworkActorManager);
     m_phaseName = "OffLine";
     SetOffLinePhase();
 }
 
-CPythonNetworkStream::~CPythonNetworkStream() { Tracen("PythonNetworkMainStream Clear"); }
+CPythonNetworkStream::~CPythonNetworkStream() {
+    Tracen("PythonNetworkMainStream Clear");
+    m_networkActorManager.Release();
+}
 
 bool CPythonNetworkStream::OnProcess() {
     if (m_startGame) {
         m_startGame = false;
         RunHandlerMethod("SetGamePhase");
     }
-    // CNetworkActorManager::Update: the per-frame visibility test of the actor records goes here.
+    m_networkActorManager->Update();
     if (m_phaseProcess) (this->*m_phaseProcess)();
     if (m_isFrameRefused) {
         m_isFrameRefused = false;

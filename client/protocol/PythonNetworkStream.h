@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "client/base/GameSenders.h"
+#include "client/character/NetworkActorManager.h"
 #include "client/protocol/PacketView.h"
 #include "engine/base/NetworkStream.h"
+#include "engine/base/ReferenceObject.h"
 #include "engine/base/Singleton.h"
 #include "engine/script/ScriptObject.h"
 
@@ -146,9 +148,14 @@ private:
     // Server commands, by their families.
     void RunCubeCommand(const char* command, const std::vector<std::string>& tokens);
     void RunCardsCommand(const char* command, const std::vector<std::string>& tokens);
-    void RunStoneDetect(const std::vector<std::string>& tokens);
+    void RunStoneDetect(const char* command, const std::vector<std::string>& tokens);
     // False when the name is no emotion.
     bool RunEmotionCommand(const char* command, const std::vector<std::string>& tokens);
+    // The character of the VID on screen, null when there is none.
+    static CInstanceBase* FindInstance(uint32_t vid);
+
+    // The server's records of the characters; the stream makes and owns it.
+    CReferencePointer<CNetworkActorManager> m_networkActorManager;
 
     std::string m_phaseName;
     uint32_t m_phaseStartTime = 0;

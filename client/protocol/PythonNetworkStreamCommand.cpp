@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "client/character/AbstractCharacterManager.h"
+#include "client/character/InstanceBase.h"
 #include "client/protocol/PythonNetworkStream.h"
 #include "client/protocol/ServerCommandTokens.h"
 #include "engine/base/Log.h"
+#include "engine/effect/EffectManager.h"
 #include "engine/script/AbstractPlayer.h"
 #include "engine/script/PythonCall.h"
 #include "platform/window/Window.h"
@@ -83,7 +86,7 @@ void CPythonNetworkStream::ServerCommand(const char* command) {
         RunCardsCommand(command, tokens);
     } else if (Is(name, "StoneDetect")) {
         if (count != 4) return LogStrangeCount(command, count);
-        RunStoneDetect(tokens);
+        RunStoneDetect(command, tokens);
     } else if (Is(name, "StartStaminaConsume")) {
         if (count != 3) return LogStrangeCount(command, count);
         // CPythonPlayer::StartStaminaConsume(t1, t2): the player's stamina drain starts here.
@@ -170,18 +173,27 @@ void CPythonNetworkStream::RunCardsCommand(const char* command, const std::vecto
     }
 }
 
-void CPythonNetworkStream::RunStoneDetect(const std::vector<std::string>& tokens) {
+void CPythonNetworkStream::RunStoneDetect(const char* command, const std::vector<std::string>& tokens) {
     const int vid = Number(tokens, 1);
     const int distance = Number(tokens, 2);
     const int angle = Number(tokens, 3);
     const float rotation = StoneDetectRotation(static_cast<float>(angle));
     TraceFormat("StoneDetect [VID:%d] [Distance:%d] [Angle:%d->%f]\n", vid, distance, angle, rotation);
-    // CPythonCharacterManager::GetInstancePtr(vid): the detector's effect is placed here. Without
-    // the character the line logs "CPythonNetworkStream::ServerCommand(c_szCommand=%s) - Not Exist
-    // Instance"; with it, StoneDetectEffectFile(distance) (null: "... - Strange Distance") is
-    // registered with CEffectManager::RegisterEffect (no reload, no cache) and made by
-    // CEffectManager::CreateEffectByName at CInstanceBase::GetPixelPosition (y negated back to the
-    // world's) with the rotation (0, 0, rotation).
+    CInstanceBase* instance = FindInstance(static_cast<uint32_t>(vid));
+    if (!instance) {
+        TraceError("CPythonNetworkStream::ServerCommand(c_szCommand=%s) - Not Exist Instance", command);
+        return;
+    }
+    const char* effectFile = StoneDetectEffectFile(distance);
+    if (!effectFile) {
+        TraceError("CPythonNetworkStream::ServerCommand(c_szCommand=%s) - Strange Distance", command);
+        return;
+    }
+    CEffectManager* effects = CEffectManager::InstancePtr();
+    if (!effects) return;
+    const D3DXVECTOR3 pixel = instance->GetPixelPosition();
+    effects->RegisterEffect(effectFile, false, false);
+    effects->CreateEffectByName(effectFile, D3DXVECTOR3(pixel.x, -pixel.y, pixel.z), D3DXVECTOR3(0.0f, 0.0f, rotation));
 }
 
 bool CPythonNetworkStream::RunEmotionCommand(const char* command, const std::vector<std::string>& tokens) {
@@ -194,16 +206,28 @@ bool CPythonNetworkStream::RunEmotionCommand(const char* command, const std::vec
     static const SDual kDual[] = {{"french_kiss", 314, 314}, {"kiss", 309, 309}, {"slap", 324, 319}};
     for (const SDual& dual : kDual) {
         if (name != dual.name) continue;
-        if (count < 3) LogStrangeCount(command, count);
-        // CPythonCharacterManager::GetInstancePtr(t1, t2): when both characters are there, the
-        // first plays the pair: CInstanceBase::StartPairedEmotion(second, dual.second, dual.first)
-        // (its partner's motion first).
+        if (count < 3) {
+            LogStrangeCount(command, count);
+            return true;
+        }
+        CInstanceBase* first = FindInstance(static_cast<uint32_t>(Number(tokens, 1)));
+        CInstanceBase* second = FindInstance(static_cast<uint32_t>(Number(tokens, 2)));
+        // The first plays the pair; the partner's motion comes first.
+        if (first && second) first->StartPairedEmotion(second, dual.second, dual.first);
         return true;
     }
     const unsigned motion = EmotionMotion(name);
     if (motion == 0) return false;
-    if (count < 2) LogStrangeCount(command, count);
-    // CPythonCharacterManager::GetInstancePtr(t1): the character, when on screen, plays the
-    // motion here: CInstanceBase::QueueOnceMotion(motion).
+    if (count < 2) {
+        LogStrangeCount(command, count);
+        return true;
+    }
+    if (CInstanceBase* instance = FindInstance(static_cast<uint32_t>(Number(tokens, 1))))
+        instance->QueueOnceMotion(motion);
     return true;
+}
+
+CInstanceBase* CPythonNetworkStream::FindInstance(uint32_t vid) {
+    IAbstractCharacterManager* characters = IAbstractCharacterManager::InstancePtr();
+    return characters ? characters->GetInstancePtr(vid) : nullptr;
 }

@@ -116,6 +116,7 @@ protected:
     virtual void OnUpdateHeightInstance(CAttributeInstance* instance) = 0;
     virtual bool OnGetObjectHeight(float x, float y, float* height) = 0;
 
+    // What the transform and the sphere tree use every frame lies together, ahead of the boxes.
     D3DXVECTOR3 m_position{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_scale{0.0f, 0.0f, 0.0f};
     float m_yaw = 0.0f;
@@ -125,6 +126,13 @@ protected:
     bool m_isShow = true;
     // The rotation matrix moved to the position (no scale).
     D3DXMATRIX m_worldMatrix;
+    SpherePack* m_cullingNode = nullptr;
+    D3DXVECTOR3 m_scalePosition{0.0f, 0.0f, 0.0f};
+    D3DXMATRIX m_scaleMatrix;
+    // Scaling x rotation, moved to the position plus the scale position.
+    D3DXMATRIX m_scaledWorldMatrix;
+    std::vector<CBaseCollisionInstance*> m_collisionInstances;
+    CAttributeInstance* m_attributeInstance = nullptr;
 
     // Filled by the bounding-box updates of derived classes; the base neither sets nor reads them.
     D3DXVECTOR4 m_transformedBoundBoxCorners[8] = {};
@@ -134,13 +142,6 @@ protected:
     D3DXVECTOR3 m_localBoxMax{0.0f, 0.0f, 0.0f};
 
     uint8_t m_portals[kPortalCount] = {};
-    SpherePack* m_cullingNode = nullptr;
-    D3DXVECTOR3 m_scalePosition{0.0f, 0.0f, 0.0f};
-    D3DXMATRIX m_scaleMatrix;
-    // Scaling x rotation, moved to the position plus the scale position.
-    D3DXMATRIX m_scaledWorldMatrix;
-    std::vector<CBaseCollisionInstance*> m_collisionInstances;
-    CAttributeInstance* m_attributeInstance = nullptr;
 
 private:
     void ResetPlacement();

@@ -59,7 +59,8 @@ public:
     virtual void OnPoint2D(const D3DXVECTOR3& point, SpherePack* node, Frustum::ViewState state);
 };
 
-class SpherePack final : public Sphere {
+// Nodes start on cache lines: a node in the pool is two lines, and a move reads only the first.
+class alignas(64) SpherePack final : public Sphere {
 public:
     SpherePack() = default;
     ~SpherePack() override = default;
@@ -115,21 +116,23 @@ private:
     // already set.
     bool MarkFrustumState(uint32_t flag);
 
+    // What a move reads (with the sphere's centre and radius) comes first, within the node's
+    // first cache line.
+    uint32_t m_flags = 0;
+    SpherePack* m_parent = nullptr;
+    float m_bindingDistanceSquared = 0.0f;
+    uint32_t m_childCount = 0;
+    SpherePackFactory* m_factory = nullptr;
+    void* m_userData = nullptr;
     // The pool list the node is on (used or free).
     SpherePack* m_next = nullptr;
     SpherePack* m_prev = nullptr;
-    SpherePack* m_parent = nullptr;
     SpherePack* m_firstChild = nullptr;
     SpherePack* m_nextSibling = nullptr;
     SpherePack* m_prevSibling = nullptr;
     // The queue slots holding this node, null when not queued.
     SpherePack** m_recomputeSlot = nullptr;
     SpherePack** m_integrateSlot = nullptr;
-    uint32_t m_flags = 0;
-    uint32_t m_childCount = 0;
-    float m_bindingDistanceSquared = 0.0f;
-    void* m_userData = nullptr;
-    SpherePackFactory* m_factory = nullptr;
     bool m_inUse = false;
 };
 

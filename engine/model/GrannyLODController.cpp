@@ -58,7 +58,7 @@ void CGrannyLODController::AddModel(CGraphicThing* thing, int32_t modelIndex, CG
         const float extent = std::max({std::fabs(min.x - max.x), std::fabs(min.y - max.y), std::fabs(min.z - max.z)});
         SetLODLimits(extent < kSmallPartExtent ? kSmallLimit : kLargeLimit);
     }
-    m_que.push_front(instance);
+    m_que.insert(m_que.begin(), instance);
 }
 
 void CGrannyLODController::Clear() {

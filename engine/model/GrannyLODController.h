@@ -8,7 +8,6 @@
 // Every call that draws, deforms, plays or changes materials goes to the current instance (the
 // materials to every level). Main thread only.
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -103,12 +102,13 @@ public:
 private:
     static uint8_t ms_minLODMode;
 
+    // Read every frame, together: the levels, the current one and what picks it.
+    CGrannyModelInstance* m_pCurrentModelInstance = nullptr;
+    std::vector<CGrannyModelInstance*> m_que;  // the most detailed level last
     float m_LODLimit = 0.0f;
     uint32_t m_animationRate = kFullAnimationRate;
+    uint8_t m_LODLevel = 0;
     std::vector<SAttachingModelData> m_AttachedModelDataVector;
     CGrannyLODController* m_pParentLODController = nullptr;
-    uint8_t m_LODLevel = 0;
-    CGrannyModelInstance* m_pCurrentModelInstance = nullptr;
-    std::deque<CGrannyModelInstance*> m_que;
     CGraphicVertexBuffer* m_sharedDeformBuffer = nullptr;
 };

@@ -136,21 +136,22 @@ protected:
     void SetVertexStream(IDirect3DVertexBuffer8* buffer);
     uint32_t GetStride() const;
 
-    CGrannyModel* m_model = nullptr;
+    // Read every frame, together: the clocks, the runtime instance and the pose.
     gr::ModelInstancePtr m_pgrnModelInstance;
+    gr::WorldPosePtr m_pgrnWorldPose;
+    CGrannyModelInstance** m_skeletonHolder = nullptr;
+    float m_localTime = 0.0f;
+    float m_elapsedTime = 0.0f;
+    uint32_t m_lastClockTick = 0;
+    CGrannyModel* m_model = nullptr;
     gr::Control m_pgrnCtrl;
     const gr::Animation* m_pgrnAnimation = nullptr;
     std::unique_ptr<D3DXMATRIX[]> m_meshMatrices;
     int32_t m_meshMatrixCount = 0;
     const CGrannyModelInstance* m_parentInstance = nullptr;
     int32_t m_parentBone = 0;
-    float m_localTime = 0.0f;
-    float m_elapsedTime = 0.0f;
-    uint32_t m_lastClockTick = 0;
     CGrannyMaterialPalette m_materialPalette;
-    gr::WorldPosePtr m_pgrnWorldPose;
     std::vector<std::unique_ptr<gr::MeshBinding>> m_meshBindings;
     CGraphicVertexBuffer* m_sharedDeformBuffer = nullptr;
     std::unique_ptr<CGraphicVertexBuffer> m_ownDeformBuffer;
-    CGrannyModelInstance** m_skeletonHolder = nullptr;
 };

@@ -163,6 +163,8 @@ protected:
     CGrannyLODController* LivePart(size_t part) const;
     void DeleteParts();
 
+    // The parts and the clocks, read every frame, lie together at the front.
+    std::vector<CGrannyLODController*> m_parts;
     uint8_t m_deformed = 0;
     float m_lastLocalTime = 0.0f;
     float m_localTime = 0.0f;
@@ -173,7 +175,6 @@ protected:
     D3DXVECTOR3 m_sphereCentre{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_boxMin{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_boxMax{0.0f, 0.0f, 0.0f};
-    std::vector<CGrannyLODController*> m_parts;
     std::vector<std::vector<CReferencePointer<CGraphicThing>>> m_modelThings;
     std::map<uint32_t, CReferencePointer<CGraphicThing>> m_motionThings;
 };

@@ -126,8 +126,9 @@ Control PlayControlledAnimation(float startClock, const Animation& animation, Mo
             state.trackOfBone[bone] < 0)
             state.trackOfBone[bone] = static_cast<int32_t>(t);
     }
-    if (animation.rootMotion && !state.trackOfBone.empty() && state.trackOfBone[0] >= 0) {
-        const std::vector<VectorKey>& keys = animation.transformTracks[state.trackOfBone[0]].positionKeys;
+    if (!state.trackOfBone.empty()) state.rootTrack = state.trackOfBone[0];
+    if (animation.rootMotion && state.rootTrack >= 0) {
+        const std::vector<VectorKey>& keys = animation.transformTracks[state.rootTrack].positionKeys;
         state.rootStart = SampleVectorKeys(keys, 0.0f, kNoMovement);
         state.rootLoopMovement = SampleVectorKeys(keys, animation.duration, kNoMovement) - state.rootStart;
     }

@@ -7,6 +7,9 @@
 namespace gr {
 namespace {
 
+// Controls an instance holds at once without growing its list: a motion blending into the next.
+constexpr size_t kReservedControls = 4;
+
 using runtime::ControlState;
 
 D3DXMATRIX Identity() {
@@ -110,7 +113,7 @@ void BlendLocalPose(const std::vector<WeightedControl>& controls, float total, c
 
 // Where the root track puts the root after `raw` local seconds, counting every loop played.
 D3DXVECTOR3 UnwrappedRootPosition(const ControlState& control, float raw) {
-    const std::vector<VectorKey>& keys = control.animation->transformTracks[control.trackOfBone[0]].positionKeys;
+    const std::vector<VectorKey>& keys = control.animation->transformTracks[control.rootTrack].positionKeys;
     const float duration = control.animation->duration;
     if (duration <= 0.0f || !std::isfinite(raw) || raw <= 0.0f) return control.rootStart;
     const float loopCount = static_cast<float>(control.loopCount);
@@ -164,6 +167,8 @@ int32_t GetLocalPoseBoneCount(const LocalPose& pose) { return static_cast<int32_
 ModelInstancePtr InstantiateModel(const Model& model) {
     ModelInstancePtr instance(new ModelInstance);
     instance->model = &model;
+    // Made with the instance, the list of its controls lies next to it in memory.
+    instance->controlSlots.reserve(kReservedControls);
     return instance;
 }
 
@@ -217,10 +222,13 @@ void SampleModelAnimationsAccelerated(const ModelInstance& instance, int32_t bon
 }
 
 void FreeCompletedModelControls(ModelInstance& instance) {
-    const std::vector<uint32_t> slots = instance.controlSlots;
-    for (uint32_t slot : slots) {
-        const ControlState& control = runtime::ControlInSlot(slot);
-        if (control.freeOnceComplete && runtime::IsComplete(control)) runtime::ReleaseControl(slot);
+    // Freeing a control takes its slot out of the list, and the next one moves into its place.
+    std::vector<uint32_t>& slots = instance.controlSlots;
+    for (size_t i = 0; i < slots.size();) {
+        const size_t count = slots.size();
+        const ControlState& control = runtime::ControlInSlot(slots[i]);
+        if (control.freeOnceComplete && runtime::IsComplete(control)) runtime::ReleaseControl(slots[i]);
+        if (slots.size() == count) ++i;
     }
 }
 
@@ -233,7 +241,7 @@ void UpdateModelMatrix(const ModelInstance& instance, float seconds, const D3DXM
         const float weight = runtime::EffectiveWeight(control);
         if (weight <= 0.0f) continue;
         total += weight;
-        if (!control.animation->rootMotion || control.trackOfBone.empty() || control.trackOfBone[0] < 0) continue;
+        if (!control.animation->rootMotion || control.rootTrack < 0) continue;
         const float from = runtime::RawLocalClock(control);
         const float to = from + seconds * control.speed;
         movement += (UnwrappedRootPosition(control, to) - UnwrappedRootPosition(control, from)) * weight;

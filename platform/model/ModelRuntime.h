@@ -1,16 +1,34 @@
 #pragma once
 // Inside the model runtime: what instances, poses and controls hold, shared by its source files.
 // Not for callers: they use platform/model/ModelInstance.h.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "platform/model/ModelInstance.h"
 
 namespace gr {
 
+// Storage on cache-line boundaries: a bone's 64-byte matrix then fills one line, not two.
+template <typename T>
+struct CacheLineAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t kAlignment{64};
+    CacheLineAllocator() = default;
+    template <typename U>
+    CacheLineAllocator(const CacheLineAllocator<U>& /*other*/) noexcept {}
+    T* allocate(size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), kAlignment)); }
+    void deallocate(T* pointer, size_t /*count*/) noexcept { ::operator delete(pointer, kAlignment); }
+    template <typename U>
+    bool operator==(const CacheLineAllocator<U>& /*other*/) const noexcept {
+        return true;
+    }
+};
+
 struct WorldPose {
-    std::vector<D3DXMATRIX> world;
-    std::vector<D3DXMATRIX> composite;
+    std::vector<D3DXMATRIX, CacheLineAllocator<D3DXMATRIX>> world;
+    std::vector<D3DXMATRIX, CacheLineAllocator<D3DXMATRIX>> composite;
 };
 
 // Sampling sums weighted transforms here before normalising them.
@@ -39,12 +57,12 @@ struct EaseCurve {
     float values[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 };
 
-struct ControlState {
-    uint32_t generation = 1;  // the generation a live control's handle carries
-    bool live = false;
+// What a frame reads of a control (its clock, weight and root motion) fills the first cache line
+// of a slot; the completion clock, the per-bone tracks and the ease curves, read only by
+// completing, sampling and eased controls, come after.
+struct alignas(64) ControlState {
     ModelInstance* instance = nullptr;
     const Animation* animation = nullptr;
-    std::vector<int32_t> trackOfBone;  // per bone of the instance's skeleton: track index or -1
     // Root motion: the root track's position at the start, and what one loop moves it.
     D3DXVECTOR3 rootStart{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 rootLoopMovement{0.0f, 0.0f, 0.0f};
@@ -54,14 +72,19 @@ struct ControlState {
     float pendingModelTime = 0.0f;
     float speed = 1.0f;
     int32_t loopCount = 1;
+    int32_t rootTrack = -1;  // trackOfBone[0]: the root bone's track, -1 for none
     bool easeIn = false;
     bool easeOut = false;
-    EaseCurve easeInCurve;
-    EaseCurve easeOutCurve;
     bool hasCompletionClock = false;
     float completionClock = 0.0f;
+    uint32_t generation = 1;  // the generation a live control's handle carries
+    bool live = false;
     bool freeOnceComplete = false;
+    std::vector<int32_t> trackOfBone;  // per bone of the instance's skeleton: track index or -1
+    EaseCurve easeInCurve;
+    EaseCurve easeOutCurve;
 };
+static_assert(offsetof(ControlState, completionClock) == 64, "a frame's fields fill the first line");
 
 // The live control of a handle; null for no control or a freed one.
 ControlState* FindControl(Control control);

@@ -523,68 +523,15 @@ private:
 
     static bool ms_showDirectionLine;
 
-    // --- Targeting ---
-    IFlyEventHandler* flyEventHandler = nullptr;
-    CFlyTarget flyTarget;
-    CFlyTarget savedFlyTarget;
-    std::deque<CFlyTarget> flyTargetQueue;
-
-    // --- Motion ---
-    std::deque<SQueuedMotion> queuedMotions;
+    // --- What every frame reads, kept together in a few cache lines ---
     SPlayingMotion playingMotion;
-    uint16_t m_wcurMotionMode = MOTION_MODE_GENERAL;
-
-    // --- Collision, attack event, physics ---
-    std::vector<SCollisionSphereGroup> bodySpheres;
-    std::vector<SCollisionSphereGroup> defendingSpheres;
-    SAttackEventArea attackEventArea;
-    CAttributeInstance* attributeInstance = nullptr;
-    std::vector<CWeaponTrace*> weaponTraces;
-    CPhysicsObject physics;
-
-    // --- Combo and kind ---
-    uint32_t comboStep = 0;
-    EType actorType = INSTANCE_TYPE_PLAYER;
-    uint32_t race = 0;
-    uint32_t shape = 0;
-    uint32_t hair = 0;
-    bool comboInputReserved = false;
-    bool comboInputDeferred = false;
-    uint16_t comboType = 0;
-    float attackDirection = 0.0f;
-
-    // --- Race ---
-    CRaceData* m_pkCurRaceData = nullptr;
     CRaceMotionData* m_pkCurRaceMotionData = nullptr;
-
-    // --- State ---
-    float immuneUntil = 0.0f;  // application seconds
-    bool hidden = false;
-    bool resistsKnockDown = false;
-    bool stunned = false;
-    bool fainted = false;
-    bool deathPending = false;
-    bool dead = false;
-    bool walking = false;
-    bool mainActor = false;
-    uint32_t hitEffect = 0;
-
-    // --- Fishing ---
-    D3DXVECTOR3 fishingPoint{0.0f, 0.0f, 0.0f};
-    int32_t fishingEffect = -1;
-
-    // --- Position ---
+    CActorInstance* horse = nullptr;
+    CGraphicObjectInstance* tree = nullptr;  // a tree instance standing in for the model
+    CAttributeInstance* attributeInstance = nullptr;
     D3DXVECTOR3 worldPosition{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 frameMovement{0.0f, 0.0f, 0.0f};
-    bool collisionStale = false;
-    uint32_t shakeUntil = 0;  // application milliseconds, 0 = not shaking
-
-    // --- Speeds ---
-    float traceLengthRatio = 1.0f;
-    float moveSpeedRatio = 1.0f;
-    float attackSpeedRatio = 1.0f;
-
-    // --- Rotation (degrees; times on the motion clock) ---
+    // Rotation (degrees; times on the motion clock).
     float currentRotation = 0.0f;
     float sourceRotation = 0.0f;
     float targetRotation = 0.0f;
@@ -594,6 +541,63 @@ private:
     float advancingRotation = 0.0f;
     float xTilt = 0.0f;
     float yTilt = 0.0f;
+    uint32_t comboStep = 0;
+    uint32_t shakeUntil = 0;  // application milliseconds, 0 = not shaking
+    bool comboInputReserved = false;
+    bool comboInputDeferred = false;
+    bool collisionStale = false;
+    bool dead = false;
+    bool fainted = false;
+    bool alphaFadeActive = false;
+    std::vector<SCollisionSphereGroup> bodySpheres;
+    std::vector<SCollisionSphereGroup> defendingSpheres;
+    std::deque<SQueuedMotion> queuedMotions;
+    CFlyTarget savedFlyTarget;
+    std::deque<CFlyTarget> flyTargetQueue;
+    CPhysicsObject physics;
+
+    // --- Targeting ---
+    IFlyEventHandler* flyEventHandler = nullptr;
+    CFlyTarget flyTarget;
+
+    // --- Motion ---
+    uint16_t m_wcurMotionMode = MOTION_MODE_GENERAL;
+
+    // --- Attack event and traces ---
+    SAttackEventArea attackEventArea;
+    std::vector<CWeaponTrace*> weaponTraces;
+
+    // --- Combo and kind ---
+    EType actorType = INSTANCE_TYPE_PLAYER;
+    uint32_t race = 0;
+    uint32_t shape = 0;
+    uint32_t hair = 0;
+    uint16_t comboType = 0;
+    float attackDirection = 0.0f;
+
+    // --- Race ---
+    CRaceData* m_pkCurRaceData = nullptr;
+
+    // --- State ---
+    float immuneUntil = 0.0f;  // application seconds
+    bool hidden = false;
+    bool resistsKnockDown = false;
+    bool stunned = false;
+    bool deathPending = false;
+    bool walking = false;
+    bool mainActor = false;
+    uint32_t hitEffect = 0;
+
+    // --- Fishing ---
+    D3DXVECTOR3 fishingPoint{0.0f, 0.0f, 0.0f};
+    int32_t fishingEffect = -1;
+
+    // --- Speeds ---
+    float traceLengthRatio = 1.0f;
+    float moveSpeedRatio = 1.0f;
+    float attackSpeedRatio = 1.0f;
+
+    // --- Rotation (degrees; times on the motion clock) ---
     float attackerTime = 0.0f;
 
     // --- Render ---
@@ -617,10 +621,6 @@ private:
     // --- Hits ---
     THitVictimMap hitVictims;
 
-    // --- Links ---
-    CActorInstance* horse = nullptr;
-    CGraphicObjectInstance* tree = nullptr;  // a tree instance standing in for the model
-
     // --- Ids ---
     uint32_t vid = 0;
     uint32_t attackerVid = 0;
@@ -632,7 +632,6 @@ private:
     float alphaFadeDuration = 0.0f;
     float alphaFadeDestination = 0.0f;
     ERenderMode alphaFadeSavedMode = RENDER_MODE_NORMAL;
-    bool alphaFadeActive = false;
 
     IEventHandler* eventHandler = nullptr;
 };

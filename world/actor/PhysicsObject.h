@@ -53,13 +53,14 @@ public:
 private:
     void Step(D3DXVECTOR3& offset);
 
+    // The slide, read every frame, first.
+    CEaseOutInterpolation m_xEase;
+    CEaseOutInterpolation m_yEase;
     float m_mass = 1.0f;
     float m_friction = 0.3f;
     D3DXVECTOR3 m_direction{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_acceleration{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_velocity{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_lastPosition{0.0f, 0.0f, 0.0f};
-    CEaseOutInterpolation m_xEase;
-    CEaseOutInterpolation m_yEase;
     CActorInstance* m_owner = nullptr;
 };

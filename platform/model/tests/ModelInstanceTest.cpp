@@ -234,6 +234,24 @@ TEST_F(ModelInstanceTest, CompleteAtEndsTheControlWhenTheClockReachesIt) {
     EXPECT_EQ(gr::GetModelControlCount(*m_instance), 0u);
 }
 
+TEST_F(ModelInstanceTest, FreeCompletedFreesNeighboursAndKeepsTheRest) {
+    // Completed controls side by side, first and last in the list, around one that plays on.
+    const bool completes[] = {true, true, false, true};
+    std::vector<gr::Control> controls;
+    for (bool complete : completes) {
+        controls.push_back(gr::PlayControlledAnimation(0.0f, Rotate(), *m_instance));
+        gr::SetControlLoopCount(controls.back(), 0);
+        gr::CompleteControlAt(controls.back(), complete ? 1.0f : 10.0f);
+        gr::FreeControlOnceUnused(controls.back());
+    }
+    SampleAt(2.0f);
+    gr::FreeCompletedModelControls(*m_instance);
+    EXPECT_EQ(gr::GetModelControlCount(*m_instance), 1u);
+    for (size_t i = 0; i < controls.size(); ++i)
+        EXPECT_EQ(gr::ControlIsComplete(controls[i]), completes[i]) << "control " << i;
+    EXPECT_FALSE(gr::FreeControlIfComplete(controls[2]));
+}
+
 TEST_F(ModelInstanceTest, FreedHandleReadsCompleteAndChangesNothing) {
     const gr::Control stale = gr::PlayControlledAnimation(0.0f, Rotate(), *m_instance);
     gr::CompleteControlAt(stale, 0.0f);

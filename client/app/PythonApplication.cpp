@@ -255,8 +255,9 @@ void CPythonApplication::CFrameSteps::Jump(uint32_t milliseconds) {
 bool CPythonApplication::CFrameSteps::Render() { return m_application.RenderFrame(); }
 
 void CPythonApplication::UpdateFrame() {
-    // The game connection's step, then those of the guild-mark uploader, the guild-mark
-    // downloader and the authentication connection, go here.
+    m_pythonNetworkStream.Process();
+    // The steps of the guild-mark uploader, the guild-mark downloader and the authentication
+    // connection (CGuildMarkUploader, CGuildMarkDownloader, CAccountConnector) go here.
     CInputKeyboard::Update();
     POINT cursor;
     if (CMSWindow::GetMousePosition(&cursor)) OnMouseMove(cursor.x, cursor.y);

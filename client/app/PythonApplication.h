@@ -25,6 +25,7 @@
 #include "client/player/PythonSash.h"
 #include "client/player/PythonSkill.h"
 #include "client/player/PythonSkillPet.h"
+#include "client/protocol/PythonNetworkStream.h"
 #include "engine/base/NetworkDevice.h"
 #include "engine/base/Timer.h"
 #include "engine/effect/EffectManager.h"
@@ -105,7 +106,7 @@ public:
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
     uint32_t GetServerTime() const;
-    int64_t GetServerTimeStamp() const;
+    int64_t GetServerTimeStamp() const override;
     void SetConnectData(const char* address, int port);
     void GetConnectData(std::string& address, int& port) const;
     void SetMouseHandler(ScriptHandler handler) { m_mouseHandler.Set(handler); }
@@ -267,7 +268,7 @@ private:
     // The server state checker (CServerStateChecker) goes here.
     // The script graphics, the application's screen; they hold the culling manager.
     CPythonGraphic m_pythonGraphic;
-    // The game connection (CPythonNetworkStream) goes here.
+    CPythonNetworkStream m_pythonNetworkStream;
     CPythonPlayer m_pythonPlayer;
     CPythonIME m_pythonIME;
     CPythonItem m_pythonItem;

@@ -177,13 +177,26 @@ CNetworkStream::FlushResult CNetworkStream::SendFromBuffer() {
     return FlushResult::Sent;
 }
 
+void CNetworkStream::CompactRecvBuffer() {
+    if (m_recvReadPos == 0) return;
+    const size_t unread = m_recvWritePos - m_recvReadPos;
+    if (unread > 0) std::memmove(m_recvBuffer.data(), m_recvBuffer.data() + m_recvReadPos, unread);
+    m_recvWritePos = unread;
+    m_recvReadPos = 0;
+}
+
+bool CNetworkStream::FeedReceived(const void* bytes, size_t count) {
+    CompactRecvBuffer();
+    if (count > m_recvBuffer.size() - m_recvWritePos) return false;
+    if (count == 0) return true;
+    std::memcpy(m_recvBuffer.data() + m_recvWritePos, bytes, count);
+    if (m_cipher.IsActivated()) m_cipher.Decrypt(m_recvBuffer.data() + m_recvWritePos, count);
+    m_recvWritePos += count;
+    return true;
+}
+
 bool CNetworkStream::RecvFromSocket() {
-    if (m_recvReadPos > 0) {
-        const size_t unread = m_recvWritePos - m_recvReadPos;
-        if (unread > 0) std::memmove(m_recvBuffer.data(), m_recvBuffer.data() + m_recvReadPos, unread);
-        m_recvWritePos = unread;
-        m_recvReadPos = 0;
-    }
+    CompactRecvBuffer();
     const size_t free = m_recvBuffer.size() - m_recvWritePos;
     if (free == 0) return true;  // full: nothing is read until OnProcess consumes bytes
 

@@ -57,6 +57,14 @@ public:
     bool RecvData(size_t count, void* bytes) { return Recv(count, bytes); }
     bool SkipRecvBytes(size_t count);
     void ClearRecvBuffer();
+    // The unread bytes in place (GetRecvBufferSize of them); valid until the next receive or
+    // consume. Null when the buffer has no room at all.
+    const uint8_t* GetRecvBytes() const { return m_recvBuffer.empty() ? nullptr : m_recvBuffer.data() + m_recvReadPos; }
+    size_t GetRecvBufferCapacity() const { return m_recvBuffer.size(); }
+    // Takes bytes as if the socket had just delivered them: appended after the unread ones and
+    // deciphered when the cipher is on. False, taking nothing, when they do not fit. This is how
+    // tests and fuzz targets hand a stream its input without a socket.
+    bool FeedReceived(const void* bytes, size_t count);
 
     // Sending. One byte of the send buffer always stays free: Send needs count + 1 free bytes.
     // A packet built from several Sends fits whole when CanSend holds for the sum of its parts.
@@ -66,6 +74,7 @@ public:
     // With the sequence on, every client packet is followed by the next byte of the shared
     // sequence table; off after construction.
     void EnableSequence(bool enabled) { m_isSequenceEnabled = enabled; }
+    bool IsSequenceEnabled() const { return m_isSequenceEnabled; }
     bool SendSequence();
     int GetSendPendingSize() const { return static_cast<int>(m_sendWritePos - m_sendSentPos); }
     void CompactSendBuffer();
@@ -93,6 +102,8 @@ private:
     enum class FlushResult { Sent, WouldBlock, Failed };
     FlushResult SendFromBuffer();
     bool RecvFromSocket();
+    // Moves the unread bytes to the buffer's start.
+    void CompactRecvBuffer();
 
     os::Socket m_socket;
     bool m_isOnline = false;

@@ -33,6 +33,8 @@ public:
     // The far clip keeps its value for that long instead of following the render time.
     virtual void SkipRenderBuffering(uint32_t milliseconds) = 0;
     virtual void SetServerTime(uint32_t serverTime) = 0;
+    // Calendar seconds on the server's clock, as status end times count them.
+    virtual int64_t GetServerTimeStamp() const = 0;
     // The point the default camera follows, in the scripts' convention (y negated).
     virtual void SetCenterPosition(float x, float y, float z) = 0;
     virtual D3DXVECTOR3 GetCenterPosition() const = 0;

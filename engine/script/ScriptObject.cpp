@@ -63,16 +63,28 @@ PyObject* BuildIntArgs(int a) { return Py_IsInitialized() ? Py_BuildValue("(i)",
 
 PyObject* BuildIntArgs(int a, int b) { return Py_IsInitialized() ? Py_BuildValue("(ii)", a, b) : nullptr; }
 
-PyObject* BuildStringArgs(const char* text) {
-    return Py_IsInitialized() ? Py_BuildValue("(s)", text ? text : "") : nullptr;
+PyObject* BuildArgs(std::initializer_list<ScriptArgument> arguments) {
+    if (!Py_IsInitialized()) return nullptr;
+    PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(arguments.size()));
+    if (!tuple) return nullptr;
+    Py_ssize_t index = 0;
+    for (const ScriptArgument& argument : arguments) {
+        PyObject* item = argument.IsText() ? PyString_FromStringAndSize(argument.Text().data(),
+                                                                        static_cast<Py_ssize_t>(argument.Text().size()))
+                                           : PyInt_FromLong(argument.Int());
+        if (!item) {
+            Py_DECREF(tuple);
+            return nullptr;
+        }
+        PyTuple_SET_ITEM(tuple, index++, item);  // steals the item
+    }
+    return tuple;
 }
 
-PyObject* BuildIntStringArgs(int a, const char* text) {
-    return Py_IsInitialized() ? Py_BuildValue("(is)", a, text ? text : "") : nullptr;
-}
+PyObject* BuildStringArgs(const char* text) { return BuildArgs({text}); }
 
-PyObject* BuildIntStringIntArgs(int a, const char* text, int b) {
-    return Py_IsInitialized() ? Py_BuildValue("(isi)", a, text ? text : "", b) : nullptr;
-}
+PyObject* BuildIntStringArgs(int a, const char* text) { return BuildArgs({a, text}); }
+
+PyObject* BuildIntStringIntArgs(int a, const char* text, int b) { return BuildArgs({a, text, b}); }
 
 PyObject* BuildInternedName(const char* name) { return Py_IsInitialized() ? PyString_InternFromString(name) : nullptr; }

@@ -4,6 +4,10 @@
 //
 // Every release is skipped once the interpreter has been finalised: objects that outlive it
 // (managers of the application object) then simply forget their references.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
 #include "engine/script/ScriptHandler.h"
 
 // Owns one reference.
@@ -54,7 +58,25 @@ private:
 ScriptValue BuildEmptyArgs();
 ScriptValue BuildIntArgs(int a);
 ScriptValue BuildIntArgs(int a, int b);
-// Byte strings cross as they are (the locale's code page).
+// One argument of a call into the scripts: an integer, or a text that crosses as a byte string
+// (copied when the tuple is built).
+class ScriptArgument {
+public:
+    ScriptArgument(int value) : m_isText(false), m_int(value) {}
+    ScriptArgument(std::string_view text) : m_isText(true), m_text(text) {}
+    ScriptArgument(const char* text) : ScriptArgument(std::string_view(text ? text : "")) {}
+    ScriptArgument(const std::string& text) : ScriptArgument(std::string_view(text)) {}
+    bool IsText() const { return m_isText; }
+    int Int() const { return m_int; }
+    std::string_view Text() const { return m_text; }
+
+private:
+    bool m_isText;
+    int m_int = 0;
+    std::string_view m_text;
+};
+ScriptValue BuildArgs(std::initializer_list<ScriptArgument> arguments);
+// Shorthands of BuildArgs; byte strings cross as they are (the locale's code page).
 ScriptValue BuildStringArgs(const char* text);
 ScriptValue BuildIntStringArgs(int a, const char* text);
 ScriptValue BuildIntStringIntArgs(int a, const char* text, int b);

@@ -39,6 +39,7 @@ public:
     float GetGlobalElapsedTime() override { return elapsed; }
     void SkipRenderBuffering(uint32_t) override {}
     void SetServerTime(uint32_t) override {}
+    int64_t GetServerTimeStamp() const override { return 0; }
     void SetCenterPosition(float, float, float) override {}
     D3DXVECTOR3 GetCenterPosition() const override { return D3DXVECTOR3(0.0f, 0.0f, 0.0f); }
     void SetEventCamera(const SCameraSetting&) override {}

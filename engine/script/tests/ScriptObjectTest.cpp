@@ -1,6 +1,9 @@
 #include <Python.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "engine/script/ScriptObject.h"
 #include "tests/support/ScriptHost.h"
 
@@ -77,6 +80,15 @@ TEST_F(ScriptObjectTest, ArgumentTuples) {
     Py_DECREF(empty);
     Py_DECREF(one);
     Py_DECREF(two);
+    // Mixed integers and texts; a text keeps an inner zero byte and needs no terminator.
+    PyObject* mixed = BuildArgs({7, std::string_view("a b\0c", 5), "x"});
+    ASSERT_NE(mixed, nullptr);
+    EXPECT_EQ(PyTuple_Size(mixed), 3);
+    EXPECT_EQ(PyInt_AsLong(PyTuple_GetItem(mixed, 0)), 7);
+    EXPECT_EQ(std::string(PyString_AsString(PyTuple_GetItem(mixed, 1)), PyString_Size(PyTuple_GetItem(mixed, 1))),
+              std::string("a b\0c", 5));
+    EXPECT_STREQ(PyString_AsString(PyTuple_GetItem(mixed, 2)), "x");
+    Py_DECREF(mixed);
     PyObject* name = BuildInternedName("OnUpdate");
     PyObject* again = PyString_InternFromString("OnUpdate");
     EXPECT_EQ(name, again);

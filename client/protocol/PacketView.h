@@ -1,0 +1,58 @@
+#pragma once
+// How handlers see packets. A dispatcher copies exactly one framed packet out of the receive
+// buffer and consumes it before the handler runs, so a handler reads a copy that nothing else
+// touches (a handler may reconnect, disconnect or switch the cipher on) through a bounded
+// reader. Client packets are built field by field and queued whole, or not at all.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os/ByteReader.h"
+
+class CNetworkStream;
+
+class CPacketReader : public CByteReader {
+public:
+    using CByteReader::CByteReader;
+
+    // A fixed-width text field of width bytes: the text ends at its first zero byte or at the
+    // field's end. Consumes the whole field.
+    bool ReadText(size_t width, std::string& text);
+    // The same into a buffer of N bytes: at most N - 1 characters, always terminated.
+    template <size_t N>
+    bool ReadText(size_t width, char (&text)[N]) {
+        std::string value;
+        if (!ReadText(width, value)) return false;
+        const size_t count = value.size() < N - 1 ? value.size() : N - 1;
+        value.copy(text, count);
+        text[count] = '\0';
+        return true;
+    }
+};
+
+class CPacketWriter {
+public:
+    explicit CPacketWriter(uint8_t header) { m_bytes.push_back(header); }
+
+    CPacketWriter& U8(uint8_t value);
+    CPacketWriter& U16(uint16_t value);
+    CPacketWriter& U32(uint32_t value);
+    CPacketWriter& I32(int32_t value) { return U32(static_cast<uint32_t>(value)); }
+    CPacketWriter& Bytes(const void* bytes, size_t count);
+    // A fixed-width text field: at most width - 1 characters, then zero bytes to the width.
+    CPacketWriter& Text(std::string_view text, size_t width);
+
+    const uint8_t* Data() const { return m_bytes.data(); }
+    size_t Size() const { return m_bytes.size(); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+enum class ESequence { Without, With };
+
+// Queues the packet and, with ESequence::With while the stream's sequence is on, its sequence
+// byte; nothing at all unless both fit. The result is whether they were queued.
+bool SendPacket(CNetworkStream& stream, const CPacketWriter& packet, ESequence sequence);

@@ -1,0 +1,64 @@
+#pragma once
+// The game stream as protocol tests drive it: its protected handlers and account slots opened,
+// its buffers sized, and input handed in without a socket through the stream's feed.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <thread>
+#include <vector>
+
+#include "client/protocol/PythonNetworkStream.h"
+#include "platform/window/Messages.h"
+#include "platform/window/Window.h"
+#include "tests/support/FakeGameServer.h"
+
+namespace protocoltest {
+
+class TestNetworkStream : public CPythonNetworkStream {
+public:
+    using CPythonNetworkStream::m_accountSlots;
+    using CPythonNetworkStream::m_empireID;
+    using CPythonNetworkStream::RecvHandshakeOKPacket;
+    using CPythonNetworkStream::RecvHandshakePacket;
+
+    explicit TestNetworkStream(size_t recvBufferSize = 4096, size_t sendBufferSize = 4096) {
+        SetRecvBufferSize(recvBufferSize);
+        SetSendBufferSize(sendBufferSize);
+    }
+    bool Feed(const std::vector<uint8_t>& bytes) { return FeedReceived(bytes.data(), bytes.size()); }
+};
+
+// Steps the stream, a frame about every millisecond, until done answers true (asked once per
+// turn); false after the fake peer's time-out.
+inline bool StepUntil(CNetworkStream& stream, const std::function<bool()>& done) {
+    for (int i = 0; i < testsupport::FakePeer::kTimeoutMilliseconds; ++i) {
+        if (done()) return true;
+        stream.Process();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Connects the stream to the fake server and lets both sides see the connection.
+inline bool ConnectToServer(TestNetworkStream& stream, testsupport::GameServerDriver& server) {
+    return stream.ConnectGameServer(testsupport::FakePeer::kHost, server.Peer().GetPort()) && server.Accept() &&
+           StepUntil(stream, [&] { return stream.IsOnline(); });
+}
+
+// The bytes of the packets one after the other.
+inline std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> packets) {
+    std::vector<uint8_t> bytes;
+    for (const std::vector<uint8_t>& packet : packets) bytes.insert(bytes.end(), packet.begin(), packet.end());
+    return bytes;
+}
+
+// Whether the quit message was posted (taking the queue's messages).
+inline bool QuitPosted() {
+    window::MSG message;
+    bool quit = false;
+    while (window::PeekMessage(&message, true)) quit = quit || message.message == WM_QUIT;
+    return quit;
+}
+
+}  // namespace protocoltest

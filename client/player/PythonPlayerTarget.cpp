@@ -1,5 +1,6 @@
 // The party list and the selected target.
 #include "client/character/InstanceBase.h"
+#include "client/character/PythonCharacterManager.h"
 #include "client/player/PythonPlayer.h"
 #include "engine/base/Log.h"
 #include "engine/base/Timer.h"
@@ -85,8 +86,9 @@ void CPythonPlayer::RemovePartyMember(uint32_t pid) {
 
 void CPythonPlayer::ExitParty() {
     m_partyMembers.clear();
-    // CPythonCharacterManager::RefreshAllPCTextTail: every player character's title is refreshed
-    // once the character manager comes.
+    // Former members' titles lose the party colour.
+    if (CPythonCharacterManager* characters = CPythonCharacterManager::InstancePtr())
+        characters->RefreshAllPCTextTail();
 }
 
 bool CPythonPlayer::GetPartyMemberPtr(uint32_t pid, TPartyMemberInfo** member) {

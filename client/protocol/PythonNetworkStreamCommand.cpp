@@ -89,10 +89,13 @@ void CPythonNetworkStream::ServerCommand(const char* command) {
         RunStoneDetect(command, tokens);
     } else if (Is(name, "StartStaminaConsume")) {
         if (count != 3) return LogStrangeCount(command, count);
-        // CPythonPlayer::StartStaminaConsume(t1, t2): the player's stamina drain starts here.
+        if (IAbstractPlayer* player = IAbstractPlayer::InstancePtr())
+            player->StartStaminaConsume(static_cast<uint32_t>(Number(tokens, 1)),
+                                        static_cast<uint32_t>(Number(tokens, 2)));
     } else if (Is(name, "StopStaminaConsume")) {
         if (count != 2) return LogStrangeCount(command, count);
-        // CPythonPlayer::StopStaminaConsume(t1): the player's stamina drain stops here.
+        if (IAbstractPlayer* player = IAbstractPlayer::InstancePtr())
+            player->StopStaminaConsume(static_cast<uint32_t>(Number(tokens, 1)));
     } else if (Is(name, "sms") || Is(name, "nosms")) {
         if (IAbstractPlayer* player = IAbstractPlayer::InstancePtr()) player->SetMobileFlag(Is(name, "sms") ? 1 : 0);
     } else if (Is(name, "mobile_auth")) {

@@ -13,8 +13,8 @@
 
 #include "client/character/InstanceCreateInfo.h"
 #include "client/character/PythonCharacterManager.h"
-#include "engine/script/AbstractApplication.h"
 #include "platform/d3d8/RecordingDevice.h"
+#include "tests/support/FakeApplication.h"
 
 namespace charactertest {
 
@@ -32,30 +32,11 @@ struct SBodySize {
 std::vector<std::pair<std::string, std::string>> RaceFiles(const SBodySize& body);
 
 // An application that only keeps time: its elapsed time is what the world's last tick moved.
-class CClockApplication final : public IAbstractApplication {
+class CClockApplication final : public testsupport::FakeApplication {
 public:
-    void GetMousePosition(POINT* point) override { point->x = point->y = 0; }
     float GetGlobalTime() override { return time; }
     float GetGlobalElapsedTime() override { return elapsed; }
-    void SkipRenderBuffering(uint32_t) override {}
-    void SetServerTime(uint32_t) override {}
-    int64_t GetServerTimeStamp() const override { return 0; }
-    void SetCenterPosition(float, float, float) override {}
-    D3DXVECTOR3 GetCenterPosition() const override { return D3DXVECTOR3(0.0f, 0.0f, 0.0f); }
-    void SetEventCamera(const SCameraSetting&) override {}
-    void BlendEventCamera(const SCameraSetting&, float) override {}
-    void SetDefaultCamera() override {}
     bool SetCursorNum(int) override { return false; }
-    int GetCursorMode() const override { return 0; }
-    void SetCursorVisible(bool, bool) override {}
-    void RunIMEUpdate() override {}
-    void RunIMETabEvent() override {}
-    void RunIMEReturnEvent() override {}
-    void RunIMEChangeCodePage() override {}
-    void RunIMEOpenCandidateList() override {}
-    void RunIMECloseCandidateList() override {}
-    void RunIMEOpenReadingWnd() override {}
-    void RunIMECloseReadingWnd() override {}
 
     float time = 0.0f;
     float elapsed = 0.0f;

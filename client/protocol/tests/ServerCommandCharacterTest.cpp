@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/character/tests/CharacterWorld.h"
+#include "client/player/PythonPlayer.h"
 #include "client/protocol/tests/ProtocolTestSupport.h"
 #include "tests/support/ErrorStreamCapture.h"
 
@@ -63,6 +64,16 @@ TEST_F(ServerCommandCharacterTest, EmotionsLookTheirCharactersUpAndCountTheirArg
     const std::string log = errors.Text();
     EXPECT_EQ(log.find("Unknown Server Command"), std::string::npos) << log;
     EXPECT_NE(log.find("(c_szCommand=kiss 100) - Strange Parameter Count : 2"), std::string::npos) << log;
+}
+
+TEST_F(ServerCommandCharacterTest, StaminaCommandsReachThePlayer) {
+    CPythonPlayer player;
+    m_stream.ServerCommand("StartStaminaConsume 10 500");
+    EXPECT_EQ(player.GetStatus(CPythonPlayer::POINT_STAMINA), 500);
+    m_stream.ServerCommand("StopStaminaConsume 320");
+    EXPECT_EQ(player.GetStatus(CPythonPlayer::POINT_STAMINA), 320);
+    m_stream.ServerCommand("StopStaminaConsume");  // wrong count: refused, nothing changes
+    EXPECT_EQ(player.GetStatus(CPythonPlayer::POINT_STAMINA), 320);
 }
 
 }  // namespace

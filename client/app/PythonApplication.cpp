@@ -551,6 +551,25 @@ void CPythonApplication::Abort() {
 
 void CPythonApplication::Exit() { window::PostQuitMessage(0); }
 
+void CPythonApplication::GetInfo(int index, std::string* text) {
+    switch (index) {
+        case 0:
+            m_pythonCharacterManager.GetInfo(text);
+            break;
+        case 1:
+            m_effectManager.AppendStatistics(*text);
+            break;
+        case 2:
+            m_pythonItem.GetInfo(text);
+            break;
+        case 3:
+            m_pythonTextTail.GetInfo(text);
+            break;
+        default:
+            break;
+    }
+}
+
 // The desktop's browser shows the page in a window of its own, not over the game: the device
 // keeps presenting the whole picture, so it is not switched to presenting around the page.
 void CPythonApplication::ShowWebPage(const char* address, const RECT& rect) {

@@ -120,6 +120,9 @@ public:
     void FlashApplication();
     void Abort();
     void Exit();
+    // Appends the statistics text of the character manager (0), the effect manager (1), the
+    // ground items (2) or the text tails (3); nothing for another index.
+    void GetInfo(int index, std::string* text);
 
     // The web page the scripts open: one at a time; the hardware cursor while it is shown, the
     // settings' cursor again after.

@@ -553,6 +553,15 @@ PyObject* appGetImageInfo(PyObject*, PyObject* args) {
     return Py_BuildValue("iii", 1, static_cast<int>(image.width), static_cast<int>(image.height));
 }
 
+PyObject* appGetInfo(PyObject*, PyObject* args) {
+    int index = 0;
+    App* app = Application();
+    if (!TupleGetInt(args, 0, index) || !app) return SilentBadArgument();
+    std::string text;
+    app->GetInfo(index, &text);
+    return PyString_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+
 PyObject* appRunPythonFile(PyObject*, PyObject* args) {
     CPythonLauncher* launcher = CPythonLauncher::InstancePtr();
     const char* name = nullptr;
@@ -728,9 +737,7 @@ PyMethodDef g_methods[] = {
     {"SetMinFog", appSetMinFog, METH_VARARGS, nullptr},
     {"SetFrameSkip", appSetFrameSkip, METH_VARARGS, nullptr},
     {"GetImageInfo", appGetImageInfo, METH_VARARGS, nullptr},
-    // GetInfo answers the managers' reports: INFO_ACTOR is CPythonCharacterManager::GetInfo,
-    // INFO_EFFECT CEffectManager::AppendStatistics, INFO_ITEM CPythonItem::GetInfo; it is
-    // registered once CPythonTextTail::GetInfo exists.
+    {"GetInfo", appGetInfo, METH_VARARGS, nullptr},
     {"UpdateGame", RunStep<&App::UpdateGame>, METH_VARARGS, nullptr},
     {"RenderGame", RunStep<&App::RenderGame>, METH_VARARGS, nullptr},
     {"Loop", RunStep<&App::Loop>, METH_VARARGS, nullptr},

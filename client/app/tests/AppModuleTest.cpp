@@ -116,8 +116,8 @@ TEST_F(AppModuleTest, ConstantsAreRegisteredWithTheirValues) {
 }
 
 TEST_F(AppModuleTest, MethodsWithoutTheirSubsystemAreNotRegistered) {
-    EXPECT_EQ(Eval("len([n for n in dir(app) if callable(getattr(app, n))])"), "109");
-    EXPECT_EQ(Eval("[n for n in ('GetInfo', 'SetGuildMarkPath') if hasattr(app, n)]"), "[]");
+    EXPECT_EQ(Eval("len([n for n in dir(app) if callable(getattr(app, n))])"), "110");
+    EXPECT_EQ(Eval("[n for n in ('SetGuildMarkPath',) if hasattr(app, n)]"), "[]");
 }
 
 TEST_F(AppModuleTest, AngleMethods) {
@@ -307,6 +307,12 @@ TEST_F(AppModuleTest, WindowFramesAndTheirFigures) {
 
     ASSERT_TRUE(Run("app.SetConnectData('127.0.0.1', 13000)\n"));
     EXPECT_EQ(Eval("app.GetConnectData()"), "('127.0.0.1', 13000)");
+    // The statistics lines of the managers the application owns, by their constants.
+    EXPECT_EQ(Eval("app.GetInfo(app.INFO_ITEM)"), "Item: Inst 0, Pool 0");
+    EXPECT_EQ(Eval("app.GetInfo(app.INFO_TEXTTAIL)"),
+              "TextTail: ChatTail 0, ChrTail (Map 0, List 0), ItemTail (Map 0, List 0), Pool 0");
+    EXPECT_EQ(Eval("app.GetInfo(app.INFO_ACTOR).startswith('Actor: ')"), "True");
+    EXPECT_EQ(Eval("repr(app.GetInfo(7))"), "''");
     // Exit posts the quit message: Loop takes the queued messages, then returns.
     ASSERT_TRUE(Run("app.Exit()\napp.Loop()\n"));
 }

@@ -3,8 +3,16 @@
 // slots themselves change only when the server answers.
 #include <utility>
 
+#include "client/base/GameSenders.h"
 #include "client/player/PythonPlayer.h"
 #include "engine/script/PythonCall.h"
+
+namespace {
+
+// The game connection, null while there is none (tools and tests without one).
+IGameSenders* Senders() { return IGameSenders::InstancePtr(); }
+
+}  // namespace
 
 void CPythonPlayer::SetQuickSlot(uint32_t index, uint8_t type, uint8_t position) {
     if (index >= kQuickSlotCount) return;
@@ -52,15 +60,15 @@ void CPythonPlayer::RemoveQuickSlotByValue(uint8_t type, uint8_t position) {
     for (uint32_t global = 0; global < kQuickSlotCount; ++global) {
         const TQuickSlot& slot = m_status.quickSlots[global];
         if (slot.type != type || slot.position != position) continue;
-        // CPythonNetworkStream::SendQuickSlotDelPacket(global): the delete request goes here once
-        // the game connection comes.
+        if (IGameSenders* senders = Senders()) senders->SendQuickSlotDelPacket(static_cast<uint8_t>(global));
     }
 }
 
-void CPythonPlayer::RequestAddLocalQuickSlot(uint32_t local, uint8_t, uint8_t) {
+void CPythonPlayer::RequestAddLocalQuickSlot(uint32_t local, uint8_t type, uint8_t position) {
     if (local >= kLocalQuickSlotCount) return;
-    // CPythonNetworkStream::SendQuickSlotAddPacket(global index of local, type, position): the
-    // add request goes here once the game connection comes.
+    const uint32_t global = LocalQuickSlotIndexToGlobalQuickSlotIndex(local);
+    if (IGameSenders* senders = Senders())
+        senders->SendQuickSlotAddPacket(static_cast<uint8_t>(global), type, position);
 }
 
 void CPythonPlayer::RequestAddToEmptyLocalQuickSlot(uint8_t type, uint8_t position) {
@@ -75,13 +83,14 @@ void CPythonPlayer::RequestAddToEmptyLocalQuickSlot(uint8_t type, uint8_t positi
 
 void CPythonPlayer::RequestDeleteGlobalQuickSlot(uint32_t global) {
     if (global >= kQuickPageCount * kLocalQuickSlotCount) return;
-    // CPythonNetworkStream::SendQuickSlotDelPacket(global): the delete request goes here once the
-    // game connection comes.
+    if (IGameSenders* senders = Senders()) senders->SendQuickSlotDelPacket(static_cast<uint8_t>(global));
 }
 
-void CPythonPlayer::RequestMoveGlobalQuickSlotToLocalQuickSlot(uint32_t, uint32_t) {
-    // CPythonNetworkStream::SendQuickSlotSwapPacket(global, global index of local): the swap
-    // request goes here once the game connection comes.
+void CPythonPlayer::RequestMoveGlobalQuickSlotToLocalQuickSlot(uint32_t global, uint32_t local) {
+    // The slot numbers travel as single bytes, as the script handed them.
+    const uint32_t target = LocalQuickSlotIndexToGlobalQuickSlotIndex(local);
+    if (IGameSenders* senders = Senders())
+        senders->SendQuickSlotSwapPacket(static_cast<uint8_t>(global), static_cast<uint8_t>(target));
 }
 
 void CPythonPlayer::RequestUseLocalQuickSlot(uint32_t local) {
@@ -90,8 +99,7 @@ void CPythonPlayer::RequestUseLocalQuickSlot(uint32_t local) {
     GetLocalQuickSlot(local, &type, &position);
     switch (type) {
         case SLOT_TYPE_INVENTORY:
-            // CPythonNetworkStream::SendItemUsePacket(TItemCellPos(INVENTORY, position)): the
-            // item-use request goes here once the game connection comes.
+            if (IGameSenders* senders = Senders()) senders->SendItemUsePacket(TItemCellPos(INVENTORY, position));
             break;
         case SLOT_TYPE_SKILL:
             // CPythonPlayer::ClickSkillSlot(position): the skill use comes with the skills.

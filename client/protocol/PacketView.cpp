@@ -12,8 +12,25 @@ bool CPacketReader::ReadText(size_t width, std::string& text) {
     return Skip(width);
 }
 
+void CPacketWriter::Append(const uint8_t* bytes, size_t count) {
+    if (count == 0) return;
+    if (m_spill.empty() && m_size + count <= kInlineCapacity) {
+        if (bytes)
+            std::memcpy(m_inline + m_size, bytes, count);
+        else
+            std::memset(m_inline + m_size, 0, count);
+    } else {
+        if (m_spill.empty()) m_spill.assign(m_inline, m_inline + m_size);
+        if (bytes)
+            m_spill.insert(m_spill.end(), bytes, bytes + count);
+        else
+            m_spill.insert(m_spill.end(), count, 0);
+    }
+    m_size += count;
+}
+
 CPacketWriter& CPacketWriter::U8(uint8_t value) {
-    m_bytes.push_back(value);
+    Append(&value, 1);
     return *this;
 }
 
@@ -30,8 +47,7 @@ CPacketWriter& CPacketWriter::U32(uint32_t value) {
 }
 
 CPacketWriter& CPacketWriter::Bytes(const void* bytes, size_t count) {
-    const uint8_t* first = static_cast<const uint8_t*>(bytes);
-    if (count > 0) m_bytes.insert(m_bytes.end(), first, first + count);
+    if (bytes) Append(static_cast<const uint8_t*>(bytes), count);
     return *this;
 }
 
@@ -39,7 +55,7 @@ CPacketWriter& CPacketWriter::Text(std::string_view text, size_t width) {
     if (width == 0) return *this;
     const size_t count = text.size() < width - 1 ? text.size() : width - 1;
     Bytes(text.data(), count);
-    m_bytes.insert(m_bytes.end(), width - count, 0);
+    Append(nullptr, width - count);
     return *this;
 }
 

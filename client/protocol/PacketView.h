@@ -32,9 +32,11 @@ public:
     }
 };
 
+// Most requests are short: their bytes stay inside the writer, and only a longer one spills to
+// the heap, so the per-frame answers (the pong) allocate nothing.
 class CPacketWriter {
 public:
-    explicit CPacketWriter(uint8_t header) { m_bytes.push_back(header); }
+    explicit CPacketWriter(uint8_t header) { U8(header); }
 
     CPacketWriter& U8(uint8_t value);
     CPacketWriter& U16(uint16_t value);
@@ -44,11 +46,17 @@ public:
     // A fixed-width text field: at most width - 1 characters, then zero bytes to the width.
     CPacketWriter& Text(std::string_view text, size_t width);
 
-    const uint8_t* Data() const { return m_bytes.data(); }
-    size_t Size() const { return m_bytes.size(); }
+    const uint8_t* Data() const { return m_spill.empty() ? m_inline : m_spill.data(); }
+    size_t Size() const { return m_size; }
 
 private:
-    std::vector<uint8_t> m_bytes;
+    static constexpr size_t kInlineCapacity = 64;
+    // Appends count bytes, copies of bytes or zeros when bytes is null.
+    void Append(const uint8_t* bytes, size_t count);
+
+    uint8_t m_inline[kInlineCapacity];
+    std::vector<uint8_t> m_spill;  // every byte, once the packet outgrew the inline ones
+    size_t m_size = 0;
 };
 
 enum class ESequence { Without, With };

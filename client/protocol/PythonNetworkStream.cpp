@@ -99,12 +99,6 @@ void CPythonNetworkStream::SetLoadingPhase() {
     m_directEnterSlot = 0;
 }
 
-void CPythonNetworkStream::SetGamePhase() {
-    // CPythonNetworkStream::GamePhase: the Game dispatcher, its leave function and the Game
-    // phase's entry actions go here.
-    EnterPhase("Game", "## Network - Game Phase ##", nullptr);
-}
-
 bool CPythonNetworkStream::OffLinePhase() {
     uint8_t header = 0;
     if (!CheckPacket(header)) return false;

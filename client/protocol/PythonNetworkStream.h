@@ -20,7 +20,9 @@
 #include "engine/base/NetworkStream.h"
 #include "engine/base/ReferenceObject.h"
 #include "engine/base/Singleton.h"
+#include "engine/script/AbstractPlayer.h"
 #include "engine/script/ScriptObject.h"
+#include "platform/d3d8/D3DX8Math.h"
 
 class CPythonNetworkStream : public CNetworkStream, public CSingleton<CPythonNetworkStream>, public IGameSenders {
 public:
@@ -105,6 +107,82 @@ public:
     void OpenQuestWindow(int a, int b);
     void HideAllQuestWindow();
 
+    // --- The game phase (PythonNetworkStreamPhaseGame*.cpp) ---
+    // The Game dispatcher, once a frame; the Loading dispatcher hands it every header it has no
+    // case for. A refused packet is logged here already; the result is false then.
+    bool GamePhase();
+    // net.Warp: the map holding the global position, the camera on it, its name shown.
+    void Warp(int32_t x, int32_t y);
+
+    // The deferred refreshes: each sets its flag; the game window hears the method of every set
+    // flag, in this order, at the first refresh step 300 ms after the last one.
+    enum ERefresh {
+        REFRESH_CHARACTER,
+        REFRESH_EQUIPMENT,
+        REFRESH_INVENTORY,
+        REFRESH_EXCHANGE,
+        REFRESH_SKILL,
+        REFRESH_SAFEBOX,
+        REFRESH_MALL,
+        REFRESH_STATUS,
+        REFRESH_MESSENGER,
+        REFRESH_GUILD_INFO_PAGE,
+        REFRESH_GUILD_BOARD_PAGE,
+        REFRESH_GUILD_MEMBER_PAGE,
+        REFRESH_GUILD_MEMBER_PAGE_GRADE_COMBO_BOX,
+        REFRESH_GUILD_SKILL_PAGE,
+        REFRESH_GUILD_GRADE_PAGE,
+        REFRESH_NUM,
+    };
+    static constexpr uint32_t kRefreshInterval = 300;  // ms
+    void __RefreshCharacterWindow() { m_refreshFlags[REFRESH_CHARACTER] = true; }
+    void __RefreshEquipmentWindow() { m_refreshFlags[REFRESH_EQUIPMENT] = true; }
+    void __RefreshInventoryWindow() { m_refreshFlags[REFRESH_INVENTORY] = true; }
+    void __RefreshExchangeWindow() { m_refreshFlags[REFRESH_EXCHANGE] = true; }
+    void __RefreshSkillWindow() { m_refreshFlags[REFRESH_SKILL] = true; }
+    void __RefreshSafeboxWindow() { m_refreshFlags[REFRESH_SAFEBOX] = true; }
+    void __RefreshMallWindow() { m_refreshFlags[REFRESH_MALL] = true; }
+    void __RefreshStatus() { m_refreshFlags[REFRESH_STATUS] = true; }
+    void __RefreshMessengerWindow() { m_refreshFlags[REFRESH_MESSENGER] = true; }
+    void __RefreshGuildWindowInfoPage() { m_refreshFlags[REFRESH_GUILD_INFO_PAGE] = true; }
+    void __RefreshGuildWindowBoardPage() { m_refreshFlags[REFRESH_GUILD_BOARD_PAGE] = true; }
+    void __RefreshGuildWindowMemberPage() { m_refreshFlags[REFRESH_GUILD_MEMBER_PAGE] = true; }
+    void __RefreshGuildWindowMemberPageGradeComboBox() {
+        m_refreshFlags[REFRESH_GUILD_MEMBER_PAGE_GRADE_COMBO_BOX] = true;
+    }
+    void __RefreshGuildWindowSkillPage() { m_refreshFlags[REFRESH_GUILD_SKILL_PAGE] = true; }
+    void __RefreshGuildWindowGradePage() { m_refreshFlags[REFRESH_GUILD_GRADE_PAGE] = true; }
+    // The immediate ones: the game window's method at once.
+    void __RefreshAlignmentWindow();
+    void __RefreshTargetBoardByVID(uint32_t vid);
+    void __RefreshTargetBoardByName(const char* name);
+    void __RefreshTargetBoard();
+
+    // Senders of the main character's moves and clicks. A guarded sender sends nothing while
+    // the main character cannot act, and answers true.
+    bool SendCharacterStatePacket(const D3DXVECTOR3& position, float rotation, uint8_t function, uint8_t argument);
+    // One element of the sync-position packet; the caller queued the head (sized for every
+    // element it appends) and ends the packet with SendSequence.
+    bool SendSyncPositionElementPacket(uint32_t vid, int32_t x, int32_t y);
+    bool SendCharacterPositionPacket(uint8_t position);
+    bool SendOnClickPacket(uint32_t vid);
+
+    // Senders of items and quick slots (all guarded but give and select).
+    bool SendItemUsePacket(TItemCellPos cell) override;
+    bool SendItemUseToItemPacket(TItemCellPos source, TItemCellPos target);
+    bool SendItemDropPacket(TItemCellPos cell, uint32_t money, uint32_t cheque);
+    bool SendItemDropPacketNew(TItemCellPos cell, uint32_t money, uint32_t cheque, uint8_t count);
+    bool SendItemDestroyPacket(TItemCellPos cell);
+    bool SendItemSellPacket(TItemCellPos cell);
+    bool SendItemMovePacket(TItemCellPos source, TItemCellPos target, uint8_t count);
+    bool SendItemPickUpPacket(uint32_t vid);
+    void SendGiveItemPacket(uint32_t targetVID, TItemCellPos cell, uint8_t count);
+    bool SendInventoryExpansionPacket();
+    void SendSelectItemPacket(uint32_t item);
+    bool SendQuickSlotAddPacket(uint8_t slot, uint8_t type, uint8_t position) override;
+    bool SendQuickSlotDelPacket(uint8_t slot) override;
+    bool SendQuickSlotSwapPacket(uint8_t slot, uint8_t targetSlot) override;
+
 protected:
     // Handlers: each reads its packet from the copy it is given and answers whether it could.
     bool RecvPhasePacket(CPacketReader& packet);
@@ -123,6 +201,47 @@ protected:
 
     void OnConnectFailure() override;
     void OnRemoteDisconnect() override;
+
+    // --- Game phase handlers (PythonNetworkStreamPhaseGame*.cpp) ---
+    bool RecvWarpPacket(CPacketReader& packet);
+    // Characters.
+    bool RecvCharacterAppendPacket(CPacketReader& packet);
+    bool RecvCharacterAdditionalInfo(CPacketReader& packet);
+    bool RecvCharacterAppendPacketNew(CPacketReader& packet);
+    bool RecvCharacterUpdatePacket(CPacketReader& packet);
+    bool RecvCharacterUpdatePacketNew(CPacketReader& packet);
+    bool RecvCharacterDeletePacket(CPacketReader& packet);
+    bool RecvCharacterMovePacket(CPacketReader& packet);
+    bool RecvSyncPositionPacket(CPacketReader& packet);
+    bool RecvCharacterAttackerPacket(CPacketReader& packet);
+    bool RecvStunPacket(CPacketReader& packet);
+    bool RecvDeadPacket(CPacketReader& packet);
+    bool RecvWalkModePacket(CPacketReader& packet);
+    bool RecvSpeedPacket(CPacketReader& packet);
+    bool RecvMountPacket(CPacketReader& packet);
+    bool RecvCharacterLookupPacket(CPacketReader& packet);
+    bool RecvCharacterPairPacket(CPacketReader& packet);
+    // The main player's points, items, ground items and quick slots.
+    bool RecvPointChange(CPacketReader& packet);
+    bool RecvItemSetPacket(CPacketReader& packet);
+    bool RecvItemSet2Packet(CPacketReader& packet);
+    bool RecvItemUsePacket(CPacketReader& packet);
+    bool RecvItemUpdatePacket(CPacketReader& packet);
+    bool RecvItemGroundAddPacket(CPacketReader& packet);
+    bool RecvItemGroundDelPacket(CPacketReader& packet);
+    bool RecvItemOwnership(CPacketReader& packet);
+    bool RecvQuickSlotAddPacket(CPacketReader& packet);
+    bool RecvQuickSlotDelPacket(CPacketReader& packet);
+    bool RecvQuickSlotMovePacket(CPacketReader& packet);
+    bool RecvCompassPacket(CPacketReader& packet);
+    bool RecvHitCountPacket(CPacketReader& packet);
+
+    // The main character's VID as the Loading phase learnt it (the actor records' main actor).
+    void SetMainActorVID(uint32_t vid) {
+        m_mainActorVID = vid;
+        m_networkActorManager->SetMainActorVID(vid);
+    }
+    CNetworkActorManager& GetNetworkActorManager() { return *m_networkActorManager.GetPointer(); }
 
     // The account slots, as the character list fills them, and the account's empire (0: none
     // chosen yet).
@@ -190,4 +309,33 @@ private:
     bool m_isComboFlag = false;
     uint32_t m_bettingMoney = 0;
     uint32_t m_observerCount = 0;
+
+    // --- Game phase ---
+    using GameHandler = bool (CPythonNetworkStream::*)(CPacketReader&);
+    // The flat table by header; null where no game handler is registered.
+    static const std::array<GameHandler, 256>& GameHandlers();
+    void __LeaveGamePhase();
+    void __RefreshGameWindows();
+    bool __CanActMainInstance();
+    void __GlobalPositionToLocalPosition(int32_t& x, int32_t& y);
+    void __LocalPositionToGlobalPosition(int32_t& x, int32_t& y);
+    void __ShowMapName(int32_t x, int32_t y);
+    void __RecvCharacterAppendPacket(const SNetworkActorRecord& record);
+    void __RecvCharacterUpdatePacket(const SNetworkUpdateActorData& update);
+    bool __ReadCharacterUpdate(CPacketReader& packet, bool hasLevel, SNetworkUpdateActorData& update);
+    void __UpdateAccountGuildInfo(uint32_t guildID);
+    void __SetWeaponPower(IAbstractPlayer& player);
+    static bool __IsSkippedAdditionalInfoRace(uint32_t race);
+    static bool __IsEquipmentCell(TItemCellPos cell);
+    bool __ReadItemSet(CPacketReader& packet, bool isFull);
+    void __PlayInventoryItemUseSound(TItemCellPos cell);
+    void __PlayInventoryItemDropSound(TItemCellPos cell);
+    // The trade and shop rules of using or moving an equipped item: false when it is refused.
+    bool __CanChangeEquipment(bool touchesEquipment);
+
+    std::array<bool, REFRESH_NUM> m_refreshFlags{};
+    uint32_t m_nextRefreshTime = 0;
+    bool m_isRefreshTimeSet = false;
+    // A player or NPC waiting for its additional information.
+    SNetworkActorRecord m_pendingActor;
 };

@@ -1,0 +1,263 @@
+// The Game phase: its dispatcher over the flat handler table, the per-frame budget, the deferred
+// and immediate refreshes of the game window, entering and leaving the phase, the sender guard,
+// the server's positions against the map's, the scripts' warp and the server change.
+#include <array>
+
+#include "client/character/InstanceBase.h"
+#include "client/character/PythonBackground.h"
+#include "client/character/PythonCharacterManager.h"
+#include "client/player/PythonItem.h"
+#include "client/protocol/ProtocolHeaders.h"
+#include "client/protocol/PythonNetworkStream.h"
+#include "engine/base/Log.h"
+#include "engine/base/Timer.h"
+#include "engine/script/AbstractApplication.h"
+#include "engine/script/PythonCall.h"
+
+namespace {
+
+// While fewer bytes than this wait, one call handles at most kGamePacketBudget packets; a bigger
+// burst (a crowded map) is drained in one frame.
+constexpr int kGamePacketBudget = 3;
+constexpr int kGameDrainThreshold = 8192;
+
+// The game window's method of each deferred refresh, in the order they are made.
+constexpr const char* kRefreshMethods[CPythonNetworkStream::REFRESH_NUM] = {
+    "RefreshCharacter",
+    "RefreshEquipment",
+    "RefreshInventory",
+    "RefreshExchange",
+    "RefreshSkill",
+    "RefreshSafebox",
+    "RefreshMall",
+    "RefreshStatus",
+    "RefreshMessenger",
+    "RefreshGuildInfoPage",
+    "RefreshGuildBoardPage",
+    "RefreshGuildMemberPage",
+    "RefreshGuildMemberPageGradeComboBox",
+    "RefreshGuildSkillPage",
+    "RefreshGuildGradePage",
+};
+
+// After these the call ends at once, with no further packet and no refresh: the handshake and
+// key agreement (the cipher may have changed under the buffer), the phase packet (the next
+// phase's dispatcher takes what follows) and the server change (a new connection).
+bool EndsTheCall(uint8_t header) {
+    switch (header) {
+        case 0x41:
+        case HEADER_GC_HYBRIDCRYPT_KEYS:
+        case HEADER_GC_HYBRIDCRYPT_SDB:
+        case HEADER_GC_KEY_AGREEMENT_COMPLETED:
+        case HEADER_GC_KEY_AGREEMENT:
+        case HEADER_GC_HANDSHAKE_OK:
+        case HEADER_GC_PHASE:
+        case HEADER_GC_HANDSHAKE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The main character and points packets of the Loading phase: they have no game row, and when
+// the Loading dispatcher hands the game dispatcher a burst they stay buffered for it.
+bool IsLoadingHeader(uint8_t header) {
+    switch (header) {
+        case 0x0F:
+        case 0x10:
+        case 0x71:
+        case 0x89:
+        case 0x8A:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+const std::array<CPythonNetworkStream::GameHandler, 256>& CPythonNetworkStream::GameHandlers() {
+    static const std::array<GameHandler, 256> table = [] {
+        std::array<GameHandler, 256> handlers{};
+        using S = CPythonNetworkStream;
+        // Connection core.
+        handlers[HEADER_GC_PING] = &S::RecvPingPacket;
+        handlers[HEADER_GC_HYBRIDCRYPT_KEYS] = &S::RecvHybridCryptKeyPacket;
+        handlers[HEADER_GC_HYBRIDCRYPT_SDB] = &S::RecvHybridCryptSDBPacket;
+        handlers[HEADER_GC_KEY_AGREEMENT_COMPLETED] = &S::RecvKeyAgreementCompletedPacket;
+        handlers[HEADER_GC_KEY_AGREEMENT] = &S::RecvKeyAgreementPacket;
+        handlers[HEADER_GC_HANDSHAKE_OK] = &S::RecvHandshakeOKPacket;
+        handlers[HEADER_GC_PHASE] = &S::RecvPhasePacket;
+        handlers[HEADER_GC_HANDSHAKE] = &S::RecvHandshakePacket;
+        handlers[0x41] = &S::RecvWarpPacket;
+        // Loading: CPythonNetworkStream::RecvPointsPacket (0x10) is registered here with the
+        // Loading phase that brings it.
+        // Characters.
+        handlers[0x01] = &S::RecvCharacterAppendPacket;
+        handlers[0x02] = &S::RecvCharacterDeletePacket;
+        handlers[0x03] = &S::RecvCharacterMovePacket;
+        handlers[0x05] = &S::RecvSyncPositionPacket;
+        handlers[0x0D] = &S::RecvStunPacket;
+        handlers[0x0E] = &S::RecvDeadPacket;
+        handlers[0x12] = &S::RecvSpeedPacket;
+        handlers[0x13] = &S::RecvCharacterUpdatePacket;
+        handlers[0x24] = &S::RecvCharacterPairPacket;
+        handlers[0x2B] = &S::RecvCharacterLookupPacket;
+        handlers[0x3D] = &S::RecvMountPacket;
+        handlers[0x3E] = &S::RecvCharacterAttackerPacket;
+        handlers[0x6F] = &S::RecvWalkModePacket;
+        handlers[0x75] = &S::RecvCharacterUpdatePacketNew;
+        handlers[0x78] = &S::RecvCharacterAppendPacketNew;
+        handlers[0x88] = &S::RecvCharacterAdditionalInfo;
+        // The main player's points, items, ground items and quick slots.
+        handlers[0x11] = &S::RecvPointChange;
+        handlers[0x14] = &S::RecvItemSetPacket;
+        handlers[0x15] = &S::RecvItemSet2Packet;
+        handlers[0x16] = &S::RecvItemUsePacket;
+        handlers[0x19] = &S::RecvItemUpdatePacket;
+        handlers[0x1A] = &S::RecvItemGroundAddPacket;
+        handlers[0x1B] = &S::RecvItemGroundDelPacket;
+        handlers[0x1C] = &S::RecvQuickSlotAddPacket;
+        handlers[0x1D] = &S::RecvQuickSlotDelPacket;
+        handlers[0x1E] = &S::RecvQuickSlotMovePacket;
+        handlers[0x1F] = &S::RecvItemOwnership;
+        handlers[0x6E] = &S::RecvCompassPacket;
+        handlers[0xE0] = &S::RecvHitCountPacket;
+        return handlers;
+    }();
+    return table;
+}
+
+// Loading: CPythonNetworkStream::LoadingPhase hands this dispatcher every header it has no case
+// for, and its own 0x11, 0x13, 0x14 and 0x1C go to RecvPointChange, RecvCharacterUpdatePacket,
+// RecvItemSetPacket and RecvQuickSlotAddPacket.
+bool CPythonNetworkStream::GamePhase() {
+    const std::array<GameHandler, 256>& handlers = GameHandlers();
+    // A burst is judged by what waits when the call starts: measured again after every packet,
+    // a burst would stop being one after its first 1,800 bytes.
+    const bool isBurst = GetRecvBufferSize() >= kGameDrainThreshold;
+    int handled = 0;
+    bool result = true;
+    for (;;) {
+        // The budget holds only in the Game phase: called from Loading, or once a phase packet
+        // switched away, the loop runs while whole packets are buffered.
+        if (handled >= kGamePacketBudget && !isBurst && m_phaseName == "Game") break;
+        uint8_t header = 0;
+        if (!CheckPacket(header)) break;
+        const GameHandler handler = handlers[header];
+        if (!handler) {
+            if (m_phaseName != "Game" && IsLoadingHeader(header)) break;
+            TakePacket();
+            RecvUnprocessedPacket(header);
+            ++handled;
+            continue;
+        }
+        CPacketReader packet = TakePacket();
+        const bool handledWell = (this->*handler)(packet);
+        if (EndsTheCall(header)) return handledWell;
+        if (!handledWell) {
+            RecvErrorPacket(header);
+            result = false;
+            break;
+        }
+        ++handled;
+    }
+    __RefreshGameWindows();
+    return result;
+}
+
+void CPythonNetworkStream::__RefreshGameWindows() {
+    const uint32_t now = GetAppMilliseconds();
+    if (!m_isRefreshTimeSet) {
+        m_isRefreshTimeSet = true;
+        m_nextRefreshTime = now;
+    }
+    // Signed: the clock wraps after 49 days.
+    if (static_cast<int32_t>(m_nextRefreshTime - now) > 0) return;
+    bool isAnySet = false;
+    for (size_t i = 0; i < REFRESH_NUM; ++i) {
+        if (!m_refreshFlags[i]) continue;
+        m_refreshFlags[i] = false;
+        isAnySet = true;
+        RunGameWindowMethod(kRefreshMethods[i], BuildEmptyArgs());
+    }
+    if (isAnySet) m_nextRefreshTime = now + kRefreshInterval;
+}
+
+void CPythonNetworkStream::__RefreshAlignmentWindow() { RunGameWindowMethod("RefreshAlignment", BuildEmptyArgs()); }
+
+void CPythonNetworkStream::__RefreshTargetBoardByVID(uint32_t vid) {
+    RunGameWindowMethod("RefreshTargetBoardByVID", BuildIntArgs(static_cast<int>(vid)));
+}
+
+void CPythonNetworkStream::__RefreshTargetBoardByName(const char* name) {
+    RunGameWindowMethod("RefreshTargetBoardByName", BuildStringArgs(name ? name : ""));
+}
+
+void CPythonNetworkStream::__RefreshTargetBoard() { RunGameWindowMethod("RefreshTargetBoard", BuildEmptyArgs()); }
+
+// --- Entering and leaving ---
+
+void CPythonNetworkStream::SetGamePhase() {
+    EnterPhase("Game", "## Network - Game Phase ##", &CPythonNetworkStream::GamePhase,
+               &CPythonNetworkStream::__LeaveGamePhase);
+    if (IAbstractPlayer* player = IAbstractPlayer::InstancePtr()) player->SetMainCharacterIndex(m_mainActorVID);
+    __RefreshStatus();
+}
+
+void CPythonNetworkStream::__LeaveGamePhase() {
+    CInstanceBase::ClearPVPKeys();
+    m_networkActorManager->Destroy();
+    m_isComboFlag = false;
+    if (IAbstractCharacterManager* characters = IAbstractCharacterManager::InstancePtr()) characters->Destroy();
+    if (CPythonItem* items = CPythonItem::InstancePtr()) items->Destroy();
+}
+
+// --- Services of the handlers and senders ---
+
+bool CPythonNetworkStream::__CanActMainInstance() {
+    CPythonCharacterManager* characters = CPythonCharacterManager::InstancePtr();
+    CInstanceBase* main = characters ? characters->GetMainInstancePtr() : nullptr;
+    return main && main->CanAct();
+}
+
+void CPythonNetworkStream::__GlobalPositionToLocalPosition(int32_t& x, int32_t& y) {
+    if (CPythonBackground* background = CPythonBackground::InstancePtr())
+        background->GlobalPositionToLocalPosition(x, y);
+}
+
+void CPythonNetworkStream::__LocalPositionToGlobalPosition(int32_t& x, int32_t& y) {
+    if (CPythonBackground* background = CPythonBackground::InstancePtr())
+        background->LocalPositionToGlobalPosition(x, y);
+}
+
+void CPythonNetworkStream::__ShowMapName(int32_t x, int32_t y) {
+    CPythonBackground* background = CPythonBackground::InstancePtr();
+    const char* name = background ? background->GetWarpMapName().c_str() : "";
+    RunGameWindowMethod("ShowMapName", BuildArgs({name, static_cast<int>(x), static_cast<int>(y)}));
+}
+
+void CPythonNetworkStream::Warp(int32_t x, int32_t y) {
+    CPythonBackground* background = CPythonBackground::InstancePtr();
+    if (!background) return;
+    background->Destroy();
+    background->Initialize();
+    background->Warp(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+    background->RefreshShadowLevel();
+    __GlobalPositionToLocalPosition(x, y);
+    const float height = background->GetHeight(static_cast<float>(x), static_cast<float>(y));
+    if (IAbstractApplication* application = IAbstractApplication::InstancePtr())
+        application->SetCenterPosition(static_cast<float>(x), static_cast<float>(y), height);
+    __ShowMapName(x, y);
+}
+
+bool CPythonNetworkStream::RecvWarpPacket(CPacketReader& packet) {
+    uint32_t address = 0;
+    uint16_t port = 0;
+    if (!packet.Skip(1 + 8) || !packet.ReadU32(address) || !packet.ReadU16(port)) return false;
+    // The new server takes the selected character straight into Loading.
+    m_isDirectEnter = true;
+    m_directEnterSlot = m_selectedSlot;
+    ConnectToIP(address, port);
+    return true;
+}

@@ -1,5 +1,6 @@
 // Seeds of the protocol's fuzz targets (the layout each target reads is at the top of its file).
 // Server packets are made with the fake game server's builders.
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,95 @@ SeedBytes Dispatch(uint8_t selector, const std::vector<SeedBytes>& chunks) {
     return bytes;
 }
 
+// The Game target's input: the selector, then the bytes in chunks of at most 255.
+SeedBytes Game(uint8_t selector, const std::vector<SeedBytes>& packets) {
+    SeedBytes bytes{selector};
+    for (const SeedBytes& packet : packets) {
+        for (size_t at = 0; at < packet.size() || at == 0; at += 255) {
+            const size_t count = packet.size() - at < 255 ? packet.size() - at : 255;
+            bytes.push_back(static_cast<uint8_t>(count));
+            bytes.insert(bytes.end(), packet.begin() + static_cast<long>(at),
+                         packet.begin() + static_cast<long>(at + count));
+            if (count == 0) break;
+        }
+    }
+    return bytes;
+}
+
+// A packet of the header: its table size in zeros, a variable one stating its own size.
+SeedBytes Zeroed(uint8_t header, uint16_t size, bool isVariable) {
+    SeedBytes bytes(size, 0);
+    bytes[0] = header;
+    if (isVariable) {
+        bytes[1] = static_cast<uint8_t>(size);
+        bytes[2] = static_cast<uint8_t>(size >> 8);
+    }
+    return bytes;
+}
+
+SeedBytes Le32(SeedBytes bytes, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    return bytes;
+}
+
+void WriteGameSeeds(testsupport::SeedCorpora& seeds) {
+    // Every header with a Game handler (0x41 is kept out by the target).
+    struct SHeader {
+        uint8_t header;
+        uint16_t size;
+        bool isVariable;
+    };
+    constexpr SHeader kHeaders[] = {
+        {0x01, 43, false}, {0x02, 5, false},  {0x03, 24, false}, {0x05, 3, true},    {0x0D, 5, false},
+        {0x0E, 5, false},  {0x11, 17, false}, {0x12, 7, false},  {0x13, 50, false},  {0x14, 50, false},
+        {0x15, 59, false}, {0x16, 16, false}, {0x19, 46, false}, {0x1A, 37, false},  {0x1B, 5, false},
+        {0x1C, 4, false},  {0x1D, 2, false},  {0x1E, 3, false},  {0x1F, 30, false},  {0x24, 11, false},
+        {0x2B, 6, false},  {0x2C, 1, false},  {0x3D, 18, false}, {0x3E, 9, false},   {0x6E, 4, true},
+        {0x6F, 6, false},  {0x75, 46, false}, {0x78, 91, false}, {0x88, 65, false},  {0x98, 7, true},
+        {0x99, 7, true},   {0xE0, 9, false},  {0xFA, 4, false},  {0xFB, 261, false}, {0xFC, 1, false},
+        {0xFD, 2, false},  {0xFF, 13, false},
+    };
+    for (const SHeader& h : kHeaders) {
+        char name[16];
+        std::snprintf(name, sizeof name, "header_%02x", h.header);
+        seeds.Add("GamePhase", name, Game(0, {Zeroed(h.header, h.size, h.isVariable)}));
+    }
+    // A monster and the main character (0x01 with 0x88) near each other, a move, a sync with a
+    // tail, an update, a stun and a delete.
+    SeedBytes monster = Zeroed(0x01, 43, false);
+    monster[1] = 100;
+    monster[30] = 101;  // the scene's race
+    SeedBytes main = Zeroed(0x01, 43, false);
+    main[1] = 1;
+    main[29] = 6;
+    main[30] = 101;
+    SeedBytes info = Zeroed(0x88, 65, false);
+    info[1] = 1;
+    info[5] = 'H';
+    SeedBytes move = Zeroed(0x03, 24, false);
+    move[4] = 100;
+    move[8] = 0x10;
+    move[20] = 0xE8;
+    move[21] = 3;
+    SeedBytes sync = Le32(Le32(Le32(SeedBytes{0x05, 20, 0}, 100), 500), 600);
+    sync.push_back(7);
+    SeedBytes update = Zeroed(0x13, 50, false);
+    update[1] = 1;
+    seeds.Add(
+        "GamePhase", "scene",
+        Game(
+            0x05,
+            {main, info, monster, move, sync, update, {0x0D, 100, 0, 0, 0}, {0x0D, 1, 0, 0, 0}, {0x02, 100, 0, 0, 0}}));
+    SeedBytes compass = Le32(Le32(SeedBytes{0x6E, 12, 0, 1}, 300), 400);
+    seeds.Add("GamePhase", "compass_and_short_compass",
+              Game(0x02, {compass, {0x6E, 4, 0, 1}, {0x6E, 9, 0, 2, 1, 2, 3, 4, 5}}));
+    SeedBytes burst;
+    for (int i = 0; i < 1200; ++i) burst.insert(burst.end(), {0xE0, static_cast<uint8_t>(i), 0, 0, 0, 1, 0, 0, 0});
+    seeds.Add("GamePhase", "burst", Game(0x00, {burst}));
+}
+
 void WriteSeeds(testsupport::SeedCorpora& seeds) {
+    WriteGameSeeds(seeds);
     constexpr uint8_t kOffLine = 0, kHandShake = 1, kSmallBuffer = 0;
     seeds.Add("PhaseDispatch", "phases", Dispatch(kOffLine, {{0, 0, 0xFD, 1}, GameServerCore::Phase(2)}));
     seeds.Add("PhaseDispatch", "phase_close", Dispatch(kOffLine, {GameServerCore::Phase(0), GameServerCore::Phase(9)}));

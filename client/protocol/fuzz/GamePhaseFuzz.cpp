@@ -1,0 +1,82 @@
+// The Game dispatcher with its managers headless: the code-made scene of characters (recording
+// device), the main player, and the game stream in the Game phase with main character VID 1,
+// fed through the stream's feed as if the socket had delivered the bytes. Input: one byte, the
+// frames run after each chunk (1 + bits 0-1) and the milliseconds between them (16 x bits 2-7);
+// then chunks of one length byte and that many bytes. The scene and the player are made once;
+// each input leaves the Game phase at its end, which empties the scene again.
+//
+// Every 0x41 byte of the input becomes 0x40 (a header the table lacks): the server change would
+// open a connection to whatever address the input names.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "client/character/tests/CharacterWorld.h"
+#include "client/player/PythonPlayer.h"
+#include "client/protocol/PythonNetworkStream.h"
+#include "engine/base/fuzz/QuietLog.h"
+#include "platform/window/Window.h"
+
+namespace {
+
+class FuzzStream : public CPythonNetworkStream {
+public:
+    FuzzStream() {
+        SetRecvBufferSize(16384);
+        SetSendBufferSize(4096);
+        SetMainActorVID(1);
+        SetGamePhase();
+    }
+};
+
+struct SScene {
+    charactertest::CCharacterWorld world;
+    CPythonPlayer player;
+};
+std::unique_ptr<SScene> g_scene;
+
+void DestroyScene() { g_scene.reset(); }
+
+void DrainMessages() {
+    window::MSG message;
+    while (window::PeekMessage(&message, true)) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    QuietLog();
+    if (size < 1) return 0;
+    if (!g_scene) {
+        g_scene = std::make_unique<SScene>();
+        if (!g_scene->world.IsReady()) std::abort();
+        std::atexit(DestroyScene);
+    }
+    g_scene->player.Clear();
+    const int frames = 1 + (data[0] & 3);
+    const uint32_t step = 16u * (data[0] >> 2);
+
+    std::vector<uint8_t> input(data + 1, data + size);
+    for (uint8_t& byte : input)
+        if (byte == 0x41) byte = 0x40;
+
+    FuzzStream stream;
+    size_t at = 0;
+    while (at < input.size()) {
+        const size_t length = input[at++];
+        const size_t count = length < input.size() - at ? length : input.size() - at;
+        stream.FeedReceived(input.data() + at, count);
+        at += count;
+        // Answers pile up unsent; a full send buffer is one more refusal to survive.
+        for (int frame = 0; frame < frames; ++frame) {
+            g_scene->world.Tick(step);
+            stream.OnProcess();
+        }
+    }
+    stream.SetOffLinePhase();
+    DrainMessages();
+    return 0;
+}

@@ -144,4 +144,20 @@ TEST_F(GamePhaseTest, FlagsSetInAnotherPhaseWaitForTheGamePhase) {
     EXPECT_EQ(Frame(), "[('GAME', 'RefreshSkill'), ('GAME', 'RefreshStatus')]");
 }
 
+TEST_F(GamePhaseTest, TheServerChangeConnectsInDirectEnterAndDropsWhatFollowed) {
+    testsupport::GameServerDriver first{[this] { m_stream.Process(); }};
+    testsupport::GameServerDriver second{[this] { m_stream.Process(); }};
+    ASSERT_TRUE(protocoltest::ConnectToServer(m_stream, first));
+    const std::vector<uint8_t> warp = Bytes(0x41).I32(1000).I32(2000).U32(0x0100007F).U16(second.Peer().GetPort());
+    ASSERT_TRUE(first.Send(Concat({warp, HitCount(5)})));
+    ASSERT_TRUE(second.Accept());
+    ASSERT_TRUE(protocoltest::StepUntil(m_stream, [&] { return m_stream.IsOnline(); }));
+    EXPECT_EQ(TakeCalls(m_host), "[]");  // nothing after the server change was dispatched
+    EXPECT_EQ(m_stream.GetRecvBufferSize(), 0);
+    // Direct enter: the login window hears nothing of the new handshake.
+    ASSERT_TRUE(second.Send(GameServerCore::Phase(1)));
+    ASSERT_TRUE(protocoltest::StepUntil(m_stream, [&] { return m_stream.GetPhaseName() == "HandShake"; }));
+    EXPECT_EQ(TakeCalls(m_host), "[]");
+}
+
 }  // namespace

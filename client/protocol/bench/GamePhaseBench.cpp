@@ -19,6 +19,7 @@
 
 #include "client/player/PythonPlayer.h"
 #include "client/protocol/PythonNetworkStream.h"
+#include "client/protocol/tests/GamePackets.h"
 #include "engine/base/fuzz/QuietLog.h"
 #include "tests/support/MedianReporter.h"
 #include "world/actor/ItemManager.h"
@@ -49,68 +50,12 @@ constexpr int32_t kFarAway = 40000;  // out of view of the main actor at the ori
 constexpr uint32_t kItemVnum = 19;
 constexpr int kMovesPerBatch = 120;
 
-class CBytes {
-public:
-    explicit CBytes(uint8_t header) { m_bytes.push_back(header); }
-    CBytes& U8(uint32_t value) {
-        m_bytes.push_back(static_cast<uint8_t>(value));
-        return *this;
-    }
-    CBytes& U16(uint32_t value) { return U8(value).U8(value >> 8); }
-    CBytes& U32(uint32_t value) { return U16(value).U16(value >> 16); }
-    CBytes& Zeros(size_t count) {
-        m_bytes.insert(m_bytes.end(), count, 0);
-        return *this;
-    }
-    CBytes& Size() {
-        m_bytes[1] = static_cast<uint8_t>(m_bytes.size());
-        m_bytes[2] = static_cast<uint8_t>(m_bytes.size() >> 8);
-        return *this;
-    }
-    const std::vector<uint8_t>& Get() const { return m_bytes; }
+using protocoltest::Bytes;
 
-private:
-    std::vector<uint8_t> m_bytes;
-};
-
-std::vector<uint8_t> Add(uint32_t vid, int32_t x) {
-    return CBytes(0x01)
-        .U32(vid)
-        .U32(10)
-        .U32(0)
-        .U32(0)
-        .U32(static_cast<uint32_t>(x))
-        .U32(static_cast<uint32_t>(kFarAway))
-        .U32(0)
-        .U8(6)
-        .U16(1)
-        .U8(100)
-        .U8(100)
-        .U8(0)
-        .U32(0)
-        .U32(0)
-        .Get();
-}
+std::vector<uint8_t> Add(uint32_t vid, int32_t x) { return protocoltest::CharacterAdd(vid, 6, 1, x, kFarAway, 10); }
 
 std::vector<uint8_t> AdditionalInfo(uint32_t vid) {
-    CBytes bytes(0x88);
-    bytes.U32(vid).U8('P').U8('c').Zeros(23);
-    return bytes.U16(11)
-        .U16(12)
-        .U16(0)
-        .U16(13)
-        .U16(0)
-        .U16(0)
-        .U8(1)
-        .U32(0)
-        .U32(10)
-        .U16(0)
-        .U16(0)
-        .U8(0)
-        .U32(0)
-        .U8(0)
-        .U32(0)
-        .Get();
+    return protocoltest::AdditionalInfo({.vid = vid, .name = "Pc", .body = 11, .weapon = 12, .hair = 13, .level = 10});
 }
 
 struct SBatch {
@@ -131,16 +76,14 @@ SBatch MakeBatch() {
     const auto vid = [&next] { return kFirstVID + (next++ * 37) % kRecords; };
     for (int i = 0; i < kMovesPerBatch; ++i) {
         const uint32_t who = vid();
-        batch.Append(
-            CBytes(0x03).U8(1).U8(0).U8(18).U32(who).U32(kFarAway + i).U32(kFarAway).U32(5000 + i).U32(400).Get());
+        batch.Append(Bytes(0x03).U8(1).U8(0).U8(18).U32(who).U32(kFarAway + i).U32(kFarAway).U32(5000 + i).U32(400));
         if (i % 4 == 0) {
-            CBytes sync(0x05);
+            Bytes sync(0x05);
             sync.U16(0);
             for (int e = 0; e < 4; ++e) sync.U32(vid()).U32(kFarAway + e).U32(kFarAway);
-            batch.Append(sync.Size().Get());
+            batch.Append(sync.StateSize());
         }
-        if (i % 3 == 0)
-            batch.Append(CBytes(0x11).Zeros(3).U32(vid()).U8(5).U32(static_cast<uint32_t>(-10)).U32(900).Get());
+        if (i % 3 == 0) batch.Append(Bytes(0x11).Zeros(3).U32(vid()).U8(5).U32(static_cast<uint32_t>(-10)).U32(900));
         if (i % 10 == 0) {
             // A player seen again: its add and additional information replace its record.
             const uint32_t who2 = vid();
@@ -148,22 +91,22 @@ SBatch MakeBatch() {
             batch.Append(AdditionalInfo(who2));
         }
         if (i % 8 == 0) {
-            CBytes update(0x13);
+            Bytes update(0x13);
             update.U32(vid()).U16(11).Zeros(10).U8(100).U8(100).U8(0).Zeros(8).U32(0).U16(0).U16(0).U32(10);
-            batch.Append(update.U8(0).U32(0).U8(0).U32(0).Get());
+            batch.Append(update.U8(0).U32(0).U8(0).U32(0));
         }
         if (i % 30 == 0) {
             // A player leaving and coming back.
             const uint32_t who3 = vid();
-            batch.Append(CBytes(0x02).U32(who3).Get());
+            batch.Append(Bytes(0x02).U32(who3));
             batch.Append(Add(who3, kFarAway));
             batch.Append(AdditionalInfo(who3));
             ++batch.readds;
         }
         if (i % 12 == 0) {
-            CBytes item(0x14);
+            Bytes item(0x14);
             item.U8(1).U16(static_cast<uint32_t>(i % 90)).U32(kItemVnum).U8(1).U32(0).U32(0).U32(0).U32(0).U32(0);
-            batch.Append(item.Zeros(21).Get());
+            batch.Append(item.Zeros(21));
         }
         if (i % 60 == 0) batch.Append({0x2C});
     }

@@ -16,8 +16,8 @@
 #include "client/character/tests/CharacterWorld.h"
 #include "client/player/PythonPlayer.h"
 #include "client/protocol/PythonNetworkStream.h"
+#include "client/protocol/fuzz/DrainMessages.h"
 #include "engine/base/fuzz/QuietLog.h"
-#include "platform/window/Window.h"
 
 namespace {
 
@@ -38,12 +38,6 @@ struct SScene {
 std::unique_ptr<SScene> g_scene;
 
 void DestroyScene() { g_scene.reset(); }
-
-void DrainMessages() {
-    window::MSG message;
-    while (window::PeekMessage(&message, true)) {
-    }
-}
 
 }  // namespace
 

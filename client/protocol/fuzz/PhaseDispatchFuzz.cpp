@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "client/protocol/PythonNetworkStream.h"
+#include "client/protocol/fuzz/DrainMessages.h"
 #include "engine/base/fuzz/QuietLog.h"
-#include "platform/window/Window.h"
 
 namespace {
 
@@ -18,12 +18,6 @@ public:
         SetSendBufferSize(4096);
     }
 };
-
-void DrainMessages() {
-    window::MSG message;
-    while (window::PeekMessage(&message, true)) {
-    }
-}
 
 }  // namespace
 

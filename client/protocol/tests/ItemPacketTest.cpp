@@ -183,4 +183,32 @@ TEST_F(GameSenderTest, ThePlayersQuickSlotRequests) {
     EXPECT_EQ(Sent([&] { m_player.RequestUseLocalQuickSlot(1); }), (PacketBytes{0x0B, 1, 7, 0}));
 }
 
+// Loading: the flow goes through the Loading phase (main character, points) once its dispatcher
+// exists; until then the test names the main character itself.
+TEST_F(GameSenderTest, TheLoopbackFlowGoesOnIntoGame) {
+    m_stream.EnableSequence(true);
+    m_server.Core().SetSequenceMode(true);
+    m_server.Core().AddClientPacket(0x07, 16, testsupport::ClientSequence::Always);
+    ASSERT_TRUE(m_server.RunHandshake()) << m_server.Core().Error();
+    ASSERT_TRUE(StepUntil(m_stream, [&] { return m_stream.IsCipherActive(); }));
+    TakeCalls(m_host);
+    m_stream.SetMainActorVID(kMainVID);  // what Loading's main character packet does
+    ASSERT_TRUE(m_server.Send(testsupport::GameServerCore::Phase(5)));
+    ASSERT_TRUE(m_server.Send(CharacterAdd(kMainVID, 6, charactertest::kMonsterRace, 40, 60)));
+    ASSERT_TRUE(m_server.Send(AdditionalInfo({kMainVID, "Hero"})));
+    ASSERT_TRUE(StepUntil(m_stream, [&] { return m_world.Manager().GetMainInstancePtr() != nullptr; }));
+    EXPECT_EQ(m_stream.GetPhaseName(), "Game");
+    EXPECT_NE(TakeCalls(m_host).find("('GAME', 'ShowMapName', '', 40, 60)"), std::string::npos);
+
+    // The pong and a move, each with its sequence byte (the fake server checks them).
+    testsupport::ClientPacket packet;
+    ASSERT_TRUE(m_server.Send(testsupport::GameServerCore::Ping()));
+    ASSERT_TRUE(m_server.Expect(packet)) << m_server.Core().Error();
+    EXPECT_EQ(packet.bytes, PacketBytes{0xFE});
+    m_stream.SendCharacterStatePacket(D3DXVECTOR3(50.0f, 60.0f, 0.0f), 90.0f, 1, 0);
+    ASSERT_TRUE(m_server.Expect(packet)) << m_server.Core().Error();
+    EXPECT_EQ(packet.header, 0x07);
+    EXPECT_EQ(packet.bytes[3], 18);
+}
+
 }  // namespace

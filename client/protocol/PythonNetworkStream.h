@@ -332,6 +332,8 @@ private:
     void __PlayInventoryItemDropSound(TItemCellPos cell);
     // The trade and shop rules of using or moving an equipped item: false when it is refused.
     bool __CanChangeEquipment(bool touchesEquipment);
+    // Queues the packet with its sequence byte, or writes the line and answers false.
+    bool __SendOrLog(const CPacketWriter& packet, const char* error);
 
     std::array<bool, REFRESH_NUM> m_refreshFlags{};
     uint32_t m_nextRefreshTime = 0;

@@ -215,6 +215,12 @@ void CPythonNetworkStream::__LeaveGamePhase() {
 
 // --- Services of the handlers and senders ---
 
+bool CPythonNetworkStream::__SendOrLog(const CPacketWriter& packet, const char* error) {
+    if (SendPacket(*this, packet, ESequence::With)) return true;
+    Tracen(error);
+    return false;
+}
+
 bool CPythonNetworkStream::__CanActMainInstance() {
     CPythonCharacterManager* characters = CPythonCharacterManager::InstancePtr();
     CInstanceBase* main = characters ? characters->GetMainInstancePtr() : nullptr;

@@ -439,11 +439,7 @@ bool CPythonNetworkStream::SendSyncPositionElementPacket(uint32_t vid, int32_t x
 }
 
 bool CPythonNetworkStream::SendCharacterPositionPacket(uint8_t position) {
-    if (!SendPacket(*this, CPacketWriter(0x1C).U8(position), ESequence::With)) {
-        Tracen("Send Character Position Packet Error");
-        return false;
-    }
-    return true;
+    return __SendOrLog(CPacketWriter(0x1C).U8(position), "Send Character Position Packet Error");
 }
 
 bool CPythonNetworkStream::SendOnClickPacket(uint32_t vid) {

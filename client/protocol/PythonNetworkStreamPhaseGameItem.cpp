@@ -268,61 +268,37 @@ bool CPythonNetworkStream::SendItemUsePacket(TItemCellPos cell) {
     if (player && player->IsEquipItem(cell) && !__CanChangeEquipment(true)) return true;
     __PlayInventoryItemUseSound(cell);
     CPacketWriter packet(0x0B);
-    if (!SendPacket(*this, WriteCell(packet, cell), ESequence::With)) {
-        Tracen("SendItemUsePacket Error");
-        return false;
-    }
-    return true;
+    return __SendOrLog(WriteCell(packet, cell), "SendItemUsePacket Error");
 }
 
 bool CPythonNetworkStream::SendItemUseToItemPacket(TItemCellPos source, TItemCellPos target) {
     if (!__CanActMainInstance()) return true;
     CPacketWriter packet(0x3C);
-    if (!SendPacket(*this, WriteCell(WriteCell(packet, source), target), ESequence::With)) {
-        Tracen("SendItemUseToItemPacket Error");
-        return false;
-    }
-    return true;
+    return __SendOrLog(WriteCell(WriteCell(packet, source), target), "SendItemUseToItemPacket Error");
 }
 
 bool CPythonNetworkStream::SendItemDropPacket(TItemCellPos cell, uint32_t money, uint32_t cheque) {
     if (!__CanActMainInstance()) return true;
     CPacketWriter packet(0xE0);
-    if (!SendPacket(*this, WriteCell(packet, cell).U32(money).U32(cheque), ESequence::With)) {
-        Tracen("SendItemDropPacket Error");
-        return false;
-    }
-    return true;
+    return __SendOrLog(WriteCell(packet, cell).U32(money).U32(cheque), "SendItemDropPacket Error");
 }
 
 bool CPythonNetworkStream::SendItemDropPacketNew(TItemCellPos cell, uint32_t money, uint32_t cheque, uint8_t count) {
     if (!__CanActMainInstance()) return true;
     CPacketWriter packet(0x14);
-    if (!SendPacket(*this, WriteCell(packet, cell).U32(money).U32(cheque).U8(count), ESequence::With)) {
-        Tracen("SendItemDropPacket Error");
-        return false;
-    }
-    return true;
+    return __SendOrLog(WriteCell(packet, cell).U32(money).U32(cheque).U8(count), "SendItemDropPacket Error");
 }
 
 bool CPythonNetworkStream::SendItemDestroyPacket(TItemCellPos cell) {
     if (!__CanActMainInstance()) return true;
     CPacketWriter packet(0x15);
-    if (!SendPacket(*this, WriteCell(packet, cell), ESequence::With)) {
-        Tracen("SendItemDestroyPacket Error");
-        return false;
-    }
-    return true;
+    return __SendOrLog(WriteCell(packet, cell), "SendItemDestroyPacket Error");
 }
 
 bool CPythonNetworkStream::SendItemSellPacket(TItemCellPos cell) {
     if (!__CanActMainInstance()) return true;
     CPacketWriter packet(0x16);
-    if (!SendPacket(*this, WriteCell(packet, cell), ESequence::With)) {
-        Tracen("SendItemDestroyPacket Error");
-        return false;
-    }
-    return true;
+    return __SendOrLog(WriteCell(packet, cell), "SendItemDestroyPacket Error");
 }
 
 bool CPythonNetworkStream::SendItemMovePacket(TItemCellPos source, TItemCellPos target, uint8_t count) {
@@ -333,20 +309,12 @@ bool CPythonNetworkStream::SendItemMovePacket(TItemCellPos source, TItemCellPos 
         return true;
     __PlayInventoryItemDropSound(source);
     CPacketWriter packet(0x0D);
-    if (!SendPacket(*this, WriteCell(WriteCell(packet, source), target).U8(count), ESequence::With)) {
-        Tracen("SendItemMovePacket Error");
-        return false;
-    }
-    return true;
+    return __SendOrLog(WriteCell(WriteCell(packet, source), target).U8(count), "SendItemMovePacket Error");
 }
 
 bool CPythonNetworkStream::SendItemPickUpPacket(uint32_t vid) {
     if (!__CanActMainInstance()) return true;
-    if (!SendPacket(*this, CPacketWriter(0x0F).U32(vid), ESequence::With)) {
-        Tracen("SendItemPickUpPacket Error");
-        return false;
-    }
-    return true;
+    return __SendOrLog(CPacketWriter(0x0F).U32(vid), "SendItemPickUpPacket Error");
 }
 
 void CPythonNetworkStream::SendGiveItemPacket(uint32_t targetVID, TItemCellPos cell, uint8_t count) {
@@ -356,11 +324,7 @@ void CPythonNetworkStream::SendGiveItemPacket(uint32_t targetVID, TItemCellPos c
 
 bool CPythonNetworkStream::SendInventoryExpansionPacket() {
     if (!__CanActMainInstance()) return true;
-    if (!SendPacket(*this, CPacketWriter(0x17), ESequence::With)) {
-        Tracen("Error system->[Inventory-Expansion]");
-        return false;
-    }
-    return true;
+    return __SendOrLog(CPacketWriter(0x17), "Error system->[Inventory-Expansion]");
 }
 
 void CPythonNetworkStream::SendSelectItemPacket(uint32_t item) {
@@ -369,27 +333,15 @@ void CPythonNetworkStream::SendSelectItemPacket(uint32_t item) {
 
 bool CPythonNetworkStream::SendQuickSlotAddPacket(uint8_t slot, uint8_t type, uint8_t position) {
     if (!__CanActMainInstance()) return true;
-    if (!SendPacket(*this, CPacketWriter(0x10).U8(slot).U8(type).U8(position), ESequence::With)) {
-        Tracen("SendQuickSlotAddPacket Error");
-        return false;
-    }
-    return true;
+    return __SendOrLog(CPacketWriter(0x10).U8(slot).U8(type).U8(position), "SendQuickSlotAddPacket Error");
 }
 
 bool CPythonNetworkStream::SendQuickSlotDelPacket(uint8_t slot) {
     if (!__CanActMainInstance()) return true;
-    if (!SendPacket(*this, CPacketWriter(0x11).U8(slot), ESequence::With)) {
-        Tracen("SendQuickSlotDelPacket Error");
-        return false;
-    }
-    return true;
+    return __SendOrLog(CPacketWriter(0x11).U8(slot), "SendQuickSlotDelPacket Error");
 }
 
 bool CPythonNetworkStream::SendQuickSlotSwapPacket(uint8_t slot, uint8_t targetSlot) {
     if (!__CanActMainInstance()) return true;
-    if (!SendPacket(*this, CPacketWriter(0x12).U8(slot).U8(targetSlot), ESequence::With)) {
-        Tracen("SendQuickSlotSwapPacket Error");
-        return false;
-    }
-    return true;
+    return __SendOrLog(CPacketWriter(0x12).U8(slot).U8(targetSlot), "SendQuickSlotSwapPacket Error");
 }

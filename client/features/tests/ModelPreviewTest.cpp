@@ -3,7 +3,6 @@
 // frame's draws into the texture, a device reset, and models that outlive the character pool.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +21,8 @@ using namespace previewtest;
 
 constexpr uint8_t kNpc = CActorInstance::INSTANCE_TYPE_NPC;
 constexpr uint8_t kPlayer = CActorInstance::INSTANCE_TYPE_PLAYER;
+// Preview 1's colour texture.
+const std::vector<DWORD> kTextureArgs{64, 48, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT};
 
 class ModelPreviewTest : public PreviewFixture {
 protected:
@@ -40,8 +41,7 @@ TEST_F(ModelPreviewTest, IndexZeroAndATakenIndexAreRefusedAndTheFirstPreviewKeep
     EXPECT_EQ(m_previews->GetPreview(1), m_preview);
     EXPECT_EQ(m_preview->GetTexture().GetWidth(), 64);
     EXPECT_EQ(m_preview->GetTexture().GetHeight(), 48);
-    const RecordedCall* texture = Device().Last(D3DCall::CreateTexture);
-    EXPECT_EQ(texture->args, (std::vector<DWORD>{64, 48, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT}));
+    EXPECT_EQ(Device().Last(D3DCall::CreateTexture)->args, kTextureArgs);
     EXPECT_EQ(Device().Last(D3DCall::CreateDepthStencilSurface)->Arg(2), DWORD{D3DFMT_D16});
     EXPECT_EQ(m_previews->GetRenderTarget(0), nullptr);
     EXPECT_EQ(m_previews->GetRenderTarget(2), nullptr);
@@ -99,27 +99,23 @@ TEST_F(ModelPreviewTest, AHiddenPreviewTakesOnlyTheSashNeitherTurnsNorDraws) {
     m_preview->ChangeEstola(5);  // no model: nothing
     m_preview->SelectModelActor(1);
     PlaceWindow();
-    CInstanceBase& model = *m_preview->GetModel();
-    m_preview->ChangeArmor(11);
-    m_preview->ChangeWeapon(21);
-    m_preview->ChangeHair(3);
+    const CInstanceBase& model = *m_preview->GetModel();
+    const auto dress = [&] {
+        m_preview->ChangeArmor(11);
+        m_preview->ChangeWeapon(21);
+        m_preview->ChangeHair(3);
+    };
+    dress();
     m_preview->ChangeEstola(5);
-    EXPECT_EQ(model.GetPartItemID(CInstanceBase::PART_ARMOR), 0u);
-    EXPECT_EQ(model.GetPartItemID(CInstanceBase::PART_WEAPON), 0u);
-    EXPECT_EQ(model.GetPartItemID(CInstanceBase::PART_HAIR), 0u);
-    EXPECT_EQ(model.GetPartItemID(CInstanceBase::PART_SASH), 85005u);
+    EXPECT_EQ(Parts(model), (std::vector<uint32_t>{0, 0, 0, 85005}));
 
     Frames(5);
     EXPECT_EQ(m_preview->GetAngle(), 0.0f);
     EXPECT_TRUE(Calls([&] { m_previews->RenderModels(); }).empty());
 
     m_preview->SetVisibility(true);
-    m_preview->ChangeArmor(11);
-    m_preview->ChangeWeapon(21);
-    m_preview->ChangeHair(3);
-    EXPECT_EQ(model.GetPartItemID(CInstanceBase::PART_ARMOR), 11u);
-    EXPECT_EQ(model.GetPartItemID(CInstanceBase::PART_WEAPON), 21u);
-    EXPECT_EQ(model.GetPartItemID(CInstanceBase::PART_HAIR), 3u);
+    dress();
+    EXPECT_EQ(Parts(model), (std::vector<uint32_t>{11, 21, 3, 85005}));
     Frames(3);
     EXPECT_EQ(m_preview->GetAngle(), 3.0f);
     m_preview->SetVisibility(false);
@@ -156,13 +152,9 @@ TEST_F(ModelPreviewTest, TheFirstBackgroundStaysAndIsScaledToTheWindow) {
     const std::vector<RecordedCall> calls = Calls([&] { m_previews->RenderBackgrounds(); });
     const std::vector<const RecordedCall*> draws = Draws(calls);
     ASSERT_EQ(draws.size(), 1u);
-    float maxX = 0.0f, maxY = 0.0f;
-    for (const SPDTVertex& vertex : draws[0]->Vertices<SPDTVertex>()) {
-        maxX = std::max(maxX, vertex.position.x);
-        maxY = std::max(maxY, vertex.position.y);
-    }
-    EXPECT_NEAR(maxX, 800.0f, 1.0f);
-    EXPECT_NEAR(maxY, 600.0f, 1.0f);
+    const D3DXVECTOR2 corner = FarCorner(*draws[0]);
+    EXPECT_NEAR(corner.x, 800.0f, 1.0f);
+    EXPECT_NEAR(corner.y, 600.0f, 1.0f);
     EXPECT_EQ(draws[0]->state->renderTarget, m_preview->GetTexture().GetColorSurface());
     EXPECT_EQ(draws[0]->state->viewport.Width, 64u);
     EXPECT_EQ(draws[0]->state->viewport.Height, 48u);
@@ -213,8 +205,7 @@ TEST_F(ModelPreviewTest, APreviewDrawsAgainAfterADeviceResetAndAfterTheCharacter
         << "nothing goes to the screen while the surfaces are away";
     m_previews->CreateRenderTargetTextures();
     ASSERT_NE(m_preview->GetTexture().GetD3DTexture(), nullptr);
-    EXPECT_EQ(Device().Last(D3DCall::CreateTexture)->args,
-              (std::vector<DWORD>{64, 48, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT}));
+    EXPECT_EQ(Device().Last(D3DCall::CreateTexture)->args, kTextureArgs);
     EXPECT_EQ(m_preview->GetTexture().GetRenderingRect().right, kRect.right);
     EXPECT_NE(m_preview->GetModel(), nullptr);
     EXPECT_NE(m_preview->GetBackground(), nullptr);

@@ -4,11 +4,13 @@
 // 64 x 48, and two pictures, "ui/preview.tga" (32 x 16) and "ui/other.tga" (8 x 8).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "client/base/AppModuleValues.h"
+#include "client/character/InstanceBase.h"
 #include "client/character/tests/CharacterWorld.h"
 #include "client/features/ModelPreviewManager.h"
 #include "engine/graphics/Screen.h"
@@ -73,6 +75,20 @@ protected:
         for (const RecordedCall& call : calls)
             if (call.call == D3DCall::DrawIndexedPrimitive && SUCCEEDED(call.result)) draws.push_back(&call);
         return draws;
+    }
+    // The largest x and y of a drawn interface quad.
+    static D3DXVECTOR2 FarCorner(const RecordedCall& draw) {
+        D3DXVECTOR2 corner(0.0f, 0.0f);
+        for (const SPDTVertex& vertex : draw.Vertices<SPDTVertex>()) {
+            corner.x = std::max(corner.x, vertex.position.x);
+            corner.y = std::max(corner.y, vertex.position.y);
+        }
+        return corner;
+    }
+    // The model's armour, weapon, hair and sash.
+    static std::vector<uint32_t> Parts(const CInstanceBase& model) {
+        return {model.GetPartItemID(CInstanceBase::PART_ARMOR), model.GetPartItemID(CInstanceBase::PART_WEAPON),
+                model.GetPartItemID(CInstanceBase::PART_HAIR), model.GetPartItemID(CInstanceBase::PART_SASH)};
     }
     // The preview's window has drawn once: the preview knows its rectangle.
     void PlaceWindow() { m_preview->SetRenderingRect(kRect); }

@@ -3,8 +3,8 @@
 // without a preview, which changes nothing.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "client/character/InstanceBase.h"
 #include "client/features/RenderTargetModule.h"
@@ -44,10 +44,7 @@ TEST_F(RenderTargetModuleTest, AScriptDressesAShownPreviewAndGivesItAPictureOfTh
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->GetRace(), 2u);
     EXPECT_TRUE(model->IsPC());
-    EXPECT_EQ(model->GetPartItemID(CInstanceBase::PART_ARMOR), 11u);
-    EXPECT_EQ(model->GetPartItemID(CInstanceBase::PART_WEAPON), 21u);
-    EXPECT_EQ(model->GetPartItemID(CInstanceBase::PART_HAIR), 3u);
-    EXPECT_EQ(model->GetPartItemID(CInstanceBase::PART_SASH), 85007u);
+    EXPECT_EQ(Parts(*model), (std::vector<uint32_t>{11, 21, 3, 85007}));
     ASSERT_NE(m_preview->GetBackground(), nullptr);
     EXPECT_EQ(m_preview->GetBackground()->GetWidth(), 32) << "the first picture stays";
 
@@ -56,13 +53,9 @@ TEST_F(RenderTargetModuleTest, AScriptDressesAShownPreviewAndGivesItAPictureOfTh
     const std::vector<RecordedCall> calls = Calls([&] { m_previews->RenderBackgrounds(); });
     const std::vector<const RecordedCall*> draws = Draws(calls);
     ASSERT_EQ(draws.size(), 1u);
-    float maxX = 0.0f, maxY = 0.0f;
-    for (const SPDTVertex& vertex : draws[0]->Vertices<SPDTVertex>()) {
-        maxX = std::max(maxX, vertex.position.x);
-        maxY = std::max(maxY, vertex.position.y);
-    }
-    EXPECT_NEAR(maxX, 1024.0f, 1.0f);
-    EXPECT_NEAR(maxY, 768.0f, 1.0f);
+    const D3DXVECTOR2 corner = FarCorner(*draws[0]);
+    EXPECT_NEAR(corner.x, 1024.0f, 1.0f);
+    EXPECT_NEAR(corner.y, 768.0f, 1.0f);
 
     ASSERT_TRUE(m_host.Run("renderTarget.SelectModel(1, 0)\n"));
     EXPECT_EQ(m_preview->GetModel(), nullptr);

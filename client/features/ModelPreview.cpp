@@ -204,8 +204,8 @@ void CModelPreview::ReleaseTextures() { m_texture.ReleaseTextures(); }
 
 void CModelPreview::CreateTextures() {
     if (!m_texture.CreateTextures()) {
-        TraceError("CRenderTarget::CreateTextures: Could not create CGraphicRenderTargetTexture %dx%d",
-                   m_texture.GetWidth(), m_texture.GetHeight());
+        TraceError("CModelPreview::CreateTextures: the texture cannot be made again [%dx%d]", m_texture.GetWidth(),
+                   m_texture.GetHeight());
         return;
     }
     SetRenderingRect(m_renderingRect);

@@ -6,8 +6,6 @@
 
 #include <Python.h>
 
-#include <type_traits>
-
 #include "client/features/ModelPreviewManager.h"
 #include "engine/base/Log.h"
 #include "engine/script/AbstractApplication.h"
@@ -18,19 +16,17 @@ namespace {
 constexpr int32_t kWindowWidthBeforeWindow = 800;
 constexpr int32_t kWindowHeightBeforeWindow = 600;
 
-// Reads the index and the second argument, then applies the change to the index's preview.
+// The value after the index.
+bool ReadValue(PyObject* args, int& value) { return TupleGetInt(args, 1, value); }
+bool ReadValue(PyObject* args, bool& value) { return TupleGetBool(args, 1, value); }
+bool ReadValue(PyObject* args, const char*& value) { return TupleGetString(args, 1, value); }
+
+// Reads the index and the value, then applies the change to the index's preview.
 template <typename Value, typename Change>
 PyObject* WithPreview(PyObject* args, Change change) {
     int index = 0;
     Value value{};
-    bool read = false;
-    if constexpr (std::is_same_v<Value, bool>)
-        read = TupleGetInt(args, 0, index) && TupleGetBool(args, 1, value);
-    else if constexpr (std::is_same_v<Value, const char*>)
-        read = TupleGetInt(args, 0, index) && TupleGetString(args, 1, value);
-    else
-        read = TupleGetInt(args, 0, index) && TupleGetInt(args, 1, value);
-    if (!read) return ReportBadArgument();
+    if (!TupleGetInt(args, 0, index) || !ReadValue(args, value)) return ReportBadArgument();
     CModelPreviewManager* previews = CModelPreviewManager::InstancePtr();
     if (const std::shared_ptr<CModelPreview> preview =
             previews ? previews->GetPreview(static_cast<uint8_t>(index)) : nullptr)

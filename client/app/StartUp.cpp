@@ -32,6 +32,7 @@
 #include "client/player/PythonProfilerModule.h"
 #include "client/player/PythonSashModule.h"
 #include "client/player/PythonSkillPetModule.h"
+#include "client/protocol/ServerStateCheckerModule.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
 #include "engine/base/LZObject.h"
@@ -143,7 +144,9 @@ void RegisterScriptModules() {
     initmessenger();
     initsash();
     initchangelook();
-    // safebox, whisper, guild, ServerStateChecker, renderTarget: each with its manager
+    // safebox, whisper, guild: each with its manager
+    initServerStateChecker();
+    // renderTarget: with its manager
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "client/protocol/AccountConnector.h"
 
-#include <span>
-
 #include "client/protocol/ClientKey.h"
 #include "client/protocol/Handshake.h"
 #include "client/protocol/ProtocolHeaders.h"
@@ -236,21 +234,9 @@ bool CAccountConnector::RecvKeyAgreementCompleted(CPacketReader& packet) {
     return RecvKeyAgreementCompletedPacket(*this, packet);
 }
 
-bool CAccountConnector::RecvHybridCryptKeys(CPacketReader& packet) {
-    std::span<const uint8_t> payload;
-    if (!ReadHybridCryptPayload(packet, payload)) return false;
-    if (CVaskPackManager* packs = CVaskPackManager::InstancePtr())
-        packs->RetrieveHybridCryptPackKeys(payload.data(), static_cast<uint32_t>(payload.size()));
-    return true;
-}
+bool CAccountConnector::RecvHybridCryptKeys(CPacketReader& packet) { return ::RecvHybridCryptKeys(packet); }
 
-bool CAccountConnector::RecvHybridCryptSDB(CPacketReader& packet) {
-    std::span<const uint8_t> payload;
-    if (!ReadHybridCryptPayload(packet, payload)) return false;
-    if (CVaskPackManager* packs = CVaskPackManager::InstancePtr())
-        packs->RetrieveHybridCryptPackSupplementaryData(payload.data(), static_cast<uint32_t>(payload.size()));
-    return true;
-}
+bool CAccountConnector::RecvHybridCryptSDB(CPacketReader& packet) { return RecvHybridCryptSupplementaryData(packet); }
 
 // --- Authentication ---
 

@@ -85,7 +85,7 @@ bool CPythonNetworkStream::RecvMainCharacterPacket(CPacketReader& packet) {
     else if (hasMusic)
         SetFieldMusic(music);
     RunPhaseWindowMethod(PHASE_WINDOW_LOAD, "LoadData", BuildIntArgs(x, y));
-    // CPythonNetworkStream::SendClientVersionPacket: the client version report is queued here.
+    // CPythonNetworkStream::SendClientReportPacket: the client version report is queued here.
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "client/protocol/AccountConnector.h"
+#include "client/protocol/fuzz/Chunks.h"
 #include "engine/base/fuzz/QuietLog.h"
 
 namespace {
@@ -22,13 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzConnector connector;
     connector.SetLoginInfo("fuzz", "password");
     connector.SetState(data[0] & 1 ? CAccountConnector::STATE_AUTH : CAccountConnector::STATE_HANDSHAKE);
-    size_t at = 1;
-    while (at < size) {
-        const size_t length = data[at++];
-        const size_t count = length < size - at ? length : size - at;
-        connector.FeedReceived(data + at, count);
-        at += count;
+    ForEachChunk(data, size, 1, [&](const uint8_t* bytes, size_t count) {
+        connector.FeedReceived(bytes, count);
         for (int frame = 0; frame < 4; ++frame) connector.Process();
-    }
+    });
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "client/protocol/PythonNetworkStream.h"
+#include "client/protocol/fuzz/Chunks.h"
 #include "engine/base/fuzz/QuietLog.h"
 #include "platform/window/Window.h"
 
@@ -45,14 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             stream.SetLoginPhase();
             break;
     }
-    size_t at = 1;
-    while (at < size) {
-        const size_t length = data[at++];
-        const size_t count = length < size - at ? length : size - at;
-        stream.FeedReceived(data + at, count);
-        at += count;
+    ForEachChunk(data, size, 1, [&](const uint8_t* bytes, size_t count) {
+        stream.FeedReceived(bytes, count);
         for (int frame = 0; frame < 4; ++frame) stream.OnProcess();
-    }
+    });
     window::MSG message;
     while (window::PeekMessage(&message, true)) {
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "client/protocol/ServerStateChecker.h"
+#include "client/protocol/fuzz/Chunks.h"
 #include "engine/base/fuzz/QuietLog.h"
 
 namespace {
@@ -23,13 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     FuzzChecker checker;
     for (int i = 0; i < (data[0] & 7); ++i) checker.AddChannel(i, "127.0.0.1", 13000 + i);
-    size_t at = 1;
-    while (at < size) {
-        const size_t length = data[at++];
-        const size_t count = length < size - at ? length : size - at;
-        checker.Feed(data + at, count);
-        at += count;
+    ForEachChunk(data, size, 1, [&](const uint8_t* bytes, size_t count) {
+        checker.Feed(bytes, count);
         checker.ReadReply();
-    }
+    });
     return 0;
 }

@@ -4,11 +4,8 @@
 #include <Python.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client/base/LocaleService.h"
@@ -23,6 +20,9 @@
 namespace {
 
 using protocoltest::Concat;
+using protocoltest::Contains;
+using protocoltest::Field;
+using protocoltest::LE32;
 using protocoltest::TestNetworkStream;
 using testsupport::AuthServerDriver;
 using testsupport::ClientPacket;
@@ -60,24 +60,9 @@ const char* const kHandlerScript =
     "handler = Handler()\n"
     "authtest.SetHandler(handler)\n";
 
-bool Contains(const PacketBytes& bytes, const std::string& text) {
-    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
-}
-
-PacketBytes LE32(uint32_t value) {
-    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-            static_cast<uint8_t>(value >> 24)};
-}
-
 PacketBytes ClientKeyBytes() {
     PacketBytes bytes;
     for (uint32_t word : GetClientKey()) bytes = Concat({bytes, LE32(word)});
-    return bytes;
-}
-
-PacketBytes Field(const std::string& text, size_t width) {
-    PacketBytes bytes(width, 0);
-    std::copy_n(text.begin(), std::min(text.size(), width - 1), bytes.begin());
     return bytes;
 }
 
@@ -161,12 +146,7 @@ protected:
 
     // Steps the connector (its own Process, which runs the chains) until done answers true.
     bool StepUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < testsupport::FakePeer::kTimeoutMilliseconds; ++i) {
-            if (done()) return true;
-            m_connector.Process();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return protocoltest::StepUntil([this] { m_connector.Process(); }, done);
     }
     std::string TakeCalls() {
         const std::string calls = m_host.Eval("calls").value_or("?");

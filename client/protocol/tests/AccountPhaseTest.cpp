@@ -3,7 +3,6 @@
 // each phase with the script callbacks they make (recorded by Python objects).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -18,6 +17,9 @@
 namespace {
 
 using protocoltest::Concat;
+using protocoltest::Contains;
+using protocoltest::Field;
+using protocoltest::LE32;
 using protocoltest::TakeCalls;
 using protocoltest::TestNetworkStream;
 using testsupport::AccountSlotRecord;
@@ -26,22 +28,6 @@ using testsupport::GameServerCore;
 using testsupport::GameServerDriver;
 using testsupport::MainCharacterRecord;
 using testsupport::PacketBytes;
-
-bool Contains(const PacketBytes& bytes, const std::string& text) {
-    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
-}
-
-// The text field of a client packet: width bytes from offset.
-PacketBytes Field(const std::string& text, size_t width) {
-    PacketBytes bytes(width, 0);
-    std::copy_n(text.begin(), std::min(text.size(), width - 1), bytes.begin());
-    return bytes;
-}
-
-PacketBytes LE32(uint32_t value) {
-    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-            static_cast<uint8_t>(value >> 24)};
-}
 
 // Hands the recorders to the stream made last.
 const char* const kRegisterRecorders =
@@ -159,6 +145,37 @@ TEST_F(AccountPhaseTest, APasswordLeavesOnlyEnciphered) {
     m_stream.SetLoginPhase();
     ASSERT_TRUE(server.Expect(login)) << server.Core().Error();
     EXPECT_EQ(login.bytes, Concat({{0x01}, Field(id, 31), Field("", 17)}));
+}
+
+TEST_F(AccountPhaseTest, SendersQueueTheirPacketsWithTheirSequenceByte) {
+    struct SCase {
+        const char* name;
+        std::function<bool()> send;
+        PacketBytes expected;
+    };
+    const SCase cases[] = {
+        {"empire", [&] { return m_stream.SendSelectEmpirePacket(3); }, {0x5A, 3}},
+        {"select", [&] { return m_stream.SendSelectCharacterPacket(4); }, {0x06, 4}},
+        {"create: the race's low byte, five values in order",
+         [&] {
+             return m_stream.SendCreateCharacterPacket(2, std::string(30, 'c').c_str(), 0x1FF, {1, 2, 3, 4, 5});
+         },
+         Concat({{0x04, 2}, Field(std::string(30, 'c'), 25), {0xFF, 0, 1, 2, 3, 4, 5}})},
+        {"delete", [&] { return m_stream.SendDestroyCharacterPacket(1, "1234567890"); },
+         Concat({{0x05, 1}, Field("1234567890", 8)})},
+        {"rename", [&] { return m_stream.SendChangeNamePacket(0, "Eve"); }, Concat({{0x6A, 0}, Field("Eve", 25)})},
+    };
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(m_server.RunHandshake());
+    ASSERT_TRUE(StepUntil([&] { return m_stream.IsCipherActive(); }));
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.send());
+        ClientPacket packet;
+        ASSERT_TRUE(m_server.Expect(packet)) << m_server.Core().Error();
+        EXPECT_EQ(packet.bytes, c.expected);
+    }
+    EXPECT_EQ(m_stream.GetEmpireID(), 3u);
 }
 
 // Server packets fed to a phase without a socket.

@@ -2,9 +2,7 @@
 // loopback; the states reach a Python handler.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client/protocol/ServerStateChecker.h"
@@ -44,10 +42,7 @@ protected:
     std::string Calls() { return m_host.Eval("calls").value_or("?"); }
     // Updates until the checker is idle again (or the time-out).
     void UpdateUntilIdle() {
-        for (int i = 0; i < testsupport::FakePeer::kTimeoutMilliseconds && m_checker.GetChannelCount() > 0; ++i) {
-            Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        protocoltest::StepUntil([this] { Update(); }, [this] { return m_checker.GetChannelCount() == 0; });
     }
     bool Request() {
         return m_host.Run("ServerStateChecker.Request()\n") && m_endpoint.AcceptRequest([this] { Update(); });

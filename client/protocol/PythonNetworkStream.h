@@ -3,7 +3,8 @@
 // session cipher, sequence byte) it adds the phase machine that the server drives with its
 // phase packet, the frame check of every received packet against the server's header table,
 // the handshake, time sync and key agreement, the ping answer, server commands, the connection
-// set-up (normal and direct enter) and the script objects that follow the connection.
+// set-up (normal and direct enter), the script objects that follow the connection, and the
+// Login, Select and Loading phases with the account's slots.
 //
 // A dispatcher takes at most one packet per frame outside the game phase. Every packet it takes
 // is copied out of the receive buffer and consumed before its handler runs; a frame the check
@@ -181,8 +182,8 @@ public:
     // CPythonNetworkStream::ExitApplication, ExitGame, LogOutGame: the chat commands "/quit",
     // "/phase_select" and "/logout" (CPythonNetworkStream::SendChatPacket, type 0) go here.
     // CPythonNetworkStream::__DownloadSymbol: the guild symbol download (CGuildMarkDownloader)
-    // goes here. CPythonNetworkStream::FilterInsult: the chat insult filter (CInsultChecker)
-    // goes here.
+    // goes here. CPythonNetworkStream::FilterInsult: the chat insult filter (over
+    // m_insultChecker) goes here.
 
     // A command line from the server: first offered to the scripts, then carried out here.
     void ServerCommand(const char* command);

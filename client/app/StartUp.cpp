@@ -27,6 +27,7 @@
 #include "client/character/PythonTextTailModule.h"
 #include "client/features/PythonMessengerModule.h"
 #include "client/features/PythonQuestModule.h"
+#include "client/features/RenderTargetModule.h"
 #include "client/player/PythonItemModule.h"
 #include "client/player/PythonNonPlayerModule.h"
 #include "client/player/PythonProfilerModule.h"
@@ -146,7 +147,7 @@ void RegisterScriptModules() {
     initchangelook();
     // safebox, whisper, guild: each with its manager
     initServerStateChecker();
-    // renderTarget: with its manager
+    initrenderTarget();
 }
 
 }  // namespace

@@ -75,14 +75,14 @@ void WriteGameSeeds(testsupport::SeedCorpora& seeds) {
         bool isVariable;
     };
     constexpr SHeader kHeaders[] = {
-        {0x01, 43, false}, {0x02, 5, false},  {0x03, 24, false}, {0x05, 3, true},    {0x0D, 5, false},
-        {0x0E, 5, false},  {0x11, 17, false}, {0x12, 7, false},  {0x13, 50, false},  {0x14, 50, false},
-        {0x15, 59, false}, {0x16, 16, false}, {0x19, 46, false}, {0x1A, 37, false},  {0x1B, 5, false},
-        {0x1C, 4, false},  {0x1D, 2, false},  {0x1E, 3, false},  {0x1F, 30, false},  {0x24, 11, false},
-        {0x2B, 6, false},  {0x2C, 1, false},  {0x3D, 18, false}, {0x3E, 9, false},   {0x6E, 4, true},
-        {0x6F, 6, false},  {0x75, 46, false}, {0x78, 91, false}, {0x88, 65, false},  {0x98, 7, true},
-        {0x99, 7, true},   {0xE0, 9, false},  {0xFA, 4, false},  {0xFB, 261, false}, {0xFC, 1, false},
-        {0xFD, 2, false},  {0xFF, 13, false},
+        {0x01, 43, false}, {0x02, 5, false},    {0x03, 24, false}, {0x05, 3, true},   {0x0D, 5, false},
+        {0x0E, 5, false},  {0x10, 1021, false}, {0x11, 17, false}, {0x12, 7, false},  {0x13, 50, false},
+        {0x14, 50, false}, {0x15, 59, false},   {0x16, 16, false}, {0x19, 46, false}, {0x1A, 37, false},
+        {0x1B, 5, false},  {0x1C, 4, false},    {0x1D, 2, false},  {0x1E, 3, false},  {0x1F, 30, false},
+        {0x24, 11, false}, {0x2B, 6, false},    {0x2C, 1, false},  {0x3D, 18, false}, {0x3E, 9, false},
+        {0x6E, 4, true},   {0x6F, 6, false},    {0x75, 46, false}, {0x78, 91, false}, {0x88, 65, false},
+        {0x98, 7, true},   {0x99, 7, true},     {0xE0, 9, false},  {0xFA, 4, false},  {0xFB, 261, false},
+        {0xFC, 1, false},  {0xFD, 2, false},    {0xFF, 13, false},
     };
     for (const SHeader& h : kHeaders) {
         char name[16];

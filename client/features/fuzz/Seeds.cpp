@@ -1,5 +1,5 @@
 // Seeds of the fuzz targets of the features: insult word lists and texts (see
-// InsultCheckerFuzz.cpp for the layout).
+// InsultCheckerFuzz.cpp for the layout) and hyperlink targets.
 #include <string_view>
 
 #include "tests/support/SeedCorpora.h"
@@ -27,6 +27,11 @@ void Write(testsupport::SeedCorpora& seeds) {
               "ab\n\n\xFF"
               "a\x00"
               "bab"sv);
+    seeds.Add("Hyperlink", "item", "item:1:0:0:0:0:0"sv);
+    seeds.Add("Hyperlink", "attributed", "item:1:0:0:0:0:0:5:100:6:-20:7"sv);
+    seeds.Add("Hyperlink", "skill_book", "item:c47c:0:a:0:0:0"sv);
+    seeds.Add("Hyperlink", "polymorph", "item:111d8:0:65:0:0:0"sv);
+    seeds.Add("Hyperlink", "link", "link:abc"sv);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "client/character/PythonTextTailModule.h"
 #include "client/features/PythonChatModule.h"
 #include "client/features/PythonMessengerModule.h"
+#include "client/features/PythonMiniMapModule.h"
 #include "client/features/PythonQuestModule.h"
 #include "client/player/PythonItemModule.h"
 #include "client/player/PythonNonPlayerModule.h"
@@ -118,7 +119,8 @@ void RegisterScriptModules() {
     // exchange: with its manager
     initchat();
     inittextTail();
-    // net, miniMap: each with its manager
+    // net: with its manager
+    initminiMap();
     initprofiler();
     // event: the event scripts
     SEffectModuleHooks effectHooks;

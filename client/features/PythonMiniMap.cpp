@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "client/character/InstanceNameRules.h"
+#include "client/features/PythonChat.h"
 #include "client/player/TruncateToInt64.h"
 #include "engine/base/Log.h"
 #include "engine/base/ResourceManager.h"
@@ -172,9 +173,11 @@ void CPythonMiniMap::UpdateTransforms() {
     m_sectorGridMatrix._22 = m_height * m_scale;
     m_sectorGridMatrix._41 = (m_scale + 1.0f) * m_width * 0.5f - m_centerCellX * m_scale + m_screenX;
     m_sectorGridMatrix._42 = (m_scale + 1.0f) * m_height * 0.5f - m_centerCellY * m_scale + m_screenY;
+    // The filter's coordinates come from the camera-space position (x, y, z, 1): its translation
+    // is the fourth row. The 2D pass draws at z = 0, where a third-row term would not move it.
     if (!m_filterImage.IsEmpty()) {
-        m_filterTextureMatrix._31 = -m_screenX / static_cast<float>(m_filterImage.GetWidth());
-        m_filterTextureMatrix._32 = -m_screenY / static_cast<float>(m_filterImage.GetHeight());
+        m_filterTextureMatrix._41 = -m_screenX / static_cast<float>(m_filterImage.GetWidth());
+        m_filterTextureMatrix._42 = -m_screenY / static_cast<float>(m_filterImage.GetHeight());
     }
     auto centre = [this](CGraphicExpandedImageInstance& image) {
         if (image.IsEmpty()) return;
@@ -355,12 +358,7 @@ bool CPythonMiniMap::GetMiniMapInfo(float x, float y, SInfo* info) {
 
 uint32_t CPythonMiniMap::GetIndexedNameColorARGB(int32_t index) {
     const InstanceNameRules::SColor color = InstanceNameRules::GetIndexedNameColor(index);
-    auto channel = [](float value) -> uint32_t {
-        if (value >= 1.0f) return 255;
-        if (!(value > 0.0f)) return 0;
-        return static_cast<uint32_t>(value * 255.0f + 0.5f);
-    };
-    return channel(color.a) << 24 | channel(color.r) << 16 | channel(color.g) << 8 | channel(color.b);
+    return CPythonChat::ColorToARGB({color.r, color.g, color.b, color.a});
 }
 
 // ---------------------------------------------------------------------------------------------

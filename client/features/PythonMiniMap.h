@@ -191,6 +191,8 @@ public:
 private:
     // The image of the file through the resource manager; false when there is none.
     static bool LoadImageFile(CGraphicImageInstance& instance, const std::string& fileName);
+    // 540 minus a character's rotation, brought into 0..360: the arrow images point up at 0.
+    static float MarkRotation(float rotation);
     void __Initialize();
     void UpdateTransforms();
     uint32_t Now() const;

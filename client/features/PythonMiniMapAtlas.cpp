@@ -21,13 +21,6 @@ constexpr const char* kEmptyGuildArea = "empty_guild_area";
 constexpr float kHitReach = 5.0f;  // atlas pixels
 constexpr DWORD kWhite = 0xFFFFFFFFu;
 
-float AtlasMarkRotation(float rotation) {
-    float degrees = 540.0f - rotation;
-    if (!std::isfinite(degrees)) return 0.0f;
-    degrees = std::fmod(degrees, 360.0f);
-    return degrees < 0.0f ? degrees + 360.0f : degrees;
-}
-
 }  // namespace
 
 void CPythonMiniMap::WorldToAtlasPosition(float x, float y, float* atlasX, float* atlasY) const {
@@ -120,7 +113,7 @@ void CPythonMiniMap::AddAtlasMarkInfo(uint8_t type, const std::string& name, int
 void CPythonMiniMap::UpdateAtlas() {
     SMiniMapCharacter main;
     if (m_characters.GetMainCharacter(&main)) {
-        m_atlasPlayerMark.SetRotation(AtlasMarkRotation(main.rotation));
+        m_atlasPlayerMark.SetRotation(MarkRotation(main.rotation));
         float x = 0.0f, y = 0.0f;
         WorldToAtlasPosition(main.x, main.y, &x, &y);
         m_atlasPlayerMark.SetPosition(x - static_cast<float>(m_atlasPlayerMark.GetWidth()) * 0.5f,

@@ -13,15 +13,6 @@ constexpr UINT kSectorVertexSize = 5 * sizeof(float);
 constexpr DWORD kOpaqueBlack = 0xFF000000u;
 constexpr DWORD kWhite = 0xFFFFFFFFu;
 
-// 540 minus the rotation, brought into 0..360: the image's arrow points up at rotation 0.
-float MarkRotation(float rotation) {
-    float degrees = 540.0f - rotation;
-    if (!std::isfinite(degrees)) return 0.0f;
-    degrees = std::fmod(degrees, 360.0f);
-    if (degrees < 0.0f) degrees += 360.0f;
-    return degrees;
-}
-
 // Each channel scaled by the pulse, alpha kept.
 DWORD PulseColor(DWORD color, float factor) {
     auto scale = [factor](DWORD channel) { return static_cast<DWORD>(static_cast<float>(channel) * factor); };
@@ -37,6 +28,13 @@ void RenderCentred(CGraphicExpandedImageInstance& image, int32_t x, int32_t y) {
 }
 
 }  // namespace
+
+float CPythonMiniMap::MarkRotation(float rotation) {
+    float degrees = 540.0f - rotation;
+    if (!std::isfinite(degrees)) return 0.0f;
+    degrees = std::fmod(degrees, 360.0f);
+    return degrees < 0.0f ? degrees + 360.0f : degrees;
+}
 
 void CPythonMiniMap::RenderSectors() {
     CStateManager& states = CStateManager::Instance();

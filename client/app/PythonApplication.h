@@ -15,6 +15,7 @@
 #include "client/character/PythonBackground.h"
 #include "client/character/PythonCharacterManager.h"
 #include "client/character/PythonTextTail.h"
+#include "client/features/ModelPreviewManager.h"
 #include "client/features/PythonChat.h"
 #include "client/features/PythonGuild.h"
 #include "client/features/PythonMessenger.h"
@@ -104,8 +105,8 @@ public:
     void RenderGame();
     void Destroy();
 
-    int GetWidth() const { return m_width; }
-    int GetHeight() const { return m_height; }
+    int GetWidth() const override { return m_width; }
+    int GetHeight() const override { return m_height; }
     uint32_t GetServerTime() const;
     int64_t GetServerTimeStamp() const override;
     void SetConnectData(const char* address, int port);
@@ -298,7 +299,7 @@ private:
     CGraphicDevice m_graphicDevice;
     CNetworkDevice m_networkDevice;
     CPythonSystem m_pythonSystem;
-    // The render targets (CRenderTargetManager) go here.
+    CModelPreviewManager m_renderTargetManager;
 
     CApplicationFrameClock m_frameClock;
     CFrameScheduler m_frameScheduler{m_frameClock};

@@ -29,6 +29,7 @@
 #include "client/features/PythonMessengerModule.h"
 #include "client/features/PythonMiniMapModule.h"
 #include "client/features/PythonQuestModule.h"
+#include "client/features/RenderTargetModule.h"
 #include "client/player/PythonItemModule.h"
 #include "client/player/PythonNonPlayerModule.h"
 #include "client/player/PythonProfilerModule.h"
@@ -147,7 +148,8 @@ void RegisterScriptModules() {
     initmessenger();
     initsash();
     initchangelook();
-    // safebox, whisper, guild, ServerStateChecker, renderTarget: each with its manager
+    // safebox, whisper, guild, ServerStateChecker: each with its manager
+    initrenderTarget();
 }
 
 }  // namespace

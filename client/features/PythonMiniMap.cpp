@@ -327,13 +327,7 @@ bool CPythonMiniMap::GetMiniMapInfo(float x, float y, SInfo* info) {
     if (std::sqrt(dx * dx + dy * dy) > m_radius) return false;
     const float wx = dx / m_scale * kCellSize + m_centerX;
     const float wy = dy / m_scale * kCellSize + m_centerY;
-    auto answer = [info](const SMiniMapCharacter& character) {
-        info->name = character.name;
-        info->x = character.x;
-        info->y = character.y;
-        info->color = GetIndexedNameColorARGB(character.nameColorIndex);
-        info->guildID = 0;
-    };
+    auto answer = [info](const SMiniMapCharacter& character) { DescribeCharacter(character, info); };
     SMiniMapCharacter main;
     if (m_characters.GetMainCharacter(&main) && std::fabs(main.x - wx) < kInfoMainReach / m_scale &&
         std::fabs(main.y - wy) < kInfoMainReach / m_scale) {
@@ -354,6 +348,14 @@ bool CPythonMiniMap::GetMiniMapInfo(float x, float y, SInfo* info) {
         return true;
     });
     return found;
+}
+
+void CPythonMiniMap::DescribeCharacter(const SMiniMapCharacter& character, SInfo* info) {
+    info->name = character.name;
+    info->x = character.x;
+    info->y = character.y;
+    info->color = GetIndexedNameColorARGB(character.nameColorIndex);
+    info->guildID = 0;
 }
 
 uint32_t CPythonMiniMap::GetIndexedNameColorARGB(int32_t index) {

@@ -191,6 +191,8 @@ public:
 private:
     // The image of the file through the resource manager; false when there is none.
     static bool LoadImageFile(CGraphicImageInstance& instance, const std::string& fileName);
+    // The character's name, position and name colour as what lies under a point.
+    static void DescribeCharacter(const SMiniMapCharacter& character, SInfo* info);
     // 540 minus a character's rotation, brought into 0..360: the arrow images point up at 0.
     static float MarkRotation(float rotation);
     void __Initialize();

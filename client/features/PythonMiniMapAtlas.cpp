@@ -216,11 +216,7 @@ bool CPythonMiniMap::GetAtlasInfo(float x, float y, SInfo* info) {
     SMiniMapCharacter main;
     if (m_characters.GetMainCharacter(&main) && main.x - tx < wx && wx < main.x + tx && main.y - ty < wy &&
         wy < main.y + ty) {
-        info->name = main.name;
-        info->x = main.x;
-        info->y = main.y;
-        info->color = GetIndexedNameColorARGB(main.nameColorIndex);
-        info->guildID = 0;
+        DescribeCharacter(main, info);
         return true;
     }
     if (AtlasHit(m_atlasNPCMarks, wx, wy, tx, ty, false, 1, info)) return true;

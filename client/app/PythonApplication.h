@@ -27,7 +27,9 @@
 #include "client/player/PythonSash.h"
 #include "client/player/PythonSkill.h"
 #include "client/player/PythonSkillPet.h"
+#include "client/protocol/AccountConnector.h"
 #include "client/protocol/PythonNetworkStream.h"
+#include "client/protocol/ServerStateChecker.h"
 #include "engine/base/NetworkDevice.h"
 #include "engine/base/Timer.h"
 #include "engine/effect/EffectManager.h"
@@ -270,7 +272,7 @@ private:
     UI::CWindowManager m_windowManager;
     CEffectManager m_effectManager;
     CPythonCharacterManager m_pythonCharacterManager;
-    // The server state checker (CServerStateChecker) goes here.
+    CServerStateChecker m_serverStateChecker;
     // The script graphics, the application's screen; they hold the culling manager.
     CPythonGraphic m_pythonGraphic;
     CPythonNetworkStream m_pythonNetworkStream;
@@ -294,8 +296,8 @@ private:
     // The safe box (CPythonSafeBox) goes here.
     CPythonGuild m_pythonGuild;
     CPythonChangeLook m_pythonChangeLook;
-    // The guild marks and the account connection (CGuildMarkManager, CGuildMarkDownloader,
-    // CGuildMarkUploader, CAccountConnector) go here.
+    // The guild marks (CGuildMarkManager, CGuildMarkDownloader, CGuildMarkUploader) go here.
+    CAccountConnector m_accountConnector;
     CGraphicDevice m_graphicDevice;
     CNetworkDevice m_networkDevice;
     CPythonSystem m_pythonSystem;

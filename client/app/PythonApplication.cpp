@@ -475,7 +475,7 @@ void CPythonApplication::Destroy() {
     m_pythonSystem.SaveInterfaceStatus();
     // The event scripts are destroyed here.
     m_flyingManager.Destroy();
-    // The mini map is destroyed here.
+    m_pythonMiniMap.Destroy();
     m_pythonTextTail.Destroy();
     m_pythonChat.Destroy();
     m_pythonCharacterManager.Destroy();

@@ -19,6 +19,7 @@
 #include "client/features/PythonChat.h"
 #include "client/features/PythonGuild.h"
 #include "client/features/PythonMessenger.h"
+#include "client/features/PythonMiniMap.h"
 #include "client/features/PythonQuest.h"
 #include "client/player/PythonItem.h"
 #include "client/player/PythonNonPlayer.h"
@@ -282,7 +283,8 @@ private:
     CPythonChat m_pythonChat;
     CPythonTextTail m_pythonTextTail;
     CPythonNonPlayer m_pythonNonPlayer;
-    // The mini map and the event scripts (CPythonMiniMap, CPythonEventManager) go here.
+    CPythonMiniMap m_pythonMiniMap;
+    // The event scripts (CPythonEventManager) go here.
     CPythonBackground m_pythonBackground;
     CPythonSkill m_pythonSkill;
     CPythonSkillPet m_pythonSkillPet;

@@ -25,7 +25,9 @@
 #include "client/character/PythonCharacterManagerModule.h"
 #include "client/character/PythonCharacterModule.h"
 #include "client/character/PythonTextTailModule.h"
+#include "client/features/PythonChatModule.h"
 #include "client/features/PythonMessengerModule.h"
+#include "client/features/PythonMiniMapModule.h"
 #include "client/features/PythonQuestModule.h"
 #include "client/features/RenderTargetModule.h"
 #include "client/player/PythonItemModule.h"
@@ -116,9 +118,11 @@ void RegisterScriptModules() {
     // player: the player
     inititem();
     initnonplayer();
-    // exchange, chat: each with its manager
+    // exchange: with its manager
+    initchat();
     inittextTail();
-    // net, miniMap: each with its manager
+    // net: with its manager
+    initminiMap();
     initprofiler();
     // event: the event scripts
     SEffectModuleHooks effectHooks;

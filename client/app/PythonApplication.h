@@ -16,6 +16,7 @@
 #include "client/character/PythonCharacterManager.h"
 #include "client/character/PythonTextTail.h"
 #include "client/features/PythonChat.h"
+#include "client/features/PythonExchange.h"
 #include "client/features/PythonGuild.h"
 #include "client/features/PythonMessenger.h"
 #include "client/features/PythonQuest.h"
@@ -275,7 +276,8 @@ private:
     CPythonPlayer m_pythonPlayer;
     CPythonIME m_pythonIME;
     CPythonItem m_pythonItem;
-    // The shops and exchange (CPythonShop, CPythonExchange) go here.
+    // The shops (CPythonShop) go here.
+    CPythonExchange m_pythonExchange;
     CPythonChat m_pythonChat;
     CPythonTextTail m_pythonTextTail;
     CPythonNonPlayer m_pythonNonPlayer;

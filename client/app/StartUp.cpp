@@ -25,6 +25,7 @@
 #include "client/character/PythonCharacterManagerModule.h"
 #include "client/character/PythonCharacterModule.h"
 #include "client/character/PythonTextTailModule.h"
+#include "client/features/PythonExchangeModule.h"
 #include "client/features/PythonMessengerModule.h"
 #include "client/features/PythonQuestModule.h"
 #include "client/player/PythonItemModule.h"
@@ -114,7 +115,8 @@ void RegisterScriptModules() {
     // player: the player
     inititem();
     initnonplayer();
-    // exchange, chat: each with its manager
+    initexchange();
+    // chat: with its manager
     inittextTail();
     // net, miniMap: each with its manager
     initprofiler();

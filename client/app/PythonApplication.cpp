@@ -472,7 +472,7 @@ void CPythonApplication::Destroy() {
     // The render targets are destroyed here.
     CBaseCollisionInstance::DestroySystem();
     m_pythonSystem.SaveInterfaceStatus();
-    // The event scripts are destroyed here.
+    m_pythonEventManager.Destroy();
     m_flyingManager.Destroy();
     // The mini map is destroyed here.
     m_pythonTextTail.Destroy();

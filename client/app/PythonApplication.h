@@ -16,6 +16,7 @@
 #include "client/character/PythonCharacterManager.h"
 #include "client/character/PythonTextTail.h"
 #include "client/features/PythonChat.h"
+#include "client/features/PythonEventManager.h"
 #include "client/features/PythonExchange.h"
 #include "client/features/PythonGuild.h"
 #include "client/features/PythonMessenger.h"
@@ -281,7 +282,8 @@ private:
     CPythonChat m_pythonChat;
     CPythonTextTail m_pythonTextTail;
     CPythonNonPlayer m_pythonNonPlayer;
-    // The mini map and the event scripts (CPythonMiniMap, CPythonEventManager) go here.
+    // The mini map (CPythonMiniMap) goes here.
+    CPythonEventManager m_pythonEventManager;
     CPythonBackground m_pythonBackground;
     CPythonSkill m_pythonSkill;
     CPythonSkillPet m_pythonSkillPet;

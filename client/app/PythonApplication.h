@@ -15,6 +15,7 @@
 #include "client/character/PythonBackground.h"
 #include "client/character/PythonCharacterManager.h"
 #include "client/character/PythonTextTail.h"
+#include "client/features/GuildMarkManager.h"
 #include "client/features/PythonChat.h"
 #include "client/features/PythonEventManager.h"
 #include "client/features/PythonExchange.h"
@@ -295,7 +296,8 @@ private:
     // The safe box (CPythonSafeBox) goes here.
     CPythonGuild m_pythonGuild;
     CPythonChangeLook m_pythonChangeLook;
-    // The guild marks and the account connection (CGuildMarkManager, CGuildMarkDownloader,
+    CGuildMarkManager m_guildMarkManager;
+    // The mark server's clients and the account connection (CGuildMarkDownloader,
     // CGuildMarkUploader, CAccountConnector) go here.
     CGraphicDevice m_graphicDevice;
     CNetworkDevice m_networkDevice;

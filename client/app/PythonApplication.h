@@ -16,6 +16,7 @@
 #include "client/character/PythonCharacterManager.h"
 #include "client/character/PythonTextTail.h"
 #include "client/features/GuildMarkManager.h"
+#include "client/features/ModelPreviewManager.h"
 #include "client/features/PythonChat.h"
 #include "client/features/PythonEventManager.h"
 #include "client/features/PythonExchange.h"
@@ -106,8 +107,8 @@ public:
     void RenderGame();
     void Destroy();
 
-    int GetWidth() const { return m_width; }
-    int GetHeight() const { return m_height; }
+    int GetWidth() const override { return m_width; }
+    int GetHeight() const override { return m_height; }
     uint32_t GetServerTime() const;
     int64_t GetServerTimeStamp() const override;
     void SetConnectData(const char* address, int port);
@@ -302,7 +303,7 @@ private:
     CGraphicDevice m_graphicDevice;
     CNetworkDevice m_networkDevice;
     CPythonSystem m_pythonSystem;
-    // The render targets (CRenderTargetManager) go here.
+    CModelPreviewManager m_renderTargetManager;
 
     CApplicationFrameClock m_frameClock;
     CFrameScheduler m_frameScheduler{m_frameClock};

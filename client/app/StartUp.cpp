@@ -28,6 +28,7 @@
 #include "client/features/PythonExchangeModule.h"
 #include "client/features/PythonMessengerModule.h"
 #include "client/features/PythonQuestModule.h"
+#include "client/features/RenderTargetModule.h"
 #include "client/player/PythonItemModule.h"
 #include "client/player/PythonNonPlayerModule.h"
 #include "client/player/PythonProfilerModule.h"
@@ -145,7 +146,8 @@ void RegisterScriptModules() {
     initmessenger();
     initsash();
     initchangelook();
-    // safebox, whisper, guild, ServerStateChecker, renderTarget: each with its manager
+    // safebox, whisper, guild, ServerStateChecker: each with its manager
+    initrenderTarget();
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 
 namespace {
 
+RecordingDirect3D* g_direct3D = nullptr;  // the device's, kept for the process
+
 struct SScene {
     text::ScopedFixedFonts fonts;
     CGraphicDevice device;
@@ -29,7 +31,7 @@ struct SScene {
     CPythonEventManager events;
 
     SScene() {
-        SetDirect3DFactory([]() -> IDirect3D8* { return RecordingDirect3D::Create(); });
+        SetDirect3DFactory([]() -> IDirect3D8* { return g_direct3D = RecordingDirect3D::Create(); });
         if (device.Create(nullptr, 800, 600, true, 32, 0) != CGraphicDevice::CREATE_OK) std::abort();
         resources.RegisterResourceFactory("fnt", [](const char* name) { return new CGraphicText(name); });
         SetDefaultFontName("face:16");
@@ -64,5 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     events.SetVisibleStartLine(index, events.GetLineCount(index) / 2);
     events.RenderEventSet(index);
     events.ClearEventSet(index);
+    // The recording device keeps every call; a long run must not keep them all.
+    if (g_direct3D && g_direct3D->LastDevice()) g_direct3D->LastDevice()->ClearCalls();
     return 0;
 }

@@ -256,8 +256,9 @@ bool CPythonApplication::CFrameSteps::Render() { return m_application.RenderFram
 
 void CPythonApplication::UpdateFrame() {
     m_pythonNetworkStream.Process();
-    // The steps of the guild-mark uploader, the guild-mark downloader and the authentication
-    // connection (CGuildMarkUploader, CGuildMarkDownloader, CAccountConnector) go here.
+    // The steps of the guild-mark uploader and downloader (CGuildMarkUploader,
+    // CGuildMarkDownloader) go here.
+    m_accountConnector.Process();
     CInputKeyboard::Update();
     POINT cursor;
     if (CMSWindow::GetMousePosition(&cursor)) OnMouseMove(cursor.x, cursor.y);

@@ -29,7 +29,9 @@
 #include "client/player/PythonSash.h"
 #include "client/player/PythonSkill.h"
 #include "client/player/PythonSkillPet.h"
+#include "client/protocol/AccountConnector.h"
 #include "client/protocol/PythonNetworkStream.h"
+#include "client/protocol/ServerStateChecker.h"
 #include "engine/base/NetworkDevice.h"
 #include "engine/base/Timer.h"
 #include "engine/effect/EffectManager.h"
@@ -272,7 +274,7 @@ private:
     UI::CWindowManager m_windowManager;
     CEffectManager m_effectManager;
     CPythonCharacterManager m_pythonCharacterManager;
-    // The server state checker (CServerStateChecker) goes here.
+    CServerStateChecker m_serverStateChecker;
     // The script graphics, the application's screen; they hold the culling manager.
     CPythonGraphic m_pythonGraphic;
     CPythonNetworkStream m_pythonNetworkStream;
@@ -298,8 +300,8 @@ private:
     CPythonGuild m_pythonGuild;
     CPythonChangeLook m_pythonChangeLook;
     CGuildMarkManager m_guildMarkManager;
-    // The mark server's clients and the account connection (CGuildMarkDownloader,
-    // CGuildMarkUploader, CAccountConnector) go here.
+    // The mark server's clients (CGuildMarkDownloader, CGuildMarkUploader) go here.
+    CAccountConnector m_accountConnector;
     CGraphicDevice m_graphicDevice;
     CNetworkDevice m_networkDevice;
     CPythonSystem m_pythonSystem;

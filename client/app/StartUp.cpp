@@ -34,6 +34,7 @@
 #include "client/player/PythonProfilerModule.h"
 #include "client/player/PythonSashModule.h"
 #include "client/player/PythonSkillPetModule.h"
+#include "client/protocol/ServerStateCheckerModule.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
 #include "engine/base/LZObject.h"
@@ -146,7 +147,8 @@ void RegisterScriptModules() {
     initmessenger();
     initsash();
     initchangelook();
-    // safebox, whisper, guild, ServerStateChecker: each with its manager
+    // safebox, whisper, guild: each with its manager
+    initServerStateChecker();
     initrenderTarget();
 }
 

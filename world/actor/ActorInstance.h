@@ -38,6 +38,9 @@ public:
 
 class CActorInstance : public IActorInstance, public IFlyTargetableObject {
 public:
+    // Actors made on their own (mounts) lie one after another in memory, as a crowd's parts do.
+    OS_PACKED_BLOCK_OPERATORS
+
     static constexpr uint32_t ID = 0x29A76C24;
 
     enum EType : uint32_t {

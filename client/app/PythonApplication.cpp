@@ -256,8 +256,9 @@ bool CPythonApplication::CFrameSteps::Render() { return m_application.RenderFram
 
 void CPythonApplication::UpdateFrame() {
     m_pythonNetworkStream.Process();
-    // The steps of the guild-mark uploader, the guild-mark downloader and the authentication
-    // connection (CGuildMarkUploader, CGuildMarkDownloader, CAccountConnector) go here.
+    // The steps of the guild-mark uploader and downloader (CGuildMarkUploader,
+    // CGuildMarkDownloader) go here.
+    m_accountConnector.Process();
     CInputKeyboard::Update();
     POINT cursor;
     if (CMSWindow::GetMousePosition(&cursor)) OnMouseMove(cursor.x, cursor.y);
@@ -277,10 +278,10 @@ bool CPythonApplication::RenderFrame() {
     bool drawable = false;
     if (!m_isMinimized) {
         if (CScreen::IsLostDevice()) {
-            // The render targets' device objects are released here.
             m_pythonBackground.ReleaseCharacterShadowTexture();
+            m_renderTargetManager.ReleaseRenderTargetTextures();
             if (CScreen::RestoreDevice()) {
-                // ... and made again here.
+                m_renderTargetManager.CreateRenderTargetTextures();
                 m_pythonBackground.CreateCharacterShadowTexture();
                 drawable = true;
             }
@@ -331,7 +332,7 @@ void CPythonApplication::UpdateGame() {
     SetPickingCursorPosition();
     times[step++] = GetAppMilliseconds();
     SetGamePerspective();
-    // The render targets update here.
+    m_renderTargetManager.UpdateModels();
     times[step++] = GetAppMilliseconds();
     D3DXVECTOR3 mainPosition;
     m_pythonPlayer.GetMainCharacterPosition(&mainPosition);
@@ -371,12 +372,12 @@ void CPythonApplication::WriteUpdateTimes(const uint32_t (&times)[12]) {
 
 void CPythonApplication::RenderGame() {
     if (!m_performanceTime) {
-        // The render targets draw their own scenes here.
+        m_renderTargetManager.RenderBackgrounds();
         SetGamePerspective();
         m_pythonGraphic.GetCullingManager().Process();
         m_pythonCharacterManager.Deform();
         m_effectManager.Update();
-        // The render targets' models update here.
+        m_renderTargetManager.DeformModels();
         m_pythonBackground.RenderCharacterShadowToTexture();
         m_pythonGraphic.SetGameRenderState();
         m_pythonGraphic.PushState();
@@ -388,7 +389,7 @@ void CPythonApplication::RenderGame() {
         m_pythonBackground.Render();
         m_pythonBackground.SetCharacterDirLight();
         m_pythonCharacterManager.Render();
-        // The render targets' models in the scene draw here, in the character light.
+        m_renderTargetManager.RenderModels();
         m_pythonBackground.SetBackgroundDirLight();
         m_pythonBackground.RenderWater();
         m_pythonBackground.RenderSnow();
@@ -469,7 +470,7 @@ void CPythonApplication::Destroy() {
     CGrannyMaterial::DestroySphereMaps();
     m_windowManager.DestroyReservedWindows();
     m_pythonSystem.SaveConfig();
-    // The render targets are destroyed here.
+    m_renderTargetManager.ClearRenderTargets();
     CBaseCollisionInstance::DestroySystem();
     m_pythonSystem.SaveInterfaceStatus();
     // The event scripts are destroyed here.

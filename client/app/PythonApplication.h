@@ -15,6 +15,7 @@
 #include "client/character/PythonBackground.h"
 #include "client/character/PythonCharacterManager.h"
 #include "client/character/PythonTextTail.h"
+#include "client/features/ModelPreviewManager.h"
 #include "client/features/PythonChat.h"
 #include "client/features/PythonGuild.h"
 #include "client/features/PythonMessenger.h"
@@ -25,7 +26,9 @@
 #include "client/player/PythonSash.h"
 #include "client/player/PythonSkill.h"
 #include "client/player/PythonSkillPet.h"
+#include "client/protocol/AccountConnector.h"
 #include "client/protocol/PythonNetworkStream.h"
+#include "client/protocol/ServerStateChecker.h"
 #include "engine/base/NetworkDevice.h"
 #include "engine/base/Timer.h"
 #include "engine/effect/EffectManager.h"
@@ -103,8 +106,8 @@ public:
     void RenderGame();
     void Destroy();
 
-    int GetWidth() const { return m_width; }
-    int GetHeight() const { return m_height; }
+    int GetWidth() const override { return m_width; }
+    int GetHeight() const override { return m_height; }
     uint32_t GetServerTime() const;
     int64_t GetServerTimeStamp() const override;
     void SetConnectData(const char* address, int port);
@@ -268,7 +271,7 @@ private:
     UI::CWindowManager m_windowManager;
     CEffectManager m_effectManager;
     CPythonCharacterManager m_pythonCharacterManager;
-    // The server state checker (CServerStateChecker) goes here.
+    CServerStateChecker m_serverStateChecker;
     // The script graphics, the application's screen; they hold the culling manager.
     CPythonGraphic m_pythonGraphic;
     CPythonNetworkStream m_pythonNetworkStream;
@@ -291,12 +294,12 @@ private:
     // The safe box (CPythonSafeBox) goes here.
     CPythonGuild m_pythonGuild;
     CPythonChangeLook m_pythonChangeLook;
-    // The guild marks and the account connection (CGuildMarkManager, CGuildMarkDownloader,
-    // CGuildMarkUploader, CAccountConnector) go here.
+    // The guild marks (CGuildMarkManager, CGuildMarkDownloader, CGuildMarkUploader) go here.
+    CAccountConnector m_accountConnector;
     CGraphicDevice m_graphicDevice;
     CNetworkDevice m_networkDevice;
     CPythonSystem m_pythonSystem;
-    // The render targets (CRenderTargetManager) go here.
+    CModelPreviewManager m_renderTargetManager;
 
     CApplicationFrameClock m_frameClock;
     CFrameScheduler m_frameScheduler{m_frameClock};

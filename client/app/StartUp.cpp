@@ -27,11 +27,13 @@
 #include "client/character/PythonTextTailModule.h"
 #include "client/features/PythonMessengerModule.h"
 #include "client/features/PythonQuestModule.h"
+#include "client/features/RenderTargetModule.h"
 #include "client/player/PythonItemModule.h"
 #include "client/player/PythonNonPlayerModule.h"
 #include "client/player/PythonProfilerModule.h"
 #include "client/player/PythonSashModule.h"
 #include "client/player/PythonSkillPetModule.h"
+#include "client/protocol/ServerStateCheckerModule.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
 #include "engine/base/LZObject.h"
@@ -143,7 +145,9 @@ void RegisterScriptModules() {
     initmessenger();
     initsash();
     initchangelook();
-    // safebox, whisper, guild, ServerStateChecker, renderTarget: each with its manager
+    // safebox, whisper, guild: each with its manager
+    initServerStateChecker();
+    initrenderTarget();
 }
 
 }  // namespace

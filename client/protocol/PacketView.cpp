@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "client/protocol/SecureWipe.h"
 #include "engine/base/NetworkStream.h"
 
 bool CPacketReader::ReadText(size_t width, std::string& text) {
@@ -42,6 +43,8 @@ CPacketWriter& CPacketWriter::Text(std::string_view text, size_t width) {
     m_bytes.insert(m_bytes.end(), width - count, 0);
     return *this;
 }
+
+void CPacketWriter::Wipe() { SecureWipe(m_bytes.data(), m_bytes.size()); }
 
 bool SendPacket(CNetworkStream& stream, const CPacketWriter& packet, ESequence sequence) {
     const bool withSequence = sequence == ESequence::With && stream.IsSequenceEnabled();

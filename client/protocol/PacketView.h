@@ -46,6 +46,13 @@ public:
 
     const uint8_t* Data() const { return m_bytes.data(); }
     size_t Size() const { return m_bytes.size(); }
+    // For packets that carry a password: room for the whole packet first, so no copy of the
+    // secret is left behind by a growing buffer, and a zeroing the compiler keeps at the end.
+    CPacketWriter& Reserve(size_t size) {
+        m_bytes.reserve(size);
+        return *this;
+    }
+    void Wipe();
 
 private:
     std::vector<uint8_t> m_bytes;

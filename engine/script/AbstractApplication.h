@@ -27,6 +27,9 @@ class IAbstractApplication : public TAbstractSingleton<IAbstractApplication> {
 public:
     // The cursor in client pixels.
     virtual void GetMousePosition(POINT* point) = 0;
+    // The application window's client size: 800 x 600 until the window is made.
+    virtual int GetWidth() const = 0;
+    virtual int GetHeight() const = 0;
     // The game clock and its last step, in seconds.
     virtual float GetGlobalTime() = 0;
     virtual float GetGlobalElapsedTime() = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // An application for tests of the layers that reach it through IAbstractApplication: every
-// operation does nothing, the global time is what the test sets, the mouse sits at (0, 0).
-// Tests that look at some operations override them.
+// operation does nothing, the global time and the window size are what the test sets, the mouse
+// sits at (0, 0). Tests that look at some operations override them.
 #include "engine/script/AbstractApplication.h"
 
 namespace testsupport {
@@ -9,6 +9,8 @@ namespace testsupport {
 class FakeApplication : public IAbstractApplication {
 public:
     void GetMousePosition(POINT* point) override { *point = POINT{0, 0}; }
+    int GetWidth() const override { return windowWidth; }
+    int GetHeight() const override { return windowHeight; }
     float GetGlobalTime() override { return globalTime; }
     float GetGlobalElapsedTime() override { return 0.0f; }
     void SkipRenderBuffering(uint32_t) override {}
@@ -32,6 +34,8 @@ public:
     void RunIMECloseReadingWnd() override {}
 
     float globalTime = 0.0f;  // seconds
+    int windowWidth = 800;
+    int windowHeight = 600;
 };
 
 }  // namespace testsupport

@@ -9,6 +9,7 @@
 #include "client/app/PythonApplication.h"
 #include "client/app/tests/GLApplication.h"
 #include "engine/graphics/GraphicBase.h"
+#include "engine/graphics/Screen.h"
 #include "platform/window/Window.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/PackedFiles.h"
@@ -61,6 +62,40 @@ TEST(PythonApplicationGLTest, CreatesRunsFramesAndDestroysInOrder) {
     SetDirect3DFactory(nullptr);
     window::Shutdown();
     EXPECT_EQ(errors.Text(), "");
+}
+
+TEST(PythonApplicationGLTest, ModelPreviewTexturesGoBeforeALostDeviceIsResetAndComeBackAfter) {
+    testsupport::ErrorStreamCapture errors;
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.Write("torva2.cfg", apptest::kGLSettings));
+    testsupport::ScopedCurrentFolder current(folder.Path());
+    testsupport::PackedFiles packs(
+        testsupport::PackedFiles::TEntries{{CPythonItem::kDropEffectFileName, "BoundingSphereRadius 0\n"}});
+    std::string why;
+    std::unique_ptr<CPythonApplication> application = apptest::CreateGLApplication(&why);
+    ASSERT_NE(application, nullptr) << why << "\n" << errors.Text();
+    while (application->IsMessage()) application->MessageProcess();
+    application->SetFrameSkip(false);
+
+    CModelPreviewManager& previews = CModelPreviewManager::Instance();
+    ASSERT_TRUE(previews.CreateRenderTarget(1, 64, 48));
+    const std::shared_ptr<CModelPreview> preview = previews.GetPreview(1);
+    // Held, so that a texture made again cannot take the old one's address.
+    IDirect3DTexture8* before = preview->GetTexture().GetD3DTexture();
+    ASSERT_NE(before, nullptr);
+    before->AddRef();
+    ASSERT_TRUE(SetGLDeviceLostState(CGraphicBase::Device, D3DERR_DEVICENOTRESET));
+    for (int frame = 0; frame < 10 && CScreen::IsLostDevice(); ++frame) application->Process();
+    EXPECT_FALSE(CScreen::IsLostDevice());
+    EXPECT_NE(preview->GetTexture().GetD3DTexture(), nullptr);
+    EXPECT_NE(preview->GetTexture().GetD3DTexture(), before);
+    before->Release();
+
+    application->Destroy();
+    EXPECT_EQ(previews.GetPreviewCount(), 0u) << "the previews go at shutdown";
+    application.reset();
+    SetDirect3DFactory(nullptr);
+    window::Shutdown();
 }
 
 }  // namespace

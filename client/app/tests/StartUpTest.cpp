@@ -134,7 +134,7 @@ TEST(StartUpTest, SystemScriptRunsWithTheModulesItHasAndTheCommandLineAsAValue) 
     EXPECT_TRUE(CTextFileLoader::IsCacheMode());
     EXPECT_EQ(installation.Folder().Read("ran.txt"),
               "(1, '-cs user say \"x\"\\n__import__(\\'sys\\').exit(7)', ["
-              "'net', 'renderTarget'], 'loaded = 7\\n', 1)");
+              "'net'], 'loaded = 7\\n', 1)");
     EXPECT_EQ(run.log, "");
 }
 

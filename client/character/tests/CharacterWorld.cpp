@@ -249,6 +249,10 @@ CCharacterWorld::~CCharacterWorld() {
     if (m_device) CGraphicBase::Device = nullptr;
 }
 
+void CCharacterWorld::AddFile(const std::string& name, std::string_view content) {
+    m_parts->packs->SetLooseFile(name, content);
+}
+
 void CCharacterWorld::Tick(uint32_t milliseconds) {
     m_milliseconds += milliseconds;
     m_parts->timer->Advance();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "client/character/InstanceCreateInfo.h"
 #include "client/character/PythonCharacterManager.h"
@@ -56,6 +57,8 @@ public:
     // A create record of the fixture race at the pixel position.
     static SInstanceCreateInfo Info(uint32_t vid, uint32_t race = kMonsterRace, uint8_t type = 0, int32_t x = 0,
                                     int32_t y = 0);
+    // A further file the resource manager finds by name (a picture, say).
+    void AddFile(const std::string& name, std::string_view content);
     // The recording device, null when the caller made its own.
     RecordingDevice* Device() { return m_device.Get(); }
     CPythonCharacterManager& Manager() { return *m_manager; }

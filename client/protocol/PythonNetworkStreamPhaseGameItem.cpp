@@ -4,6 +4,7 @@
 #include "client/base/PythonSystem.h"
 #include "client/character/InstanceBase.h"
 #include "client/character/PythonCharacterManager.h"
+#include "client/features/PythonExchange.h"
 #include "client/player/PythonItem.h"
 #include "client/player/PythonPlayer.h"
 #include "client/protocol/PythonNetworkStream.h"
@@ -240,12 +241,14 @@ bool CPythonNetworkStream::__IsEquipmentCell(TItemCellPos cell) {
 }
 
 bool CPythonNetworkStream::__CanChangeEquipment(bool touchesEquipment) {
-    (void)touchesEquipment;
-    // CPythonExchange::isTrading: while a trade runs (and the request touches the equipment),
-    // the game window hears "BINARY_AppendNotifyMessage"("CANNOT_EQUIP_EXCHANGE") and nothing is
-    // sent; this waits for the trade window data.
-    // CPythonShop::IsOpen: the same with "CANNOT_EQUIP_SHOP" while a shop is open comes with the
-    // shops.
+    CPythonExchange* exchange = CPythonExchange::InstancePtr();
+    if (touchesEquipment && exchange && exchange->isTrading()) {
+        RunGameWindowMethod("BINARY_AppendNotifyMessage", BuildStringArgs("CANNOT_EQUIP_EXCHANGE"));
+        return false;
+    }
+    // CPythonShop::IsOpen: while a shop is open (and the request touches the equipment) the game
+    // window hears "BINARY_AppendNotifyMessage"("CANNOT_EQUIP_SHOP") and nothing is sent; this
+    // comes with the shops.
     CInstanceBase* main = MainInstance();
     return !(main && main->IsAttacking());
 }

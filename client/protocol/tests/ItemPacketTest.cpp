@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "client/base/PythonSystem.h"
+#include "client/features/PythonExchange.h"
 #include "client/protocol/tests/GameTestWorld.h"
 #include "engine/base/Timer.h"
 #include "world/actor/ItemManager.h"
+#include "world/actor/tests/ItemProtoBuilder.h"
 
 namespace {
 
@@ -167,6 +169,30 @@ TEST_F(GameSenderTest, RequestBytes) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Sent(c.call), c.bytes);
     }
+}
+
+TEST_F(GameSenderTest, AnEquippedItemIsNeitherUsedNorMovedDuringATrade) {
+    AddMain();
+    SItemTable sword = itemtest::MakeRecord(5010, "sword");
+    sword.bType = CItemData::ITEM_TYPE_WEAPON;
+    CItemManager::Instance().MakeItemData(5010)->SetItemTableData(sword);
+    const TItemCellPos worn(INVENTORY, 184), bag(INVENTORY, 3);
+    TItemSlotData item;
+    item.vnum = 5010;
+    item.count = 1;
+    m_player.SetItemData(worn, item);
+    CPythonExchange exchange;
+    exchange.Start();
+    TakeCalls(m_host);
+    bool result = false;
+    EXPECT_EQ(Sent([&] { result = m_stream.SendItemUsePacket(worn); }), PacketBytes{});
+    EXPECT_TRUE(result);
+    EXPECT_EQ(Sent([&] { m_stream.SendItemMovePacket(worn, bag, 1); }), PacketBytes{});
+    EXPECT_EQ(TakeCalls(m_host),
+              "[('GAME', 'BINARY_AppendNotifyMessage', 'CANNOT_EQUIP_EXCHANGE'), "
+              "('GAME', 'BINARY_AppendNotifyMessage', 'CANNOT_EQUIP_EXCHANGE')]");
+    exchange.End();
+    EXPECT_EQ(Sent([&] { m_stream.SendItemUsePacket(worn); }), (PacketBytes{0x0B, 1, 184, 0}));
 }
 
 TEST_F(GameSenderTest, ThePlayersQuickSlotRequests) {

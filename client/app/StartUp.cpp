@@ -27,6 +27,7 @@
 #include "client/character/PythonTextTailModule.h"
 #include "client/features/PythonMessengerModule.h"
 #include "client/features/PythonQuestModule.h"
+#include "client/features/PythonWhisperModule.h"
 #include "client/features/RenderTargetModule.h"
 #include "client/player/PythonItemModule.h"
 #include "client/player/PythonNonPlayerModule.h"
@@ -144,7 +145,9 @@ void RegisterScriptModules() {
     initmessenger();
     initsash();
     initchangelook();
-    // safebox, whisper, guild, ServerStateChecker: each with its manager
+    // safebox: its manager
+    initwhisper();
+    // guild, ServerStateChecker: each with its manager
     initrenderTarget();
 }
 

@@ -462,6 +462,7 @@ private:
     // packets that compare with it.
     uint32_t m_targetVID = 0;
 
+    std::string m_chatText;  // the chat packet's text being handled
     std::string m_lastChatCommand;
     std::vector<std::string> m_emoticons;
     bool m_isChatInsultFilter = false;

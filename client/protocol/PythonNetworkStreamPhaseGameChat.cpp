@@ -93,7 +93,8 @@ bool CPythonNetworkStream::RecvChatPacket(CPacketReader& packet) {
                    type, vid);
         return true;
     }
-    std::string text;
+    // Reused: a busy map's talk costs no allocation once the buffer has grown.
+    std::string& text = m_chatText;
     ReadRestText(packet, text);
 
     if (IsEuropeLocale() && GetDefaultCodePage() == kArabicCodePage) {

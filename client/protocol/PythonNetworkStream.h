@@ -446,8 +446,6 @@ private:
     bool __RecvGuildComments(CPacketReader& packet);
     bool __RecvGuildWar(CPacketReader& packet);
     void __RemoveGuildMember(uint32_t pid);
-    // A guild request: header, sub-header, payload and the sequence byte, queued whole.
-    bool __SendGuild(CPacketWriter& packet);
     // The chat text's message part: after the first ':' and the byte that follows, inside the
     // text; the whole text without a ':'.
     static size_t __ChatMessageOffset(const std::string& text);

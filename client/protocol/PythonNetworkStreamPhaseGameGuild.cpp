@@ -422,8 +422,6 @@ bool CPythonNetworkStream::RecvPartyParameter(CPacketReader& packet) {
 
 // --- Guild requests ---
 
-bool CPythonNetworkStream::__SendGuild(CPacketWriter& packet) { return SendPacket(*this, packet, ESequence::With); }
-
 namespace {
 
 CPacketWriter GuildRequest(uint8_t subHeader) {
@@ -432,42 +430,49 @@ CPacketWriter GuildRequest(uint8_t subHeader) {
     return packet;
 }
 
-}  // namespace
-
-bool CPythonNetworkStream::SendGuildAddMemberPacket(uint32_t vid) {
-    CPacketWriter packet = GuildRequest(0);
-    if (!__SendGuild(packet.U32(vid))) return false;
-    TraceFormat(" SendGuildAddMemberPacket\n");
+// Queues the request whole with its sequence byte; the line is written once it is queued.
+template <typename... Args>
+bool SendAndLog(CNetworkStream& stream, const CPacketWriter& packet, const char* format, Args... args) {
+    if (!SendPacket(stream, packet, ESequence::With)) return false;
+    TraceFormat(format, args...);
     return true;
 }
 
+// The same, writing the error line (with the same values) when the send buffer is full.
+template <typename... Args>
+bool SendAndLogBoth(CNetworkStream& stream, const CPacketWriter& packet, const char* error, const char* format,
+                    Args... args) {
+    if (SendPacket(stream, packet, ESequence::With)) {
+        TraceFormat(format, args...);
+        return true;
+    }
+    TracenFormat(error, args...);
+    return false;
+}
+
+}  // namespace
+
+bool CPythonNetworkStream::SendGuildAddMemberPacket(uint32_t vid) {
+    return SendAndLog(*this, GuildRequest(0).U32(vid), " SendGuildAddMemberPacket\n");
+}
+
 bool CPythonNetworkStream::SendGuildRemoveMemberPacket(uint32_t pid) {
-    CPacketWriter packet = GuildRequest(1);
-    if (!__SendGuild(packet.U32(pid))) return false;
-    TraceFormat(" SendGuildRemoveMemberPacket %d\n", static_cast<int>(pid));
-    return true;
+    return SendAndLog(*this, GuildRequest(1).U32(pid), " SendGuildRemoveMemberPacket %d\n", pid);
 }
 
 bool CPythonNetworkStream::SendGuildChangeGradeNamePacket(uint8_t grade, const char* name) {
     const char* safeName = name ? name : "";
-    CPacketWriter packet = GuildRequest(2);
-    if (!__SendGuild(packet.U8(grade).Text(safeName, kGradeNameWidth))) return false;
-    TraceFormat(" SendGuildChangeGradeNamePacket %d, %s\n", grade, safeName);
-    return true;
+    return SendAndLog(*this, GuildRequest(2).U8(grade).Text(safeName, kGradeNameWidth),
+                      " SendGuildChangeGradeNamePacket %d, %s\n", grade, safeName);
 }
 
 bool CPythonNetworkStream::SendGuildChangeGradeAuthorityPacket(uint8_t grade, uint8_t authority) {
-    CPacketWriter packet = GuildRequest(3);
-    if (!__SendGuild(packet.U8(grade).U8(authority))) return false;
-    TraceFormat(" SendGuildChangeGradeAuthorityPacket %d, %d\n", grade, authority);
-    return true;
+    return SendAndLog(*this, GuildRequest(3).U8(grade).U8(authority), " SendGuildChangeGradeAuthorityPacket %d, %d\n",
+                      grade, authority);
 }
 
 bool CPythonNetworkStream::SendGuildOfferPacket(uint32_t experience) {
-    CPacketWriter packet = GuildRequest(4);
-    if (!__SendGuild(packet.U32(experience))) return false;
-    TraceFormat(" SendGuildOfferPacket %d\n", static_cast<int>(experience));
-    return true;
+    return SendAndLog(*this, GuildRequest(4).U32(experience), " SendGuildOfferPacket %d\n", experience);
 }
 
 bool CPythonNetworkStream::SendGuildPostCommentPacket(const char* text) {
@@ -477,79 +482,54 @@ bool CPythonNetworkStream::SendGuildPostCommentPacket(const char* text) {
         TraceError("CPythonNetworkStream::SendGuildPostCommentPacket: a comment of %zu bytes", comment.size());
         return false;
     }
-    CPacketWriter packet = GuildRequest(5);
-    packet.U8(static_cast<uint8_t>(comment.size() + 1)).Bytes(comment.c_str(), comment.size() + 1);
-    if (!__SendGuild(packet)) return false;
-    TraceFormat(" SendGuildPostCommentPacket %d, %s\n", static_cast<int>(comment.size() + 1), comment.c_str());
-    return true;
+    const uint8_t length = static_cast<uint8_t>(comment.size() + 1);
+    return SendAndLog(*this, GuildRequest(5).U8(length).Bytes(comment.c_str(), length),
+                      " SendGuildPostCommentPacket %d, %s\n", length, comment.c_str());
 }
 
 bool CPythonNetworkStream::SendGuildDeleteCommentPacket(uint32_t commentID) {
-    CPacketWriter packet = GuildRequest(6);
-    if (!__SendGuild(packet.U32(commentID))) return false;
-    TraceFormat(" SendGuildDeleteCommentPacket %d\n", static_cast<int>(commentID));
-    return true;
+    return SendAndLog(*this, GuildRequest(6).U32(commentID), " SendGuildDeleteCommentPacket %d\n", commentID);
 }
 
 bool CPythonNetworkStream::SendGuildRefreshCommentsPacket(uint32_t highestCommentID) {
     const uint32_t now = os::GetMilliseconds();
     // Unsigned: the clock wraps.
     if (m_isGuildCommentRefreshSent && now - m_guildCommentRefreshTime < kCommentRefreshInterval) return true;
-    CPacketWriter packet = GuildRequest(7);
-    if (!__SendGuild(packet)) return false;
+    if (!SendAndLog(*this, GuildRequest(7), " SendGuildRefreshCommentPacket %d\n", highestCommentID)) return false;
     m_isGuildCommentRefreshSent = true;
     m_guildCommentRefreshTime = now;
-    TraceFormat(" SendGuildRefreshCommentPacket %d\n", static_cast<int>(highestCommentID));
     return true;
 }
 
 bool CPythonNetworkStream::SendGuildChangeMemberGradePacket(uint32_t pid, uint8_t grade) {
-    CPacketWriter packet = GuildRequest(8);
-    if (!__SendGuild(packet.U32(pid).U8(grade))) return false;
-    TraceFormat(" SendGuildChangeMemberGradePacket %d, %d\n", static_cast<int>(pid), grade);
-    return true;
+    return SendAndLog(*this, GuildRequest(8).U32(pid).U8(grade), " SendGuildChangeMemberGradePacket %d, %d\n", pid,
+                      grade);
 }
 
 bool CPythonNetworkStream::SendGuildUseSkillPacket(uint32_t skill, uint32_t vid) {
-    CPacketWriter packet = GuildRequest(9);
-    if (!__SendGuild(packet.U32(skill).U32(vid))) return false;
-    TraceFormat(" SendGuildUseSkillPacket %d, %d\n", static_cast<int>(skill), static_cast<int>(vid));
-    return true;
+    return SendAndLog(*this, GuildRequest(9).U32(skill).U32(vid), " SendGuildUseSkillPacket %d, %d\n", skill, vid);
 }
 
 bool CPythonNetworkStream::SendGuildChangeMemberGeneralPacket(uint32_t pid, uint8_t flag) {
-    CPacketWriter packet = GuildRequest(10);
-    if (!__SendGuild(packet.U32(pid).U8(flag))) return false;
-    TraceFormat(" SendGuildChangeMemberGeneralFlagPacket %d, %d\n", static_cast<int>(pid), flag);
-    return true;
+    return SendAndLog(*this, GuildRequest(10).U32(pid).U8(flag), " SendGuildChangeMemberGeneralFlagPacket %d, %d\n",
+                      pid, flag);
 }
 
 bool CPythonNetworkStream::SendGuildInviteAnswerPacket(uint32_t guildID, uint8_t answer) {
-    CPacketWriter packet = GuildRequest(11);
-    if (!__SendGuild(packet.U32(guildID).U8(answer))) return false;
-    TraceFormat(" SendGuildInviteAnswerPacket %d, %d\n", static_cast<int>(guildID), answer);
-    return true;
+    return SendAndLog(*this, GuildRequest(11).U32(guildID).U8(answer), " SendGuildInviteAnswerPacket %d, %d\n", guildID,
+                      answer);
 }
 
 bool CPythonNetworkStream::SendGuildChargeGSPPacket(uint32_t amount) {
-    CPacketWriter packet = GuildRequest(12);
-    if (!__SendGuild(packet.U32(amount))) return false;
-    TraceFormat(" SendGuildChargeGSPPacket %d\n", static_cast<int>(amount));
-    return true;
+    return SendAndLog(*this, GuildRequest(12).U32(amount), " SendGuildChargeGSPPacket %d\n", amount);
 }
 
 bool CPythonNetworkStream::SendGuildDepositMoneyPacket(uint32_t amount) {
-    CPacketWriter packet = GuildRequest(13);
-    if (!__SendGuild(packet.U32(amount))) return false;
-    TraceFormat(" SendGuildDepositMoneyPacket %d\n", static_cast<int>(amount));
-    return true;
+    return SendAndLog(*this, GuildRequest(13).U32(amount), " SendGuildDepositMoneyPacket %d\n", amount);
 }
 
 bool CPythonNetworkStream::SendGuildWithdrawMoneyPacket(uint32_t amount) {
-    CPacketWriter packet = GuildRequest(14);
-    if (!__SendGuild(packet.U32(amount))) return false;
-    TraceFormat(" SendGuildWithdrawMoneyPacket %d\n", static_cast<int>(amount));
-    return true;
+    return SendAndLog(*this, GuildRequest(14).U32(amount), " SendGuildWithdrawMoneyPacket %d\n", amount);
 }
 
 bool CPythonNetworkStream::SendAnswerMakeGuildPacket(const char* name) {
@@ -560,58 +540,38 @@ bool CPythonNetworkStream::SendAnswerMakeGuildPacket(const char* name) {
 // --- Party requests ---
 
 bool CPythonNetworkStream::SendPartyInvitePacket(uint32_t vid) {
-    if (!SendPacket(*this, CPacketWriter(0x48).U32(vid), ESequence::With)) {
-        TracenFormat("CPythonNetworkStream::SendPartyInvitePacket [%ud] - PACKET SEND ERROR", vid);
-        return false;
-    }
-    TraceFormat(" << SendPartyInvitePacket : %d\n", static_cast<int>(vid));
-    return true;
+    return SendAndLogBoth(*this, CPacketWriter(0x48).U32(vid),
+                          "CPythonNetworkStream::SendPartyInvitePacket [%ud] - PACKET SEND ERROR",
+                          " << SendPartyInvitePacket : %d\n", vid);
 }
 
 bool CPythonNetworkStream::SendPartyInviteAnswerPacket(uint32_t leaderVID, uint8_t answer) {
-    if (!SendPacket(*this, CPacketWriter(0x49).U32(leaderVID).U8(answer), ESequence::With)) {
-        TracenFormat("CPythonNetworkStream::SendPartyInviteAnswerPacket [%ud %ud] - PACKET SEND ERROR", leaderVID,
-                     static_cast<uint32_t>(answer));
-        return false;
-    }
-    TraceFormat(" << SendPartyInviteAnswerPacket : %d, %d\n", static_cast<int>(leaderVID), answer);
-    return true;
+    return SendAndLogBoth(*this, CPacketWriter(0x49).U32(leaderVID).U8(answer),
+                          "CPythonNetworkStream::SendPartyInviteAnswerPacket [%ud %ud] - PACKET SEND ERROR",
+                          " << SendPartyInviteAnswerPacket : %d, %d\n", leaderVID, static_cast<uint32_t>(answer));
 }
 
 bool CPythonNetworkStream::SendPartyRemovePacket(uint32_t pid) {
-    if (!SendPacket(*this, CPacketWriter(0x4A).U32(pid), ESequence::With)) {
-        TracenFormat("CPythonNetworkStream::SendPartyRemovePacket [%ud] - PACKET SEND ERROR", pid);
-        return false;
-    }
-    TraceFormat(" << SendPartyRemovePacket : %d\n", static_cast<int>(pid));
-    return true;
+    return SendAndLogBoth(*this, CPacketWriter(0x4A).U32(pid),
+                          "CPythonNetworkStream::SendPartyRemovePacket [%ud] - PACKET SEND ERROR",
+                          " << SendPartyRemovePacket : %d\n", pid);
 }
 
 bool CPythonNetworkStream::SendPartySetStatePacket(uint32_t pid, uint8_t state, uint8_t flag) {
-    if (!SendPacket(*this, CPacketWriter(0x4B).U32(pid).U8(state).U8(flag), ESequence::With)) {
-        TracenFormat("CPythonNetworkStream::SendPartySetStatePacket(%ud, %ud) - PACKET SEND ERROR", pid,
-                     static_cast<uint32_t>(state));
-        return false;
-    }
-    TraceFormat(" << SendPartySetStatePacket : %d, %d, %d\n", static_cast<int>(pid), state, flag);
-    return true;
+    return SendAndLogBoth(*this, CPacketWriter(0x4B).U32(pid).U8(state).U8(flag),
+                          "CPythonNetworkStream::SendPartySetStatePacket(%ud, %ud) - PACKET SEND ERROR",
+                          " << SendPartySetStatePacket : %d, %d, %d\n", pid, static_cast<uint32_t>(state),
+                          static_cast<uint32_t>(flag));
 }
 
 bool CPythonNetworkStream::SendPartyUseSkillPacket(uint8_t skill, uint32_t vid) {
-    if (!SendPacket(*this, CPacketWriter(0x4C).U8(skill).U32(vid), ESequence::With)) {
-        TracenFormat("CPythonNetworkStream::SendPartyUseSkillPacket(%ud, %ud) - PACKET SEND ERROR",
-                     static_cast<uint32_t>(skill), vid);
-        return false;
-    }
-    TraceFormat(" << SendPartyUseSkillPacket : %d, %d\n", skill, static_cast<int>(vid));
-    return true;
+    return SendAndLogBoth(*this, CPacketWriter(0x4C).U8(skill).U32(vid),
+                          "CPythonNetworkStream::SendPartyUseSkillPacket(%ud, %ud) - PACKET SEND ERROR",
+                          " << SendPartyUseSkillPacket : %d, %d\n", static_cast<uint32_t>(skill), vid);
 }
 
 bool CPythonNetworkStream::SendPartyParameterPacket(uint8_t mode) {
-    if (!SendPacket(*this, CPacketWriter(0x4E).U8(mode), ESequence::With)) {
-        TracenFormat("CPythonNetworkStream::SendPartyParameterPacket(%d) - PACKET SEND ERROR", mode);
-        return false;
-    }
-    TraceFormat(" << SendPartyParameterPacket : %d\n", mode);
-    return true;
+    return SendAndLogBoth(*this, CPacketWriter(0x4E).U8(mode),
+                          "CPythonNetworkStream::SendPartyParameterPacket(%d) - PACKET SEND ERROR",
+                          " << SendPartyParameterPacket : %d\n", static_cast<uint32_t>(mode));
 }

@@ -21,7 +21,6 @@ namespace {
 
 using namespace protocoltest;
 using charactertest::kMonsterRace;
-using testsupport::GameServerDriver;
 
 constexpr uint32_t kNpc = 101, kRival = 102;
 using Lines = std::vector<std::pair<int, std::string>>;
@@ -170,32 +169,18 @@ TEST(EmpireTextTest, LettersAndSyllablesFromTheTable) {
     }
 }
 
-class ChatSenderTest : public GameWorldTest {
+class ChatSenderTest : public GameSenderWorldTest {
 protected:
-    void SetUp() override {
-        GameWorldTest::SetUp();
-        ASSERT_TRUE(ConnectToServer(m_stream, m_server));
-    }
-    PacketBytes Sent(const std::function<void()>& calls) {
-        calls();
-        return m_server.ReadAll(5);
-    }
     static PacketBytes ChatBytes(const std::string& text, uint8_t type) {
         return Bytes(0xE7).U16(text.size() + 5).U8(type).Text(text, text.size() + 1);
     }
     static PacketBytes NamedText(uint8_t header, const char* name, const std::string& text) {
         return Bytes(header).U16(text.size() + 29).Text(name, 25).Text(text, text.size() + 1);
     }
-    GameServerDriver m_server{[this] { m_stream.Process(); }};
 };
 
 TEST_F(ChatSenderTest, RequestBytes) {
-    struct SCase {
-        const char* name;
-        std::function<void()> call;
-        PacketBytes bytes;
-    };
-    const SCase cases[] = {
+    ExpectRequests({
         {"a lone / before any command", [&] { m_stream.SendChatPacket("/", 0); }, ChatBytes("/", 0)},
         {"a command", [&] { m_stream.SendChatPacket("/dance", 0); }, ChatBytes("/dance", 0)},
         {"talk", [&] { m_stream.SendChatPacket("hi", 3); }, ChatBytes("hi", 3)},
@@ -214,11 +199,7 @@ TEST_F(ChatSenderTest, RequestBytes) {
         {"friend by name", [&] { m_stream.SendMessengerAddByNamePacket(std::string(30, 'n').c_str()); },
          Bytes(0x43).U8(1).Text(std::string(23, 'n'), 24)},
         {"friend removed", [&] { m_stream.SendMessengerRemovePacket("Bo", "Bo"); }, Bytes(0x43).U8(2).Text("Bo", 24)},
-    };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(Sent(c.call), c.bytes);
-    }
+    });
     // A mobile message too long for the send buffer is refused whole.
     EXPECT_EQ(Sent([&] { EXPECT_FALSE(m_stream.SendMobileMessagePacket("Ana", std::string(70000, 'm').c_str())); }),
               PacketBytes{});

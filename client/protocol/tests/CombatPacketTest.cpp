@@ -15,7 +15,6 @@ namespace {
 
 using namespace protocoltest;
 using charactertest::kMonsterRace;
-using testsupport::GameServerDriver;
 
 constexpr uint32_t kMonster = 100, kNpc = 101, kPlayer = 102;
 
@@ -174,30 +173,14 @@ TEST_F(CombatPacketTest, RankingAndChestLists) {
               "[('GAME', 'BINARY_AddChestDropInfo', 50, 1, 2, 27001, 4), ('GAME', 'BINARY_RefreshChestDropInfo', 50)]");
 }
 
-class CombatSenderTest : public GameWorldTest {
-protected:
-    void SetUp() override {
-        GameWorldTest::SetUp();
-        ASSERT_TRUE(ConnectToServer(m_stream, m_server));
-    }
-    PacketBytes Sent(const std::function<void()>& calls) {
-        calls();
-        return m_server.ReadAll(5);
-    }
-    GameServerDriver m_server{[this] { m_stream.Process(); }};
-};
+class CombatSenderTest : public GameSenderWorldTest {};
 
 TEST_F(CombatSenderTest, RequestBytes) {
     // Guarded: nothing without a main character.
     EXPECT_EQ(Sent([&] { m_stream.SendAttackPacket(1, 2); }), PacketBytes{});
     AddMain();
     Frame({CharacterAdd(kMonster, 0, kMonsterRace, 500, 700)});
-    struct SCase {
-        const char* name;
-        std::function<void()> call;
-        PacketBytes bytes;
-    };
-    const SCase cases[] = {
+    ExpectRequests({
         {"attack", [&] { m_stream.SendAttackPacket(1, 0x0A0B); }, PacketBytes{0xE1, 1, 0x0B, 0x0A, 0, 0}},
         {"skill", [&] { m_stream.SendUseSkillPacket(3, 4); }, Bytes(0xE9).U32(3).U32(4)},
         {"target", [&] { m_stream.SendTargetPacket(9); }, Bytes(0x3D).U32(9)},
@@ -209,11 +192,7 @@ TEST_F(CombatSenderTest, RequestBytes) {
         {"group match", [&] { m_stream.Group_Match(1, 2); }, PacketBytes{0x20, 1, 2}},
         {"chest drop information", [&] { m_stream.SendChestDropInfo(0x0102); }, PacketBytes{0xD7, 2, 1}},
         {"the player's target", [&] { m_player.SetTarget(kMonster, true); }, Bytes(0x3D).U32(kMonster)},
-    };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(Sent(c.call), c.bytes);
-    }
+    });
 }
 
 }  // namespace

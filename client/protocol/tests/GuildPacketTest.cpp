@@ -13,7 +13,6 @@
 namespace {
 
 using namespace protocoltest;
-using testsupport::GameServerDriver;
 
 Bytes Guild(uint8_t subHeader) {
     Bytes bytes(0x4B);
@@ -115,29 +114,18 @@ TEST_F(GuildPacketTest, Party) {
               "[('GAME', 'UnlinkPartyMember', 5), ('GAME', 'UnlinkAllPartyMember')]");
 }
 
-class GuildSenderTest : public GameWorldTest {
+class GuildSenderTest : public GameSenderWorldTest {
 protected:
     void SetUp() override {
-        GameWorldTest::SetUp();
-        ASSERT_TRUE(ConnectToServer(m_stream, m_server));
+        GameSenderWorldTest::SetUp();
         os::SetMillisecondSource([this] { return m_now; });
     }
     void TearDown() override { os::SetMillisecondSource(nullptr); }
-    PacketBytes Sent(const std::function<void()>& calls) {
-        calls();
-        return m_server.ReadAll(5);
-    }
     uint32_t m_now = 0xFFFFFF00;  // the clock wraps between the requests
-    GameServerDriver m_server{[this] { m_stream.Process(); }};
 };
 
 TEST_F(GuildSenderTest, RequestBytes) {
-    struct SCase {
-        const char* name;
-        std::function<void()> call;
-        PacketBytes bytes;
-    };
-    const SCase cases[] = {
+    ExpectRequests({
         {"add member", [&] { m_stream.SendGuildAddMemberPacket(7); }, PacketBytes{0x50, 0, 7, 0, 0, 0}},
         {"grade name", [&] { m_stream.SendGuildChangeGradeNamePacket(2, "LongerName"); },
          Bytes(0x50).U8(2).U8(2).Text("LongerNa", 9)},
@@ -149,11 +137,7 @@ TEST_F(GuildSenderTest, RequestBytes) {
         {"party state", [&] { m_stream.SendPartySetStatePacket(3, 1, 2); }, Bytes(0x4B).U32(3).U8(1).U8(2)},
         {"party skill", [&] { m_stream.SendPartyUseSkillPacket(4, 5); }, Bytes(0x4C).U8(4).U32(5)},
         {"party parameter", [&] { m_stream.SendPartyParameterPacket(1); }, PacketBytes{0x4E, 1}},
-    };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(Sent(c.call), c.bytes);
-    }
+    });
 }
 
 TEST_F(GuildSenderTest, CommentRefreshesAtMostOnceASecond) {

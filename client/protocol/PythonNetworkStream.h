@@ -373,6 +373,8 @@ private:
     bool RunEmotionCommand(const char* command, const std::vector<std::string>& tokens);
     // The character of the VID on screen, null when there is none.
     static CInstanceBase* FindInstance(uint32_t vid);
+    // The main character on screen, null when there is none.
+    static CInstanceBase* FindMainInstance();
 
     // The server's records of the characters; the stream makes and owns it.
     CReferencePointer<CNetworkActorManager> m_networkActorManager;

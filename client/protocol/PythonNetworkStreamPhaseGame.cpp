@@ -256,9 +256,13 @@ bool CPythonNetworkStream::__SendOrLog(const CPacketWriter& packet, const char* 
     return false;
 }
 
-bool CPythonNetworkStream::__CanActMainInstance() {
+CInstanceBase* CPythonNetworkStream::FindMainInstance() {
     CPythonCharacterManager* characters = CPythonCharacterManager::InstancePtr();
-    CInstanceBase* main = characters ? characters->GetMainInstancePtr() : nullptr;
+    return characters ? characters->GetMainInstancePtr() : nullptr;
+}
+
+bool CPythonNetworkStream::__CanActMainInstance() {
+    CInstanceBase* main = FindMainInstance();
     return main && main->CanAct();
 }
 

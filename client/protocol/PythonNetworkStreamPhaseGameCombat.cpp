@@ -34,11 +34,6 @@ constexpr size_t kRankingEntrySize = 57;
 
 CPythonCharacterManager* Characters() { return CPythonCharacterManager::InstancePtr(); }
 
-CInstanceBase* MainInstance() {
-    CPythonCharacterManager* characters = Characters();
-    return characters ? characters->GetMainInstancePtr() : nullptr;
-}
-
 bool HasTargetBoard(const CInstanceBase& instance) {
     const uint32_t race = instance.GetRace();
     return instance.IsStone() || race == 13000 || (race >= 30111 && race <= 30119) || instance.IsEnemy() ||
@@ -156,7 +151,7 @@ bool CPythonNetworkStream::RecvTargetPacket(CPacketReader& packet) {
         return false;
     }
     CInstanceBase* target = FindInstance(vid);
-    if (!MainInstance() || !target) {
+    if (!FindMainInstance() || !target) {
         RunGameWindowMethod("CloseTargetBoard", BuildEmptyArgs());
         return true;
     }
@@ -180,8 +175,8 @@ bool CPythonNetworkStream::RecvTargetDropInfoPacket(CPacketReader& packet) {
         return false;
     }
     CInstanceBase* instance = FindInstance(vid);
-    if (MainInstance() && instance && instance->IsDead()) return true;
-    if (MainInstance() && instance && (instance->IsEnemy() || instance->IsStone())) {
+    if (FindMainInstance() && instance && instance->IsDead()) return true;
+    if (FindMainInstance() && instance && (instance->IsEnemy() || instance->IsStone())) {
         RunGameWindowMethod("BINARY_AddTargetMonsterDropInfo",
                             BuildArgs({static_cast<int>(race), static_cast<int>(vnum), count}));
         RunGameWindowMethod("BINARY_RefreshTargetMonsterDropInfo", BuildIntArgs(static_cast<int>(race)));
@@ -207,7 +202,7 @@ bool CPythonNetworkStream::RecvDamageInfoPacket(CPacketReader& packet) {
     }
     CInstanceBase* instance = FindInstance(vid);
     if (!instance || damage < 0) return true;
-    CInstanceBase* main = MainInstance();
+    CInstanceBase* main = FindMainInstance();
     instance->PushDamage(static_cast<uint32_t>(damage), flags, instance == main,
                          m_targetVID != 0 && vid == m_targetVID);
     return true;
@@ -281,7 +276,7 @@ bool CPythonNetworkStream::RecvPVPPacket(CPacketReader& packet) {
 
 bool CPythonNetworkStream::RecvDuelStartPacket(CPacketReader& packet) {
     if (!packet.Skip(3)) return false;
-    CInstanceBase* main = MainInstance();
+    CInstanceBase* main = FindMainInstance();
     if (!main) {
         // Nothing to duel with: the packet is passed over, the stream goes on.
         TraceError("CPythonNetworkStream::RecvDuelStartPacket - MainCharacter is NULL");
@@ -407,7 +402,7 @@ bool CPythonNetworkStream::RecvSpecialEffect(CPacketReader& packet) {
         return true;
     }
     if (number <= 6) {
-        CInstanceBase* main = MainInstance();
+        CInstanceBase* main = FindMainInstance();
         CPythonItem* items = CPythonItem::InstancePtr();
         if (instance == main && items) items->PlayUsePotionSound();
     }

@@ -45,11 +45,6 @@ bool ReadAttributes(CPacketReader& packet, TPlayerItemAttribute (&attributes)[AT
     return true;
 }
 
-CInstanceBase* MainInstance() {
-    CPythonCharacterManager* characters = CPythonCharacterManager::InstancePtr();
-    return characters ? characters->GetMainInstancePtr() : nullptr;
-}
-
 }  // namespace
 
 // --- Points ---
@@ -65,7 +60,7 @@ bool CPythonNetworkStream::RecvPointChange(CPacketReader& packet) {
     }
     if (CPythonCharacterManager* characters = CPythonCharacterManager::InstancePtr())
         characters->ShowPointEffect(type, vid);
-    CInstanceBase* main = MainInstance();
+    CInstanceBase* main = FindMainInstance();
     if (!main || main->GetVirtualID() != vid) return true;
     CPythonPlayer* player = CPythonPlayer::InstancePtr();
     if (player) player->SetStatus(type, value);
@@ -246,7 +241,7 @@ bool CPythonNetworkStream::__CanChangeEquipment(bool touchesEquipment) {
     // sent; this waits for the trade window data.
     // CPythonShop::IsOpen: the same with "CANNOT_EQUIP_SHOP" while a shop is open comes with the
     // shops.
-    CInstanceBase* main = MainInstance();
+    CInstanceBase* main = FindMainInstance();
     return !(main && main->IsAttacking());
 }
 

@@ -1,11 +1,14 @@
 #include "client/app/LocaleData.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
+#include "client/base/LocaleService.h"
 #include "client/player/PythonNonPlayer.h"
 #include "client/player/PythonSkill.h"
 #include "client/player/PythonSkillPet.h"
+#include "client/protocol/PythonNetworkStream.h"
 #include "engine/base/Log.h"
 #include "world/actor/ItemManager.h"
 
@@ -36,7 +39,6 @@ bool LoadLocaleData(const char* folder) {
     std::snprintf(skillTableFileName, sizeof skillTableFileName, "%s/SkillTable.txt", folder);
     char petSkillFileName[kMaxTableFileNameLength + 1];
     std::snprintf(petSkillFileName, sizeof petSkillFileName, "%s/pet_skill.txt", folder);
-    // The name "%s/insult.txt" is made here with the list that reads it.
 
     CItemManager& items = CItemManager::Instance();
     CPythonNonPlayer& monsters = CPythonNonPlayer::Instance();
@@ -77,11 +79,23 @@ bool LoadLocaleData(const char* folder) {
         TraceError("LoadLocaleData - RegisterSkillPet(%s) Error", petSkillFileName);
         return false;
     }
-    // 10. The game stream's insult list "%s/insult.txt" (CPythonNetworkStream::LoadInsultList);
-    //    failure to the general log "CPythonApplication - CPythonNetworkStream::LoadInsultList(%s)", goes on.
-    // 11. In the maker's locale only (IsDornLocale): the game stream's conversion tables of empires 1 to 3,
-    //    "%s/lang%d.cvt" (CPythonNetworkStream::LoadConvertTable); each failure logs
-    //    "LoadLocaleData - CPythonNetworkStream::LoadConvertTable(%d, %s) FAILURE", the loop goes on.
+    // 10. The game stream's insult list; a failure goes to the general log, the load goes on.
+    CPythonNetworkStream* stream = CPythonNetworkStream::InstancePtr();
+    char insultFileName[kMaxTableFileNameLength + 1];
+    std::snprintf(insultFileName, sizeof insultFileName, "%s/insult.txt", folder);
+    if (stream && !stream->LoadInsultList(insultFileName))
+        TracenFormat("CPythonApplication - CPythonNetworkStream::LoadInsultList(%s)", insultFileName);
+    // 11. In the maker's locale only: the game stream's language tables of empires 1 to 3; each
+    //    failure is logged, the loop goes on.
+    if (stream && IsDornLocale()) {
+        for (uint32_t empire = 1; empire <= 3; ++empire) {
+            char convertFileName[kMaxTableFileNameLength + 1];
+            std::snprintf(convertFileName, sizeof convertFileName, "%s/lang%u.cvt", folder, empire);
+            if (!stream->LoadConvertTable(empire, convertFileName))
+                TraceError("LoadLocaleData - CPythonNetworkStream::LoadConvertTable(%u, %s) FAILURE", empire,
+                           convertFileName);
+        }
+    }
     // 12. The item scales; a failure goes to the general log.
     if (!items.LoadItemScale(itemScaleFileName))
         TracenFormat("LoadLocaleData: error while loading %s.", itemScaleFileName);

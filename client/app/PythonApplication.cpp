@@ -256,8 +256,9 @@ bool CPythonApplication::CFrameSteps::Render() { return m_application.RenderFram
 
 void CPythonApplication::UpdateFrame() {
     m_pythonNetworkStream.Process();
-    // The steps of the guild-mark uploader, the guild-mark downloader and the authentication
-    // connection (CGuildMarkUploader, CGuildMarkDownloader, CAccountConnector) go here.
+    // The steps of the guild-mark uploader and downloader (CGuildMarkUploader,
+    // CGuildMarkDownloader) go here.
+    m_accountConnector.Process();
     CInputKeyboard::Update();
     POINT cursor;
     if (CMSWindow::GetMousePosition(&cursor)) OnMouseMove(cursor.x, cursor.y);
@@ -474,7 +475,7 @@ void CPythonApplication::Destroy() {
     m_pythonSystem.SaveInterfaceStatus();
     // The event scripts are destroyed here.
     m_flyingManager.Destroy();
-    // The mini map is destroyed here.
+    m_pythonMiniMap.Destroy();
     m_pythonTextTail.Destroy();
     m_pythonChat.Destroy();
     m_pythonCharacterManager.Destroy();

@@ -19,6 +19,7 @@
 #include "client/features/PythonChat.h"
 #include "client/features/PythonGuild.h"
 #include "client/features/PythonMessenger.h"
+#include "client/features/PythonMiniMap.h"
 #include "client/features/PythonQuest.h"
 #include "client/features/PythonWhisper.h"
 #include "client/player/PythonItem.h"
@@ -27,7 +28,9 @@
 #include "client/player/PythonSash.h"
 #include "client/player/PythonSkill.h"
 #include "client/player/PythonSkillPet.h"
+#include "client/protocol/AccountConnector.h"
 #include "client/protocol/PythonNetworkStream.h"
+#include "client/protocol/ServerStateChecker.h"
 #include "engine/base/NetworkDevice.h"
 #include "engine/base/Timer.h"
 #include "engine/effect/EffectManager.h"
@@ -270,7 +273,7 @@ private:
     UI::CWindowManager m_windowManager;
     CEffectManager m_effectManager;
     CPythonCharacterManager m_pythonCharacterManager;
-    // The server state checker (CServerStateChecker) goes here.
+    CServerStateChecker m_serverStateChecker;
     // The script graphics, the application's screen; they hold the culling manager.
     CPythonGraphic m_pythonGraphic;
     CPythonNetworkStream m_pythonNetworkStream;
@@ -281,7 +284,8 @@ private:
     CPythonChat m_pythonChat;
     CPythonTextTail m_pythonTextTail;
     CPythonNonPlayer m_pythonNonPlayer;
-    // The mini map and the event scripts (CPythonMiniMap, CPythonEventManager) go here.
+    CPythonMiniMap m_pythonMiniMap;
+    // The event scripts (CPythonEventManager) go here.
     CPythonBackground m_pythonBackground;
     CPythonSkill m_pythonSkill;
     CPythonSkillPet m_pythonSkillPet;
@@ -293,8 +297,8 @@ private:
     // The safe box (CPythonSafeBox) goes here.
     CPythonGuild m_pythonGuild;
     CPythonChangeLook m_pythonChangeLook;
-    // The guild marks and the account connection (CGuildMarkManager, CGuildMarkDownloader,
-    // CGuildMarkUploader, CAccountConnector) go here.
+    // The guild marks (CGuildMarkManager, CGuildMarkDownloader, CGuildMarkUploader) go here.
+    CAccountConnector m_accountConnector;
     CGraphicDevice m_graphicDevice;
     CNetworkDevice m_networkDevice;
     CPythonSystem m_pythonSystem;

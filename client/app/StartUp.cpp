@@ -25,7 +25,9 @@
 #include "client/character/PythonCharacterManagerModule.h"
 #include "client/character/PythonCharacterModule.h"
 #include "client/character/PythonTextTailModule.h"
+#include "client/features/PythonChatModule.h"
 #include "client/features/PythonMessengerModule.h"
+#include "client/features/PythonMiniMapModule.h"
 #include "client/features/PythonQuestModule.h"
 #include "client/features/PythonWhisperModule.h"
 #include "client/features/RenderTargetModule.h"
@@ -34,6 +36,7 @@
 #include "client/player/PythonProfilerModule.h"
 #include "client/player/PythonSashModule.h"
 #include "client/player/PythonSkillPetModule.h"
+#include "client/protocol/ServerStateCheckerModule.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
 #include "engine/base/LZObject.h"
@@ -116,9 +119,11 @@ void RegisterScriptModules() {
     // player: the player
     inititem();
     initnonplayer();
-    // exchange, chat: each with its manager
+    // exchange: with its manager
+    initchat();
     inittextTail();
-    // net, miniMap: each with its manager
+    // net: with its manager
+    initminiMap();
     initprofiler();
     // event: the event scripts
     SEffectModuleHooks effectHooks;
@@ -147,7 +152,8 @@ void RegisterScriptModules() {
     initchangelook();
     // safebox: its manager
     initwhisper();
-    // guild, ServerStateChecker: each with its manager
+    // guild: its manager
+    initServerStateChecker();
     initrenderTarget();
 }
 

@@ -5,6 +5,7 @@
 
 #include "client/base/LocaleService.h"
 #include "client/base/PythonSystem.h"
+#include "client/character/AbstractMiniMap.h"
 #include "client/character/InstanceBase.h"
 #include "client/character/PythonCharacterManager.h"
 #include "engine/base/Log.h"
@@ -132,7 +133,7 @@ void CPythonBackground::Warp(uint32_t x, uint32_t y) {
     const float localX = static_cast<float>(static_cast<int64_t>(x) - entry.baseX);
     const float localY = static_cast<float>(static_cast<int64_t>(y) - entry.baseY);
     if (!LoadMap(entry.mapName, localX, localY, 0.0f)) window::PostQuitMessage(0);
-    // CPythonMiniMap::LoadAtlas: the mini map loads the new map's atlas here.
+    if (IAbstractMiniMap* miniMap = IAbstractMiniMap::InstancePtr()) miniMap->LoadAtlas();
     m_mapBaseX = entry.baseX;
     m_mapBaseY = entry.baseY;
     m_warpMapName = entry.mapName;

@@ -71,7 +71,7 @@ void CPythonPlayer::Update() {
     __UpdateDestinationCompass();
     __UpdateStamina();
     // 5. CPythonPlayer::__UpdateAutoAttack: the auto-attack target comes with the player's input.
-    // 6. CPythonMiniMap::GetGuildAreaID: the guild-area check comes with the mini map.
+    __UpdateGuildArea();
 }
 
 void CPythonPlayer::__RunGameWindowMethod(const char* method, ScriptValue args) {

@@ -312,6 +312,8 @@ private:
     void __UpdateDestinationCompass();
     void __ShowDestinationCompass(const D3DXVECTOR3& mainPosition);
     void __UpdateStamina();
+    // Tells the game window when the main character enters or leaves a guild land.
+    void __UpdateGuildArea();
     void __RefreshTitle(uint32_t vid);
 
     CScriptHandlerObject m_gameWindow;          // borrowed: silent once the scripts drop it

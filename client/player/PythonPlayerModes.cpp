@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "client/character/AbstractMiniMap.h"
 #include "client/character/InstanceBase.h"
 #include "client/player/PythonPlayer.h"
 #include "client/player/TruncateToInt32.h"
+#include "client/player/TruncateToInt64.h"
 #include "engine/base/Timer.h"
 #include "engine/effect/EffectManager.h"
 #include "engine/script/PythonCall.h"
@@ -87,6 +89,21 @@ void CPythonPlayer::__UpdateStamina() {
     m_currentStamina -= m_staminaPerSecond * elapsed;
     SetStatus(POINT_STAMINA, TruncateToInt32(m_currentStamina));
     if (m_gameWindow.Get()) __RunGameWindowMethod("RefreshStamina", BuildEmptyArgs());
+}
+
+void CPythonPlayer::__UpdateGuildArea() {
+    CInstanceBase* main = GetMainInstancePtr();
+    const IAbstractMiniMap* miniMap = IAbstractMiniMap::InstancePtr();
+    if (!main || !miniMap) return;
+    const D3DXVECTOR3 position = main->GetPixelPosition();
+    const int32_t id = static_cast<int32_t>(miniMap->GetGuildAreaID(
+        static_cast<uint32_t>(TruncateToInt64(position.x)), static_cast<uint32_t>(TruncateToInt64(position.y))));
+    if (id == m_guildAreaId) return;
+    // Walking from one land straight into another only enters the new one.
+    if (m_gameWindow.Get())
+        __RunGameWindowMethod(id != -1 ? "BINARY_Guild_EnterGuildArea" : "BINARY_Guild_ExitGuildArea",
+                              BuildIntArgs(id));
+    m_guildAreaId = id;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/NetworkStream.h"
 #include "engine/base/Timer.h"
+#include "engine/base/VaskPackManager.h"
 
 bool ReadHandshakePacket(CPacketReader& packet, SHandshakePacket& handshake) {
     uint8_t header = 0;
@@ -79,5 +80,21 @@ bool RecvKeyAgreementCompletedPacket(CNetworkStream& stream, CPacketReader& pack
 bool ReadHybridCryptPayload(CPacketReader& packet, std::span<const uint8_t>& payload) {
     if (!packet.Skip(kHybridCryptHeadSize)) return false;
     payload = std::span<const uint8_t>(packet.Current(), packet.Remaining());
+    return true;
+}
+
+bool RecvHybridCryptKeys(CPacketReader& packet) {
+    std::span<const uint8_t> payload;
+    if (!ReadHybridCryptPayload(packet, payload)) return false;
+    if (CVaskPackManager* packs = CVaskPackManager::InstancePtr())
+        packs->RetrieveHybridCryptPackKeys(payload.data(), static_cast<uint32_t>(payload.size()));
+    return true;
+}
+
+bool RecvHybridCryptSupplementaryData(CPacketReader& packet) {
+    std::span<const uint8_t> payload;
+    if (!ReadHybridCryptPayload(packet, payload)) return false;
+    if (CVaskPackManager* packs = CVaskPackManager::InstancePtr())
+        packs->RetrieveHybridCryptPackSupplementaryData(payload.data(), static_cast<uint32_t>(payload.size()));
     return true;
 }

@@ -37,3 +37,7 @@ bool RecvKeyAgreementCompletedPacket(CNetworkStream& stream, CPacketReader& pack
 
 // The payload of a pack-key packet 0x98 or 0x99 (after its 7-byte head; may be empty).
 bool ReadHybridCryptPayload(CPacketReader& packet, std::span<const uint8_t>& payload);
+// The payloads handed to the pack manager: 0x98's pack keys, 0x99's supplementary data. False
+// for a packet shorter than its head.
+bool RecvHybridCryptKeys(CPacketReader& packet);
+bool RecvHybridCryptSupplementaryData(CPacketReader& packet);

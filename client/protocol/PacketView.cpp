@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "client/protocol/SecureWipe.h"
 #include "engine/base/NetworkStream.h"
 
 bool CPacketReader::ReadText(size_t width, std::string& text) {
@@ -14,19 +15,31 @@ bool CPacketReader::ReadText(size_t width, std::string& text) {
 
 void CPacketWriter::Append(const uint8_t* bytes, size_t count) {
     if (count == 0) return;
-    if (m_spill.empty() && m_size + count <= kInlineCapacity) {
+    if (!m_isSpilled && m_size + count <= kInlineCapacity) {
         if (bytes)
             std::memcpy(m_inline + m_size, bytes, count);
         else
             std::memset(m_inline + m_size, 0, count);
     } else {
-        if (m_spill.empty()) m_spill.assign(m_inline, m_inline + m_size);
+        if (!m_isSpilled) Reserve(m_size + count);
         if (bytes)
             m_spill.insert(m_spill.end(), bytes, bytes + count);
         else
             m_spill.insert(m_spill.end(), count, 0);
     }
     m_size += count;
+}
+
+CPacketWriter& CPacketWriter::Reserve(size_t size) {
+    if (m_isSpilled) {
+        m_spill.reserve(size);
+    } else if (size > kInlineCapacity) {
+        m_spill.reserve(size);
+        m_spill.assign(m_inline, m_inline + m_size);
+        SecureWipe(m_inline, m_size);
+        m_isSpilled = true;
+    }
+    return *this;
 }
 
 CPacketWriter& CPacketWriter::U8(uint8_t value) {
@@ -57,6 +70,11 @@ CPacketWriter& CPacketWriter::Text(std::string_view text, size_t width) {
     Bytes(text.data(), count);
     Append(nullptr, width - count);
     return *this;
+}
+
+void CPacketWriter::Wipe() {
+    SecureWipe(m_inline, sizeof m_inline);
+    if (m_isSpilled) SecureWipe(m_spill.data(), m_spill.size());
 }
 
 bool SendPacket(CNetworkStream& stream, const CPacketWriter& packet, ESequence sequence) {

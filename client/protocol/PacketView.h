@@ -46,8 +46,12 @@ public:
     // A fixed-width text field: at most width - 1 characters, then zero bytes to the width.
     CPacketWriter& Text(std::string_view text, size_t width);
 
-    const uint8_t* Data() const { return m_spill.empty() ? m_inline : m_spill.data(); }
+    const uint8_t* Data() const { return m_isSpilled ? m_spill.data() : m_inline; }
     size_t Size() const { return m_size; }
+    // For packets that carry a password: room for the whole packet first, so no copy of the
+    // secret is left behind by a growing buffer, and a zeroing the compiler keeps at the end.
+    CPacketWriter& Reserve(size_t size);
+    void Wipe();
 
 private:
     static constexpr size_t kInlineCapacity = 64;
@@ -56,6 +60,7 @@ private:
 
     uint8_t m_inline[kInlineCapacity];
     std::vector<uint8_t> m_spill;  // every byte, once the packet outgrew the inline ones
+    bool m_isSpilled = false;
     size_t m_size = 0;
 };
 

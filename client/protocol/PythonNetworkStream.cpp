@@ -72,15 +72,8 @@ void CPythonNetworkStream::SetHandShakePhase() {
     if (!m_isDirectEnter) RunPhaseWindowMethod(PHASE_WINDOW_LOGIN, "OnHandShake", BuildEmptyArgs());
 }
 
-void CPythonNetworkStream::SetLoginPhase() {
-    // CPythonNetworkStream::LoginPhase: the Login dispatcher becomes the process function here,
-    // and the entry queues the login (the Login phase's own actions).
-    EnterPhase("Login", "## Network - Login Phase ##", nullptr);
-}
-
 void CPythonNetworkStream::SetSelectPhase() {
-    // CPythonNetworkStream::SelectPhase: the Select dispatcher becomes the process function here.
-    EnterPhase("Select", "## Network - Select Phase ##", nullptr);
+    EnterPhase("Select", "## Network - Select Phase ##", &CPythonNetworkStream::SelectPhase);
     if (m_isDirectEnter)
         RunHandlerMethod("SetLoadingPhase");
     else if (m_empireID != 0)
@@ -90,8 +83,7 @@ void CPythonNetworkStream::SetSelectPhase() {
 }
 
 void CPythonNetworkStream::SetLoadingPhase() {
-    // CPythonNetworkStream::LoadingPhase: the Loading dispatcher becomes the process function here.
-    EnterPhase("Loading", "## Network - Loading Phase ##", nullptr);
+    EnterPhase("Loading", "## Network - Loading Phase ##", &CPythonNetworkStream::LoadingPhase);
     if (CPythonPlayer* player = CPythonPlayer::InstancePtr()) player->Clear();
     if (CFlyingManager* flying = CFlyingManager::InstancePtr()) flying->DeleteAllInstances();
     if (CEffectManager* effects = CEffectManager::InstancePtr()) effects->DeleteAllInstances();

@@ -3,7 +3,8 @@
 // session cipher, sequence byte) it adds the phase machine that the server drives with its
 // phase packet, the frame check of every received packet against the server's header table,
 // the handshake, time sync and key agreement, the ping answer, server commands, the connection
-// set-up (normal and direct enter) and the script objects that follow the connection.
+// set-up (normal and direct enter), the script objects that follow the connection, and the
+// Login, Select and Loading phases with the account's slots.
 //
 // A dispatcher takes at most one packet per frame outside the game phase. Every packet it takes
 // is copied out of the receive buffer and consumed before its handler runs; a frame the check
@@ -16,6 +17,7 @@
 
 #include "client/base/GameSenders.h"
 #include "client/character/NetworkActorManager.h"
+#include "client/features/InsultChecker.h"
 #include "client/protocol/PacketView.h"
 #include "engine/base/NetworkStream.h"
 #include "engine/base/ReferenceObject.h"
@@ -38,15 +40,57 @@ public:
     };
     static constexpr int kAccountSlotCount = 5;
 
-    // What the server's character list tells of one slot; the direct enter reads its address.
+    // One account slot: the 65-byte record of the character lists (its two stretches the
+    // client does not read kept as they came), and the guild the list names beside it.
     struct SAccountSlot {
         uint32_t id = 0;
-        std::string name;
+        std::string name;  // at most 24 characters
+        uint8_t race = 0;
+        uint8_t level = 0;
+        uint32_t playTime = 0;  // minutes
+        uint8_t strength = 0;
+        uint8_t vitality = 0;
+        uint8_t dexterity = 0;
+        uint8_t intelligence = 0;
+        uint16_t form = 0;
+        uint8_t changeNameFlag = 0;
+        uint16_t hair = 0;
+        uint16_t sash = 0;
+        std::array<uint8_t, 12> reserved{};
         uint32_t address = 0;  // IPv4, the first octet in the lowest byte
         uint16_t port = 0;
+        uint8_t reservedLast = 0;
         uint32_t guildID = 0;
         std::string guildName;
     };
+    // The fields a script asks a slot for (the values of the ACCOUNT_CHARACTER_SLOT_ constants).
+    enum EAccountSlotData {
+        ACCOUNT_CHARACTER_SLOT_ID,
+        ACCOUNT_CHARACTER_SLOT_NAME,
+        ACCOUNT_CHARACTER_SLOT_RACE,
+        ACCOUNT_CHARACTER_SLOT_LEVEL,
+        ACCOUNT_CHARACTER_SLOT_STR,
+        ACCOUNT_CHARACTER_SLOT_DEX,
+        ACCOUNT_CHARACTER_SLOT_HTH,
+        ACCOUNT_CHARACTER_SLOT_INT,
+        ACCOUNT_CHARACTER_SLOT_PLAYTIME,
+        ACCOUNT_CHARACTER_SLOT_FORM,
+        ACCOUNT_CHARACTER_SLOT_ADDR,
+        ACCOUNT_CHARACTER_SLOT_PORT,
+        ACCOUNT_CHARACTER_SLOT_GUILD_ID,
+        ACCOUNT_CHARACTER_SLOT_GUILD_NAME,
+        ACCOUNT_CHARACTER_SLOT_CHANGE_NAME_FLAG,
+        ACCOUNT_CHARACTER_SLOT_HAIR,
+        ACCOUNT_CHARACTER_SLOT_SASH,
+    };
+    // An empire's chat language table: letter replacements, then two-byte characters.
+    struct SEmpireLanguage {
+        std::array<uint8_t, 26> upper{};
+        std::array<uint8_t, 26> lower{};
+        std::array<uint8_t, 10000> characters{};
+    };
+    static constexpr size_t kConvertTableFileSize = 4752;
+    static constexpr size_t kConvertTableCharacterBytes = 4700;
 
     using CSingleton<CPythonNetworkStream>::Instance;
     using CSingleton<CPythonNetworkStream>::InstancePtr;
@@ -96,13 +140,55 @@ public:
     // No packet or command writes the guild-war betting values: both names answer 0.
     uint32_t GetBettingGuildWarValue(const char* name) const;
 
+    // The account. The password is wiped once a login that carries it is queued, and a login
+    // with a password is queued only on an enciphered session. The login key comes from the
+    // authentication connection; with one the stream logs in by key.
+    void SetLoginInfo(const char* id, const char* password);
+    void ClearLoginInfo();
+    void SetLoginKey(uint32_t key) { m_loginKey = key; }
+    uint32_t GetLoginKey() const { return m_loginKey; }
+    const std::string& GetLoginID() const { return m_loginID; }
+
+    // Requests of the Login, Select and Loading phases; each answers whether it was queued
+    // (a failure is logged, the scripts are not told).
+    bool SendLoginPacket(const char* id, const char* password);
+    bool SendLoginPacketNew(const char* id);
+    bool SendSelectEmpirePacket(uint32_t empire);
+    bool SendSelectCharacterPacket(uint32_t slot);
+    // values: the five bytes after the race, in the scripts' order.
+    bool SendCreateCharacterPacket(uint32_t slot, const char* name, uint32_t race,
+                                   const std::array<uint8_t, 5>& values);
+    bool SendDestroyCharacterPacket(uint32_t slot, const char* text);
+    bool SendChangeNamePacket(uint32_t slot, const char* name);
+    bool SendEnterGamePacket();
+
+    // The account slots as the scripts read them: 0 or an empty text for a slot of 5 or more
+    // or an unknown type. The address text (type 10) lives in one buffer the next call reuses.
+    uint32_t GetAccountCharacterSlotDataInteger(uint32_t slot, uint32_t type) const;
+    const char* GetAccountCharacterSlotDataString(uint32_t slot, uint32_t type) const;
+    uint32_t GetMarkServerHandle() const { return m_markServerHandle; }
+    uint32_t GetMarkServerKey() const { return m_markServerKey; }
+
+    // The locale's word list for the chat filter, and an empire's language table (1 to 3):
+    // false, changing nothing, for a file that cannot be read or is short.
+    bool LoadInsultList(const char* fileName);
+    bool LoadConvertTable(uint32_t empire, const char* fileName);
+    CInsultChecker& GetInsultChecker() { return m_insultChecker; }
+    // Null outside 1 to 3.
+    const SEmpireLanguage* GetEmpireLanguage(uint32_t empire) const;
+
+    // The field music the main character's packet names (process-wide).
+    static const std::string& GetFieldMusicFileName();
+    static float GetFieldMusicVolume();
+
     // The chat commands that leave: "/quit", "/phase_select" and "/logout" as talk; the server
     // answers them.
     void ExitApplication() { SendChatPacket("/quit", 0); }
     void ExitGame() { SendChatPacket("/phase_select", 0); }
     void LogOutGame() { SendChatPacket("/logout", 0); }
+    // Stars out the locale's listed words in the length bytes of text, in place.
+    void FilterInsult(char* text, uint32_t length) { m_insultChecker.FilterInsult(text, length); }
     // CPythonNetworkStream::__DownloadSymbol: the guild symbol download (CGuildMarkDownloader)
-    // goes here. CPythonNetworkStream::FilterInsult: the chat insult filter (CInsultChecker)
     // goes here.
 
     // A command line from the server: first offered to the scripts, then carried out here.
@@ -261,6 +347,23 @@ protected:
     bool RecvKeyAgreementCompletedPacket(CPacketReader& packet);
     bool RecvHybridCryptKeyPacket(CPacketReader& packet);
     bool RecvHybridCryptSDBPacket(CPacketReader& packet);
+    // Login and Select.
+    bool RecvLoginSuccessPacket(CPacketReader& packet);
+    bool RecvLoginFailurePacket(CPacketReader& packet);
+    bool RecvEmpirePacket(CPacketReader& packet);
+    bool RecvMatrixCardPacket(CPacketReader& packet);
+    bool RecvLoginKeyPacket(CPacketReader& packet);
+    bool RecvMatrixQuizPacket(CPacketReader& packet);
+    bool RecvPasspodRequestPacket(CPacketReader& packet);
+    bool RecvPasspodFailurePacket(CPacketReader& packet);
+    bool RecvPlayerCreateSuccessPacket(CPacketReader& packet);
+    bool RecvPlayerCreateFailurePacket(CPacketReader& packet);
+    bool RecvPlayerDestroySuccessPacket(CPacketReader& packet);
+    bool RecvPlayerDestroyFailurePacket(CPacketReader& packet);
+    bool RecvChangeNamePacket(CPacketReader& packet);
+    // Loading.
+    bool RecvMainCharacterPacket(CPacketReader& packet);
+    bool RecvPointsPacket(CPacketReader& packet);
     // A packet its handler refused, and one the phase has no case for: logged; the packet is
     // gone already, reading goes on with the next one.
     bool RecvErrorPacket(uint8_t header);
@@ -355,6 +458,15 @@ private:
 
     bool OffLinePhase();
     bool HandShakePhase();
+    bool LoginPhase();
+    bool SelectPhase();
+    bool LoadingPhase();
+    // Empties the account slots (records zeroed, no guilds).
+    void ClearAccountSlots();
+    // One 65-byte slot record into the slot, its guild left alone.
+    static bool ReadAccountSlotRecord(CPacketReader& packet, SAccountSlot& slot);
+    static void SetFieldMusic(const std::string& fileName);
+    static void SetFieldMusic(const std::string& fileName, float volume);
     // Copies the packet CheckPacket framed into the scratch buffer and consumes it.
     CPacketReader TakePacket();
     void EnterPhase(const char* name, const char* banner, PhaseProcess process, PhaseLeave leave = nullptr);
@@ -401,6 +513,12 @@ private:
     bool m_startGame = false;
     uint32_t m_guildID = 0;
     uint32_t m_loginKey = 0;
+    std::string m_loginID;
+    std::string m_password;
+    uint32_t m_markServerHandle = 0;
+    uint32_t m_markServerKey = 0;
+    CInsultChecker m_insultChecker;
+    std::array<SEmpireLanguage, 3> m_empireLanguages{};
 
     CScriptHandlerObject m_handler;
     std::array<CScriptHandlerObject, PHASE_WINDOW_NUM> m_phaseWindows;

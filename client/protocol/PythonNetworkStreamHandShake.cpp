@@ -2,14 +2,12 @@
 // session cipher, the packet that switches it on, the pack keys; and the time sync the server
 // repeats later.
 #include <cstring>
-#include <span>
 
 #include "client/protocol/Handshake.h"
 #include "client/protocol/ProtocolHeaders.h"
 #include "client/protocol/PythonNetworkStream.h"
 #include "engine/base/Log.h"
 #include "engine/base/Timer.h"
-#include "engine/base/VaskPackManager.h"
 
 bool CPythonNetworkStream::HandShakePhase() {
     uint8_t header = 0;
@@ -76,18 +74,8 @@ bool CPythonNetworkStream::RecvKeyAgreementCompletedPacket(CPacketReader& packet
     return ::RecvKeyAgreementCompletedPacket(*this, packet);
 }
 
-bool CPythonNetworkStream::RecvHybridCryptKeyPacket(CPacketReader& packet) {
-    std::span<const uint8_t> payload;
-    if (!ReadHybridCryptPayload(packet, payload)) return false;
-    if (CVaskPackManager* packs = CVaskPackManager::InstancePtr())
-        packs->RetrieveHybridCryptPackKeys(payload.data(), static_cast<uint32_t>(payload.size()));
-    return true;
-}
+bool CPythonNetworkStream::RecvHybridCryptKeyPacket(CPacketReader& packet) { return RecvHybridCryptKeys(packet); }
 
 bool CPythonNetworkStream::RecvHybridCryptSDBPacket(CPacketReader& packet) {
-    std::span<const uint8_t> payload;
-    if (!ReadHybridCryptPayload(packet, payload)) return false;
-    if (CVaskPackManager* packs = CVaskPackManager::InstancePtr())
-        packs->RetrieveHybridCryptPackSupplementaryData(payload.data(), static_cast<uint32_t>(payload.size()));
-    return true;
+    return RecvHybridCryptSupplementaryData(packet);
 }

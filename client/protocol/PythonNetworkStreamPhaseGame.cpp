@@ -59,15 +59,14 @@ bool EndsTheCall(uint8_t header) {
     }
 }
 
-// The main character and points packets of the Loading phase: they have no game row, and when
-// the Loading dispatcher hands the game dispatcher a burst they stay buffered for it.
+// The main character packets of the Loading phase: they have no game row, and when the Loading
+// dispatcher hands the game dispatcher a burst they stay buffered for it.
 bool IsLoadingHeader(uint8_t header) {
     switch (header) {
-        case 0x0F:
-        case 0x10:
-        case 0x71:
-        case 0x89:
-        case 0x8A:
+        case HEADER_GC_MAIN_CHARACTER:
+        case HEADER_GC_MAIN_CHARACTER_EMPIRE:
+        case HEADER_GC_MAIN_CHARACTER_MUSIC:
+        case HEADER_GC_MAIN_CHARACTER_MUSIC_VOLUME:
             return true;
         default:
             return false;
@@ -90,8 +89,7 @@ const std::array<CPythonNetworkStream::GameHandler, 256>& CPythonNetworkStream::
         handlers[HEADER_GC_PHASE] = &S::RecvPhasePacket;
         handlers[HEADER_GC_HANDSHAKE] = &S::RecvHandshakePacket;
         handlers[0x41] = &S::RecvWarpPacket;
-        // Loading: CPythonNetworkStream::RecvPointsPacket (0x10) is registered here with the
-        // Loading phase that brings it.
+        handlers[HEADER_GC_PLAYER_POINTS] = &S::RecvPointsPacket;
         // Characters.
         handlers[0x01] = &S::RecvCharacterAppendPacket;
         handlers[0x02] = &S::RecvCharacterDeletePacket;
@@ -162,9 +160,7 @@ const std::array<CPythonNetworkStream::GameHandler, 256>& CPythonNetworkStream::
     return table;
 }
 
-// Loading: CPythonNetworkStream::LoadingPhase hands this dispatcher every header it has no case
-// for, and its own 0x11, 0x13, 0x14 and 0x1C go to RecvPointChange, RecvCharacterUpdatePacket,
-// RecvItemSetPacket and RecvQuickSlotAddPacket.
+// Also the Loading dispatcher's for every header it has no case for.
 bool CPythonNetworkStream::GamePhase() {
     const std::array<GameHandler, 256>& handlers = GameHandlers();
     // A burst is judged by what waits when the call starts: measured again after every packet,

@@ -34,6 +34,18 @@ bool IsMainInstance(const CInstanceBase* instance) {
     return characters && instance && characters->GetMainInstancePtr() == instance;
 }
 
+// A packet about one character that is read and passed over (its character looked up, nothing
+// more); the error line, when there is one, for a packet too short for its VID.
+bool ReadPassedOver(CPacketReader& packet, const char* error) {
+    uint32_t vid = 0;
+    if (!packet.Skip(1) || !packet.ReadU32(vid)) {
+        if (error) Tracen(error);
+        return false;
+    }
+    FindCharacter(vid);
+    return true;
+}
+
 // The five appearance values of the add and update packets: body, weapon, an unread value, hair,
 // sash, the weapon's second value.
 bool ReadParts(CPacketReader& packet, uint32_t& armor, uint32_t& weapon, uint32_t& hair, uint32_t& sash,
@@ -354,31 +366,14 @@ bool CPythonNetworkStream::RecvWalkModePacket(CPacketReader& packet) {
 }
 
 bool CPythonNetworkStream::RecvSpeedPacket(CPacketReader& packet) {
-    uint32_t vid = 0;
-    if (!packet.Skip(1) || !packet.ReadU32(vid)) {
-        Tracen("Recv Speed Packet Error");
-        return false;
-    }
-    FindCharacter(vid);  // read and passed over
-    return true;
+    return ReadPassedOver(packet, "Recv Speed Packet Error");
 }
 
 bool CPythonNetworkStream::RecvMountPacket(CPacketReader& packet) {
-    uint32_t vid = 0;
-    if (!packet.Skip(1) || !packet.ReadU32(vid)) {
-        Tracen("Recv Mount Packet Error");
-        return false;
-    }
-    FindCharacter(vid);  // read and passed over
-    return true;
+    return ReadPassedOver(packet, "Recv Mount Packet Error");
 }
 
-bool CPythonNetworkStream::RecvCharacterLookupPacket(CPacketReader& packet) {
-    uint32_t vid = 0;
-    if (!packet.Skip(1) || !packet.ReadU32(vid)) return false;
-    FindCharacter(vid);  // read and passed over
-    return true;
-}
+bool CPythonNetworkStream::RecvCharacterLookupPacket(CPacketReader& packet) { return ReadPassedOver(packet, nullptr); }
 
 // A pair whose first character is not on screen is the normal race of a character leaving
 // view: the packet is passed over and the stream goes on.

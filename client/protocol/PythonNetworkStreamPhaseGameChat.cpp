@@ -12,6 +12,7 @@
 #include "client/character/PythonTextTail.h"
 #include "client/features/PythonMessenger.h"
 #include "client/features/PythonWhisper.h"
+#include "client/protocol/EmpireText.h"
 #include "client/protocol/PythonNetworkStream.h"
 #include "engine/base/Locale.h"
 #include "engine/base/Log.h"
@@ -114,8 +115,11 @@ bool CPythonNetworkStream::RecvChatPacket(CPacketReader& packet) {
         RunGameWindowMethod("BINARY_SetTipMessage", BuildStringArgs(text.c_str()));
     else if (type == CHAT_TYPE_BIG_NOTICE)
         RunGameWindowMethod("BINARY_SetBigMessage", BuildStringArgs(text.c_str()));
-    // CPythonNetworkStream::FilterInsult: with the chat insult filter on, a shout's part from its
-    // first ':' (none without a ':') is starred out here once the stream holds its insult checker.
+    if (type == CHAT_TYPE_SHOUT && m_isChatInsultFilter) {
+        // From the first ':' on; a shout without one is left alone.
+        const size_t colon = text.find(':');
+        if (colon != std::string::npos) FilterInsult(text.data() + colon, static_cast<uint32_t>(text.size() - colon));
+    }
     AppendChat(type, text.c_str());
     return true;
 }
@@ -131,12 +135,18 @@ void CPythonNetworkStream::__RecvChatFromCharacter(uint8_t type, uint32_t vid, s
             speaker->SetEmoticon(static_cast<int32_t>(emoticon));
             return;
         }
-        // CPythonNetworkStream::GetEmpireLanguage: with the empire language mode on
-        // (m_empireLanguageMode) and a main instance of another empire than the speaker's, the
-        // message from offset is converted here in place (ConvertEmpireText with the table of
-        // the speaker's empire) once the stream loads the tables.
-        // CPythonNetworkStream::FilterInsult: with the chat insult filter on and a speaker that is
-        // neither an NPC nor an enemy, the message is starred out here.
+        char* message = text.data() + offset;
+        const size_t length = text.size() - offset;
+        CInstanceBase* main = FindMainInstance();
+        if (m_empireLanguageMode != 0 && main && !speaker->IsSameEmpire(*main)) {
+            if (const SEmpireLanguage* language = GetEmpireLanguage(speaker->GetEmpire())) {
+                const SEmpireTextTable table{language->upper.data(), language->lower.data(),
+                                             language->characters.data(), kConvertTableCharacterBytes};
+                ConvertEmpireText(table, message, length);
+            }
+        }
+        if (m_isChatInsultFilter && !speaker->IsNPC() && !speaker->IsEnemy())
+            FilterInsult(message, static_cast<uint32_t>(length));
     }
     if (type != CHAT_TYPE_SHOUT) {
         if (CPythonTextTail* tails = CPythonTextTail::InstancePtr())

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
+#include <utility>
 
 #include "engine/base/Constants.h"
 #include "platform/os/ByteReader.h"
@@ -30,6 +32,9 @@ GameServerCore::GameServerCore() {
     AddClientPacket(0xFC, 13, ClientSequence::Always);        // time-sync answer
     AddClientPacket(0xFB, 261, ClientSequence::Never);        // key-agreement answer
     AddClientPacket(0xFE, 1, ClientSequence::WhileCiphered);  // pong
+    const std::pair<uint8_t, size_t> account[] = {{0x01, 49}, {0x6D, 52}, {0x5A, 2}, {0x06, 2},  {0x04, 34},
+                                                  {0x05, 10}, {0x6A, 27}, {0x0A, 1}, {0xFD, 67}, {0xF1, 67}};
+    for (const auto& [header, size] : account) AddClientPacket(header, size, ClientSequence::Always);
 }
 
 void GameServerCore::AddClientPacket(uint8_t header, size_t size, ClientSequence sequence) {
@@ -141,6 +146,107 @@ PacketBytes GameServerCore::Variable(uint8_t header, uint16_t statedSize, const 
     PacketBytes bytes{header};
     Append16(bytes, statedSize);
     bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+}
+
+void GameServerCore::AppendText(PacketBytes& bytes, const std::string& text, size_t width) {
+    const size_t count = text.size() < width ? text.size() : width;
+    bytes.insert(bytes.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count));
+    bytes.insert(bytes.end(), width - count, 0);
+}
+
+PacketBytes GameServerCore::SlotRecord(const AccountSlotRecord& slot) {
+    PacketBytes bytes;
+    Append32(bytes, slot.id);
+    AppendText(bytes, slot.name, 25);
+    bytes.push_back(slot.race);
+    bytes.push_back(slot.level);
+    Append32(bytes, slot.playTime);
+    bytes.insert(bytes.end(), slot.stats, slot.stats + 4);
+    Append16(bytes, slot.form);
+    bytes.push_back(slot.changeNameFlag);
+    Append16(bytes, slot.hair);
+    Append16(bytes, slot.sash);
+    bytes.insert(bytes.end(), 12, 0xEE);
+    Append32(bytes, slot.address);
+    Append16(bytes, slot.port);
+    bytes.push_back(0xEE);
+    return bytes;
+}
+
+PacketBytes GameServerCore::CharacterList(uint8_t header, const std::vector<AccountSlotRecord>& slots) {
+    const size_t count = header == 0x06 ? 4 : 5;
+    PacketBytes bytes{header};
+    for (size_t i = 0; i < count; ++i) {
+        const PacketBytes record = SlotRecord(i < slots.size() ? slots[i] : AccountSlotRecord{});
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    for (size_t i = 0; i < count; ++i) Append32(bytes, static_cast<uint32_t>(i + 100));
+    for (size_t i = 0; i < count; ++i) AppendText(bytes, "G" + std::to_string(i), 13);
+    Append32(bytes, 0x11223344);  // mark-server handle
+    Append32(bytes, 0x55667788);  // and random key
+    return bytes;
+}
+
+PacketBytes GameServerCore::LoginFailure(const std::string& status) {
+    PacketBytes bytes{0x07};
+    AppendText(bytes, status, 9);
+    return bytes;
+}
+
+PacketBytes GameServerCore::Empire(uint8_t empire) { return {0x5A, empire}; }
+
+PacketBytes GameServerCore::LoginKey(uint32_t key) {
+    PacketBytes bytes{0x76};
+    Append32(bytes, key);
+    return bytes;
+}
+
+PacketBytes GameServerCore::MatrixCard(uint32_t first, uint32_t second) {
+    PacketBytes bytes{0x74};
+    Append32(bytes, first);
+    Append32(bytes, second);
+    return bytes;
+}
+
+PacketBytes GameServerCore::CreateSuccess(uint8_t slot, const AccountSlotRecord& record) {
+    PacketBytes bytes{0x08, slot};
+    const PacketBytes body = SlotRecord(record);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+}
+
+PacketBytes GameServerCore::CreateFailure(uint8_t reason) { return {0x09, reason}; }
+
+PacketBytes GameServerCore::DeleteSuccess(uint8_t slot) { return {0x0A, slot}; }
+
+PacketBytes GameServerCore::ChangeName(uint32_t id, const std::string& name) {
+    PacketBytes bytes{0x6B};
+    Append32(bytes, id);
+    AppendText(bytes, name, 25);
+    return bytes;
+}
+
+PacketBytes GameServerCore::MainCharacter(uint8_t header, const MainCharacterRecord& main) {
+    PacketBytes bytes{header};
+    Append32(bytes, main.vid);
+    Append16(bytes, main.race);
+    AppendText(bytes, main.name, 25);
+    if (header == 0x89 || header == 0x8A) AppendText(bytes, main.music, 25);
+    if (header == 0x8A) {
+        uint32_t volume = 0;
+        std::memcpy(&volume, &main.volume, sizeof volume);
+        Append32(bytes, volume);
+    }
+    for (int32_t value : {main.x, main.y, main.z}) Append32(bytes, static_cast<uint32_t>(value));
+    if (header != 0x0F) bytes.push_back(main.empire);
+    bytes.push_back(main.skillGroup);
+    return bytes;
+}
+
+PacketBytes GameServerCore::Points(int32_t first) {
+    PacketBytes bytes{0x10};
+    for (int32_t i = 0; i < 255; ++i) Append32(bytes, static_cast<uint32_t>(first + i));
     return bytes;
 }
 

@@ -30,10 +30,41 @@ struct ClientPacket {
     PacketBytes bytes;  // the header included
 };
 
+// One account slot as the character lists and the create success carry it (65 bytes).
+struct AccountSlotRecord {
+    uint32_t id = 0;
+    std::string name;
+    uint8_t race = 0;
+    uint8_t level = 0;
+    uint32_t playTime = 0;
+    uint8_t stats[4] = {};  // strength, vitality, dexterity, intelligence
+    uint16_t form = 0;
+    uint8_t changeNameFlag = 0;
+    uint16_t hair = 0;
+    uint16_t sash = 0;
+    uint32_t address = 0;
+    uint16_t port = 0;
+};
+
+// The main character as the Loading phase's packets carry it.
+struct MainCharacterRecord {
+    uint32_t vid = 0;
+    uint16_t race = 0;
+    std::string name;
+    std::string music;
+    float volume = 0.0f;
+    int32_t x = 0, y = 0, z = 0;
+    uint8_t empire = 0;
+    uint8_t skillGroup = 0;
+};
+
 class GameServerCore {
 public:
     // Knows the handshake's client packets: 0xFF (13, never), 0xFC (13, always), 0xFB (261,
-    // never) and the pong 0xFE (1, while ciphered).
+    // never) and the pong 0xFE (1, while ciphered); and those of Login, Select and Loading, each
+    // followed by a sequence byte: the logins 0x01 (49) and 0x6D (52), empire 0x5A (2), select
+    // 0x06 (2), create 0x04 (34), delete 0x05 (10), rename 0x6A (27), enter 0x0A (1) and the
+    // version report 0xFD or 0xF1 (67).
     GameServerCore();
 
     void AddClientPacket(uint8_t header, size_t size, ClientSequence sequence);
@@ -70,6 +101,25 @@ public:
     static PacketBytes HybridCrypt(uint8_t header, const PacketBytes& payload);
     // A variable packet of any header with a stated total size and body bytes, for frame tests.
     static PacketBytes Variable(uint8_t header, uint16_t statedSize, const PacketBytes& body);
+
+    // Login, Select and Loading.
+    static PacketBytes SlotRecord(const AccountSlotRecord& slot);
+    // 0x06 with the first four slots, 0x20 with all five; guild IDs i + 100, names "G<i>".
+    static PacketBytes CharacterList(uint8_t header, const std::vector<AccountSlotRecord>& slots);
+    static PacketBytes LoginFailure(const std::string& status);
+    static PacketBytes Empire(uint8_t empire);
+    static PacketBytes LoginKey(uint32_t key);
+    static PacketBytes MatrixCard(uint32_t first, uint32_t second);
+    static PacketBytes CreateSuccess(uint8_t slot, const AccountSlotRecord& record);
+    static PacketBytes CreateFailure(uint8_t reason);
+    static PacketBytes DeleteSuccess(uint8_t slot);
+    static PacketBytes ChangeName(uint32_t id, const std::string& name);
+    // 0x0F, 0x71, 0x89 or 0x8A, with the fields that header carries.
+    static PacketBytes MainCharacter(uint8_t header, const MainCharacterRecord& main);
+    // 0x10: point i holds first + i.
+    static PacketBytes Points(int32_t first);
+    // A fixed-width text field.
+    static void AppendText(PacketBytes& bytes, const std::string& text, size_t width);
 
 private:
     struct SClientType {

@@ -1,5 +1,5 @@
 // Seeds of the fuzz targets of the features: insult word lists and texts (see
-// InsultCheckerFuzz.cpp for the layout).
+// InsultCheckerFuzz.cpp for the layout), hyperlink targets and atlas point files.
 #include <string_view>
 
 #include "tests/support/SeedCorpora.h"
@@ -27,6 +27,14 @@ void Write(testsupport::SeedCorpora& seeds) {
               "ab\n\n\xFF"
               "a\x00"
               "bab"sv);
+    seeds.Add("Hyperlink", "item", "item:1:0:0:0:0:0"sv);
+    seeds.Add("Hyperlink", "attributed", "item:1:0:0:0:0:0:5:100:6:-20:7"sv);
+    seeds.Add("Hyperlink", "skill_book", "item:c47c:0:a:0:0:0"sv);
+    seeds.Add("Hyperlink", "polymorph", "item:111d8:0:65:0:0:0"sv);
+    seeds.Add("Hyperlink", "link", "link:abc"sv);
+    seeds.Add("AtlasPointFile", "keys", "0\tNPC\t1000\t2000\tSmith\n1\tWARP\t5\t6\tGate\n5\tNPC\t1\t1\tNever\n"sv);
+    seeds.Add("AtlasPointFile", "skipped",
+              "0 MONSTER 1 1 Wolf\n1 NPC 1 1\n2 DRAGON 1 1 D\n3 NPC x -7.5 \"Old Man\"\nstart 4\nNPC 1\n2 n\nend\n"sv);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <Python.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "client/character/AbstractMiniMap.h"
 #include "client/player/PythonPlayer.h"
 #include "client/player/tests/PlayerTestSupport.h"
 #include "tests/support/ScriptHost.h"
@@ -33,6 +36,8 @@ const char* const kWindowScript =
     "    def RefreshMobile(self): calls.append(('RefreshMobile',))\n"
     "    def OnChangePKMode(self): calls.append(('OnChangePKMode',))\n"
     "    def BINARY_ActEmotion(self, emotion): calls.append(('BINARY_ActEmotion', emotion))\n"
+    "    def BINARY_Guild_EnterGuildArea(self, id): calls.append(('Enter', id))\n"
+    "    def BINARY_Guild_ExitGuildArea(self, id): calls.append(('Exit', id))\n"
     "window = GameWindow()\n"
     "playertest.SetGameWindow(window)\n";
 
@@ -81,6 +86,31 @@ TEST_F(PlayerNotificationTest, ModesAndEmotions) {
     m_player.RequestUseLocalQuickSlot(1);
     m_player.RequestUseLocalQuickSlot(8);  // past the page's slots
     EXPECT_EQ(Calls(), "[('RefreshMobile',), ('OnChangePKMode',), ('BINARY_ActEmotion', 12)]");
+}
+
+// Guild lands by the x coordinate alone: [100, 200] is guild 7, [201, 300] guild 8.
+class StripMiniMap final : public IAbstractMiniMap {
+public:
+    bool LoadAtlas() override { return false; }
+    uint32_t GetGuildAreaID(uint32_t x, uint32_t) const override {
+        asked = x;
+        return x >= 100 && x <= 200 ? 7 : x > 200 && x <= 300 ? 8 : 0xFFFFFFFFu;
+    }
+    mutable uint32_t asked = 0;
+};
+
+TEST_F(PlayerNotificationTest, TheGuildLandUnderTheMainCharacter) {
+    StripMiniMap miniMap;
+    m_player.Update();  // no main character: nothing asked
+    EXPECT_EQ(miniMap.asked, 0u);
+    CInstanceBase& main = MainCharacter(3);
+    const float steps[] = {50.0f, 150.9f, 160.0f, 250.0f, 400.0f, 400.0f};
+    for (float x : steps) {
+        main.SetPixelPosition(D3DXVECTOR3(x, 10.0f, 0.0f));
+        m_player.Update();
+    }
+    EXPECT_EQ(miniMap.asked, 400u);
+    EXPECT_EQ(Calls(), "[('Enter', 7), ('Enter', 8), ('Exit', -1)]");
 }
 
 TEST_F(PlayerNotificationTest, ADroppedWindowHearsNothing) {

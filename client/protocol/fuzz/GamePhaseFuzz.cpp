@@ -21,6 +21,7 @@
 #include "client/features/PythonWhisper.h"
 #include "client/player/PythonPlayer.h"
 #include "client/protocol/PythonNetworkStream.h"
+#include "client/protocol/fuzz/Chunks.h"
 #include "client/protocol/fuzz/DrainMessages.h"
 #include "engine/base/fuzz/QuietLog.h"
 
@@ -71,18 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPythonMessenger messenger;
     CPythonWhisper whisper;
     FuzzStream stream;
-    size_t at = 0;
-    while (at < input.size()) {
-        const size_t length = input[at++];
-        const size_t count = length < input.size() - at ? length : input.size() - at;
-        stream.FeedReceived(input.data() + at, count);
-        at += count;
+    ForEachChunk(input.data(), input.size(), 0, [&](const uint8_t* bytes, size_t count) {
+        stream.FeedReceived(bytes, count);
         // Answers pile up unsent; a full send buffer is one more refusal to survive.
         for (int frame = 0; frame < frames; ++frame) {
             g_scene->world.Tick(step);
             stream.OnProcess();
         }
-    }
+    });
     stream.SetOffLinePhase();
     DrainMessages();
     return 0;

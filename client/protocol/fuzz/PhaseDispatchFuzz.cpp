@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "client/protocol/PythonNetworkStream.h"
+#include "client/protocol/fuzz/Chunks.h"
 #include "client/protocol/fuzz/DrainMessages.h"
 #include "engine/base/fuzz/QuietLog.h"
 
@@ -26,15 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     FuzzStream stream(32 + 16 * static_cast<size_t>(data[0] >> 1));
     if (data[0] & 1) stream.SetHandShakePhase();
-    size_t at = 1;
-    while (at < size) {
-        const size_t length = data[at++];
-        const size_t count = length < size - at ? length : size - at;
-        stream.FeedReceived(data + at, count);
-        at += count;
+    ForEachChunk(data, size, 1, [&](const uint8_t* bytes, size_t count) {
+        stream.FeedReceived(bytes, count);
         // Answers pile up unsent; a full send buffer is one more refusal to survive.
         for (int frame = 0; frame < 4; ++frame) stream.OnProcess();
-    }
+    });
     DrainMessages();
     return 0;
 }

@@ -6,8 +6,8 @@
 
 #include "client/protocol/PythonNetworkStream.h"
 #include "client/protocol/ServerCommandTokens.h"
+#include "client/protocol/fuzz/DrainMessages.h"
 #include "engine/base/fuzz/QuietLog.h"
-#include "platform/window/Window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietLog();
@@ -17,8 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& token : SplitServerCommand(line)) sum += ServerCommandNumber(token);
     (void)sum;
     stream->ServerCommand(line.c_str());  // stops at the first zero byte, as the chat text does
-    window::MSG message;
-    while (window::PeekMessage(&message, true)) {
-    }
+    DrainMessages();
     return 0;
 }

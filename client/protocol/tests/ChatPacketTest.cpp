@@ -14,8 +14,10 @@
 #include "client/features/PythonWhisper.h"
 #include "client/protocol/EmpireText.h"
 #include "client/protocol/tests/GameTestWorld.h"
+#include "engine/base/VaskPackManager.h"
 #include "engine/graphics/GraphicTextInstance.h"
 #include "engine/script/AbstractChat.h"
+#include "tests/support/MemoryInstallationFiles.h"
 
 namespace {
 
@@ -73,6 +75,35 @@ TEST_F(ChatPacketTest, ChatFromCharacters) {
     EXPECT_EQ(Bubble(kRival), "");
     // Only players' lines reach the chat.
     EXPECT_EQ(m_chat.lines, (Lines{{6, "Rival : shout"}, {0, "Rival : hello"}, {3, "Rival :"}}));
+}
+
+TEST_F(ChatPacketTest, FilteredShoutsAndAnotherEmpiresTalk) {
+    AddCharacters();
+    // Empire 2's table: every lower-case letter becomes 'q', the syllable (176, 161) becomes
+    // (177, 162).
+    std::vector<uint8_t> table(4752, 0);
+    for (int i = 0; i < 26; ++i) table[i] = static_cast<uint8_t>('A' + i), table[26 + i] = 'q';
+    table[52] = 0xB1, table[53] = 0xA2;
+    testsupport::MemoryInstallationFiles files;
+    testsupport::ScopedInstallationFiles registered{files};
+    CVaskPackManager packs;
+    files.Add("locale/x/lang2.cvt", table);
+    ASSERT_TRUE(m_stream.LoadConvertTable(2, "locale/x/lang2.cvt"));
+    m_stream.GetInsultChecker().AppendInsult("knave");
+    m_stream.EnableChatInsultFilter(true);
+
+    Frame({CharacterAdd(103, 6, kMonsterRace, 800, 700), AdditionalInfo({.vid = 103, .name = "Far", .empire = 2})});
+    Frame({Chat(6, 0, "knave: you knave"), Chat(6, 0, "no colon knave")});
+    Frame({Chat(0, kRival, "Rival : a knave"), Chat(0, 103, "Far : hi \xB0\xA1 knave")});
+    // Without the language mode the other empire's talk is only filtered.
+    m_stream.SetEmpireLanguageMode(1);
+    Frame({Chat(0, 103, "Far : hi \xB0\xA1 knave")});
+    EXPECT_EQ(m_chat.lines, (Lines{{6, "knave: you *****"},
+                                   {6, "no colon knave"},
+                                   {0, "Rival : a *****"},
+                                   {0, "Far : hi \xB0\xA1 *****"},
+                                   {0, "Far : qq \xB1\xA2 qqqqq"}}));
+    EXPECT_EQ(Bubble(103), "qq \xB1\xA2 qqqqq");
 }
 
 TEST_F(ChatPacketTest, SystemTextsCommandsAndRefusals) {

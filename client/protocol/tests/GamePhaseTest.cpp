@@ -144,6 +144,26 @@ TEST_F(GamePhaseTest, FlagsSetInAnotherPhaseWaitForTheGamePhase) {
     EXPECT_EQ(Frame(), "[('GAME', 'RefreshSkill'), ('GAME', 'RefreshStatus')]");
 }
 
+TEST_F(GamePhaseTest, LoadingHandsTheGameDispatcherWhatItHasNoCaseFor) {
+    m_stream.SetLoadingPhase();
+    TakeCalls(m_host);
+    testsupport::MainCharacterRecord main;
+    main.vid = 1;
+    main.name = "Hero";
+    main.x = 7;
+    main.y = 8;
+    // An item set, then the main character: both handled in one frame, the second by Loading.
+    const std::vector<uint8_t> itemSet = Bytes(0x15).U8(1).U16(3).Zeros(55);
+    ASSERT_TRUE(m_stream.Feed(Concat({itemSet, GameServerCore::MainCharacter(0x71, main), HitCount(2)})));
+    EXPECT_EQ(Frame(), "[]");  // the game dispatcher stopped before the main character
+    EXPECT_EQ(Frame(), "[('LOAD', 'LoadData', 7, 8)]");
+    // Called from Loading the budget never stops the game dispatcher.
+    ASSERT_TRUE(m_stream.Feed(Concat({HitCount(3), HitCount(4), HitCount(5), HitCount(6)})));
+    std::string calls = HitCalls({2, 3, 4, 5, 6});
+    calls.insert(calls.size() - 1, ", ('GAME', 'RefreshInventory')");
+    EXPECT_EQ(Frame(300), calls);
+}
+
 TEST_F(GamePhaseTest, TheServerChangeConnectsInDirectEnterAndDropsWhatFollowed) {
     testsupport::GameServerDriver first{[this] { m_stream.Process(); }};
     testsupport::GameServerDriver second{[this] { m_stream.Process(); }};

@@ -169,8 +169,6 @@ TEST_F(GameSenderTest, ThePlayersQuickSlotRequests) {
     EXPECT_EQ(Sent([&] { m_player.RequestUseLocalQuickSlot(1); }), (PacketBytes{0x0B, 1, 7, 0}));
 }
 
-// Loading: the flow goes through the Loading phase (main character, points) once its dispatcher
-// exists; until then the test names the main character itself.
 TEST_F(GameSenderTest, TheLoopbackFlowGoesOnIntoGame) {
     m_stream.EnableSequence(true);
     m_server.Core().SetSequenceMode(true);
@@ -178,7 +176,14 @@ TEST_F(GameSenderTest, TheLoopbackFlowGoesOnIntoGame) {
     ASSERT_TRUE(m_server.RunHandshake()) << m_server.Core().Error();
     ASSERT_TRUE(StepUntil(m_stream, [&] { return m_stream.IsCipherActive(); }));
     TakeCalls(m_host);
-    m_stream.SetMainActorVID(kMainVID);  // what Loading's main character packet does
+    testsupport::MainCharacterRecord main;
+    main.vid = kMainVID;
+    main.race = charactertest::kMonsterRace;
+    main.name = "Hero";
+    main.x = 40;
+    main.y = 60;
+    ASSERT_TRUE(m_server.Send(testsupport::GameServerCore::Phase(4)));
+    ASSERT_TRUE(m_server.Send(testsupport::GameServerCore::MainCharacter(0x71, main)));
     ASSERT_TRUE(m_server.Send(testsupport::GameServerCore::Phase(5)));
     ASSERT_TRUE(m_server.Send(CharacterAdd(kMainVID, 6, charactertest::kMonsterRace, 40, 60)));
     ASSERT_TRUE(m_server.Send(AdditionalInfo({kMainVID, "Hero"})));

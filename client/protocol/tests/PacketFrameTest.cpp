@@ -17,8 +17,12 @@ using protocoltest::QuitPosted;
 using protocoltest::TestNetworkStream;
 using testsupport::GameServerCore;
 
+// Streams that end in Login log in by key: a password login would need the cipher.
+constexpr uint32_t kLoginKey = 1;
+
 TEST(PacketFrameTest, ZeroBytesAheadOfAPacketAreSkipped) {
     TestNetworkStream stream;
+    stream.SetLoginKey(kLoginKey);
     ASSERT_TRUE(stream.Feed({0, 0, 0, 0xFD, 2}));
     EXPECT_TRUE(stream.OnProcess());
     EXPECT_EQ(stream.GetPhaseName(), "Login");
@@ -33,6 +37,7 @@ TEST(PacketFrameTest, ZeroBytesAheadOfAPacketAreSkipped) {
 
 TEST(PacketFrameTest, AVariablePacketWaitsForItsRestThenGoesAlone) {
     TestNetworkStream stream;
+    stream.SetLoginKey(kLoginKey);
     // Header 0x04 is variable; its stated size is 9, and 6 bytes are there.
     ASSERT_TRUE(stream.Feed({0x04, 9, 0, 1, 2, 3}));
     uint8_t header = 0;
@@ -101,6 +106,7 @@ TEST(PacketFrameTest, VariableSizesTheBufferCanNeverFrameAreRefused) {
 
 TEST(PacketFrameTest, APackKeyPacketOfSevenBytesIsWhole) {
     TestNetworkStream stream;
+    stream.SetLoginKey(kLoginKey);
     testsupport::ErrorStreamCapture errors;
     ASSERT_EQ(GameServerCore::HybridCrypt(0x98, {}).size(), 7u);
     ASSERT_TRUE(stream.Feed(
@@ -115,6 +121,7 @@ TEST(PacketFrameTest, APackKeyPacketOfSevenBytesIsWhole) {
 
 TEST(PacketFrameTest, AHandlerThatRefusesItsPacketLosesOnlyThatPacket) {
     TestNetworkStream stream;
+    stream.SetLoginKey(kLoginKey);
     // A pack-key packet shorter than its own head: the handler refuses it.
     ASSERT_TRUE(stream.Feed(
         Concat({GameServerCore::Phase(1), GameServerCore::Variable(0x99, 5, {0, 0}), GameServerCore::Phase(2)})));

@@ -31,6 +31,21 @@ TEST(PacketViewTest, WriterPacksFieldsLittleEndianAndPadsTexts) {
     EXPECT_EQ(std::vector<uint8_t>(packet.Data(), packet.Data() + packet.Size()), expected);
 }
 
+TEST(PacketViewTest, ALongPacketKeepsEveryByteWhereverItIsHeld) {
+    // Short packets stay inside the writer; these cross into the heap in a text, after a
+    // reserve, and after a reserve made once the bytes had already spilled.
+    std::vector<uint8_t> expected = {0x01, 0x44, 0x33, 0x22, 0x11};
+    for (int i = 0; i < 60; ++i) expected.push_back(i < 30 ? 'a' : 0);
+    expected.push_back(7);
+    for (size_t reserve : {size_t{0}, size_t{8}, size_t{200}}) {
+        SCOPED_TRACE(reserve);
+        CPacketWriter packet(0x01);
+        packet.Reserve(reserve).U32(0x11223344).Text(std::string(30, 'a'), 60);
+        packet.Reserve(reserve * 2).U8(7);
+        EXPECT_EQ(std::vector<uint8_t>(packet.Data(), packet.Data() + packet.Size()), expected);
+    }
+}
+
 TEST(PacketViewTest, APacketAndItsSequenceByteAreQueuedTogetherOrNotAtAll) {
     struct SCase {
         size_t bufferSize;

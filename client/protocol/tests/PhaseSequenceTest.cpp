@@ -53,7 +53,12 @@ TEST_F(PhaseSequenceTest, ServerSequences) {
          "[('handler', 'SetLoginPhase')]",
          {}},
         {"phase 1", {phase1}, "HandShake", "[('LOGIN', 'OnHandShake')]", {}},
-        {"phase 2", {GameServerCore::Phase(2)}, "Login", "[]", {}},
+        // Without a cipher the password login is refused and the connection closed.
+        {"phase 2 on a plain session",
+         {GameServerCore::Phase(2)},
+         "Login",
+         "[('LOGIN', 'OnLoginStart'), ('handler', 'SetLoginPhase')]",
+         {}},
         {"phase 3 without an empire",
          {GameServerCore::Phase(3)},
          "Select",
@@ -75,7 +80,11 @@ TEST_F(PhaseSequenceTest, ServerSequences) {
          "[('LOGIN', 'OnHandShake')]",
          {0xFF, 4, 3, 2, 1, 0x50, 0x14, 0, 0, 0, 0, 0, 0}},
         {"server 0xFE is dropped", {phase1, PacketBytes(7, 0xFE)}, "HandShake", "[('LOGIN', 'OnHandShake')]", {}},
-        {"no ping answer offline", {GameServerCore::Ping(), GameServerCore::Phase(2)}, "Login", "[]", {}},
+        {"no ping answer offline",
+         {GameServerCore::Ping(), GameServerCore::Phase(2)},
+         "Login",
+         "[('LOGIN', 'OnLoginStart'), ('handler', 'SetLoginPhase')]",
+         {}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,10 +1,12 @@
 #pragma once
 // The game stream as protocol tests drive it: its protected handlers and account slots opened,
 // its buffers sized, and input handed in without a socket through the stream's feed.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,15 +31,20 @@ public:
     bool Feed(const std::vector<uint8_t>& bytes) { return FeedReceived(bytes.data(), bytes.size()); }
 };
 
-// Steps the stream, a frame about every millisecond, until done answers true (asked once per
-// turn); false after the fake peer's time-out.
-inline bool StepUntil(CNetworkStream& stream, const std::function<bool()>& done) {
+// Runs step, about every millisecond, until done answers true (asked once per turn); false
+// after the fake peer's time-out.
+inline bool StepUntil(const std::function<void()>& step, const std::function<bool()>& done) {
     for (int i = 0; i < testsupport::FakePeer::kTimeoutMilliseconds; ++i) {
         if (done()) return true;
-        stream.Process();
+        step();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+// The same with the stream's frames.
+inline bool StepUntil(CNetworkStream& stream, const std::function<bool()>& done) {
+    return StepUntil([&] { stream.Process(); }, done);
 }
 
 // Connects the stream to the fake server and lets both sides see the connection.
@@ -51,6 +58,22 @@ inline std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> p
     std::vector<uint8_t> bytes;
     for (const std::vector<uint8_t>& packet : packets) bytes.insert(bytes.end(), packet.begin(), packet.end());
     return bytes;
+}
+
+// A client text field as it goes on the wire: at most width - 1 characters, zero-padded.
+inline std::vector<uint8_t> Field(const std::string& text, size_t width) {
+    std::vector<uint8_t> bytes(width, 0);
+    std::copy_n(text.begin(), std::min(text.size(), width - 1), bytes.begin());
+    return bytes;
+}
+
+inline std::vector<uint8_t> LE32(uint32_t value) {
+    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+            static_cast<uint8_t>(value >> 24)};
+}
+
+inline bool Contains(const std::vector<uint8_t>& bytes, const std::string& text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
 }
 
 // Whether the quit message was posted (taking the queue's messages).

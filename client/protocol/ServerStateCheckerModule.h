@@ -1,0 +1,3 @@
+#pragma once
+// The script module "ServerStateChecker" over the channel-status checker.
+void initServerStateChecker();

@@ -42,6 +42,8 @@ public:
     os::File OpenInstallationFile(const char* name) const override;
     // The program folder held since the check (closed unless verified).
     const os::HeldFolder& GetHeldClientFolder() const { return m_clientFolderHeld; }
+    // The same, null unless verified.
+    const os::HeldFolder* GetHeldProgramFolder() const override { return m_verified ? &m_clientFolderHeld : nullptr; }
 
 private:
     bool VerifyManifest(const std::string& folder, std::string& error);

@@ -473,7 +473,7 @@ void CPythonApplication::Destroy() {
     m_renderTargetManager.ClearRenderTargets();
     CBaseCollisionInstance::DestroySystem();
     m_pythonSystem.SaveInterfaceStatus();
-    // The event scripts are destroyed here.
+    m_pythonEventManager.Destroy();
     m_flyingManager.Destroy();
     m_pythonMiniMap.Destroy();
     m_pythonTextTail.Destroy();

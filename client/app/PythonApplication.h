@@ -15,8 +15,11 @@
 #include "client/character/PythonBackground.h"
 #include "client/character/PythonCharacterManager.h"
 #include "client/character/PythonTextTail.h"
+#include "client/features/GuildMarkManager.h"
 #include "client/features/ModelPreviewManager.h"
 #include "client/features/PythonChat.h"
+#include "client/features/PythonEventManager.h"
+#include "client/features/PythonExchange.h"
 #include "client/features/PythonGuild.h"
 #include "client/features/PythonMessenger.h"
 #include "client/features/PythonMiniMap.h"
@@ -280,12 +283,13 @@ private:
     CPythonPlayer m_pythonPlayer;
     CPythonIME m_pythonIME;
     CPythonItem m_pythonItem;
-    // The shops and exchange (CPythonShop, CPythonExchange) go here.
+    // The shops (CPythonShop) go here.
+    CPythonExchange m_pythonExchange;
     CPythonChat m_pythonChat;
     CPythonTextTail m_pythonTextTail;
     CPythonNonPlayer m_pythonNonPlayer;
     CPythonMiniMap m_pythonMiniMap;
-    // The event scripts (CPythonEventManager) go here.
+    CPythonEventManager m_pythonEventManager;
     CPythonBackground m_pythonBackground;
     CPythonSkill m_pythonSkill;
     CPythonSkillPet m_pythonSkillPet;
@@ -297,7 +301,8 @@ private:
     // The safe box (CPythonSafeBox) goes here.
     CPythonGuild m_pythonGuild;
     CPythonChangeLook m_pythonChangeLook;
-    // The guild marks (CGuildMarkManager, CGuildMarkDownloader, CGuildMarkUploader) go here.
+    CGuildMarkManager m_guildMarkManager;
+    // The mark server's clients (CGuildMarkDownloader, CGuildMarkUploader) go here.
     CAccountConnector m_accountConnector;
     CGraphicDevice m_graphicDevice;
     CNetworkDevice m_networkDevice;

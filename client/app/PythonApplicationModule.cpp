@@ -20,6 +20,7 @@
 #include "client/base/AppModuleValues.h"
 #include "client/base/FrontEndGlobals.h"
 #include "client/base/LocaleService.h"
+#include "client/features/GuildMarkManager.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/Log.h"
 #include "engine/base/MappedFile.h"
@@ -98,6 +99,16 @@ PyObject* appSetWeaponSpecularEnable(PyObject*, PyObject* args) {
 
 PyObject* appEnableTestServerFlag(PyObject*, PyObject*) {
     GetAppModuleValues().testServerFlag = 1;
+    return ReturnNone();
+}
+
+// The guild marks' file prefix: the name up to its first ".tga", at most 255 characters.
+PyObject* appSetGuildMarkPath(PyObject*, PyObject* args) {
+    const char* path = nullptr;
+    if (!TupleGetString(args, 0, path)) return SilentBadArgument();
+    std::string prefix = path;
+    prefix = prefix.substr(0, std::min<size_t>(prefix.find(".tga"), 255));
+    if (CGuildMarkManager* marks = CGuildMarkManager::InstancePtr()) marks->SetMarkPathPrefix(prefix.c_str());
     return ReturnNone();
 }
 
@@ -826,7 +837,7 @@ PyMethodDef g_methods[] = {
     {"IsVisibleNotice", GetValue<&S::visibleNotice>, METH_VARARGS, nullptr},
     {"EnableTestServerFlag", appEnableTestServerFlag, METH_VARARGS, nullptr},
     {"IsEnableTestServerFlag", GetValue<&S::testServerFlag>, METH_VARARGS, nullptr},
-    // SetGuildMarkPath gives the guild mark manager its path prefix once that manager exists.
+    {"SetGuildMarkPath", appSetGuildMarkPath, METH_VARARGS, nullptr},
     {"OnLogoOpen", appOnLogoOpen, METH_VARARGS, nullptr},
     {"OnLogoUpdate", appOnLogoUpdate, METH_VARARGS, nullptr},
     {"OnLogoRender", appOnLogoNothing, METH_VARARGS, nullptr},

@@ -26,6 +26,7 @@
 #include "client/character/PythonCharacterModule.h"
 #include "client/character/PythonTextTailModule.h"
 #include "client/features/PythonChatModule.h"
+#include "client/features/PythonExchangeModule.h"
 #include "client/features/PythonMessengerModule.h"
 #include "client/features/PythonMiniMapModule.h"
 #include "client/features/PythonQuestModule.h"
@@ -119,7 +120,7 @@ void RegisterScriptModules() {
     // player: the player
     inititem();
     initnonplayer();
-    // exchange: with its manager
+    initexchange();
     initchat();
     inittextTail();
     // net: with its manager

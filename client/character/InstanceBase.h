@@ -24,12 +24,16 @@
 #include "client/character/InstanceNameRules.h"
 #include "engine/base/DynamicPool.h"
 #include "platform/d3d8/D3DX8Math.h"
+#include "platform/os/PackedBlocks.h"
 #include "world/actor/ActorInstance.h"
 
 class CItemData;
 
 class CInstanceBase {
 public:
+    // A crowd's characters, with the actors they hold, lie one after another in memory.
+    OS_PACKED_BLOCK_OPERATORS
+
     enum EDirection : int32_t {
         DIR_NORTH,
         DIR_NORTHEAST,

@@ -9,6 +9,7 @@
 #include "client/base/LocaleService.h"
 #include "client/base/PythonSystem.h"
 #include "client/character/AbstractGuild.h"
+#include "client/character/AbstractGuildMarks.h"
 #include "client/character/InstanceBase.h"
 #include "engine/base/Locale.h"
 #include "engine/base/Log.h"
@@ -171,9 +172,16 @@ void CPythonTextTail::RegisterCharacterTextTail(uint32_t guildId, uint8_t guildR
 
     if (guildId != 0) {
         tail->guildMark = CGraphicMarkInstance::New();
-        // CGuildMarkManager::GetMarkID (guild id): a guild with a mark (not 0xFFFFFFFF) shows
-        // cell id % 1280 of mark image id / 1280 (SetImageFileName, Load, SetIndex); until the
-        // guild marks exist no sheet is loaded and the mark stays empty.
+        // A guild with a mark shows its cell of the mark image that holds it.
+        const IAbstractGuildMarks* marks = IAbstractGuildMarks::InstancePtr();
+        const uint32_t markID = marks ? marks->GetMarkID(guildId) : IAbstractGuildMarks::INVALID_MARK_ID;
+        std::string markFile;
+        if (markID != IAbstractGuildMarks::INVALID_MARK_ID &&
+            marks->GetMarkImageFilename(markID / IAbstractGuildMarks::MARKS_PER_IMAGE, markFile)) {
+            tail->guildMark->SetImageFileName(markFile.c_str());
+            tail->guildMark->Load();
+            tail->guildMark->SetIndex(markID % IAbstractGuildMarks::MARKS_PER_IMAGE);
+        }
         std::string guildName;
         const IAbstractGuild* guilds = IAbstractGuild::InstancePtr();
         if (!guilds || !guilds->GetGuildName(guildId, &guildName)) guildName = "Noname";

@@ -16,6 +16,10 @@ std::string GetVerifiedClientFolder() {
     return g_installationFiles ? g_installationFiles->GetVerifiedClientFolder() : std::string();
 }
 
+const os::HeldFolder* GetHeldProgramFolder() {
+    return g_installationFiles ? g_installationFiles->GetHeldProgramFolder() : nullptr;
+}
+
 os::File OpenInstallationFile(const char* path) {
     if (!path || !g_installationFiles) return os::File();
     return g_installationFiles->OpenInstallationFile(path);

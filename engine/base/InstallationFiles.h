@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/os/File.h"
+#include "platform/os/HeldFolder.h"
 
 class IInstallationFiles {
 public:
@@ -16,6 +17,9 @@ public:
     virtual std::string GetVerifiedClientFolder() const = 0;
     // A readable file for an allowed path; a closed File when it is not allowed or won't open.
     virtual os::File OpenInstallationFile(const char* path) const = 0;
+    // The verified program folder held open, beneath which the client writes the files it
+    // keeps there itself (the guild marks); null when there is none.
+    virtual const os::HeldFolder* GetHeldProgramFolder() const { return nullptr; }
 };
 
 // The installation check registers itself after a successful verification; null withdraws it.
@@ -26,3 +30,4 @@ const IInstallationFiles* GetInstallationFiles();
 bool IsLooseFileAllowed(const char* path);
 std::string GetVerifiedClientFolder();
 os::File OpenInstallationFile(const char* path);
+const os::HeldFolder* GetHeldProgramFolder();

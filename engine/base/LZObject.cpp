@@ -234,6 +234,14 @@ bool CLZO::Compress(const void* source, uint32_t size, void* destination, uint32
     return true;
 }
 
+bool CLZO::DecompressRaw(const void* source, uint32_t size, void* destination, uint32_t& destinationSize) {
+    lzo_uint written = destinationSize;
+    const int result = lzo1x_decompress_safe(static_cast<const uint8_t*>(source), size,
+                                             static_cast<uint8_t*>(destination), &written, nullptr);
+    destinationSize = static_cast<uint32_t>(written);
+    return result == LZO_E_OK;
+}
+
 bool CLZO::Decompress(LZObject& object, const void* block, uint32_t length, const uint8_t* key) {
     return object.DecompressBlock(block, length, key);
 }

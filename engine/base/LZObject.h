@@ -75,6 +75,11 @@ public:
     // least GetMaxCompressedSize(size); out, the bytes written.
     bool Compress(const void* source, uint32_t size, void* destination, uint32_t& destinationSize);
 
+    // A bare LZO1X stream of size bytes, decoded with every read and write checked.
+    // destinationSize: in, the room at destination; out, the bytes written. False (nothing
+    // logged) when the stream is damaged, needs more room or leaves input over.
+    static bool DecompressRaw(const void* source, uint32_t size, void* destination, uint32_t& destinationSize);
+
     // BeginDecompress and Decompress of the object, with the same checks as DecodeLZObjectBlock.
     static bool Decompress(LZObject& object, const void* block, uint32_t length, const uint8_t* key);
 

@@ -28,6 +28,7 @@ public:
     CGraphicMarkInstance& operator=(const CGraphicMarkInstance&) = delete;
 
     void SetImageFileName(const char* fileName);
+    const std::string& GetImageFileName() const { return m_fileName; }
     // Attaches the sheet named by the file name, when the resource manager has it as an image.
     void Load();
     void SetImagePointer(CGraphicImage* image);
@@ -36,6 +37,7 @@ public:
     void Render();
 
     void SetIndex(uint32_t index);
+    uint32_t GetIndex() const { return m_index; }
     void SetScale(float scale);
     void SetDiffuseColor(float r, float g, float b, float a);
     void SetPosition(float x, float y);

@@ -13,6 +13,7 @@
 
 #include "engine/graphics/GraphicBase.h"
 #include "engine/model/GrannyMaterialPalette.h"
+#include "platform/os/PackedBlocks.h"
 
 class CGraphicThing;
 class CGrannyModelInstance;
@@ -21,6 +22,9 @@ class CGraphicVertexBuffer;
 
 class CGrannyLODController : public CGraphicBase {
 public:
+    // A crowd's controllers, and their level lists, lie one after another in memory.
+    OS_PACKED_BLOCK_OPERATORS
+
     // Another controller attached to a bone of this one's current instance.
     struct SAttachingModelData {
         CGrannyLODController* pkLODController = nullptr;
@@ -104,7 +108,8 @@ private:
 
     // Read every frame, together: the levels, the current one and what picks it.
     CGrannyModelInstance* m_pCurrentModelInstance = nullptr;
-    std::vector<CGrannyModelInstance*> m_que;  // the most detailed level last
+    // The most detailed level last.
+    std::vector<CGrannyModelInstance*, os::PackedAllocator<CGrannyModelInstance*>> m_que;
     float m_LODLimit = 0.0f;
     uint32_t m_animationRate = kFullAnimationRate;
     uint8_t m_LODLevel = 0;

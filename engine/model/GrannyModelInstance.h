@@ -15,6 +15,7 @@
 #include "engine/graphics/GraphicCollisionObject.h"
 #include "engine/model/GrannyMaterialPalette.h"
 #include "platform/model/ModelInstance.h"
+#include "platform/os/PackedBlocks.h"
 
 class CGrannyModel;
 class CGrannyMotion;
@@ -30,6 +31,9 @@ public:
 
 class CGrannyModelInstance : public CGraphicCollisionObject {
 public:
+    // A crowd's instances lie one after another in memory (the pool reuses them as they are).
+    OS_PACKED_BLOCK_OPERATORS
+
     // Mesh lists of CGrannyModel::GetMeshNodeList.
     enum EMeshList : int32_t { MESH_RIGID = 0, MESH_DEFORMING = 1 };
 

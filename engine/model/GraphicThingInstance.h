@@ -14,6 +14,7 @@
 #include "engine/base/ReferenceObject.h"
 #include "engine/graphics/GraphicObjectInstance.h"
 #include "engine/model/GrannyMaterialPalette.h"
+#include "platform/os/PackedBlocks.h"
 
 class CGraphicThing;
 class CGrannyLODController;
@@ -163,8 +164,9 @@ protected:
     CGrannyLODController* LivePart(size_t part) const;
     void DeleteParts();
 
-    // The parts and the clocks, read every frame, lie together at the front.
-    std::vector<CGrannyLODController*> m_parts;
+    // The parts and the clocks, read every frame, lie together at the front; the list of parts
+    // sits in a packed block, beside those of the other things made around it.
+    std::vector<CGrannyLODController*, os::PackedAllocator<CGrannyLODController*>> m_parts;
     uint8_t m_deformed = 0;
     float m_lastLocalTime = 0.0f;
     float m_localTime = 0.0f;

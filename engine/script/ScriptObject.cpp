@@ -63,6 +63,10 @@ PyObject* BuildIntArgs(int a) { return Py_IsInitialized() ? Py_BuildValue("(i)",
 
 PyObject* BuildIntArgs(int a, int b) { return Py_IsInitialized() ? Py_BuildValue("(ii)", a, b) : nullptr; }
 
+PyObject* BuildFloatArgs(float a) {
+    return Py_IsInitialized() ? Py_BuildValue("(f)", static_cast<double>(a)) : nullptr;
+}
+
 PyObject* BuildArgs(std::initializer_list<ScriptArgument> arguments) {
     if (!Py_IsInitialized()) return nullptr;
     PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(arguments.size()));

@@ -58,6 +58,7 @@ private:
 ScriptValue BuildEmptyArgs();
 ScriptValue BuildIntArgs(int a);
 ScriptValue BuildIntArgs(int a, int b);
+ScriptValue BuildFloatArgs(float a);
 // One argument of a call into the scripts: an integer, or a text that crosses as a byte string
 // (copied when the tuple is built).
 class ScriptArgument {

@@ -507,3 +507,37 @@ bool DecodeImageFile(const void* data, size_t size, DecodedImage* image, std::st
     }
     return known && DecodeWithDevil(file, header, image, why);
 }
+
+// Written here rather than by DevIL: its TGA writer into memory (1.7.8) calls a function it has
+// not set up yet unless another format was saved into memory before.
+bool EncodeTgaFile(UINT width, UINT height, const BYTE* bgra, std::vector<BYTE>* file, std::string* why) {
+    file->clear();
+    if (!bgra) return Fail(why, "the image has no pixels");
+    if (!CheckSize(width, height, why)) return false;
+    if (width > 0xFFFF || height > 0xFFFF) return Fail(why, "the image is too large");
+    // No id, no colour map, true colour; origin (0, 0), the size, 32 bits a pixel; the
+    // descriptor: eight alpha bits, rows from the top.
+    const BYTE header[18] = {0,
+                             0,
+                             2,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             0,
+                             static_cast<BYTE>(width),
+                             static_cast<BYTE>(width >> 8),
+                             static_cast<BYTE>(height),
+                             static_cast<BYTE>(height >> 8),
+                             32,
+                             0x28};
+    const size_t pixelBytes = static_cast<size_t>(width) * height * 4;
+    file->reserve(sizeof header + pixelBytes);
+    file->insert(file->end(), header, header + sizeof header);
+    file->insert(file->end(), bgra, bgra + pixelBytes);
+    return true;
+}

@@ -1,5 +1,6 @@
 #pragma once
-// Image files held in memory, decoded into 32-bit pixels for the D3DX texture loader.
+// Image files held in memory, decoded into 32-bit pixels for the D3DX texture loader, and
+// the TGA files the client writes itself.
 // The kind is told by the content: BMP ("BM"), JPEG (FF D8 FF), PNG (its signature), DDS
 // ("DDS "), and otherwise TGA when its header is sound. Headers are checked (sizes, depths,
 // lengths against the buffer) before any decoder runs; BMP, JPEG, TGA and PNG are then decoded
@@ -24,3 +25,8 @@ struct DecodedImage {
 
 // False with the reason in *why (one short line) when the bytes are not an image read here.
 bool DecodeImageFile(const void* data, size_t size, DecodedImage* image, std::string* why);
+
+// An uncompressed 32-bit TGA file (eight alpha bits, origin at the upper left) of width x height
+// pixels given as bytes in the order blue, green, red, alpha, top row first. False with the
+// reason in *why (and no bytes) when the size is refused as above.
+bool EncodeTgaFile(UINT width, UINT height, const BYTE* bgra, std::vector<BYTE>* file, std::string* why);

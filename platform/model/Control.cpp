@@ -78,7 +78,7 @@ ControlState& ControlInSlot(uint32_t slot) { return Table().Slot(slot); }
 void ReleaseControl(uint32_t slot) {
     ControlState& state = Table().Slot(slot);
     if (state.instance) {
-        std::vector<uint32_t>& slots = state.instance->controlSlots;
+        auto& slots = state.instance->controlSlots;
         slots.erase(std::remove(slots.begin(), slots.end(), slot), slots.end());
     }
     Table().Release(slot);

@@ -167,7 +167,8 @@ int32_t GetLocalPoseBoneCount(const LocalPose& pose) { return static_cast<int32_
 ModelInstancePtr InstantiateModel(const Model& model) {
     ModelInstancePtr instance(new ModelInstance);
     instance->model = &model;
-    // Made with the instance, the list of its controls lies next to it in memory.
+    // Made with the instance, the list of its controls lies next to it in memory (both in packed
+    // blocks).
     instance->controlSlots.reserve(kReservedControls);
     return instance;
 }
@@ -223,7 +224,7 @@ void SampleModelAnimationsAccelerated(const ModelInstance& instance, int32_t bon
 
 void FreeCompletedModelControls(ModelInstance& instance) {
     // Freeing a control takes its slot out of the list, and the next one moves into its place.
-    std::vector<uint32_t>& slots = instance.controlSlots;
+    auto& slots = instance.controlSlots;
     for (size_t i = 0; i < slots.size();) {
         const size_t count = slots.size();
         const ControlState& control = runtime::ControlInSlot(slots[i]);

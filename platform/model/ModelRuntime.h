@@ -3,32 +3,19 @@
 // Not for callers: they use platform/model/ModelInstance.h.
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <vector>
 
 #include "platform/model/ModelInstance.h"
+#include "platform/os/PackedBlocks.h"
 
 namespace gr {
 
-// Storage on cache-line boundaries: a bone's 64-byte matrix then fills one line, not two.
-template <typename T>
-struct CacheLineAllocator {
-    using value_type = T;
-    static constexpr std::align_val_t kAlignment{64};
-    CacheLineAllocator() = default;
-    template <typename U>
-    CacheLineAllocator(const CacheLineAllocator<U>& /*other*/) noexcept {}
-    T* allocate(size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), kAlignment)); }
-    void deallocate(T* pointer, size_t /*count*/) noexcept { ::operator delete(pointer, kAlignment); }
-    template <typename U>
-    bool operator==(const CacheLineAllocator<U>& /*other*/) const noexcept {
-        return true;
-    }
-};
-
+// Instances, poses and their lists sit in packed blocks: a crowd's lie one after another, and
+// the packed blocks start on cache lines, so a bone's 64-byte matrix fills one line, not two.
 struct WorldPose {
-    std::vector<D3DXMATRIX, CacheLineAllocator<D3DXMATRIX>> world;
-    std::vector<D3DXMATRIX, CacheLineAllocator<D3DXMATRIX>> composite;
+    OS_PACKED_BLOCK_OPERATORS
+    std::vector<D3DXMATRIX, os::PackedAllocator<D3DXMATRIX>> world;
+    std::vector<D3DXMATRIX, os::PackedAllocator<D3DXMATRIX>> composite;
 };
 
 // Sampling sums weighted transforms here before normalising them.
@@ -37,9 +24,10 @@ struct LocalPose {
 };
 
 struct ModelInstance {
+    OS_PACKED_BLOCK_OPERATORS
     const Model* model = nullptr;
     float clock = 0.0f;
-    std::vector<uint32_t> controlSlots;  // in the order they were played
+    std::vector<uint32_t, os::PackedAllocator<uint32_t>> controlSlots;  // in the order they were played
 };
 
 struct MeshDeformer {

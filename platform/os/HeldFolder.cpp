@@ -7,15 +7,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 namespace os {
 
 namespace {
 
+// New files (O_CREAT) get 0644 less the umask.
 int OpenAt(int at, const char* name, int flags) {
     int descriptor;
     do {
-        descriptor = openat(at, name, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        descriptor = openat(at, name, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
     } while (descriptor < 0 && errno == EINTR);
     return descriptor;
 }
@@ -161,6 +163,54 @@ ListResult HeldFolder::List(std::vector<HeldFolderEntry>& entries) const {
     std::sort(entries.begin(), entries.end(),
               [](const HeldFolderEntry& a, const HeldFolderEntry& b) { return a.name < b.name; });
     return result;
+}
+
+bool HeldFolder::MakeFolder(const std::string& relative) const {
+    std::string last;
+    const int parent = WalkToParent(m_descriptor, relative, last);
+    if (parent < 0) return false;
+    bool made = mkdirat(parent, last.c_str(), 0755) == 0;
+    int error = errno;
+    if (!made && error == EEXIST) {
+        struct stat status;
+        made = fstatat(parent, last.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+        error = made ? 0 : ENOTDIR;
+    }
+    close(parent);
+    errno = error;
+    return made;
+}
+
+bool HeldFolder::WriteFile(const std::string& relative, const void* bytes, size_t count) const {
+    std::string last;
+    const int parent = WalkToParent(m_descriptor, relative, last);
+    if (parent < 0) return false;
+    std::string temporary;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+        temporary = "." + last + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
+        descriptor = OpenAt(parent, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL);
+        if (descriptor < 0 && errno != EEXIST) break;
+    }
+    if (descriptor < 0) {
+        const int error = errno;
+        close(parent);
+        errno = error;
+        return false;
+    }
+    File file(descriptor);
+    bool written = file.Write(bytes, count);
+    struct stat previous;
+    if (written && fstatat(parent, last.c_str(), &previous, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(previous.st_mode))
+        written = fchmod(file.Descriptor(), previous.st_mode & 07777) == 0;
+    written = written && fsync(file.Descriptor()) == 0;
+    file.Close();
+    written = written && renameat(parent, temporary.c_str(), parent, last.c_str()) == 0;
+    const int error = errno;
+    if (!written) unlinkat(parent, temporary.c_str(), 0);
+    close(parent);
+    errno = error;
+    return written;
 }
 
 }  // namespace os

@@ -59,6 +59,16 @@ public:
     // listed as a link, never followed).
     ListResult List(std::vector<HeldFolderEntry>& entries) const;
 
+    // Makes a folder (mode 0755 less the umask) at a relative path as for OpenBeneath; true
+    // when it was made or a folder, not a link, of that name is already there.
+    bool MakeFolder(const std::string& relative) const;
+    // Replaces the file at a relative path (as for OpenBeneath; its folder must exist) with the
+    // bytes: they go to a new file beside it, are flushed to the disk, and that file is renamed
+    // over the name (a link there is replaced, never followed). The old file's permission bits
+    // are kept; a new file gets 0644 less the umask. False, with the old file untouched and no
+    // temporary file left, when any step fails.
+    bool WriteFile(const std::string& relative, const void* bytes, size_t count) const;
+
 private:
     int m_descriptor = -1;
 };

@@ -58,11 +58,13 @@ TEST(VerifierStateTest, AGoodInstallationPasses) {
     ASSERT_TRUE(installation.Sign());
     VerifierState state(GetTestManifestKey().publicKeyBlob);
     EXPECT_EQ(state.GetVerifiedClientFolder(), "");
+    EXPECT_EQ(state.GetHeldProgramFolder(), nullptr);
     std::string error = "stale";
     ASSERT_TRUE(state.VerifyClientFolder(installation.Path(), error)) << error;
     EXPECT_EQ(error, "");
     EXPECT_TRUE(state.IsVerified());
     EXPECT_EQ(state.GetVerifiedClientFolder(), installation.Path());
+    EXPECT_EQ(state.GetHeldProgramFolder(), &state.GetHeldClientFolder());
     // The folder as given, with separators and dots that only spell it differently.
     ASSERT_TRUE(state.VerifyClientFolder(installation.Path() + "//./", error)) << error;
     EXPECT_EQ(state.GetVerifiedClientFolder(), installation.Path());

@@ -14,6 +14,7 @@
 #include "engine/graphics/BaseCollisionInstance.h"
 #include "engine/model/GraphicThingInstance.h"
 #include "platform/d3d8/D3DX8Math.h"
+#include "platform/os/PackedBlocks.h"
 #include "world/actor/ActorConstants.h"
 #include "world/actor/FlyTarget.h"
 #include "world/actor/MotionEvent.h"
@@ -37,6 +38,9 @@ public:
 
 class CActorInstance : public IActorInstance, public IFlyTargetableObject {
 public:
+    // Actors made on their own (mounts) lie one after another in memory, as a crowd's parts do.
+    OS_PACKED_BLOCK_OPERATORS
+
     static constexpr uint32_t ID = 0x29A76C24;
 
     enum EType : uint32_t {
@@ -140,8 +144,11 @@ public:
         bool attached = false;  // the record names a bone
         uint32_t modelIndex = 0;
         uint32_t boneIndex = 0;
-        std::vector<SMovingSphere> spheres;
+        std::vector<SMovingSphere, os::PackedAllocator<SMovingSphere>> spheres;
     };
+    // Placed every frame: the groups and their spheres sit in packed blocks, beside the other
+    // actors' and the model instances' made around them.
+    using TCollisionSphereGroups = std::vector<SCollisionSphereGroup, os::PackedAllocator<SCollisionSphereGroup>>;
 
     // The running attack motion event.
     struct SAttackEventArea {
@@ -549,8 +556,8 @@ private:
     bool dead = false;
     bool fainted = false;
     bool alphaFadeActive = false;
-    std::vector<SCollisionSphereGroup> bodySpheres;
-    std::vector<SCollisionSphereGroup> defendingSpheres;
+    TCollisionSphereGroups bodySpheres;
+    TCollisionSphereGroups defendingSpheres;
     std::deque<SQueuedMotion> queuedMotions;
     CFlyTarget savedFlyTarget;
     std::deque<CFlyTarget> flyTargetQueue;

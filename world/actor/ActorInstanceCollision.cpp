@@ -50,7 +50,7 @@ void CActorInstance::__AddCollisionSphereGroup(uint32_t part, const NRaceData::S
     if (attaching.attachingDataType != NRaceData::ATTACHING_DATA_TYPE_COLLISION_DATA || !attaching.collisionData)
         return;
     const NRaceData::SCollisionData& data = *attaching.collisionData;
-    std::vector<SCollisionSphereGroup>* list = nullptr;
+    TCollisionSphereGroups* list = nullptr;
     if (data.collisionType == kBodyCollision)
         list = &bodySpheres;
     else if (data.collisionType == kDefendingCollision)
@@ -194,8 +194,8 @@ bool CActorInstance::IsBlockedByActor(CActorInstance& other) {
 
     // Standing or striking, actors meet with the spheres they are hit on; moving, with their bodies.
     const bool defending = __IsAttacking() || IsWaiting();
-    const std::vector<SCollisionSphereGroup>& mine = defending ? defendingSpheres : bodySpheres;
-    const std::vector<SCollisionSphereGroup>& theirs = defending ? other.defendingSpheres : other.bodySpheres;
+    const TCollisionSphereGroups& mine = defending ? defendingSpheres : bodySpheres;
+    const TCollisionSphereGroups& theirs = defending ? other.defendingSpheres : other.bodySpheres;
     for (const SCollisionSphereGroup& group : mine) {
         for (const SMovingSphere& sphere : group.spheres) {
             for (const SCollisionSphereGroup& otherGroup : theirs) {
@@ -218,8 +218,8 @@ bool CActorInstance::TestActorCollision(CActorInstance& other) {
     if (GetSquaredDistance(other.worldPosition, blending) > kActorTestRangeSq) return false;
 
     const bool defending = __IsAttacking() || IsWaiting();
-    const std::vector<SCollisionSphereGroup>& mine = defending ? defendingSpheres : bodySpheres;
-    const std::vector<SCollisionSphereGroup>& theirs = defending ? other.defendingSpheres : other.bodySpheres;
+    const TCollisionSphereGroups& mine = defending ? defendingSpheres : bodySpheres;
+    const TCollisionSphereGroups& theirs = defending ? other.defendingSpheres : other.bodySpheres;
     D3DXVECTOR3 offset;
     physics.GetLastPosition(&offset);
     for (const SCollisionSphereGroup& group : mine) {

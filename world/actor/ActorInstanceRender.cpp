@@ -58,7 +58,7 @@ D3DXVECTOR3 DirectionOf(float rotation) {
     return direction;
 }
 
-void RenderSphereCircles(const std::vector<CActorInstance::SCollisionSphereGroup>& groups) {
+void RenderSphereCircles(const CActorInstance::TCollisionSphereGroups& groups) {
     for (const CActorInstance::SCollisionSphereGroup& group : groups)
         for (const SMovingSphere& sphere : group.spheres)
             CScreen::RenderCircle3d(sphere.position.x, sphere.position.y, sphere.position.z, sphere.radius,

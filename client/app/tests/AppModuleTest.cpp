@@ -115,9 +115,28 @@ TEST_F(AppModuleTest, ConstantsAreRegisteredWithTheirValues) {
     for (const Case& c : cases) EXPECT_EQ(Eval(std::string("(") + c.names + ")"), c.values) << c.names;
 }
 
-TEST_F(AppModuleTest, MethodsWithoutTheirSubsystemAreNotRegistered) {
-    EXPECT_EQ(Eval("len([n for n in dir(app) if callable(getattr(app, n))])"), "110");
-    EXPECT_EQ(Eval("[n for n in ('SetGuildMarkPath',) if hasattr(app, n)]"), "[]");
+TEST_F(AppModuleTest, EveryMethodIsRegistered) {
+    EXPECT_EQ(Eval("len([n for n in dir(app) if callable(getattr(app, n))])"), "111");
+}
+
+TEST_F(AppModuleTest, GuildMarkPathIsTheNameUpToItsTgaEnding) {
+    const std::string longName(300, 'x');
+    const struct {
+        std::string name;
+        std::string prefix;
+    } cases[] = {{"10.tga", "10"},
+                 {"abc", "abc"},
+                 {"a.tga.tga", "a"},
+                 {".tga", ""},
+                 {longName, longName.substr(0, 255)},
+                 {longName + ".tga", longName.substr(0, 255)}};
+    ASSERT_NE(CGuildMarkManager::InstancePtr(), nullptr);
+    for (const auto& c : cases) {
+        EXPECT_EQ(Eval("app.SetGuildMarkPath('" + c.name + "')"), "None");
+        EXPECT_EQ(CGuildMarkManager::Instance().GetMarkPathPrefix(), c.prefix) << c.name;
+    }
+    EXPECT_EQ(Eval("app.SetGuildMarkPath(3)"), "None");
+    EXPECT_EQ(CGuildMarkManager::Instance().GetMarkPathPrefix(), longName.substr(0, 255));
 }
 
 TEST_F(AppModuleTest, AngleMethods) {

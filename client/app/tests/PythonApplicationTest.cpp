@@ -48,6 +48,8 @@ TEST_F(PythonApplicationTest, MakesItsManagersAndTheEventCameraAndTakesThemAlong
     EXPECT_EQ(CCullingManager::InstancePtr(), &CPythonGraphic::Instance().GetCullingManager());
     EXPECT_NE(CPythonSystem::InstancePtr(), nullptr);
     EXPECT_NE(CPythonResource::InstancePtr(), nullptr);
+    EXPECT_NE(CPythonExchange::InstancePtr(), nullptr);
+    EXPECT_NE(CPythonEventManager::InstancePtr(), nullptr);
     EXPECT_EQ(CResourceManager::InstancePtr(), &CPythonResource::Instance().GetResourceManager());
     CCameraManager::Instance().SetCurrentCamera(App::kEventCamera);
     EXPECT_NE(CCameraManager::Instance().GetCurrentCamera(), nullptr);
@@ -66,6 +68,7 @@ TEST_F(PythonApplicationTest, MakesItsManagersAndTheEventCameraAndTakesThemAlong
     EXPECT_EQ(CPythonGraphic::InstancePtr(), nullptr);
     EXPECT_EQ(CPythonSystem::InstancePtr(), nullptr);
     EXPECT_EQ(CPythonResource::InstancePtr(), nullptr);
+    EXPECT_EQ(CPythonEventManager::InstancePtr(), nullptr);
     EXPECT_EQ(CResourceManager::InstancePtr(), nullptr);
 }
 

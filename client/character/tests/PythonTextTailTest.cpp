@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/character/AbstractGuildMarks.h"
 #include "client/character/tests/TextTailTestSupport.h"
 #include "engine/graphics/Screen.h"
 #include "engine/model/GraphicThingInstance.h"
@@ -316,6 +317,27 @@ TEST_F(PythonTextTailTest, GuildAndAiMarkerLinesOfTheLabel) {
     ASSERT_NE(label->aiFlagText, nullptr);
     EXPECT_EQ(label->aiFlagText->GetValue(), "*");
     EXPECT_FALSE(label->isPlayer);
+}
+
+TEST_F(PythonTextTailTest, TheGuildMarkIsTheCellOfItsMarkImage) {
+    struct Marks : IAbstractGuildMarks {
+        uint32_t GetMarkID(uint32_t guildID) const override { return guildID == 3 ? 1285 : INVALID_MARK_ID; }
+        bool GetMarkImageFilename(uint32_t imageIndex, std::string& fileName) const override {
+            fileName = "mark/10_" + std::to_string(imageIndex) + ".tga";
+            return true;
+        }
+    } marks;
+    for (uint32_t guild : {3u, 4u}) {
+        SInstanceCreateInfo info = Info(kMonsterRace);
+        info.vid = guild;
+        info.guildId = guild;
+        MakeFound(info);
+        const STextTail* label = m_tails->FindCharacterTextTail(guild);
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(label->guildMark, nullptr);
+        EXPECT_EQ(label->guildMark->GetImageFileName(), guild == 3 ? "mark/10_1.tga" : "") << guild;
+        EXPECT_EQ(label->guildMark->GetIndex(), guild == 3 ? 5u : 0u) << guild;
+    }
 }
 
 }  // namespace

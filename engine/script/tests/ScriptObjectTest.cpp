@@ -74,7 +74,11 @@ TEST_F(ScriptObjectTest, ArgumentTuples) {
     PyObject* empty = BuildEmptyArgs();
     PyObject* one = BuildIntArgs(-3);
     PyObject* two = BuildIntArgs(4, 5);
+    PyObject* real = BuildFloatArgs(0.25f);
     EXPECT_EQ(PyTuple_Size(empty), 0);
+    ASSERT_TRUE(PyFloat_Check(PyTuple_GetItem(real, 0)));
+    EXPECT_EQ(PyFloat_AsDouble(PyTuple_GetItem(real, 0)), 0.25);
+    Py_DECREF(real);
     EXPECT_EQ(PyInt_AsLong(PyTuple_GetItem(one, 0)), -3);
     EXPECT_EQ(PyInt_AsLong(PyTuple_GetItem(two, 1)), 5);
     Py_DECREF(empty);

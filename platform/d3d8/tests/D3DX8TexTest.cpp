@@ -11,6 +11,7 @@
 
 #include "platform/d3d8/D3DX8Tex.h"
 #include "platform/d3d8/DXTDecoder.h"
+#include "platform/d3d8/ImageFile.h"
 #include "platform/d3d8/PixelCodec.h"
 #include "platform/d3d8/RecordingDevice.h"
 #include "tests/support/ErrorStreamCapture.h"
@@ -456,6 +457,34 @@ TEST_F(D3DX8TexTest, DamagedFilesAreRefusedWithOneLine) {
         EXPECT_EQ(errors.Text(), std::string("D3DXCreateTextureFromFileInMemoryEx: ") + c.reason + "\n") << c.name;
     }
     EXPECT_EQ(device->LiveResourceCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageFileTest, WrittenTgaFilesReadBackPixelForPixel) {
+    // Rows differ from each other, and alpha runs from 0 to 255, so a flipped or opaque read shows.
+    constexpr UINT kWidth = 5, kHeight = 3;
+    std::vector<BYTE> bgra;
+    for (UINT i = 0; i < kWidth * kHeight; ++i)
+        bgra.insert(bgra.end(), {static_cast<BYTE>(i), static_cast<BYTE>(i * 7), static_cast<BYTE>(200 - i),
+                                 static_cast<BYTE>(i * 18)});
+    std::vector<BYTE> file;
+    std::string why;
+    ASSERT_TRUE(EncodeTgaFile(kWidth, kHeight, bgra.data(), &file, &why)) << why;
+    DecodedImage image;
+    ASSERT_TRUE(DecodeImageFile(file.data(), file.size(), &image, &why)) << why;
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
+    for (UINT i = 0; i < kWidth * kHeight; ++i) {
+        const DWORD expected = (DWORD{bgra[i * 4 + 3]} << 24) | (DWORD{bgra[i * 4 + 2]} << 16) |
+                               (DWORD{bgra[i * 4 + 1]} << 8) | bgra[i * 4];
+        EXPECT_EQ(image.pixels[i], expected) << i;
+    }
+    EXPECT_FALSE(EncodeTgaFile(0, 4, bgra.data(), &file, &why));
+    EXPECT_TRUE(file.empty());
+    EXPECT_FALSE(EncodeTgaFile(kWidth, kHeight, nullptr, &file, &why));
 }
 
 }  // namespace

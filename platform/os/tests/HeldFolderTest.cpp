@@ -178,4 +178,41 @@ TEST(HeldFolderTest, DuplicatesAndPartialReadsOfFiles) {
     EXPECT_FALSE(copy.IsOpen());
 }
 
+TEST(HeldFolderTest, MakesFoldersAndReplacesFilesWithoutFollowingLinks) {
+    testsupport::TempFolder folder;
+    testsupport::TempFolder outside;
+    folder.Write("old/a.txt", "old", 0600);
+    outside.Write("target.txt", "outside");
+    fs::create_directory_symlink(outside.Path(), folder / "away");
+    fs::create_symlink(outside / "target.txt", folder / "old/link.txt");
+
+    os::HeldFolder root;
+    ASSERT_TRUE(root.Open(folder.Path()));
+    EXPECT_TRUE(root.MakeFolder("new"));
+    EXPECT_TRUE(fs::is_directory(folder / "new"));
+    EXPECT_TRUE(root.MakeFolder("new")) << "an existing folder will do";
+    EXPECT_FALSE(root.MakeFolder("away")) << "a link is no folder";
+    EXPECT_FALSE(root.MakeFolder("old/a.txt"));
+    EXPECT_FALSE(root.MakeFolder("away/inner"));
+    EXPECT_FALSE(fs::exists(outside / "inner"));
+
+    EXPECT_TRUE(root.WriteFile("new/b.txt", "bee", 3));
+    EXPECT_EQ(folder.Read("new/b.txt"), "bee");
+    EXPECT_TRUE(root.WriteFile("old/a.txt", "replaced", 8));
+    EXPECT_EQ(folder.Read("old/a.txt"), "replaced");
+    EXPECT_EQ(fs::status(folder / "old/a.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    // A link at the name is replaced by the file; the link's target stays as it was.
+    EXPECT_TRUE(root.WriteFile("old/link.txt", "file", 4));
+    EXPECT_FALSE(fs::is_symlink(folder / "old/link.txt"));
+    EXPECT_EQ(outside.Read("target.txt"), "outside");
+    // Never through a linked folder, nor into a missing one; no temporary file is left behind.
+    EXPECT_FALSE(root.WriteFile("away/target.txt", "x", 1));
+    EXPECT_FALSE(root.WriteFile("missing/x.txt", "x", 1));
+    EXPECT_EQ(outside.Read("target.txt"), "outside");
+    size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(folder / "old")) entries += entry.path().filename() != "";
+    EXPECT_EQ(entries, 2u);
+}
+
 }  // namespace

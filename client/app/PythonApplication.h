@@ -24,6 +24,7 @@
 #include "client/features/PythonMessenger.h"
 #include "client/features/PythonMiniMap.h"
 #include "client/features/PythonQuest.h"
+#include "client/features/PythonWhisper.h"
 #include "client/player/PythonItem.h"
 #include "client/player/PythonNonPlayer.h"
 #include "client/player/PythonPlayer.h"
@@ -295,7 +296,7 @@ private:
     CPythonResource m_pythonResource;  // holds the resource manager
     CPythonQuest m_pythonQuest;
     CPythonMessenger m_pythonMessenger;
-    // The whisper renewal (CPythonWhisper) goes here.
+    CPythonWhisper m_pythonWhisper;
     CPythonSash m_pythonSash;
     // The safe box (CPythonSafeBox) goes here.
     CPythonGuild m_pythonGuild;

@@ -30,6 +30,7 @@
 #include "client/features/PythonMessengerModule.h"
 #include "client/features/PythonMiniMapModule.h"
 #include "client/features/PythonQuestModule.h"
+#include "client/features/PythonWhisperModule.h"
 #include "client/features/RenderTargetModule.h"
 #include "client/player/PythonItemModule.h"
 #include "client/player/PythonNonPlayerModule.h"
@@ -150,7 +151,9 @@ void RegisterScriptModules() {
     initmessenger();
     initsash();
     initchangelook();
-    // safebox, whisper, guild: each with its manager
+    // safebox: its manager
+    initwhisper();
+    // guild: its manager
     initServerStateChecker();
     initrenderTarget();
 }

@@ -17,4 +17,8 @@ public:
     virtual bool SendQuickSlotAddPacket(uint8_t slot, uint8_t type, uint8_t position) = 0;
     virtual bool SendQuickSlotDelPacket(uint8_t slot) = 0;
     virtual bool SendQuickSlotSwapPacket(uint8_t slot, uint8_t targetSlot) = 0;
+    // The player's target (0: none).
+    virtual bool SendTargetPacket(uint32_t vid) = 0;
+    // A whisper to a character by name; the whisper renewal markers go this way.
+    virtual bool SendWhisperPacket(const char* name, const char* text) = 0;
 };

@@ -507,6 +507,7 @@ public:
     bool FindTargetsInRange(float range, std::vector<CInstanceBase*>* targets);
     void GetRandomFlyPosition(CInstanceBase& other, D3DXVECTOR3* position);
     void SetFlyTarget(CInstanceBase& other);
+    void SetFlyTarget(const D3DXVECTOR3& pixelPosition);
     void AddFlyTarget(const D3DXVECTOR3& pixelPosition);
     void AddFlyTargetInstance(CInstanceBase& other);
     void ClearFlyTarget() { m_actor.ClearFlyTarget(); }

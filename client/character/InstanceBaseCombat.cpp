@@ -142,6 +142,10 @@ void CInstanceBase::GetRandomFlyPosition(CInstanceBase& other, D3DXVECTOR3* posi
 
 void CInstanceBase::SetFlyTarget(CInstanceBase& other) { m_actor.SetFlyTarget(CFlyTarget(&other.m_actor)); }
 
+void CInstanceBase::SetFlyTarget(const D3DXVECTOR3& pixelPosition) {
+    m_actor.SetFlyTarget(CFlyTarget(D3DXVECTOR3(pixelPosition.x, -pixelPosition.y, pixelPosition.z)));
+}
+
 void CInstanceBase::AddFlyTarget(const D3DXVECTOR3& pixelPosition) {
     // The actor aims at world positions.
     m_actor.AddFlyTarget(CFlyTarget(D3DXVECTOR3(pixelPosition.x, -pixelPosition.y, pixelPosition.z)));

@@ -1,4 +1,5 @@
 // The party list and the selected target.
+#include "client/base/GameSenders.h"
 #include "client/character/InstanceBase.h"
 #include "client/character/PythonCharacterManager.h"
 #include "client/player/PythonPlayer.h"
@@ -152,8 +153,7 @@ void CPythonPlayer::SetTarget(uint32_t vid, bool force) {
     const auto clear = [&] {
         m_targetVid = 0;
         main->GetGraphicThingInstanceRef().ClearFlyTarget();
-        // CPythonNetworkStream::SendTargetPacket (0): the target request goes once the game
-        // connection comes.
+        if (IGameSenders* senders = IGameSenders::InstancePtr()) senders->SendTargetPacket(0);
     };
 
     // The same target again only holds it a little longer (the main character's own VID lets go).
@@ -183,8 +183,7 @@ void CPythonPlayer::SetTarget(uint32_t vid, bool force) {
     main->SetFlyTarget(*target);
     // CPythonPlayerEventHandler::GetBowFlyEventHandler: the main actor's bow fly handler is
     // pointed at (main, target) once the event handler comes.
-    // CPythonNetworkStream::SendTargetPacket (vid): the target request goes once the game
-    // connection comes.
+    if (IGameSenders* senders = IGameSenders::InstancePtr()) senders->SendTargetPacket(vid);
 }
 
 void CPythonPlayer::NotifyCharacterUpdate(uint32_t vid) {

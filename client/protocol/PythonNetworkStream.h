@@ -181,11 +181,15 @@ public:
     static const std::string& GetFieldMusicFileName();
     static float GetFieldMusicVolume();
 
-    // CPythonNetworkStream::ExitApplication, ExitGame, LogOutGame: the chat commands "/quit",
-    // "/phase_select" and "/logout" (CPythonNetworkStream::SendChatPacket, type 0) go here.
+    // The chat commands that leave: "/quit", "/phase_select" and "/logout" as talk; the server
+    // answers them.
+    void ExitApplication() { SendChatPacket("/quit", 0); }
+    void ExitGame() { SendChatPacket("/phase_select", 0); }
+    void LogOutGame() { SendChatPacket("/logout", 0); }
+    // Stars out the locale's listed words in the length bytes of text, in place.
+    void FilterInsult(char* text, uint32_t length) { m_insultChecker.FilterInsult(text, length); }
     // CPythonNetworkStream::__DownloadSymbol: the guild symbol download (CGuildMarkDownloader)
-    // goes here. CPythonNetworkStream::FilterInsult: the chat insult filter (over
-    // m_insultChecker) goes here.
+    // goes here.
 
     // A command line from the server: first offered to the scripts, then carried out here.
     void ServerCommand(const char* command);
@@ -268,6 +272,70 @@ public:
     bool SendQuickSlotDelPacket(uint8_t slot) override;
     bool SendQuickSlotSwapPacket(uint8_t slot, uint8_t targetSlot) override;
 
+    // Senders of fighting, skills, targets and projectiles. Only the attack and the group
+    // match are guarded. Positions are local; they leave global, truncated.
+    bool SendAttackPacket(uint8_t type, uint32_t targetVID);
+    bool SendUseSkillPacket(uint32_t skillIndex, uint32_t targetVID);
+    bool SendTargetPacket(uint32_t vid) override;
+    bool SendFlyTargetingPacket(uint32_t targetVID, const D3DXVECTOR3& position);
+    bool SendAddFlyTargetingPacket(uint32_t targetVID, const D3DXVECTOR3& position);
+    bool SendShootPacket(uint8_t type);
+    bool Group_Match(uint8_t first, uint8_t second);
+    void SendChestDropInfo(uint16_t cell);
+    // The grade whose motion a skill plays at a level: 0 up to 17, 1 to 30, 2 to 39, then 3.
+    static int GetSkillMotionGrade(uint32_t level);
+    // The skill group as packet 0x70 sets it, without a packet; the character window at once.
+    void SetSkillGroupFake(uint32_t group);
+
+    // --- Chat, whisper and messenger (PythonNetworkStreamPhaseGameChat.cpp) ---
+    static constexpr size_t kChatTextMaxLength = 1024;
+    static constexpr size_t kWhisperTextMaxLength = 512;
+    static constexpr size_t kMessengerNameMaxLength = 24;
+    static constexpr size_t kEmoticonMaxCount = 128;
+    // An empty text or one of 512 characters or more is dropped (true). "/" alone sends the last
+    // command again.
+    bool SendChatPacket(const char* text, uint8_t type);
+    // A text of more than 254 characters is dropped (true).
+    bool SendWhisperPacket(const char* name, const char* text) override;
+    // Refused (false, logged) when the packet would not fit its size field or the send buffer.
+    bool SendMobileMessagePacket(const char* name, const char* text);
+    bool SendMessengerAddByVIDPacket(uint32_t vid);
+    bool SendMessengerAddByNamePacket(const char* name);
+    bool SendMessengerRemovePacket(const char* key, const char* name);
+    const std::string& GetLastChatCommand() const { return m_lastChatCommand; }
+    // Talk equal to a registered text plays its emoticon (by position) instead of a line.
+    void RegisterEmoticonString(const char* text);
+    bool __FindEmoticon(const char* text, uint32_t& index) const;
+    void EnableChatInsultFilter(bool enable) { m_isChatInsultFilter = enable; }
+    bool IsChatInsultFilter() const { return m_isChatInsultFilter; }
+    void SetEmpireLanguageMode(int mode) { m_empireLanguageMode = mode; }
+
+    // --- Guild and party (PythonNetworkStreamPhaseGameGuild.cpp) ---
+    bool SendGuildAddMemberPacket(uint32_t vid);
+    bool SendGuildRemoveMemberPacket(uint32_t pid);
+    bool SendGuildChangeGradeNamePacket(uint8_t grade, const char* name);
+    bool SendGuildChangeGradeAuthorityPacket(uint8_t grade, uint8_t authority);
+    bool SendGuildOfferPacket(uint32_t experience);
+    bool SendGuildPostCommentPacket(const char* text);
+    bool SendGuildDeleteCommentPacket(uint32_t commentID);
+    // At most one request a second (os::GetMilliseconds); the first always goes. The id is only
+    // logged.
+    bool SendGuildRefreshCommentsPacket(uint32_t highestCommentID);
+    bool SendGuildChangeMemberGradePacket(uint32_t pid, uint8_t grade);
+    bool SendGuildUseSkillPacket(uint32_t skill, uint32_t vid);
+    bool SendGuildChangeMemberGeneralPacket(uint32_t pid, uint8_t flag);
+    bool SendGuildInviteAnswerPacket(uint32_t guildID, uint8_t answer);
+    bool SendGuildChargeGSPPacket(uint32_t amount);
+    bool SendGuildDepositMoneyPacket(uint32_t amount);
+    bool SendGuildWithdrawMoneyPacket(uint32_t amount);
+    bool SendAnswerMakeGuildPacket(const char* name);
+    bool SendPartyInvitePacket(uint32_t vid);
+    bool SendPartyInviteAnswerPacket(uint32_t leaderVID, uint8_t answer);
+    bool SendPartyRemovePacket(uint32_t pid);
+    bool SendPartySetStatePacket(uint32_t pid, uint8_t state, uint8_t flag);
+    bool SendPartyUseSkillPacket(uint8_t skill, uint32_t vid);
+    bool SendPartyParameterPacket(uint8_t mode);
+
 protected:
     // Handlers: each reads its packet from the copy it is given and answers whether it could.
     bool RecvPhasePacket(CPacketReader& packet);
@@ -337,6 +405,40 @@ protected:
     bool RecvQuickSlotMovePacket(CPacketReader& packet);
     bool RecvCompassPacket(CPacketReader& packet);
     bool RecvHitCountPacket(CPacketReader& packet);
+    // Combat, skills, affects and targets.
+    bool RecvSkillLevel(CPacketReader& packet);
+    bool RecvSkillLevelNew(CPacketReader& packet);
+    bool RecvChangeSkillGroupPacket(CPacketReader& packet);
+    bool RecvTargetPacket(CPacketReader& packet);
+    bool RecvTargetDropInfoPacket(CPacketReader& packet);
+    bool RecvDamageInfoPacket(CPacketReader& packet);
+    bool RecvAffectAddPacket(CPacketReader& packet);
+    bool RecvAffectRemovePacket(CPacketReader& packet);
+    bool RecvPVPPacket(CPacketReader& packet);
+    bool RecvDuelStartPacket(CPacketReader& packet);
+    bool RecvFlyTargetingPacket(CPacketReader& packet);
+    bool RecvAddFlyTargetingPacket(CPacketReader& packet);
+    bool RecvShootPacket(CPacketReader& packet);
+    bool RecvSkillMotionPacket(CPacketReader& packet);
+    bool RecvSpecialEffect(CPacketReader& packet);
+    bool RecvSpecialEffectFile(CPacketReader& packet);
+    bool RecvRepeatMotionPacket(CPacketReader& packet);
+    bool RecvChestDropInfoPacket(CPacketReader& packet);
+    bool RecvDamageTopPacket(CPacketReader& packet);
+    // Chat, whisper and messenger.
+    bool RecvChatPacket(CPacketReader& packet);
+    bool RecvWhisperPacket(CPacketReader& packet);
+    bool RecvMessengerPacket(CPacketReader& packet);
+    // Guild and party.
+    bool RecvGuild(CPacketReader& packet);
+    bool RecvRequestMakeGuild(CPacketReader& packet);
+    bool RecvPartyInvite(CPacketReader& packet);
+    bool RecvPartyAdd(CPacketReader& packet);
+    bool RecvPartyUpdate(CPacketReader& packet);
+    bool RecvPartyRemove(CPacketReader& packet);
+    bool RecvPartyLink(CPacketReader& packet);
+    bool RecvPartyUnlink(CPacketReader& packet);
+    bool RecvPartyParameter(CPacketReader& packet);
 
     // The main character's VID as the Loading phase learnt it (the actor records' main actor).
     void SetMainActorVID(uint32_t vid) {
@@ -383,6 +485,8 @@ private:
     bool RunEmotionCommand(const char* command, const std::vector<std::string>& tokens);
     // The character of the VID on screen, null when there is none.
     static CInstanceBase* FindInstance(uint32_t vid);
+    // The main character on screen, null when there is none.
+    static CInstanceBase* FindMainInstance();
 
     // The server's records of the characters; the stream makes and owns it.
     CReferencePointer<CNetworkActorManager> m_networkActorManager;
@@ -452,9 +556,35 @@ private:
     // Queues the packet with its sequence byte, or writes the line and answers false.
     bool __SendOrLog(const CPacketWriter& packet, const char* error);
 
+    // Fly targets: a known target's actor, else the ground point under (x, y) raised a little.
+    bool __ReadFlyTargeting(CPacketReader& packet, uint32_t& shooterVID, uint32_t& targetVID, D3DXVECTOR3& point);
+    bool __SendFlyTargeting(uint8_t header, uint32_t targetVID, const D3DXVECTOR3& position);
+    // The guild packet's sub-headers with a list or a record of their own.
+    bool __RecvGuildMemberList(CPacketReader& packet);
+    bool __RecvGuildGrades(CPacketReader& packet);
+    bool __RecvGuildInfo(CPacketReader& packet);
+    bool __RecvGuildComments(CPacketReader& packet);
+    bool __RecvGuildWar(CPacketReader& packet);
+    void __RemoveGuildMember(uint32_t pid);
+    // The chat text's message part: after the first ':' and the byte that follows, inside the
+    // text; the whole text without a ':'.
+    static size_t __ChatMessageOffset(const std::string& text);
+    void __RecvChatFromCharacter(uint8_t type, uint32_t vid, std::string& text);
+
     std::array<bool, REFRESH_NUM> m_refreshFlags{};
     uint32_t m_nextRefreshTime = 0;
     bool m_isRefreshTimeSet = false;
     // A player or NPC waiting for its additional information.
     SNetworkActorRecord m_pendingActor;
+    // The character the last whole target packet named, by VID: it may leave before the damage
+    // packets that compare with it.
+    uint32_t m_targetVID = 0;
+
+    std::string m_chatText;  // the chat packet's text being handled
+    std::string m_lastChatCommand;
+    std::vector<std::string> m_emoticons;
+    bool m_isChatInsultFilter = false;
+    int m_empireLanguageMode = 0;
+    bool m_isGuildCommentRefreshSent = false;
+    uint32_t m_guildCommentRefreshTime = 0;
 };

@@ -121,6 +121,40 @@ const std::array<CPythonNetworkStream::GameHandler, 256>& CPythonNetworkStream::
         handlers[0x1F] = &S::RecvItemOwnership;
         handlers[0x6E] = &S::RecvCompassPacket;
         handlers[0xE0] = &S::RecvHitCountPacket;
+        // Combat, skills, affects and targets.
+        handlers[0x28] = &S::RecvDuelStartPacket;
+        handlers[0x29] = &S::RecvPVPPacket;
+        handlers[0x3A] = &S::RecvTargetDropInfoPacket;
+        handlers[0x3F] = &S::RecvTargetPacket;
+        handlers[0x45] = &S::RecvFlyTargetingPacket;
+        handlers[0x46] = &S::RecvShootPacket;
+        handlers[0x47] = &S::RecvAddFlyTargetingPacket;
+        handlers[0x48] = &S::RecvSkillLevel;
+        handlers[0x4C] = &S::RecvSkillLevelNew;
+        handlers[0x70] = &S::RecvChangeSkillGroupPacket;
+        handlers[0x72] = &S::RecvSpecialEffect;
+        handlers[0x7E] = &S::RecvAffectAddPacket;
+        handlers[0x7F] = &S::RecvAffectRemovePacket;
+        handlers[0x86] = &S::RecvRepeatMotionPacket;
+        handlers[0x87] = &S::RecvDamageInfoPacket;
+        handlers[0x93] = &S::RecvSkillMotionPacket;
+        handlers[0xD0] = &S::RecvSpecialEffectFile;
+        handlers[0xDB] = &S::RecvChestDropInfoPacket;
+        handlers[0xF6] = &S::RecvDamageTopPacket;
+        // Chat, whisper and messenger.
+        handlers[0x04] = &S::RecvChatPacket;
+        handlers[0x22] = &S::RecvWhisperPacket;
+        handlers[0x4A] = &S::RecvMessengerPacket;
+        // Guild and party.
+        handlers[0x4B] = &S::RecvGuild;
+        handlers[0x4D] = &S::RecvPartyInvite;
+        handlers[0x4E] = &S::RecvPartyAdd;
+        handlers[0x4F] = &S::RecvPartyUpdate;
+        handlers[0x50] = &S::RecvPartyRemove;
+        handlers[0x52] = &S::RecvRequestMakeGuild;
+        handlers[0x53] = &S::RecvPartyParameter;
+        handlers[0x5B] = &S::RecvPartyLink;
+        handlers[0x5C] = &S::RecvPartyUnlink;
         return handlers;
     }();
     return table;
@@ -205,6 +239,7 @@ void CPythonNetworkStream::__LeaveGamePhase() {
     CInstanceBase::ClearPVPKeys();
     m_networkActorManager->Destroy();
     m_isComboFlag = false;
+    m_targetVID = 0;
     if (IAbstractCharacterManager* characters = IAbstractCharacterManager::InstancePtr()) characters->Destroy();
     if (CPythonItem* items = CPythonItem::InstancePtr()) items->Destroy();
 }
@@ -217,9 +252,13 @@ bool CPythonNetworkStream::__SendOrLog(const CPacketWriter& packet, const char* 
     return false;
 }
 
-bool CPythonNetworkStream::__CanActMainInstance() {
+CInstanceBase* CPythonNetworkStream::FindMainInstance() {
     CPythonCharacterManager* characters = CPythonCharacterManager::InstancePtr();
-    CInstanceBase* main = characters ? characters->GetMainInstancePtr() : nullptr;
+    return characters ? characters->GetMainInstancePtr() : nullptr;
+}
+
+bool CPythonNetworkStream::__CanActMainInstance() {
+    CInstanceBase* main = FindMainInstance();
     return main && main->CanAct();
 }
 

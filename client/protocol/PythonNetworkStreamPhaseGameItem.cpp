@@ -46,11 +46,6 @@ bool ReadAttributes(CPacketReader& packet, TPlayerItemAttribute (&attributes)[AT
     return true;
 }
 
-CInstanceBase* MainInstance() {
-    CPythonCharacterManager* characters = CPythonCharacterManager::InstancePtr();
-    return characters ? characters->GetMainInstancePtr() : nullptr;
-}
-
 }  // namespace
 
 // --- Points ---
@@ -66,7 +61,7 @@ bool CPythonNetworkStream::RecvPointChange(CPacketReader& packet) {
     }
     if (CPythonCharacterManager* characters = CPythonCharacterManager::InstancePtr())
         characters->ShowPointEffect(type, vid);
-    CInstanceBase* main = MainInstance();
+    CInstanceBase* main = FindMainInstance();
     if (!main || main->GetVirtualID() != vid) return true;
     CPythonPlayer* player = CPythonPlayer::InstancePtr();
     if (player) player->SetStatus(type, value);
@@ -249,7 +244,7 @@ bool CPythonNetworkStream::__CanChangeEquipment(bool touchesEquipment) {
     // CPythonShop::IsOpen: while a shop is open (and the request touches the equipment) the game
     // window hears "BINARY_AppendNotifyMessage"("CANNOT_EQUIP_SHOP") and nothing is sent; this
     // comes with the shops.
-    CInstanceBase* main = MainInstance();
+    CInstanceBase* main = FindMainInstance();
     return !(main && main->IsAttacking());
 }
 

@@ -109,6 +109,13 @@ SBatch MakeBatch() {
             batch.Append(item.Zeros(21));
         }
         if (i % 60 == 0) batch.Append({0x2C});
+        // Damage numbers and talk of the players around.
+        if (i % 2 == 0) batch.Append(Bytes(0x87).U32(vid()).U8(1).I32(120 + i));
+        if (i % 6 == 0) {
+            Bytes chat(0x04);
+            chat.U16(0).U8(0).U32(vid()).U8(1).Text("Pc : where is the blacksmith?", 29);
+            batch.Append(chat.StateSize());
+        }
     }
     return batch;
 }

@@ -1,9 +1,9 @@
 // The Game dispatcher with its managers headless: the code-made scene of characters (recording
-// device), the main player, and the game stream in the Game phase with main character VID 1,
-// fed through the stream's feed as if the socket had delivered the bytes. Input: one byte, the
-// frames run after each chunk (1 + bits 0-1) and the milliseconds between them (16 x bits 2-7);
-// then chunks of one length byte and that many bytes. The scene and the player are made once;
-// each input leaves the Game phase at its end, which empties the scene again.
+// device), the main player, the text tails, the guild, messenger and whisper lists, and the game stream in the Game
+// phase with main character VID 1, fed through the stream's feed as if the socket had delivered the bytes. Input: one
+// byte, the frames run after each chunk (1 + bits 0-1) and the milliseconds between them (16 x bits 2-7); then chunks
+// of one length byte and that many bytes. The scene and the player are made once; each input leaves the Game phase at
+// its end, which empties the scene again.
 //
 // Every 0x41 byte of the input becomes 0x40 (a header the table lacks): the server change would
 // open a connection to whatever address the input names.
@@ -13,7 +13,12 @@
 #include <memory>
 #include <vector>
 
+#include "client/character/InstanceBase.h"
+#include "client/character/PythonTextTail.h"
 #include "client/character/tests/CharacterWorld.h"
+#include "client/features/PythonGuild.h"
+#include "client/features/PythonMessenger.h"
+#include "client/features/PythonWhisper.h"
 #include "client/player/PythonPlayer.h"
 #include "client/protocol/PythonNetworkStream.h"
 #include "client/protocol/fuzz/Chunks.h"
@@ -35,6 +40,7 @@ public:
 struct SScene {
     charactertest::CCharacterWorld world;
     CPythonPlayer player;
+    CPythonTextTail textTails;
 };
 std::unique_ptr<SScene> g_scene;
 
@@ -48,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!g_scene) {
         g_scene = std::make_unique<SScene>();
         if (!g_scene->world.IsReady()) std::abort();
+        // The characters' pair tables are made on first use; made now, they outlive the scene
+        // that clears them at exit.
+        CInstanceBase::FindPVPKey(0, 0);
         std::atexit(DestroyScene);
     }
     g_scene->player.Clear();
@@ -58,6 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint8_t& byte : input)
         if (byte == 0x41) byte = 0x40;
 
+    // The guild, the messenger and the whisper lists start empty for every input.
+    CPythonGuild guild;
+    CPythonMessenger messenger;
+    CPythonWhisper whisper;
     FuzzStream stream;
     ForEachChunk(input.data(), input.size(), 0, [&](const uint8_t* bytes, size_t count) {
         stream.FeedReceived(bytes, count);

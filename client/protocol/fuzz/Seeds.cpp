@@ -75,14 +75,76 @@ void WriteGameSeeds(testsupport::SeedCorpora& seeds) {
         bool isVariable;
     };
     constexpr SHeader kHeaders[] = {
-        {0x01, 43, false}, {0x02, 5, false},    {0x03, 24, false}, {0x05, 3, true},   {0x0D, 5, false},
-        {0x0E, 5, false},  {0x10, 1021, false}, {0x11, 17, false}, {0x12, 7, false},  {0x13, 50, false},
-        {0x14, 50, false}, {0x15, 59, false},   {0x16, 16, false}, {0x19, 46, false}, {0x1A, 37, false},
-        {0x1B, 5, false},  {0x1C, 4, false},    {0x1D, 2, false},  {0x1E, 3, false},  {0x1F, 30, false},
-        {0x24, 11, false}, {0x2B, 6, false},    {0x2C, 1, false},  {0x3D, 18, false}, {0x3E, 9, false},
-        {0x6E, 4, true},   {0x6F, 6, false},    {0x75, 46, false}, {0x78, 91, false}, {0x88, 65, false},
-        {0x98, 7, true},   {0x99, 7, true},     {0xE0, 9, false},  {0xFA, 4, false},  {0xFB, 261, false},
-        {0xFC, 1, false},  {0xFD, 2, false},    {0xFF, 13, false},
+        {0x01, 43, false},
+        {0x02, 5, false},
+        {0x03, 24, false},
+        {0x05, 3, true},
+        {0x0D, 5, false},
+        {0x0E, 5, false},
+        {0x10, 1021, false},
+        {0x11, 17, false},
+        {0x12, 7, false},
+        {0x13, 50, false},
+        {0x14, 50, false},
+        {0x15, 59, false},
+        {0x16, 16, false},
+        {0x19, 46, false},
+        {0x1A, 37, false},
+        {0x1B, 5, false},
+        {0x1C, 4, false},
+        {0x1D, 2, false},
+        {0x1E, 3, false},
+        {0x1F, 30, false},
+        {0x24, 11, false},
+        {0x2B, 6, false},
+        {0x2C, 1, false},
+        {0x3D, 18, false},
+        {0x3E, 9, false},
+        {0x6E, 4, true},
+        {0x6F, 6, false},
+        {0x75, 46, false},
+        {0x78, 91, false},
+        {0x88, 65, false},
+        {0x98, 7, true},
+        {0x99, 7, true},
+        {0xE0, 9, false},
+        {0xFA, 4, false},
+        {0xFB, 261, false},
+        {0xFC, 1, false},
+        {0xFD, 2, false},
+        {0xFF, 13, false},
+        // Fighting, chat, messenger, guild and party.
+        {0x04, 9, true},
+        {0x22, 29, true},
+        {0x28, 3, true},
+        {0x29, 10, false},
+        {0x3A, 14, false},
+        {0x3F, 14, false},
+        {0x45, 17, false},
+        {0x46, 10, false},
+        {0x47, 17, false},
+        {0x48, 256, false},
+        {0x4A, 4, true},
+        {0x4B, 4, true},
+        {0x4C, 1531, false},
+        {0x4D, 5, false},
+        {0x4E, 30, false},
+        {0x4F, 21, false},
+        {0x50, 5, false},
+        {0x52, 1, false},
+        {0x53, 2, false},
+        {0x5B, 9, false},
+        {0x5C, 9, false},
+        {0x70, 2, false},
+        {0x72, 6, false},
+        {0x7E, 22, false},
+        {0x7F, 6, false},
+        {0x86, 10, false},
+        {0x87, 10, false},
+        {0x93, 13, false},
+        {0xD0, 133, false},
+        {0xDB, 7, true},
+        {0xF6, 3, true},
     };
     for (const SHeader& h : kHeaders) {
         char name[16];
@@ -118,6 +180,64 @@ void WriteGameSeeds(testsupport::SeedCorpora& seeds) {
     SeedBytes compass = Le32(Le32(SeedBytes{0x6E, 12, 0, 1}, 300), 400);
     seeds.Add("GamePhase", "compass_and_short_compass",
               Game(0x02, {compass, {0x6E, 4, 0, 1}, {0x6E, 9, 0, 2, 1, 2, 3, 4, 5}}));
+    // The main character and a player who talks, whispers and is named in the lists.
+    SeedBytes rival = main;
+    rival[1] = 2;
+    SeedBytes rivalInfo = info;
+    rivalInfo[1] = 2;
+    const auto variable = [](uint8_t header, std::string_view payload) {
+        SeedBytes bytes(3 + payload.size(), 0);
+        bytes[0] = header;
+        bytes[1] = static_cast<uint8_t>(bytes.size());
+        bytes[2] = static_cast<uint8_t>(bytes.size() >> 8);
+        for (size_t i = 0; i < payload.size(); ++i) bytes[3 + i] = static_cast<uint8_t>(payload[i]);
+        return bytes;
+    };
+    seeds.Add(
+        "GamePhase", "chat",
+        Game(0x05, {main, info, rival, rivalInfo, variable(0x04, "\x00\x02\x00\x00\x00\x01H : hi"sv),
+                    variable(0x04, "\x06\x02\x00\x00\x00\x01H :"sv), variable(0x04, "\x02\x00\x00\x00\x00\x00tip"sv),
+                    variable(0x22,
+                             "\x00"
+                             "Ana\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0|?whisper_renewal>|"sv),
+                    variable(0x4A,
+                             "\x03\x03\x03"
+                             "Ana\x00\x02"
+                             "Bo"sv),
+                    variable(0x4A,
+                             "\x07\x01\x03"
+                             "Ana"sv)}));
+    seeds.Add(
+        "GamePhase", "guild",
+        Game(0x05, {main,
+                    info,
+                    variable(0x4B,
+                             "\x02\x0A\0\0\0\x01\0\x01\x1E\0\0\0\0\x01"
+                             "Hero\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+                             "\x0B\0\0\0\x02\0\x01\x1E\0\0\0\0\0"sv),
+                    variable(0x4B,
+                             "\x03\x01\x01"
+                             "Leader\0\0\0\x0F"sv),
+                    variable(0x4B, "\x05\x0A\0\0\0"sv),
+                    variable(0x4B, "\x0F\x01\0\0\0\x09\0\0\0\0\x06"sv),
+                    variable(0x4B, "\x11\x01\0\0\0\x09\0\0\0"sv),
+                    {0x4E, 5, 0, 0, 0, 'A', 'n', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                    {0x5C, 5, 0, 0, 0, 1, 0, 0, 0}}));
+    seeds.Add("GamePhase", "fighting",
+              Game(0x05, {main,
+                          info,
+                          rival,
+                          rivalInfo,
+                          {0x3F, 2, 0, 0, 0, 50, 1, 0, 0, 0, 2, 0, 0, 0},
+                          {0x87, 2, 0, 0, 0, 1, 30, 0, 0, 0},
+                          {0x29, 2, 0, 0, 0, 1, 0, 0, 0, 3},
+                          {0x28, 7, 0, 2, 0, 0, 0},
+                          {0x47, 2, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0},
+                          {0x72, 1, 2, 0, 0, 0},
+                          {0x72, 30, 2, 0, 0, 0},
+                          variable(0xF6, ("Ana\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x01\x02"
+                                          "Bo\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+                                          "\x09\0\0\0\x01"sv))}));
     SeedBytes burst;
     for (int i = 0; i < 1200; ++i) burst.insert(burst.end(), {0xE0, static_cast<uint8_t>(i), 0, 0, 0, 1, 0, 0, 0});
     seeds.Add("GamePhase", "burst", Game(0x00, {burst}));

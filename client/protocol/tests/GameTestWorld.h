@@ -4,6 +4,8 @@
 // game stream entered into Game with main character VID 1.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "client/character/AbstractNonPlayer.h"
@@ -67,6 +69,34 @@ protected:
     CPythonPlayer m_player;
     testsupport::ScriptHost m_host{{initnettest}};
     GameStream m_stream{16384, 4096};
+};
+
+// The same with the stream connected to a loopback server that receives its requests.
+class GameSenderWorldTest : public GameWorldTest {
+protected:
+    void SetUp() override {
+        GameWorldTest::SetUp();
+        ASSERT_TRUE(ConnectToServer(m_stream, m_server));
+    }
+    // Every byte the calls queued, as the server receives them.
+    PacketBytes Sent(const std::function<void()>& calls) {
+        calls();
+        return m_server.ReadAll(5);
+    }
+    // A request and the bytes it queues.
+    struct SRequestCase {
+        const char* name;
+        std::function<void()> call;
+        PacketBytes bytes;
+    };
+    void ExpectRequests(std::initializer_list<SRequestCase> cases) {
+        for (const SRequestCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(Sent(c.call), c.bytes);
+        }
+    }
+
+    testsupport::GameServerDriver m_server{[this] { m_stream.Process(); }};
 };
 
 }  // namespace protocoltest

@@ -18,7 +18,6 @@
 namespace {
 
 using namespace protocoltest;
-using testsupport::GameServerDriver;
 
 PacketBytes PointChange(uint32_t vid, uint8_t type, int32_t amount, int32_t value) {
     return Bytes(0x11).Zeros(3).U32(vid).U8(type).I32(amount).I32(value);
@@ -105,20 +104,7 @@ TEST_F(ItemPacketTest, QuickSlotsAndCompass) {
     EXPECT_TRUE(m_player.IsDestinationCompassOn());
 }
 
-class GameSenderTest : public GameWorldTest {
-protected:
-    void SetUp() override {
-        GameWorldTest::SetUp();
-        ASSERT_TRUE(ConnectToServer(m_stream, m_server));
-    }
-    // Every byte the calls queued, as the server receives them.
-    PacketBytes Sent(const std::function<void()>& calls) {
-        calls();
-        return m_server.ReadAll(5);
-    }
-
-    GameServerDriver m_server{[this] { m_stream.Process(); }};
-};
+class GameSenderTest : public GameSenderWorldTest {};
 
 TEST_F(GameSenderTest, AGuardedRequestWithoutAMainCharacterIsDroppedAsSent) {
     bool result = false;

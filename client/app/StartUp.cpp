@@ -26,6 +26,7 @@
 #include "client/character/PythonCharacterModule.h"
 #include "client/character/PythonTextTailModule.h"
 #include "client/features/PythonChatModule.h"
+#include "client/features/PythonEventModule.h"
 #include "client/features/PythonExchangeModule.h"
 #include "client/features/PythonMessengerModule.h"
 #include "client/features/PythonMiniMapModule.h"
@@ -125,7 +126,7 @@ void RegisterScriptModules() {
     // net: with its manager
     initminiMap();
     initprofiler();
-    // event: the event scripts
+    initevent();
     SEffectModuleHooks effectHooks;
     // effect.CreateEffect places its effect at the character the chr module selected.
     effectHooks.selectedCharacterPosition = [](D3DXVECTOR3& position) {

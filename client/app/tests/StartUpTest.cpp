@@ -84,7 +84,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 constexpr char kRecordingScript[] =
     "import pack, dbg, ime, app, systemSetting\n"
     "missing = []\n"
-    "for name in ('grp', 'grpImage', 'wndMgr', 'app', 'chr', 'net', 'fly', 'eventMgr', 'quest', 'messenger',\n"
+    "for name in ('grp', 'grpImage', 'wndMgr', 'app', 'chr', 'net', 'fly', 'event', 'eventMgr', 'quest', 'messenger',\n"
     "             'exchange', 'renderTarget', 'chat', 'miniMap'):\n"
     "    try:\n"
     "        __import__(name)\n"

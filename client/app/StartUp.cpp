@@ -28,6 +28,7 @@
 #include "client/features/PythonChatModule.h"
 #include "client/features/PythonEventModule.h"
 #include "client/features/PythonExchangeModule.h"
+#include "client/features/PythonGuildModule.h"
 #include "client/features/PythonMessengerModule.h"
 #include "client/features/PythonMiniMapModule.h"
 #include "client/features/PythonQuestModule.h"
@@ -151,7 +152,8 @@ void RegisterScriptModules() {
     initmessenger();
     initsash();
     initchangelook();
-    // safebox, whisper, guild: each with its manager
+    // safebox, whisper: each with its manager
+    initguild();
     initServerStateChecker();
     initrenderTarget();
 }

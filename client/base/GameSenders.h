@@ -17,4 +17,7 @@ public:
     virtual bool SendQuickSlotAddPacket(uint8_t slot, uint8_t type, uint8_t position) = 0;
     virtual bool SendQuickSlotDelPacket(uint8_t slot) = 0;
     virtual bool SendQuickSlotSwapPacket(uint8_t slot, uint8_t targetSlot) = 0;
+    // The quest dialogs' answer to a question and the click on a quest button.
+    virtual bool SendScriptAnswerPacket(uint8_t answer) = 0;
+    virtual bool SendScriptButtonPacket(uint32_t buttonID) = 0;
 };

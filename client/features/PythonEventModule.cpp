@@ -5,6 +5,7 @@
 
 #include <Python.h>
 
+#include "client/base/GameSenders.h"
 #include "client/features/PythonEventManager.h"
 #include "engine/base/Log.h"
 #include "engine/script/PythonArguments.h"
@@ -115,6 +116,15 @@ PyObject* eventSetLeftTimeString(PyObject*, PyObject* args) {
     return ReturnNone();
 }
 
+// The click goes to the server; no event set is involved.
+PyObject* eventQuestButtonClick(PyObject*, PyObject* args) {
+    int buttonID = 0;
+    if (!TupleGetInt(args, 0, buttonID)) return SilentBadArgument();
+    if (IGameSenders* senders = IGameSenders::InstancePtr())
+        senders->SendScriptButtonPacket(static_cast<uint32_t>(buttonID));
+    return ReturnNone();
+}
+
 PyObject* eventDestroy(PyObject*, PyObject*) {
     if (CPythonEventManager* events = Events()) events->Destroy();
     return ReturnNone();
@@ -145,8 +155,7 @@ PyMethodDef g_methods[] = {
     {"SetEventHandler", eventSetEventHandler, METH_VARARGS, nullptr},
     {"SetInterfaceWindow", eventSetInterfaceWindow, METH_VARARGS, nullptr},
     {"SetLeftTimeString", eventSetLeftTimeString, METH_VARARGS, nullptr},
-    // QuestButtonClick: CPythonNetworkStream::SendScriptButtonPacket, the quest button click, is
-    // not built yet.
+    {"QuestButtonClick", eventQuestButtonClick, METH_VARARGS, nullptr},
     {"Destroy", eventDestroy, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };

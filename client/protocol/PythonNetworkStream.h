@@ -267,6 +267,9 @@ public:
     bool SendQuickSlotAddPacket(uint8_t slot, uint8_t type, uint8_t position) override;
     bool SendQuickSlotDelPacket(uint8_t slot) override;
     bool SendQuickSlotSwapPacket(uint8_t slot, uint8_t targetSlot) override;
+    // PythonNetworkStreamPhaseGameQuest.cpp
+    bool SendScriptAnswerPacket(uint8_t answer) override;
+    bool SendScriptButtonPacket(uint32_t buttonID) override;
 
 protected:
     // Handlers: each reads its packet from the copy it is given and answers whether it could.

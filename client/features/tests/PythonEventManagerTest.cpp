@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/base/FrontEndGlobals.h"
+#include "client/base/GameSenders.h"
 #include "client/features/PythonEventManager.h"
 #include "client/features/PythonEventModule.h"
 #include "client/features/PythonMiniMap.h"
@@ -523,6 +524,44 @@ TEST_F(EventManagerTest, HandlersMayClearOrRegisterSetsWhileCalled) {
 }
 
 }  // namespace
+
+// The game connection's requests, recorded.
+class RecordingSenders : public IGameSenders {
+public:
+    bool SendItemUsePacket(TItemCellPos) override { return Record("item use"); }
+    bool SendQuickSlotAddPacket(uint8_t, uint8_t, uint8_t) override { return Record("quick slot"); }
+    bool SendQuickSlotDelPacket(uint8_t) override { return Record("quick slot"); }
+    bool SendQuickSlotSwapPacket(uint8_t, uint8_t) override { return Record("quick slot"); }
+    bool SendScriptAnswerPacket(uint8_t answer) override { return Record("answer " + std::to_string(answer)); }
+    bool SendScriptButtonPacket(uint32_t id) override { return Record("button " + std::to_string(id)); }
+
+    std::vector<std::string> sent;
+
+private:
+    bool Record(const std::string& request) {
+        sent.push_back(request);
+        return true;
+    }
+};
+
+TEST_F(EventManagerTest, AnswersAndQuestButtonClicksGoToTheServer) {
+    ASSERT_TRUE(m_host.Run("import event\n"));
+    const int index = Register("Which?");
+    {
+        RecordingSenders senders;
+        m_events.SelectAnswer(index, 2);
+        m_events.SelectAnswer(index, 258);  // the answer is one byte
+        m_events.SelectAnswer(index + 1, 1);
+        m_events.SelectAnswer(-1, 1);
+        EXPECT_EQ(testsupport::EvalOutcome("(event.SelectAnswer(0, 4), event.QuestButtonClick(70000))"),
+                  "(None, None)");
+        EXPECT_EQ(testsupport::EvalOutcome("(event.QuestButtonClick(), event.QuestButtonClick('7'))"), "(None, None)");
+        EXPECT_EQ(senders.sent, (std::vector<std::string>{"answer 2", "answer 2", "answer 4", "button 70000"}));
+    }
+    // Without a game connection nothing is sent and nothing fails.
+    m_events.SelectAnswer(index, 1);
+    EXPECT_EQ(testsupport::EvalOutcome("event.QuestButtonClick(1)"), "None");
+}
 
 TEST_F(EventManagerTest, TheEventModuleDrivesTheSetsFromScripts) {
     ASSERT_TRUE(m_host.Run("import event\n"));

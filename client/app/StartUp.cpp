@@ -26,7 +26,9 @@
 #include "client/character/PythonCharacterModule.h"
 #include "client/character/PythonTextTailModule.h"
 #include "client/features/PythonChatModule.h"
+#include "client/features/PythonEventModule.h"
 #include "client/features/PythonExchangeModule.h"
+#include "client/features/PythonGuildModule.h"
 #include "client/features/PythonMessengerModule.h"
 #include "client/features/PythonMiniMapModule.h"
 #include "client/features/PythonQuestModule.h"
@@ -126,7 +128,7 @@ void RegisterScriptModules() {
     // net: with its manager
     initminiMap();
     initprofiler();
-    // event: the event scripts
+    initevent();
     SEffectModuleHooks effectHooks;
     // effect.CreateEffect places its effect at the character the chr module selected.
     effectHooks.selectedCharacterPosition = [](D3DXVECTOR3& position) {
@@ -153,7 +155,7 @@ void RegisterScriptModules() {
     initchangelook();
     // safebox: its manager
     initwhisper();
-    // guild: its manager
+    initguild();
     initServerStateChecker();
     initrenderTarget();
 }

@@ -73,12 +73,16 @@ void ReloadDefaultFonts() {
     Replace(values.italicFont, TakeFont(values.italicFontFileName));
 }
 
-void ForgetDefaultFont() { FrontEnd().defaultFont = nullptr; }
+void ForgetDefaultFont() {
+    SFrontEnd& values = FrontEnd();
+    values.defaultFont = nullptr;
+    values.italicFont = nullptr;
+}
 
 void ReleaseDefaultFont() {
     SFrontEnd& values = FrontEnd();
-    if (values.defaultFont) values.defaultFont->Release();
-    values.defaultFont = nullptr;
+    Replace(values.defaultFont, nullptr);
+    Replace(values.italicFont, nullptr);
 }
 
 void SetGuildSymbolPath(const char* name) {

@@ -20,9 +20,9 @@ CGraphicText* GetDefaultFontResource();
 // Fetches the default and italic fonts by name through the resource manager, takes a
 // reference on each and releases the ones held before. Clears the changed flag.
 void ReloadDefaultFonts();
-// Holds no default font any more without releasing it (the application's start).
+// Holds no default font (nor its italic) any more without releasing it (the application's start).
 void ForgetDefaultFont();
-// Releases the reference on the held default font (the application's end).
+// Releases the references on the held default font and its italic (the application's end).
 void ReleaseDefaultFont();
 
 // The folder becomes "mark/" + name + "/" ("mark/10/" at start).

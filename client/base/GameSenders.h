@@ -21,4 +21,7 @@ public:
     virtual bool SendTargetPacket(uint32_t vid) = 0;
     // A whisper to a character by name; the whisper renewal markers go this way.
     virtual bool SendWhisperPacket(const char* name, const char* text) = 0;
+    // The quest dialogs' answer to a question and the click on a quest button.
+    virtual bool SendScriptAnswerPacket(uint8_t answer) = 0;
+    virtual bool SendScriptButtonPacket(uint32_t buttonID) = 0;
 };

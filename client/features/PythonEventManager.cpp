@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "client/base/FrontEndGlobals.h"
+#include "client/base/GameSenders.h"
 #include "client/features/PythonMiniMap.h"
 #include "client/player/PythonNonPlayer.h"
 #include "engine/base/Locale.h"
@@ -402,9 +403,8 @@ void CPythonEventManager::EndEventProcess(int index) {
 
 void CPythonEventManager::SelectAnswer(int index, int answer) {
     if (index < 0 || static_cast<size_t>(index) >= m_eventSets.size()) return;
-    // CPythonNetworkStream::SendScriptAnswerPacket (answer): the answer goes to the server once
-    // the game phase's script packets exist.
-    (void)answer;
+    if (IGameSenders* senders = IGameSenders::InstancePtr())
+        senders->SendScriptAnswerPacket(static_cast<uint8_t>(answer));
 }
 
 int CPythonEventManager::GetLineCount(int index) const {

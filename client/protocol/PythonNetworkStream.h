@@ -271,6 +271,9 @@ public:
     bool SendQuickSlotAddPacket(uint8_t slot, uint8_t type, uint8_t position) override;
     bool SendQuickSlotDelPacket(uint8_t slot) override;
     bool SendQuickSlotSwapPacket(uint8_t slot, uint8_t targetSlot) override;
+    // PythonNetworkStreamPhaseGameQuest.cpp
+    bool SendScriptAnswerPacket(uint8_t answer) override;
+    bool SendScriptButtonPacket(uint32_t buttonID) override;
 
     // Senders of fighting, skills, targets and projectiles. Only the attack and the group
     // match are guarded. Positions are local; they leave global, truncated.

@@ -84,8 +84,8 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 constexpr char kRecordingScript[] =
     "import pack, dbg, ime, app, systemSetting\n"
     "missing = []\n"
-    "for name in ('grp', 'grpImage', 'wndMgr', 'app', 'chr', 'net', 'fly', 'eventMgr', 'quest', 'messenger',\n"
-    "             'whisper', 'exchange', 'renderTarget', 'chat', 'miniMap'):\n"
+    "for name in ('grp', 'grpImage', 'wndMgr', 'app', 'chr', 'net', 'fly', 'event', 'eventMgr', 'quest',\n"
+    "             'messenger', 'whisper', 'exchange', 'renderTarget', 'chat', 'miniMap', 'guild'):\n"
     "    try:\n"
     "        __import__(name)\n"
     "    except ImportError:\n"

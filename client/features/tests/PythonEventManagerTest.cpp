@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "client/base/FrontEndGlobals.h"
+#include "client/base/GameSenders.h"
 #include "client/features/PythonEventManager.h"
+#include "client/features/PythonEventModule.h"
 #include "client/features/PythonMiniMap.h"
 #include "client/player/PythonNonPlayer.h"
 #include "engine/base/LZObject.h"
@@ -25,6 +27,7 @@
 #include "tests/support/FakeApplication.h"
 #include "tests/support/GraphicDeviceFixture.h"
 #include "tests/support/PackedFiles.h"
+#include "tests/support/RecordingGameSenders.h"
 #include "tests/support/ScriptHost.h"
 #include "tools/tables/MobProtoWriter.h"
 #include "world/actor/ItemManager.h"
@@ -167,7 +170,7 @@ protected:
     RecordingApplication m_application;
     CItemManager m_items;
     uint32_t m_now = 100000;  // the system clock, milliseconds
-    testsupport::ScriptHost m_host{initeventtest};
+    testsupport::ScriptHost m_host{initeventtest, initevent};
     CPythonEventManager m_events;
 };
 
@@ -522,3 +525,71 @@ TEST_F(EventManagerTest, HandlersMayClearOrRegisterSetsWhileCalled) {
 }
 
 }  // namespace
+
+TEST_F(EventManagerTest, AnswersAndQuestButtonClicksGoToTheServer) {
+    ASSERT_TRUE(m_host.Run("import event\n"));
+    const int index = Register("Which?");
+    {
+        testsupport::RecordingGameSenders senders;
+        m_events.SelectAnswer(index, 2);
+        m_events.SelectAnswer(index, 258);  // the answer is one byte
+        m_events.SelectAnswer(index + 1, 1);
+        m_events.SelectAnswer(-1, 1);
+        EXPECT_EQ(testsupport::EvalOutcome("(event.SelectAnswer(0, 4), event.QuestButtonClick(70000))"),
+                  "(None, None)");
+        EXPECT_EQ(testsupport::EvalOutcome("(event.QuestButtonClick(), event.QuestButtonClick('7'))"), "(None, None)");
+        EXPECT_EQ(senders.sent, (std::vector<std::string>{"answer 2", "answer 2", "answer 4", "button 70000"}));
+    }
+    // Without a game connection nothing is sent and nothing fails.
+    m_events.SelectAnswer(index, 1);
+    EXPECT_EQ(testsupport::EvalOutcome("event.QuestButtonClick(1)"), "None");
+}
+
+TEST_F(EventManagerTest, TheEventModuleDrivesTheSetsFromScripts) {
+    ASSERT_TRUE(m_host.Run("import event\n"));
+    struct Case {
+        const char* expression;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"(event.BOX_VISIBLE_LINE_COUNT, event.BUTTON_TYPE_NEXT, event.BUTTON_TYPE_DONE, event.BUTTON_TYPE_CANCEL)",
+         "(5, 0, 1, 2)"},
+        {"(event.RegisterEventSetFromString('Hi[ENTER]there'), event.RegisterEventSetFromString(''))", "(0, -1)"},
+        {"event.RegisterEventSet('script/none.txt')", "-1"},
+        {"(event.SetEventHandler(0, handler), event.SetEventSetWidth(0, 300), event.SetRestrictedCount(0, 30))",
+         "(None, None, None)"},
+        // The script's y is negated: the origin goes to (100, -200).
+        {"[event.UpdateEventSet(0, 100, 200) for i in range(20)][0]", "None"},
+        // At the end of its script the set waits.
+        {"(event.GetLineCount(0), event.IsWait(0))", "(1, 1)"},
+        {"(event.InsertText(0, 'centred'), event.InsertTextInline(0, 'placed', 40), event.GetLineCount(0))",
+         "(None, None, 3)"},
+        {"(event.SetVisibleStartLine(0, 2), event.GetVisibleStartLine(0))", "(None, 2)"},
+        {"(event.SetVisibleStartLine(0, 9), event.GetVisibleStartLine(0))", "(None, 2)"},
+        {"(event.AddEventSetLocalYPosition(0, 7), event.GetEventSetLocalYPosition(0))", "(None, 55)"},
+        {"(event.IsWait(1), event.IsWait(-1), event.IsWait(99), event.GetLineCount(99))", "(0, 0, 0, 0)"},
+        {"(event.SetInterfaceWindow(window), event.SetLeftTimeString('%d s'))", "(None, None)"},
+        {"event.SetInterfaceWindow()", "<exceptions.TypeError>"},
+        {"(event.RegisterEventSetFromString(), event.InsertText(0), event.UpdateEventSet(0, 1), event.IsWait())",
+         "(None, None, None, None)"},
+        {"(event.SetEventHandler(0), event.SelectAnswer(0), event.GetLineCount('0'), event.Skip())",
+         "(None, None, None, None)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(testsupport::EvalOutcome(c.expression), c.result) << c.expression;
+    const SEventSet* set = m_events.GetEventSet(0);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->x, 100);
+    EXPECT_EQ(set->y, -200);
+    EXPECT_EQ(set->visibleLineCount, CPythonEventManager::DEFAULT_VISIBLE_LINE_COUNT);
+
+    // A set waiting at WAIT answers 1; Skip lets it go on.
+    ASSERT_EQ(testsupport::EvalOutcome("event.RegisterEventSetFromString('a[WAIT]b')"), "1");
+    RunUntilWait(1);
+    EXPECT_EQ(testsupport::EvalOutcome("event.IsWait(1)"), "1");
+    EXPECT_EQ(testsupport::EvalOutcome("(event.Skip(1), event.IsWait(1))"), "(None, 0)");
+
+    EXPECT_EQ(testsupport::EvalOutcome("(event.ClearEventSet(0), event.GetLineCount(0))"), "(None, 0)");
+    EXPECT_EQ(m_events.GetEventSet(0), nullptr);
+    EXPECT_EQ(testsupport::EvalOutcome("event.Destroy()"), "None");
+    EXPECT_EQ(m_events.GetEventSetCount(), 0u);
+}

@@ -6,20 +6,15 @@
 #include <utility>
 #include <vector>
 
-#include "client/base/GameSenders.h"
 #include "client/features/PythonWhisper.h"
 #include "client/features/PythonWhisperModule.h"
+#include "tests/support/RecordingGameSenders.h"
 #include "tests/support/ScriptHost.h"
 
 namespace {
 
-class CWhisperRecorder final : public IGameSenders {
+class CWhisperRecorder final : public testsupport::RecordingGameSenders {
 public:
-    bool SendItemUsePacket(TItemCellPos) override { return true; }
-    bool SendQuickSlotAddPacket(uint8_t, uint8_t, uint8_t) override { return true; }
-    bool SendQuickSlotDelPacket(uint8_t) override { return true; }
-    bool SendQuickSlotSwapPacket(uint8_t, uint8_t) override { return true; }
-    bool SendTargetPacket(uint32_t) override { return true; }
     bool SendWhisperPacket(const char* name, const char* text) override {
         whispers.emplace_back(name, text);
         return false;  // a failed send changes the lists all the same

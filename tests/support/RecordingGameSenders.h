@@ -1,0 +1,41 @@
+#pragma once
+// The game connection's requests as tests see them: every request is recorded as one line
+// ("answer 2", "target 7") and answers `answer`. Tests override a request to look closer.
+#include <string>
+#include <vector>
+
+#include "client/base/GameSenders.h"
+
+namespace testsupport {
+
+class RecordingGameSenders : public IGameSenders {
+public:
+    bool SendItemUsePacket(TItemCellPos cell) override {
+        return Record("item use " + std::to_string(cell.windowType) + " " + std::to_string(cell.cell));
+    }
+    bool SendQuickSlotAddPacket(uint8_t slot, uint8_t type, uint8_t position) override {
+        return Record("quick slot add " + std::to_string(slot) + " " + std::to_string(type) + " " +
+                      std::to_string(position));
+    }
+    bool SendQuickSlotDelPacket(uint8_t slot) override { return Record("quick slot del " + std::to_string(slot)); }
+    bool SendQuickSlotSwapPacket(uint8_t slot, uint8_t target) override {
+        return Record("quick slot swap " + std::to_string(slot) + " " + std::to_string(target));
+    }
+    bool SendTargetPacket(uint32_t vid) override { return Record("target " + std::to_string(vid)); }
+    bool SendWhisperPacket(const char* name, const char* text) override {
+        return Record(std::string("whisper ") + name + " " + text);
+    }
+    bool SendScriptAnswerPacket(uint8_t answer) override { return Record("answer " + std::to_string(answer)); }
+    bool SendScriptButtonPacket(uint32_t id) override { return Record("button " + std::to_string(id)); }
+
+    std::vector<std::string> sent;
+    bool answer = true;
+
+protected:
+    bool Record(const std::string& request) {
+        sent.push_back(request);
+        return answer;
+    }
+};
+
+}  // namespace testsupport

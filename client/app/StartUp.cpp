@@ -30,6 +30,8 @@
 #include "client/features/PythonMessengerModule.h"
 #include "client/features/PythonMiniMapModule.h"
 #include "client/features/PythonQuestModule.h"
+#include "client/features/PythonSafeBoxModule.h"
+#include "client/features/PythonShopModule.h"
 #include "client/features/RenderTargetModule.h"
 #include "client/player/PythonItemModule.h"
 #include "client/player/PythonNonPlayerModule.h"
@@ -143,14 +145,16 @@ void RegisterScriptModules() {
     initfly();
     initsnd();
     initeventMgr();
-    // shop, skill: each with its manager
+    initshop();
+    // skill: with its manager
     initpetskill();
     initquest();
     initbackground();
     initmessenger();
     initsash();
     initchangelook();
-    // safebox, whisper, guild: each with its manager
+    initsafebox();
+    // whisper, guild: each with its manager
     initServerStateChecker();
     initrenderTarget();
 }

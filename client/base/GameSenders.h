@@ -17,4 +17,7 @@ public:
     virtual bool SendQuickSlotAddPacket(uint8_t slot, uint8_t type, uint8_t position) = 0;
     virtual bool SendQuickSlotDelPacket(uint8_t slot) = 0;
     virtual bool SendQuickSlotSwapPacket(uint8_t slot, uint8_t targetSlot) = 0;
+    // Redraw the window at the connection's next deferred refresh.
+    virtual void RefreshSafeboxWindow() = 0;
+    virtual void RefreshInventoryWindow() = 0;
 };

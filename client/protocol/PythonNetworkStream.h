@@ -227,6 +227,8 @@ public:
     void __RefreshSkillWindow() { m_refreshFlags[REFRESH_SKILL] = true; }
     void __RefreshSafeboxWindow() { m_refreshFlags[REFRESH_SAFEBOX] = true; }
     void __RefreshMallWindow() { m_refreshFlags[REFRESH_MALL] = true; }
+    void RefreshSafeboxWindow() override { __RefreshSafeboxWindow(); }
+    void RefreshInventoryWindow() override { __RefreshInventoryWindow(); }
     void __RefreshStatus() { m_refreshFlags[REFRESH_STATUS] = true; }
     void __RefreshMessengerWindow() { m_refreshFlags[REFRESH_MESSENGER] = true; }
     void __RefreshGuildWindowInfoPage() { m_refreshFlags[REFRESH_GUILD_INFO_PAGE] = true; }

@@ -85,7 +85,7 @@ constexpr char kRecordingScript[] =
     "import pack, dbg, ime, app, systemSetting\n"
     "missing = []\n"
     "for name in ('grp', 'grpImage', 'wndMgr', 'app', 'chr', 'net', 'fly', 'eventMgr', 'quest', 'messenger',\n"
-    "             'exchange', 'renderTarget', 'chat', 'miniMap'):\n"
+    "             'exchange', 'renderTarget', 'chat', 'miniMap', 'safebox', 'shop'):\n"
     "    try:\n"
     "        __import__(name)\n"
     "    except ImportError:\n"

@@ -10,6 +10,7 @@
 
 #include "client/base/PythonSystem.h"
 #include "client/features/PythonExchange.h"
+#include "client/features/PythonShop.h"
 #include "client/protocol/tests/GameTestWorld.h"
 #include "engine/base/Timer.h"
 #include "world/actor/ItemManager.h"
@@ -192,6 +193,28 @@ TEST_F(GameSenderTest, AnEquippedItemIsNeitherUsedNorMovedDuringATrade) {
               "[('GAME', 'BINARY_AppendNotifyMessage', 'CANNOT_EQUIP_EXCHANGE'), "
               "('GAME', 'BINARY_AppendNotifyMessage', 'CANNOT_EQUIP_EXCHANGE')]");
     exchange.End();
+    EXPECT_EQ(Sent([&] { m_stream.SendItemUsePacket(worn); }), (PacketBytes{0x0B, 1, 184, 0}));
+}
+
+TEST_F(GameSenderTest, AnEquippedItemIsNeitherUsedNorMovedWhileAShopIsOpen) {
+    AddMain();
+    SItemTable sword = itemtest::MakeRecord(5010, "sword");
+    sword.bType = CItemData::ITEM_TYPE_WEAPON;
+    CItemManager::Instance().MakeItemData(5010)->SetItemTableData(sword);
+    const TItemCellPos worn(INVENTORY, 184), bag(INVENTORY, 3);
+    TItemSlotData item;
+    item.vnum = 5010;
+    item.count = 1;
+    m_player.SetItemData(worn, item);
+    CPythonShop shop;
+    shop.Open(false, false, false);
+    TakeCalls(m_host);
+    EXPECT_EQ(Sent([&] { m_stream.SendItemUsePacket(worn); }), PacketBytes{});
+    EXPECT_EQ(Sent([&] { m_stream.SendItemMovePacket(worn, bag, 1); }), PacketBytes{});
+    EXPECT_EQ(TakeCalls(m_host),
+              "[('GAME', 'BINARY_AppendNotifyMessage', 'CANNOT_EQUIP_SHOP'), "
+              "('GAME', 'BINARY_AppendNotifyMessage', 'CANNOT_EQUIP_SHOP')]");
+    shop.Close();
     EXPECT_EQ(Sent([&] { m_stream.SendItemUsePacket(worn); }), (PacketBytes{0x0B, 1, 184, 0}));
 }
 

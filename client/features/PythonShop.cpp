@@ -121,6 +121,16 @@ const TShopItemTable& CPythonShop::Find(const SStock& stock, TItemCellPos cell) 
     return found == stock.end() ? absent : found->second;
 }
 
+void CPythonShop::BuildPrivateShop(const char* sign) const {
+    if (IGameSenders* senders = IGameSenders::InstancePtr())
+        senders->SendBuildPrivateShopPacket(sign, GetPrivateShopBuildStock());
+}
+
+void CPythonShop::BuildOfflineShop(const char* sign, uint8_t option) const {
+    if (IGameSenders* senders = IGameSenders::InstancePtr())
+        senders->SendBuildOfflineShopPacket(sign, GetOfflineShopBuildStock(), option);
+}
+
 std::vector<TShopItemTable> CPythonShop::BuildStock(const SStock& stock) {
     std::vector<TShopItemTable> items;
     items.reserve(stock.size());

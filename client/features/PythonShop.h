@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/base/GameSenders.h"
 #include "engine/base/Singleton.h"
 #include "engine/script/AbstractPlayer.h"
 
@@ -31,21 +32,9 @@ struct TShopItemData {
     uint32_t transmutation = 0;
 };
 
-// A stock entry as the build requests carry it, 21 bytes.
-struct TShopItemTable {
-    uint32_t vnum = 0;
-    uint8_t count = 0;
-    TItemCellPos pos;
-    uint32_t price = 0;
-    uint32_t priceCheque = 0;
-    uint32_t reserved = 0;
-    uint8_t displayPos = 0;
-};
-
 #pragma pack(pop)
 
 static_assert(sizeof(TShopItemData) == 55);
-static_assert(sizeof(TShopItemTable) == 21);
 
 class CPythonShop : public CSingleton<CPythonShop> {
 public:
@@ -106,8 +95,11 @@ public:
         return Find(m_offlineShopStock, cell).priceCheque;
     }
 
-    // The stock as the build requests send it: in cell order, then sorted by display position.
-    // The stock stays.
+    // Hand the stock, in cell order then sorted by display position, with the sign text (and the
+    // option byte) to the game connection's build request. The stock stays.
+    void BuildPrivateShop(const char* sign) const;
+    void BuildOfflineShop(const char* sign, uint8_t option) const;
+    // The stock as the build requests send it.
     std::vector<TShopItemTable> GetPrivateShopBuildStock() const { return BuildStock(m_privateShopStock); }
     std::vector<TShopItemTable> GetOfflineShopBuildStock() const { return BuildStock(m_offlineShopStock); }
 

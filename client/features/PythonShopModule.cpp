@@ -175,6 +175,21 @@ PyObject* shopStockPrice(PyObject*, PyObject* args) {
     return PyInt_FromLong(shop ? (shop->*Price)(cell) : 0);
 }
 
+PyObject* shopBuildPrivateShop(PyObject*, PyObject* args) {
+    const char* sign = nullptr;
+    if (!TupleGetString(args, 0, sign)) return SilentBadArgument();
+    if (const CPythonShop* shop = CPythonShop::InstancePtr()) shop->BuildPrivateShop(sign);
+    return ReturnNone();
+}
+
+PyObject* shopBuildOfflineShop(PyObject*, PyObject* args) {
+    const char* sign = nullptr;
+    unsigned char option = 0;
+    if (!TupleGetString(args, 0, sign) || !TupleGetChar(args, 1, option)) return SilentBadArgument();
+    if (const CPythonShop* shop = CPythonShop::InstancePtr()) shop->BuildOfflineShop(sign, option);
+    return ReturnNone();
+}
+
 PyMethodDef g_methods[] = {
     {"Open", shopOpen, METH_VARARGS, nullptr},
     {"Close", shopClose, METH_VARARGS, nullptr},
@@ -199,8 +214,7 @@ PyMethodDef g_methods[] = {
     {"GetPrivateShopItemPrice", shopStockPrice<&CPythonShop::GetPrivateShopItemPrice>, METH_VARARGS, nullptr},
     {"GetPrivateShopItemPriceCheque", shopStockPrice<&CPythonShop::GetPrivateShopItemPriceCheque>, METH_VARARGS,
      nullptr},
-    // shop.BuildPrivateShop, shop.BuildOfflineShop: they come with the build requests
-    // (IGameSenders::SendBuildPrivateShopPacket, SendBuildOfflineShopPacket).
+    {"BuildPrivateShop", shopBuildPrivateShop, METH_VARARGS, nullptr},
     {"GetOfflineShopItemID", shopGetItemID<true>, METH_VARARGS, nullptr},
     {"GetOfflineShopItemCount", shopGetItemCount<true>, METH_VARARGS, nullptr},
     {"GetOfflineShopItemPrice", shopGetItemPrice<true>, METH_VARARGS, nullptr},
@@ -213,6 +227,7 @@ PyMethodDef g_methods[] = {
     {"GetOfflineShopItemPrice2", shopStockPrice<&CPythonShop::GetOfflineShopItemPrice>, METH_VARARGS, nullptr},
     {"GetOfflineShopItemPriceCheque2", shopStockPrice<&CPythonShop::GetOfflineShopItemPriceCheque>, METH_VARARGS,
      nullptr},
+    {"BuildOfflineShop", shopBuildOfflineShop, METH_VARARGS, nullptr},
     {"GetItemTransmutation", shopGetItemTransmutation<false>, METH_VARARGS, nullptr},
     {"GetOfflineShopItemTransmutation", shopGetItemTransmutation<true>, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},

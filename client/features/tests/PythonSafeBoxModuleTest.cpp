@@ -6,25 +6,13 @@
 #include <iterator>
 #include <string>
 
-#include "client/base/GameSenders.h"
 #include "client/features/PythonSafeBox.h"
 #include "client/features/PythonSafeBoxModule.h"
+#include "client/features/tests/FakeGameSenders.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/ScriptHost.h"
 
 namespace {
-
-// Counts the safe box refreshes asked of the game connection.
-class CountingSenders : public IGameSenders {
-public:
-    bool SendItemUsePacket(TItemCellPos) override { return true; }
-    bool SendQuickSlotAddPacket(uint8_t, uint8_t, uint8_t) override { return true; }
-    bool SendQuickSlotDelPacket(uint8_t) override { return true; }
-    bool SendQuickSlotSwapPacket(uint8_t, uint8_t) override { return true; }
-    void RefreshSafeboxWindow() override { ++refreshes; }
-    void RefreshInventoryWindow() override {}
-    int refreshes = 0;
-};
 
 TItemSlotData Item(uint32_t vnum, uint8_t count) {
     TItemSlotData item;
@@ -156,9 +144,9 @@ TEST_F(SafeBoxModuleTest, BadSlotsChangeNothingAndWriteTheirLine) {
 
 TEST_F(SafeBoxModuleTest, TheRefreshGoesToTheGameConnection) {
     EXPECT_EQ(testsupport::EvalOutcome("s.safeboxRefreshPy()"), "None");  // no connection: nothing
-    CountingSenders senders;
+    CFakeGameSenders senders;
     EXPECT_EQ(testsupport::EvalOutcome("(s.safeboxRefreshPy(), s.safeboxRefreshPy())"), "(None, None)");
-    EXPECT_EQ(senders.refreshes, 2);
+    EXPECT_EQ(senders.safeboxRefreshes, 2);
 }
 
 }  // namespace

@@ -7,24 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "client/base/GameSenders.h"
 #include "client/features/PythonShop.h"
 #include "client/features/PythonShopModule.h"
+#include "client/features/tests/FakeGameSenders.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/ScriptHost.h"
 
 namespace {
-
-class CountingSenders : public IGameSenders {
-public:
-    bool SendItemUsePacket(TItemCellPos) override { return true; }
-    bool SendQuickSlotAddPacket(uint8_t, uint8_t, uint8_t) override { return true; }
-    bool SendQuickSlotDelPacket(uint8_t) override { return true; }
-    bool SendQuickSlotSwapPacket(uint8_t, uint8_t) override { return true; }
-    void RefreshSafeboxWindow() override {}
-    void RefreshInventoryWindow() override { ++refreshes; }
-    int refreshes = 0;
-};
 
 TShopItemData Item(uint32_t vnum, uint32_t price) {
     TShopItemData item;
@@ -155,7 +144,15 @@ TEST_F(ShopModuleTest, StocksAreKeyedByCellAndBuiltInDisplayOrder) {
     };
     RunCases(cases, std::size(cases));
 
-    const std::vector<TShopItemTable> stock = shop.GetPrivateShopBuildStock();
+    CFakeGameSenders senders;
+    ASSERT_TRUE(host.Run("s.BuildPrivateShop('Cheap swords')\ns.BuildOfflineShop('Open late', 300)\n"));
+    ASSERT_EQ(senders.builds.size(), 2u);
+    EXPECT_EQ(senders.builds[0].sign, "Cheap swords");
+    EXPECT_EQ(senders.builds[0].option, -1);
+    EXPECT_EQ(senders.builds[1].sign, "Open late");
+    EXPECT_EQ(senders.builds[1].option, 44) << "the option is the low byte";
+    EXPECT_EQ(senders.builds[1].stock.size(), 1u);
+    const std::vector<TShopItemTable> stock = senders.builds[0].stock;
     ASSERT_EQ(stock.size(), 3u);
     EXPECT_EQ(stock[0].displayPos, 2);
     EXPECT_EQ(stock[0].price, 200u);
@@ -190,9 +187,9 @@ TEST_F(ShopModuleTest, ClearEmptiesTheNpcTabsOnly) {
 }
 
 TEST_F(ShopModuleTest, TheInventoryRefreshGoesToTheGameConnection) {
-    CountingSenders senders;
+    CFakeGameSenders senders;
     EXPECT_EQ(testsupport::EvalOutcome("s.RefreshInventorySafa()"), "None");
-    EXPECT_EQ(senders.refreshes, 1);
+    EXPECT_EQ(senders.inventoryRefreshes, 1);
 }
 
 }  // namespace

@@ -218,6 +218,35 @@ TEST_F(GameSenderTest, AnEquippedItemIsNeitherUsedNorMovedWhileAShopIsOpen) {
     EXPECT_EQ(Sent([&] { m_stream.SendItemUsePacket(worn); }), (PacketBytes{0x0B, 1, 184, 0}));
 }
 
+TEST_F(GameSenderTest, ShopBuildsCarryTheSignAndTheStockInOnePacket) {
+    TShopItemTable sword;
+    sword.pos = TItemCellPos(INVENTORY, 0x0102);
+    sword.price = 500;
+    sword.priceCheque = 3;
+    sword.displayPos = 7;
+    const std::vector<TShopItemTable> stock{sword, sword};
+    // vnum 0 (its first byte as the builder's head), count 0, cell, prices, 0, display position.
+    const PacketBytes record = Bytes(0).U8(0).U16(0).U8(0).U8(INVENTORY).U16(0x0102).U32(500).U32(3).U32(0).U8(7);
+    // A sign of 40 characters keeps 32 and its zero.
+    const std::string sign(40, 'a');
+    PacketBytes privateShop = Bytes(0x37).Text(std::string(32, 'a'), 33).U8(2);
+    PacketBytes offlineShop = Bytes(0x39).Text("Late", 33).U8(2).U8(9);
+    for (int i = 0; i < 2; ++i) {
+        privateShop.insert(privateShop.end(), record.begin(), record.end());
+        offlineShop.insert(offlineShop.end(), record.begin(), record.end());
+    }
+    // Not guarded: no main character is needed.
+    EXPECT_EQ(Sent([&] { m_stream.SendBuildPrivateShopPacket(sign.c_str(), stock); }), privateShop);
+    EXPECT_EQ(Sent([&] { m_stream.SendBuildOfflineShopPacket("Late", stock, 9); }), offlineShop);
+    EXPECT_EQ(Sent([&] { m_stream.SendBuildPrivateShopPacket("", {}); }), PacketBytes(Bytes(0x37).Zeros(33).U8(0)));
+
+    // 256 records do not fit the count: nothing is sent.
+    const std::vector<TShopItemTable> tooMany(256, sword);
+    bool result = true;
+    EXPECT_EQ(Sent([&] { result = m_stream.SendBuildOfflineShopPacket("Late", tooMany, 9); }), PacketBytes{});
+    EXPECT_FALSE(result);
+}
+
 TEST_F(GameSenderTest, ThePlayersQuickSlotRequests) {
     AddMain();
     m_player.SetQuickPage(1);

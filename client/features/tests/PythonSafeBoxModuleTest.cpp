@@ -9,6 +9,7 @@
 #include "client/features/PythonSafeBox.h"
 #include "client/features/PythonSafeBoxModule.h"
 #include "client/features/tests/FakeGameSenders.h"
+#include "client/features/tests/ScriptCases.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/ScriptHost.h"
 
@@ -26,33 +27,11 @@ TItemSlotData Item(uint32_t vnum, uint8_t count) {
     return item;
 }
 
-struct SCase {
-    const char* expression;
-    const char* result;
-    const char* errorLine;  // the error line the call writes, or null for none
-};
-
 class SafeBoxModuleTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(host.Run("import safebox as s\n")); }
 
-    void RunCases(const SCase* cases, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            const SCase& c = cases[i];
-            std::string errors;
-            std::string result;
-            {
-                testsupport::ErrorStreamCapture capture;
-                result = testsupport::EvalOutcome(c.expression);
-                errors = capture.Text();
-            }
-            EXPECT_EQ(result, c.result) << c.expression;
-            if (c.errorLine)
-                EXPECT_NE(errors.find(c.errorLine), std::string::npos) << c.expression << "\n" << errors;
-            else
-                EXPECT_EQ(errors.find("Strange slot index"), std::string::npos) << c.expression << "\n" << errors;
-        }
-    }
+    static void RunCases(const SScriptCase* cases, size_t count) { RunScriptCases(cases, count, "Strange slot index"); }
 
     CPythonSafeBox store;
     testsupport::ScriptHost host{initsafebox};
@@ -69,7 +48,7 @@ TEST_F(SafeBoxModuleTest, TheWindowsReadTheOpenedStores) {
     store.DelMallItemData(9);
     store.SetMallItemData(4, Item(22, 4));
 
-    const SCase cases[] = {
+    const SScriptCase cases[] = {
         {"(s.SAFEBOX_SLOT_X_COUNT, s.SAFEBOX_SLOT_Y_COUNT, s.SAFEBOX_PAGE_SIZE)", "(5, 9, 45)", nullptr},
         // Opening set the money back to 0.
         {"(s.GetCurrentSafeboxSize(), s.GetMoney(), s.isOpen(), s.GetMallSize())", "(15, 0, 1, 10)", nullptr},
@@ -100,7 +79,7 @@ TEST_F(SafeBoxModuleTest, TheWindowsReadTheOpenedStores) {
 
 TEST_F(SafeBoxModuleTest, AMallOfNoRowsHasNoSlots) {
     store.OpenMall(0);
-    const SCase cases[] = {
+    const SScriptCase cases[] = {
         {"s.GetMallSize()", "0", nullptr},
         {"s.GetMallItemID(0)", "None", "CPythonSafeBox::GetMallSlotItemID(dwSlotIndex=0) - Strange slot index"},
         {"s.GetMallItemAttribute(0, 0)", "(0, 0)", "GetMallSlotItemID(dwSlotIndex=0)"},

@@ -10,6 +10,7 @@
 #include "client/features/PythonShop.h"
 #include "client/features/PythonShopModule.h"
 #include "client/features/tests/FakeGameSenders.h"
+#include "client/features/tests/ScriptCases.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/ScriptHost.h"
 
@@ -28,33 +29,11 @@ TShopItemData Item(uint32_t vnum, uint32_t price) {
     return item;
 }
 
-struct SCase {
-    const char* expression;
-    const char* result;
-    const char* errorLine;  // the line the call writes, or null for no "Out of Index" line
-};
-
 class ShopModuleTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(host.Run("import shop as s\n")); }
 
-    static void RunCases(const SCase* cases, size_t count) {
-        for (size_t i = 0; i < count; ++i) {
-            const SCase& c = cases[i];
-            std::string errors;
-            std::string result;
-            {
-                testsupport::ErrorStreamCapture capture;
-                result = testsupport::EvalOutcome(c.expression);
-                errors = capture.Text();
-            }
-            EXPECT_EQ(result, c.result) << c.expression;
-            if (c.errorLine)
-                EXPECT_NE(errors.find(c.errorLine), std::string::npos) << c.expression << "\n" << errors;
-            else
-                EXPECT_EQ(errors.find("Out of Index"), std::string::npos) << c.expression << "\n" << errors;
-        }
-    }
+    static void RunCases(const SScriptCase* cases, size_t count) { RunScriptCases(cases, count, "Out of Index"); }
 
     CPythonShop shop;
     testsupport::ScriptHost host{initshop};
@@ -71,7 +50,7 @@ TEST_F(ShopModuleTest, PositionsPackTabAndSlot) {
     ASSERT_TRUE(shop.GetOfflineShopItemData(2, 119, &found));
     EXPECT_EQ(found->vnum, 21u);
 
-    const SCase cases[] = {
+    const SScriptCase cases[] = {
         {"(s.SHOP_SLOT_COUNT, s.OFFLINE_SHOP_SLOT_COUNT)", "(64, 120)", nullptr},
         {"(s.GetItemID(130), s.GetItemCount(130), s.GetItemPrice(130), s.GetItemPriceCheque(130))", "(11, 200, 500, 3)",
          nullptr},
@@ -99,7 +78,7 @@ TEST_F(ShopModuleTest, TabsCountAgainstTheTabCountAndThree) {
     shop.SetTabName(0, "Weapons");
     shop.SetTabName(1, "refused");  // one tab after Clear
 
-    const SCase cases[] = {
+    const SScriptCase cases[] = {
         {"(s.GetTabCount(), s.GetTabName(0), s.GetTabCoinType(0))", "(1, 'Weapons', 1)", nullptr},
         {"s.GetTabCoinType(1)", "255", "Out of Index. tabIdx(1) must be less than 3."},
         {"s.GetTabName(1)", "None", "Out of Index. tabIdx(1) must be less than 3."},
@@ -116,7 +95,7 @@ TEST_F(ShopModuleTest, TabsCountAgainstTheTabCountAndThree) {
 }
 
 TEST_F(ShopModuleTest, FlagsFollowOpenAndClose) {
-    const SCase cases[] = {
+    const SScriptCase cases[] = {
         {"(s.Open(), s.IsOpen(), s.IsPrivateShop(), s.IsOfflineShop())", "(None, 1, 0, 0)", nullptr},
         {"(s.Open(1, 1, 1), s.IsPrivateShop(), s.IsMainPlayerPrivateShop(), s.IsOfflineShop())", "(None, 1, 1, 1)",
          nullptr},
@@ -136,7 +115,7 @@ TEST_F(ShopModuleTest, StocksAreKeyedByCellAndBuiltInDisplayOrder) {
                  "s.AddPrivateShopItemStock(1, 10, 5, 300, 3)\n"  // replaces cell 10
                  "s.AddPrivateShopItemStock(2, 0, 7, 400, 4)\n"   // another window
                  "s.AddOfflineShopItemStock(1, 10, 1, 900, 9)\n"));
-    const SCase cases[] = {
+    const SScriptCase cases[] = {
         {"(s.GetPrivateShopItemPrice(1, 10), s.GetPrivateShopItemPriceCheque(1, 10))", "(300, 3)", nullptr},
         {"(s.GetPrivateShopItemPrice(1, 11), s.GetPrivateShopItemPriceCheque(3, 10))", "(0, 0)", nullptr},
         {"(s.GetOfflineShopItemPrice2(1, 10), s.GetOfflineShopItemPriceCheque2(1, 10))", "(900, 9)", nullptr},

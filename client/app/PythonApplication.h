@@ -24,6 +24,8 @@
 #include "client/features/PythonMessenger.h"
 #include "client/features/PythonMiniMap.h"
 #include "client/features/PythonQuest.h"
+#include "client/features/PythonSafeBox.h"
+#include "client/features/PythonShop.h"
 #include "client/features/PythonWhisper.h"
 #include "client/player/PythonItem.h"
 #include "client/player/PythonNonPlayer.h"
@@ -283,7 +285,7 @@ private:
     CPythonPlayer m_pythonPlayer;
     CPythonIME m_pythonIME;
     CPythonItem m_pythonItem;
-    // The shops (CPythonShop) go here.
+    CPythonShop m_pythonShop;
     CPythonExchange m_pythonExchange;
     CPythonChat m_pythonChat;
     CPythonTextTail m_pythonTextTail;
@@ -298,7 +300,7 @@ private:
     CPythonMessenger m_pythonMessenger;
     CPythonWhisper m_pythonWhisper;
     CPythonSash m_pythonSash;
-    // The safe box (CPythonSafeBox) goes here.
+    CPythonSafeBox m_pythonSafeBox;
     CPythonGuild m_pythonGuild;
     CPythonChangeLook m_pythonChangeLook;
     CGuildMarkManager m_guildMarkManager;

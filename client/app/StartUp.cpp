@@ -32,6 +32,8 @@
 #include "client/features/PythonMessengerModule.h"
 #include "client/features/PythonMiniMapModule.h"
 #include "client/features/PythonQuestModule.h"
+#include "client/features/PythonSafeBoxModule.h"
+#include "client/features/PythonShopModule.h"
 #include "client/features/PythonWhisperModule.h"
 #include "client/features/RenderTargetModule.h"
 #include "client/player/PythonItemModule.h"
@@ -146,14 +148,15 @@ void RegisterScriptModules() {
     initfly();
     initsnd();
     initeventMgr();
-    // shop, skill: each with its manager
+    initshop();
+    // skill: with its manager
     initpetskill();
     initquest();
     initbackground();
     initmessenger();
     initsash();
     initchangelook();
-    // safebox: its manager
+    initsafebox();
     initwhisper();
     initguild();
     initServerStateChecker();

@@ -4,9 +4,27 @@
 // implements. Each sender is declared here by the work that first places a call to it; until
 // then a call waits at its place under a comment naming the sender.
 #include <cstdint>
+#include <vector>
 
 #include "engine/base/Singleton.h"
 #include "engine/script/AbstractPlayer.h"
+
+#pragma pack(push, 1)
+
+// A stock entry as the build requests carry it, 21 bytes.
+struct TShopItemTable {
+    uint32_t vnum = 0;
+    uint8_t count = 0;
+    TItemCellPos pos;
+    uint32_t price = 0;
+    uint32_t priceCheque = 0;
+    uint32_t reserved = 0;
+    uint8_t displayPos = 0;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(TShopItemTable) == 21);
 
 class IGameSenders : public TAbstractSingleton<IGameSenders> {
 public:
@@ -24,4 +42,11 @@ public:
     // The quest dialogs' answer to a question and the click on a quest button.
     virtual bool SendScriptAnswerPacket(uint8_t answer) = 0;
     virtual bool SendScriptButtonPacket(uint32_t buttonID) = 0;
+    // Redraw the window at the connection's next deferred refresh.
+    virtual void RefreshSafeboxWindow() = 0;
+    virtual void RefreshInventoryWindow() = 0;
+    // The shop builds: the sign text (at most 32 characters) and the stock in display order.
+    virtual bool SendBuildPrivateShopPacket(const char* sign, const std::vector<TShopItemTable>& stock) = 0;
+    virtual bool SendBuildOfflineShopPacket(const char* sign, const std::vector<TShopItemTable>& stock,
+                                            uint8_t option) = 0;
 };

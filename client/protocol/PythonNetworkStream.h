@@ -231,6 +231,13 @@ public:
     void __RefreshSkillWindow() { m_refreshFlags[REFRESH_SKILL] = true; }
     void __RefreshSafeboxWindow() { m_refreshFlags[REFRESH_SAFEBOX] = true; }
     void __RefreshMallWindow() { m_refreshFlags[REFRESH_MALL] = true; }
+    void RefreshSafeboxWindow() override { __RefreshSafeboxWindow(); }
+    void RefreshInventoryWindow() override { __RefreshInventoryWindow(); }
+
+    // Senders of the shop builds: not guarded; a stock of more than 255 records is refused.
+    bool SendBuildPrivateShopPacket(const char* sign, const std::vector<TShopItemTable>& stock) override;
+    bool SendBuildOfflineShopPacket(const char* sign, const std::vector<TShopItemTable>& stock,
+                                    uint8_t option) override;
     void __RefreshStatus() { m_refreshFlags[REFRESH_STATUS] = true; }
     void __RefreshMessengerWindow() { m_refreshFlags[REFRESH_MESSENGER] = true; }
     void __RefreshGuildWindowInfoPage() { m_refreshFlags[REFRESH_GUILD_INFO_PAGE] = true; }

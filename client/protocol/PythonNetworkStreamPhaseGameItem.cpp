@@ -5,6 +5,7 @@
 #include "client/character/InstanceBase.h"
 #include "client/character/PythonCharacterManager.h"
 #include "client/features/PythonExchange.h"
+#include "client/features/PythonShop.h"
 #include "client/player/PythonItem.h"
 #include "client/player/PythonPlayer.h"
 #include "client/protocol/PythonNetworkStream.h"
@@ -241,9 +242,11 @@ bool CPythonNetworkStream::__CanChangeEquipment(bool touchesEquipment) {
         RunGameWindowMethod("BINARY_AppendNotifyMessage", BuildStringArgs("CANNOT_EQUIP_EXCHANGE"));
         return false;
     }
-    // CPythonShop::IsOpen: while a shop is open (and the request touches the equipment) the game
-    // window hears "BINARY_AppendNotifyMessage"("CANNOT_EQUIP_SHOP") and nothing is sent; this
-    // comes with the shops.
+    CPythonShop* shop = CPythonShop::InstancePtr();
+    if (touchesEquipment && shop && shop->IsOpen()) {
+        RunGameWindowMethod("BINARY_AppendNotifyMessage", BuildStringArgs("CANNOT_EQUIP_SHOP"));
+        return false;
+    }
     CInstanceBase* main = FindMainInstance();
     return !(main && main->IsAttacking());
 }

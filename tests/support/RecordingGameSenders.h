@@ -27,6 +27,16 @@ public:
     }
     bool SendScriptAnswerPacket(uint8_t answer) override { return Record("answer " + std::to_string(answer)); }
     bool SendScriptButtonPacket(uint32_t id) override { return Record("button " + std::to_string(id)); }
+    void RefreshSafeboxWindow() override { Record("refresh safebox"); }
+    void RefreshInventoryWindow() override { Record("refresh inventory"); }
+    bool SendBuildPrivateShopPacket(const char* sign, const std::vector<TShopItemTable>& stock) override {
+        return Record(std::string("build private shop ") + sign + " " + std::to_string(stock.size()));
+    }
+    bool SendBuildOfflineShopPacket(const char* sign, const std::vector<TShopItemTable>& stock,
+                                    uint8_t option) override {
+        return Record(std::string("build offline shop ") + sign + " " + std::to_string(stock.size()) + " " +
+                      std::to_string(option));
+    }
 
     std::vector<std::string> sent;
     bool answer = true;

@@ -49,6 +49,8 @@ TEST_F(PythonApplicationTest, MakesItsManagersAndTheEventCameraAndTakesThemAlong
     EXPECT_NE(CPythonSystem::InstancePtr(), nullptr);
     EXPECT_NE(CPythonResource::InstancePtr(), nullptr);
     EXPECT_NE(CPythonExchange::InstancePtr(), nullptr);
+    EXPECT_NE(CPythonSafeBox::InstancePtr(), nullptr);
+    EXPECT_NE(CPythonShop::InstancePtr(), nullptr);
     EXPECT_NE(CPythonEventManager::InstancePtr(), nullptr);
     EXPECT_EQ(CResourceManager::InstancePtr(), &CPythonResource::Instance().GetResourceManager());
     CCameraManager::Instance().SetCurrentCamera(App::kEventCamera);

@@ -10,6 +10,7 @@
 
 #include "client/base/PythonSystem.h"
 #include "client/features/PythonExchange.h"
+#include "client/features/PythonShop.h"
 #include "client/protocol/tests/GameTestWorld.h"
 #include "engine/base/Timer.h"
 #include "world/actor/ItemManager.h"
@@ -179,6 +180,57 @@ TEST_F(GameSenderTest, AnEquippedItemIsNeitherUsedNorMovedDuringATrade) {
               "('GAME', 'BINARY_AppendNotifyMessage', 'CANNOT_EQUIP_EXCHANGE')]");
     exchange.End();
     EXPECT_EQ(Sent([&] { m_stream.SendItemUsePacket(worn); }), (PacketBytes{0x0B, 1, 184, 0}));
+}
+
+TEST_F(GameSenderTest, AnEquippedItemIsNeitherUsedNorMovedWhileAShopIsOpen) {
+    AddMain();
+    SItemTable sword = itemtest::MakeRecord(5010, "sword");
+    sword.bType = CItemData::ITEM_TYPE_WEAPON;
+    CItemManager::Instance().MakeItemData(5010)->SetItemTableData(sword);
+    const TItemCellPos worn(INVENTORY, 184), bag(INVENTORY, 3);
+    TItemSlotData item;
+    item.vnum = 5010;
+    item.count = 1;
+    m_player.SetItemData(worn, item);
+    CPythonShop shop;
+    shop.Open(false, false, false);
+    TakeCalls(m_host);
+    EXPECT_EQ(Sent([&] { m_stream.SendItemUsePacket(worn); }), PacketBytes{});
+    EXPECT_EQ(Sent([&] { m_stream.SendItemMovePacket(worn, bag, 1); }), PacketBytes{});
+    EXPECT_EQ(TakeCalls(m_host),
+              "[('GAME', 'BINARY_AppendNotifyMessage', 'CANNOT_EQUIP_SHOP'), "
+              "('GAME', 'BINARY_AppendNotifyMessage', 'CANNOT_EQUIP_SHOP')]");
+    shop.Close();
+    EXPECT_EQ(Sent([&] { m_stream.SendItemUsePacket(worn); }), (PacketBytes{0x0B, 1, 184, 0}));
+}
+
+TEST_F(GameSenderTest, ShopBuildsCarryTheSignAndTheStockInOnePacket) {
+    TShopItemTable sword;
+    sword.pos = TItemCellPos(INVENTORY, 0x0102);
+    sword.price = 500;
+    sword.priceCheque = 3;
+    sword.displayPos = 7;
+    const std::vector<TShopItemTable> stock{sword, sword};
+    // vnum 0 (its first byte as the builder's head), count 0, cell, prices, 0, display position.
+    const PacketBytes record = Bytes(0).U8(0).U16(0).U8(0).U8(INVENTORY).U16(0x0102).U32(500).U32(3).U32(0).U8(7);
+    // A sign of 40 characters keeps 32 and its zero.
+    const std::string sign(40, 'a');
+    PacketBytes privateShop = Bytes(0x37).Text(std::string(32, 'a'), 33).U8(2);
+    PacketBytes offlineShop = Bytes(0x39).Text("Late", 33).U8(2).U8(9);
+    for (int i = 0; i < 2; ++i) {
+        privateShop.insert(privateShop.end(), record.begin(), record.end());
+        offlineShop.insert(offlineShop.end(), record.begin(), record.end());
+    }
+    // Not guarded: no main character is needed.
+    EXPECT_EQ(Sent([&] { m_stream.SendBuildPrivateShopPacket(sign.c_str(), stock); }), privateShop);
+    EXPECT_EQ(Sent([&] { m_stream.SendBuildOfflineShopPacket("Late", stock, 9); }), offlineShop);
+    EXPECT_EQ(Sent([&] { m_stream.SendBuildPrivateShopPacket("", {}); }), PacketBytes(Bytes(0x37).Zeros(33).U8(0)));
+
+    // 256 records do not fit the count: nothing is sent.
+    const std::vector<TShopItemTable> tooMany(256, sword);
+    bool result = true;
+    EXPECT_EQ(Sent([&] { result = m_stream.SendBuildOfflineShopPacket("Late", tooMany, 9); }), PacketBytes{});
+    EXPECT_FALSE(result);
 }
 
 TEST_F(GameSenderTest, ThePlayersQuickSlotRequests) {

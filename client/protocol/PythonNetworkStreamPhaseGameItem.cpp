@@ -29,8 +29,12 @@ enum : uint8_t {
 constexpr uint8_t kPointWithCompanion = 128;  // its value 0 also clears point 129
 constexpr uint8_t kCompanionPoint = 129;
 
+// The cell record is packed: its 16-bit field is read through a local, never bound by reference.
 bool ReadCell(CPacketReader& packet, TItemCellPos& cell) {
-    return packet.ReadU8(cell.windowType) && packet.ReadU16(cell.cell);
+    uint16_t index = 0;
+    if (!packet.ReadU8(cell.windowType) || !packet.ReadU16(index)) return false;
+    cell.cell = index;
+    return true;
 }
 
 CPacketWriter& WriteCell(CPacketWriter& packet, TItemCellPos cell) { return packet.U8(cell.windowType).U16(cell.cell); }
@@ -42,8 +46,32 @@ bool ReadSockets(CPacketReader& packet, uint32_t (&sockets)[TORVA_SOCKET_MAX_NUM
 }
 
 bool ReadAttributes(CPacketReader& packet, TPlayerItemAttribute (&attributes)[ATTRIBUTE_SLOT_MAX_NUM]) {
-    for (TPlayerItemAttribute& attribute : attributes)
-        if (!packet.ReadU8(attribute.type) || !packet.ReadI16(attribute.value)) return false;
+    for (TPlayerItemAttribute& attribute : attributes) {
+        uint8_t type = 0;
+        int16_t value = 0;
+        if (!packet.ReadU8(type) || !packet.ReadI16(value)) return false;
+        attribute.type = type;
+        attribute.value = value;
+    }
+    return true;
+}
+
+// The slot record is packed: its fields are read through locals, never bound by reference.
+bool ReadItemSlot(CPacketReader& packet, bool isFull, TItemSlotData& item, uint8_t& highlight) {
+    uint32_t vnum = 0, bind = 0, transmutation = 0, flags = 0, antiFlags = 0;
+    uint8_t count = 0;
+    uint32_t sockets[TORVA_SOCKET_MAX_NUM] = {};
+    if (!packet.ReadU32(vnum) || !packet.ReadU8(count) || !packet.ReadU32(bind) || !packet.ReadU32(transmutation))
+        return false;
+    if (isFull && (!packet.ReadU32(flags) || !packet.ReadU32(antiFlags) || !packet.ReadU8(highlight))) return false;
+    if (!ReadSockets(packet, sockets) || !ReadAttributes(packet, item.attributes)) return false;
+    item.vnum = vnum;
+    item.count = count;
+    item.bind = bind;
+    item.transmutation = transmutation;
+    item.flags = flags;
+    item.antiFlags = antiFlags;
+    for (size_t i = 0; i < TORVA_SOCKET_MAX_NUM; ++i) item.sockets[i] = sockets[i];
     return true;
 }
 
@@ -100,12 +128,7 @@ bool CPythonNetworkStream::__ReadItemSet(CPacketReader& packet, bool isFull) {
     TItemCellPos cell;
     TItemSlotData item;
     uint8_t highlight = 0;
-    if (!packet.Skip(1) || !ReadCell(packet, cell) || !packet.ReadU32(item.vnum) || !packet.ReadU8(item.count) ||
-        !packet.ReadU32(item.bind) || !packet.ReadU32(item.transmutation))
-        return false;
-    if (isFull && (!packet.ReadU32(item.flags) || !packet.ReadU32(item.antiFlags) || !packet.ReadU8(highlight)))
-        return false;
-    if (!ReadSockets(packet, item.sockets) || !ReadAttributes(packet, item.attributes)) return false;
+    if (!packet.Skip(1) || !ReadCell(packet, cell) || !ReadItemSlot(packet, isFull, item, highlight)) return false;
 
     if (IAbstractPlayer* player = IAbstractPlayer::InstancePtr()) player->SetItemData(cell, item);
     if (highlight != 0) {

@@ -30,7 +30,10 @@ public:
         const std::vector<uint8_t> monsters = tablestool::WriteMobProto({wolf});
         m_monsters.ReadNonPlayerData(monsters.data(), monsters.size(), "mob_proto");
     }
-    ~HyperlinkTables() { m_items.Destroy(); }
+    ~HyperlinkTables() {
+        m_items.Destroy();
+        CItemData::DestroyPool();  // the pool keeps the released records until it is destroyed
+    }
     HyperlinkTables(const HyperlinkTables&) = delete;
     HyperlinkTables& operator=(const HyperlinkTables&) = delete;
 

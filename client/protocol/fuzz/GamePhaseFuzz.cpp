@@ -24,6 +24,7 @@
 #include "client/protocol/fuzz/Chunks.h"
 #include "client/protocol/fuzz/DrainMessages.h"
 #include "engine/base/fuzz/QuietLog.h"
+#include "engine/graphics/GraphicTextInstance.h"
 
 namespace {
 
@@ -44,7 +45,10 @@ struct SScene {
 };
 std::unique_ptr<SScene> g_scene;
 
-void DestroyScene() { g_scene.reset(); }
+void DestroyScene() {
+    g_scene.reset();
+    CGraphicTextInstance::DestroySystem();  // the text tails' lines go back to this pool
+}
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 // The sample world through the application's game update and render on the OpenGL device: the
 // background warped to the sample map, the person race with its sword standing at the start
 // position as the main character, the camera behind it. Sky above the horizon, lit grass below,
-// the character's shirt at the screen's centre and its shadow on the ground round its feet.
-// The frame is saved as build/sample-world.png.
+// the character's shirt at the screen's centre and its shadow on the ground round its feet;
+// dead, it lies on the ground. The frames are saved as build/sample-world.png and
+// build/sample-world-dead.png.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "tools/map/MapText.h"
 #include "tools/map/SampleMap.h"
 #include "tools/world/SampleWorld.h"
+#include "world/actor/ActorConstants.h"
 #include "world/actor/ItemManager.h"
 #include "world/actor/RaceData.h"
 #include "world/actor/RaceManager.h"
@@ -91,6 +93,8 @@ TEST_F(SampleWorldGLTest, TheCharacterStandsOverItsShadowOnLitGroundUnderTheSky)
     testsupport::ScopedCurrentFolder current(folder.Path());
     maptool::CMapFiles files;
     worldtool::AddSampleWorld(files);
+    // What the sample's root pack adds: the ground items' effect and the locale's atlas.
+    maptool::AddText(files, "d:/dorn work/effect/etc/dropitem/dropitem.mse", "BoundingSphereRadius 0\n");
     maptool::AddText(files, std::string(LocaleService_GetLocalePath()) + "/AtlasInfo.txt",
                      maptool::MakeAtlasInfoText({{"map_sample", 0, 0, 2, 2}}));
     testsupport::PackedFiles::TEntries entries;
@@ -114,6 +118,12 @@ TEST_F(SampleWorldGLTest, TheCharacterStandsOverItsShadowOnLitGroundUnderTheSky)
     CRaceData* race = nullptr;
     ASSERT_TRUE(races.GetRaceDataPointer(worldtool::kSamplePlayerRace, &race)) << errors.Text();
     race->RegisterAttachingBoneName(CRaceData::PART_WEAPON, worldtool::kSampleWeaponBone);
+    // Holding the sword, the person moves in the one-handed mode, with the same motions.
+    race->RegisterMotionMode(MOTION_MODE_ONEHAND_SWORD);
+    for (const worldtool::SSampleMotion& motion : worldtool::kSampleMotions)
+        race->RegisterMotionData(MOTION_MODE_ONEHAND_SWORD,
+                                 static_cast<uint16_t>(CRaceManager::FindMotionIndex(motion.listName)),
+                                 (std::string(worldtool::kSamplePlayerFolder) + motion.stem + ".msa").c_str(), 100);
     ASSERT_TRUE(CItemManager::Instance().LoadItemList(worldtool::kSampleItemList));
 
     CPythonBackground& background = CPythonBackground::Instance();
@@ -138,9 +148,9 @@ TEST_F(SampleWorldGLTest, TheCharacterStandsOverItsShadowOnLitGroundUnderTheSky)
     ASSERT_NE(instance, nullptr) << errors.Text();
     CPythonCharacterManager::Instance().SetMainInstance(kVid);
     CPythonPlayer::Instance().SetMainCharacterIndex(kVid);
-    application->SetCamera(900.0f, 10.0f, 20.0f, 100.0f);
-
-    std::vector<DWORD> frame;
+    // The camera set round the character once the first frame has centred it there.
+    std::vector<DWORD> frame = Frame(*application);
+    application->SetCamera(900.0f, 10.0f, 290.0f, 100.0f);
     for (int i = 0; i < 40; ++i) frame = Frame(*application);  // faded in
     EXPECT_TRUE(testsupport::WritePng(TORVA2_BUILD_DIR "/sample-world.png", kWidth, kHeight,
                                       std::vector<uint32_t>(frame.begin(), frame.end())));
@@ -181,6 +191,15 @@ TEST_F(SampleWorldGLTest, TheCharacterStandsOverItsShadowOnLitGroundUnderTheSky)
              ++x)
             shaded += IsShaded(frame[y * kWidth + x], bare[y * kWidth + x]);
     EXPECT_GT(shaded, 100) << "shadow pixels round the feet";
+
+    // Dying, it falls over: where its chest stood the ground shows again.
+    instance->Die();
+    for (int i = 0; i < 50; ++i) frame = Frame(*application);
+    EXPECT_TRUE(testsupport::WritePng(TORVA2_BUILD_DIR "/sample-world-dead.png", kWidth, kHeight,
+                                      std::vector<uint32_t>(frame.begin(), frame.end())));
+    const DWORD fallen = at(frame, chest);
+    EXPECT_FALSE(Red(fallen) > Green(fallen) + 50 && Red(fallen) > Blue(fallen) + 50) << std::hex << fallen;
+    EXPECT_EQ(errors.Text(), "");
 
     application->Destroy();
     application.reset();

@@ -9,9 +9,8 @@ namespace {
 
 CPythonSafeBox* SafeBox() { return CPythonSafeBox::InstancePtr(); }
 
-void PlayDropSound(bool isKnown, uint32_t vnum) {
-    CPythonItem* items = CPythonItem::InstancePtr();
-    if (isKnown && items) items->PlayDropSound(vnum);
+void PlayDropSound(uint32_t vnum) {
+    if (CPythonItem* items = CPythonItem::InstancePtr()) items->PlayDropSound(vnum);
 }
 
 }  // namespace
@@ -90,19 +89,18 @@ bool CPythonNetworkStream::RecvMallItemDelPacket(CPacketReader& packet) {
 // --- Requests (not guarded; their result is not reported) ---
 
 void CPythonNetworkStream::__PlaySafeboxItemDropSound(uint32_t slot) {
-    uint32_t vnum = 0;
     CPythonSafeBox* safeBox = SafeBox();
-    PlayDropSound(safeBox && slot < static_cast<uint32_t>(safeBox->GetCurrentSafeboxSize()) &&
-                      safeBox->GetSlotItemID(slot, &vnum),
-                  vnum);
+    uint32_t vnum = 0;
+    if (safeBox && slot < static_cast<uint32_t>(safeBox->GetCurrentSafeboxSize()) &&
+        safeBox->GetSlotItemID(slot, &vnum))
+        PlayDropSound(vnum);
 }
 
 void CPythonNetworkStream::__PlayMallItemDropSound(uint32_t slot) {
-    uint32_t vnum = 0;
     CPythonSafeBox* safeBox = SafeBox();
-    PlayDropSound(
-        safeBox && slot < static_cast<uint32_t>(safeBox->GetMallSize()) && safeBox->GetMallSlotItemID(slot, &vnum),
-        vnum);
+    uint32_t vnum = 0;
+    if (safeBox && slot < static_cast<uint32_t>(safeBox->GetMallSize()) && safeBox->GetMallSlotItemID(slot, &vnum))
+        PlayDropSound(vnum);
 }
 
 void CPythonNetworkStream::SendSafeboxCheckinPacket(TItemCellPos cell, uint8_t slot) {

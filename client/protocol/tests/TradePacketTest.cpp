@@ -89,6 +89,17 @@ TEST_F(TradePacketTest, ATradeWithAnInvisiblePartnerAndItemsOnBothSides) {
     EXPECT_FALSE(m_exchange.isTrading());
 }
 
+TEST_F(TradePacketTest, AVisiblePartnerNamesTheTargetSide) {
+    SInstanceCreateInfo partner = charactertest::CCharacterWorld::Info(100);
+    partner.name = "Ana";
+    partner.level = 41;
+    ASSERT_NE(m_world.Manager().CreateInstance(partner), nullptr);
+    EXPECT_EQ(Frame({Exchange(0, 1, 100)}), "[('GAME', 'StartExchange')]");
+    EXPECT_STREQ(m_exchange.GetTarget().name, "Ana");
+    EXPECT_EQ(m_exchange.GetTarget().race, charactertest::kMonsterRace);
+    EXPECT_EQ(m_exchange.GetTarget().level, 41u);
+}
+
 TEST_F(TradePacketTest, ShopPackets) {
     struct SCase {
         const char* name;

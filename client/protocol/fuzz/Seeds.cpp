@@ -290,7 +290,12 @@ void WriteTradeSeeds(testsupport::SeedCorpora& seeds) {
     SeedBytes money = Zeroed(0x2A, 54, false);
     money[1] = 3;
     money[3] = 9;
-    seeds.Add("GamePhase", "exchange", Game(0x05, {start, item, ownItem, money, {0x2A, 4}, {0x2A, 5}}));
+    SeedBytes accept = Zeroed(0x2A, 54, false);
+    accept[1] = 4;
+    accept[3] = 1;
+    SeedBytes end = Zeroed(0x2A, 54, false);
+    end[1] = 5;
+    seeds.Add("GamePhase", "exchange", Game(0x05, {start, item, ownItem, money, accept, end}));
     // The offline shop: a whole shop, the money, an unknown sub-header, a money with no payload.
     SeedBytes offline = withSub(0x2F, 0, 8 + 120 * 55);
     seeds.Add("GamePhase", "offline_shop",

@@ -32,7 +32,6 @@
 
 #include "client/app/PythonApplication.h"
 #include "client/base/FrontEndGlobals.h"
-#include "client/base/LocaleService.h"
 #include "client/character/InstanceBase.h"
 #include "client/character/PythonBackground.h"
 #include "client/character/PythonCharacterManager.h"
@@ -45,16 +44,11 @@
 #include "platform/window/Window.h"
 #include "tests/support/LoadedLibraries.h"
 #include "tests/support/MedianReporter.h"
-#include "tests/support/PackedFiles.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TempFolder.h"
-#include "tools/map/MapText.h"
-#include "tools/map/SampleMap.h"
 #include "tools/world/SampleWorld.h"
-#include "world/actor/ActorConstants.h"
+#include "tools/world/tests/SampleWorldScene.h"
 #include "world/actor/ItemManager.h"
-#include "world/actor/RaceData.h"
-#include "world/actor/RaceManager.h"
 
 namespace {
 
@@ -275,7 +269,6 @@ struct World {
     testsupport::TempFolder folder;
     std::unique_ptr<testsupport::ScopedCurrentFolder> current;
     std::unique_ptr<testsupport::PackedFiles> packs;
-    std::vector<uint8_t> properties;
     std::unique_ptr<CPythonApplication> application;
     SWalker person;
     SWalker wanderer;
@@ -298,19 +291,8 @@ struct World {
         if (!folder.Write("torva2.cfg", "WIDTH 800\nHEIGHT 600\nWINDOWED 1\nBPP 32\n"))
             Fail("cannot write the settings");
         current = std::make_unique<testsupport::ScopedCurrentFolder>(folder.Path());
-        maptool::CMapFiles files;
-        worldtool::AddSampleWorld(files);
-        maptool::AddText(files, "d:/dorn work/effect/etc/dropitem/dropitem.mse", "BoundingSphereRadius 0\n");
-        maptool::AddText(files, std::string(LocaleService_GetLocalePath()) + "/AtlasInfo.txt",
-                         maptool::MakeAtlasInfoText({{"map_sample", 0, 0, 2, 2}}));
-        testsupport::PackedFiles::TEntries entries;
-        for (const auto& [name, bytes] : files.GetFiles())
-            entries.emplace_back(name, std::string(bytes.begin(), bytes.end()));
-        packs = std::make_unique<testsupport::PackedFiles>(entries);
+        packs = worldtest::ServeSampleWorld();
         if (!packs->IsReady()) Fail("cannot serve the sample world");
-        properties = maptool::MakeSamplePropertyPack();
-        packs->SetLooseFile(std::string(CPythonBackground::kPropertyPack) + ".velmarix",
-                            std::string_view(reinterpret_cast<const char*>(properties.data()), properties.size()));
 
         if (!window::Initialize()) Fail("no window system");
         RegisterGLDirect3D();
@@ -321,8 +303,9 @@ struct World {
         while (application->IsMessage()) application->MessageProcess();
         application->SetFrameSkip(false);
 
-        RegisterRace(worldtool::kSamplePlayerRace, worldtool::kSamplePlayerFolder);
-        RegisterRace(worldtool::kSampleWandererRace, worldtool::kSampleWandererFolder);
+        if (!worldtest::RegisterSampleRace(worldtool::kSamplePlayerRace, worldtool::kSamplePlayerFolder) ||
+            !worldtest::RegisterSampleRace(worldtool::kSampleWandererRace, worldtool::kSampleWandererFolder))
+            Fail("a race does not load");
         if (!CItemManager::Instance().LoadItemList(worldtool::kSampleItemList)) Fail("cannot load the item list");
         CPythonBackground& background = CPythonBackground::Instance();
         background.Initialize();
@@ -426,19 +409,6 @@ struct World {
         packs.reset();
         SetDirect3DFactory(nullptr);
         window::Shutdown();
-    }
-
-    static void RegisterRace(uint32_t number, const char* raceFolder) {
-        CRaceManager& races = CRaceManager::Instance();
-        races.RegisterRaceName(number, (std::string("#") + raceFolder).c_str());
-        CRaceData* race = nullptr;
-        if (!races.GetRaceDataPointer(number, &race)) Fail("a race does not load");
-        race->RegisterAttachingBoneName(CRaceData::PART_WEAPON, worldtool::kSampleWeaponBone);
-        race->RegisterMotionMode(MOTION_MODE_ONEHAND_SWORD);
-        for (const worldtool::SSampleMotion& motion : worldtool::kSampleMotions)
-            race->RegisterMotionData(MOTION_MODE_ONEHAND_SWORD,
-                                     static_cast<uint16_t>(CRaceManager::FindMotionIndex(motion.listName)),
-                                     (std::string(raceFolder) + motion.stem + ".msa").c_str(), 100);
     }
 
     static CInstanceBase* Create(uint32_t vid, uint32_t race, const worldtool::SMapPoint& at, uint32_t weapon,

@@ -14,7 +14,6 @@
 
 #include "client/app/PythonApplication.h"
 #include "client/app/tests/GLApplication.h"
-#include "client/base/LocaleService.h"
 #include "client/character/InstanceBase.h"
 #include "client/character/PythonBackground.h"
 #include "client/character/PythonCharacterManager.h"
@@ -23,16 +22,11 @@
 #include "engine/graphics/GraphicBase.h"
 #include "engine/graphics/Screen.h"
 #include "tests/support/ErrorStreamCapture.h"
-#include "tests/support/PackedFiles.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TempFolder.h"
-#include "tools/map/MapText.h"
-#include "tools/map/SampleMap.h"
 #include "tools/world/SampleWorld.h"
-#include "world/actor/ActorConstants.h"
+#include "tools/world/tests/SampleWorldScene.h"
 #include "world/actor/ItemManager.h"
-#include "world/actor/RaceData.h"
-#include "world/actor/RaceManager.h"
 
 namespace {
 
@@ -91,20 +85,8 @@ TEST_F(SampleWorldGLTest, TheCharacterStandsOverItsShadowOnLitGroundUnderTheSky)
     testsupport::TempFolder folder;
     ASSERT_TRUE(folder.Write("torva2.cfg", apptest::kGLSettings));
     testsupport::ScopedCurrentFolder current(folder.Path());
-    maptool::CMapFiles files;
-    worldtool::AddSampleWorld(files);
-    // What the sample's root pack adds: the ground items' effect and the locale's atlas.
-    maptool::AddText(files, "d:/dorn work/effect/etc/dropitem/dropitem.mse", "BoundingSphereRadius 0\n");
-    maptool::AddText(files, std::string(LocaleService_GetLocalePath()) + "/AtlasInfo.txt",
-                     maptool::MakeAtlasInfoText({{"map_sample", 0, 0, 2, 2}}));
-    testsupport::PackedFiles::TEntries entries;
-    for (const auto& [name, bytes] : files.GetFiles())
-        entries.emplace_back(name, std::string(bytes.begin(), bytes.end()));
-    auto packs = std::make_unique<testsupport::PackedFiles>(entries);
+    const auto packs = worldtest::ServeSampleWorld();
     ASSERT_TRUE(packs->IsReady());
-    const std::vector<uint8_t> properties = maptool::MakeSamplePropertyPack();
-    packs->SetLooseFile(std::string(CPythonBackground::kPropertyPack) + ".velmarix",
-                        std::string_view(reinterpret_cast<const char*>(properties.data()), properties.size()));
 
     std::string why;
     std::unique_ptr<CPythonApplication> application = apptest::CreateGLApplication(&why);
@@ -113,17 +95,8 @@ TEST_F(SampleWorldGLTest, TheCharacterStandsOverItsShadowOnLitGroundUnderTheSky)
     application->SetFrameSkip(false);
 
     // What the game's scripts register for the race and the items.
-    CRaceManager& races = CRaceManager::Instance();
-    races.RegisterRaceName(worldtool::kSamplePlayerRace, (std::string("#") + worldtool::kSamplePlayerFolder).c_str());
-    CRaceData* race = nullptr;
-    ASSERT_TRUE(races.GetRaceDataPointer(worldtool::kSamplePlayerRace, &race)) << errors.Text();
-    race->RegisterAttachingBoneName(CRaceData::PART_WEAPON, worldtool::kSampleWeaponBone);
-    // Holding the sword, the person moves in the one-handed mode, with the same motions.
-    race->RegisterMotionMode(MOTION_MODE_ONEHAND_SWORD);
-    for (const worldtool::SSampleMotion& motion : worldtool::kSampleMotions)
-        race->RegisterMotionData(MOTION_MODE_ONEHAND_SWORD,
-                                 static_cast<uint16_t>(CRaceManager::FindMotionIndex(motion.listName)),
-                                 (std::string(worldtool::kSamplePlayerFolder) + motion.stem + ".msa").c_str(), 100);
+    ASSERT_TRUE(worldtest::RegisterSampleRace(worldtool::kSamplePlayerRace, worldtool::kSamplePlayerFolder))
+        << errors.Text();
     ASSERT_TRUE(CItemManager::Instance().LoadItemList(worldtool::kSampleItemList));
 
     CPythonBackground& background = CPythonBackground::Instance();
@@ -203,7 +176,6 @@ TEST_F(SampleWorldGLTest, TheCharacterStandsOverItsShadowOnLitGroundUnderTheSky)
 
     application->Destroy();
     application.reset();
-    packs.reset();
     SetDirect3DFactory(nullptr);
     window::Shutdown();
 }

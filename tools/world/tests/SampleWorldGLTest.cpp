@@ -52,21 +52,10 @@ bool IsShaded(DWORD shaded, DWORD lit) {
 
 class SampleWorldGLTest : public ::testing::Test {
 protected:
-    std::vector<DWORD> Frame(CPythonApplication& application) {
+    // A game frame 33 ms after the last.
+    static std::vector<DWORD> Frame(CPythonApplication& application) {
         CTimer::Instance().AddTime(33);
-        application.Process();
-        application.UpdateGame();
-        CScreen::SetClearColor(0.0f, 0.0f, 0.0f);
-        EXPECT_TRUE(CScreen::Begin());
-        CScreen::Clear();
-        application.RenderGame();
-        CScreen::End();
-        CScreen::Show();
-        UINT width = 0, height = 0;
-        std::vector<DWORD> pixels;
-        EXPECT_TRUE(ReadGLPresentedImage(CGraphicBase::Device, &width, &height, &pixels));
-        EXPECT_EQ(width, static_cast<UINT>(kWidth));
-        return pixels;
+        return apptest::GameFrame(application);
     }
 
     // The pixel a world point is drawn at (the last frame's matrices), clamped to the screen.

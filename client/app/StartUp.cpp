@@ -40,6 +40,7 @@
 #include "client/player/PythonNonPlayerModule.h"
 #include "client/player/PythonProfilerModule.h"
 #include "client/player/PythonSashModule.h"
+#include "client/player/PythonSkillModule.h"
 #include "client/player/PythonSkillPetModule.h"
 #include "client/protocol/ServerStateCheckerModule.h"
 #include "engine/base/FilePath.h"
@@ -149,7 +150,7 @@ void RegisterScriptModules() {
     initsnd();
     initeventMgr();
     initshop();
-    // skill: with its manager
+    initskill();
     initpetskill();
     initquest();
     initbackground();

@@ -38,6 +38,7 @@
 #include "client/features/RenderTargetModule.h"
 #include "client/player/PythonItemModule.h"
 #include "client/player/PythonNonPlayerModule.h"
+#include "client/player/PythonPlayerModule.h"
 #include "client/player/PythonProfilerModule.h"
 #include "client/player/PythonSashModule.h"
 #include "client/player/PythonSkillModule.h"
@@ -122,7 +123,7 @@ void RegisterScriptModules() {
     initsystemSetting();
     initchr();
     initchrmgr();
-    // player: the player
+    initplayer();
     inititem();
     initnonplayer();
     initexchange();

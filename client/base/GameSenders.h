@@ -3,6 +3,7 @@
 // the features' and the characters' code sends through this singleton, which the game stream
 // implements. Each sender is declared here by the work that first places a call to it; until
 // then a call waits at its place under a comment naming the sender.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -49,4 +50,6 @@ public:
     virtual bool SendBuildPrivateShopPacket(const char* sign, const std::vector<TShopItemTable>& stock) = 0;
     virtual bool SendBuildOfflineShopPacket(const char* sign, const std::vector<TShopItemTable>& stock,
                                             uint8_t option) = 0;
+    // The dragon-soul refine window's request: its sub header and the 15 cells it holds.
+    virtual bool SendDragonSoulRefinePacket(uint8_t subHeader, const std::array<TItemCellPos, 15>& cells) = 0;
 };

@@ -23,7 +23,7 @@ using SRecord = CPythonSkill::SSkillRecord;
 
 constexpr uint8_t kPointLevel = 1;
 
-PyObject* Int(long value) { return Py_BuildValue("i", value); }
+PyObject* Int(long value) { return PyInt_FromLong(value); }
 
 SRecord* FindRecord(int index) {
     CPythonSkill* skills = CPythonSkill::InstancePtr();
@@ -70,6 +70,19 @@ PyObject* WithSkillInt(PyObject* args, const char* missing, Answer answer) {
     SRecord* record = FindRecord(index);
     if (!record) return RaiseRuntimeError(missing, index);
     return answer(*record, value);
+}
+
+// The same with an integer and a skill power as the second and third arguments.
+template <typename Answer>
+PyObject* WithSkillIntPower(PyObject* args, const char* missing, Answer answer) {
+    int index = 0;
+    int value = 0;
+    float power = 0.0f;
+    if (!TupleGetInt(args, 0, index) || !TupleGetInt(args, 1, value) || !TupleGetFloat(args, 2, power))
+        return ReportBadArgument();
+    SRecord* record = FindRecord(index);
+    if (!record) return RaiseRuntimeError(missing, index);
+    return answer(*record, value, power);
 }
 
 PyObject* BuildImage(CGraphicImage* image) {
@@ -176,16 +189,11 @@ PyObject* skillGetSkillAffectDescriptionCount(PyObject*, PyObject* args) {
 }
 
 PyObject* skillGetSkillAffectDescription(PyObject*, PyObject* args) {
-    int index = 0;
-    int i = 0;
-    float power = 0.0f;
-    if (!TupleGetInt(args, 0, index) || !TupleGetInt(args, 1, i) || !TupleGetFloat(args, 2, power))
-        return ReportBadArgument();
-    SRecord* record = FindRecord(index);
-    if (!record) return RaiseRuntimeError("skill.GetSkillAffectDescription - Failed to find skill by %d", index);
-    const char* text = record->GetAffectDescription(static_cast<uint32_t>(i), power);
-    if (!text) return ReturnNone();
-    return Py_BuildValue("s", text);
+    return WithSkillIntPower(args, "skill.GetSkillAffectDescription - Failed to find skill by %d",
+                             [](SRecord& r, int i, float power) {
+                                 const char* text = r.GetAffectDescription(static_cast<uint32_t>(i), power);
+                                 return text ? Py_BuildValue("s", text) : ReturnNone();
+                             });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -372,25 +380,21 @@ PyObject* skillGetNewAffectDataCount(PyObject*, PyObject* args) {
 
 // The formula's range for a power: random functions at their lower, then their upper bound.
 PyObject* skillGetNewAffectData(PyObject*, PyObject* args) {
-    int index = 0;
-    int i = 0;
-    float power = 0.0f;
-    if (!TupleGetInt(args, 0, index) || !TupleGetInt(args, 1, i) || !TupleGetFloat(args, 2, power))
-        return ReportBadArgument();
-    SRecord* record = FindRecord(index);
-    if (!record) return RaiseRuntimeError("skill.GetNewAffectData - Failed to find skill by %d", index);
-    if (i < 0 || static_cast<size_t>(i) >= record->newAffects.size())
-        return RaiseRuntimeError(" skill.GetNewAffectData - Strange AffectIndex %d", i);
-    const CPythonSkill::SNewAffect& affect = record->newAffects[static_cast<size_t>(i)];
-    CPoly lower;
-    CPoly upper;
-    lower.SetExpression(affect.formula);
-    lower.SetRandomMode(1);
-    upper.SetExpression(affect.formula);
-    upper.SetRandomMode(2);
-    const float minimum = CPythonSkill::EvaluateFormula(power, lower, CPythonSkill::POINT_TABLE_MINIMUM);
-    const float maximum = CPythonSkill::EvaluateFormula(power, upper, CPythonSkill::POINT_TABLE_MAXIMUM);
-    return Py_BuildValue("sff", affect.text.c_str(), minimum, maximum);
+    return WithSkillIntPower(
+        args, "skill.GetNewAffectData - Failed to find skill by %d", [](SRecord& r, int i, float power) {
+            if (i < 0 || static_cast<size_t>(i) >= r.newAffects.size())
+                return RaiseRuntimeError(" skill.GetNewAffectData - Strange AffectIndex %d", i);
+            const CPythonSkill::SNewAffect& affect = r.newAffects[static_cast<size_t>(i)];
+            CPoly lower;
+            CPoly upper;
+            lower.SetExpression(affect.formula);
+            lower.SetRandomMode(1);
+            upper.SetExpression(affect.formula);
+            upper.SetRandomMode(2);
+            const float minimum = CPythonSkill::EvaluateFormula(power, lower, CPythonSkill::POINT_TABLE_MINIMUM);
+            const float maximum = CPythonSkill::EvaluateFormula(power, upper, CPythonSkill::POINT_TABLE_MAXIMUM);
+            return Py_BuildValue("sff", affect.text.c_str(), minimum, maximum);
+        });
 }
 
 PyObject* skillTEST(PyObject*, PyObject*) {

@@ -238,6 +238,8 @@ public:
     bool SendBuildPrivateShopPacket(const char* sign, const std::vector<TShopItemTable>& stock) override;
     bool SendBuildOfflineShopPacket(const char* sign, const std::vector<TShopItemTable>& stock,
                                     uint8_t option) override;
+    // Not guarded: the sub header and the 15 cells.
+    bool SendDragonSoulRefinePacket(uint8_t subHeader, const std::array<TItemCellPos, 15>& cells) override;
     void __RefreshStatus() { m_refreshFlags[REFRESH_STATUS] = true; }
     void __RefreshMessengerWindow() { m_refreshFlags[REFRESH_MESSENGER] = true; }
     void __RefreshGuildWindowInfoPage() { m_refreshFlags[REFRESH_GUILD_INFO_PAGE] = true; }

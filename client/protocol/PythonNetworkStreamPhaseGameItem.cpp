@@ -355,6 +355,13 @@ void CPythonNetworkStream::SendSelectItemPacket(uint32_t item) {
     SendPacket(*this, CPacketWriter(0x72).U32(item), ESequence::With);
 }
 
+bool CPythonNetworkStream::SendDragonSoulRefinePacket(uint8_t subHeader, const std::array<TItemCellPos, 15>& cells) {
+    CPacketWriter packet(0xCD);
+    packet.U8(subHeader);
+    for (const TItemCellPos& cell : cells) WriteCell(packet, cell);
+    return __SendOrLog(packet, "SendDragonSoulRefinePacket Error");
+}
+
 bool CPythonNetworkStream::SendQuickSlotAddPacket(uint8_t slot, uint8_t type, uint8_t position) {
     if (!__CanActMainInstance()) return true;
     return __SendOrLog(CPacketWriter(0x10).U8(slot).U8(type).U8(position), "SendQuickSlotAddPacket Error");

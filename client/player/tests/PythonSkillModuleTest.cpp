@@ -150,15 +150,17 @@ TEST_F(SkillModuleTest, Formulas) {
 }
 
 TEST_F(SkillModuleTest, IconsAndInstances) {
+    const std::string icon = Handle(0);
     const std::string grade0 = Handle(1);
     const std::string grade2 = Handle(3);
+    const std::string clamped = "(" + grade0 + ", " + grade0 + ", " + grade2 + ", " + grade2 + ")";
     const SScriptCase cases[] = {
         {"(s.GetIconName(1), s.GetIconName(9), s.GetIconImage(9), s.GetIconImageNew(9, 0))",
          "('skill/x/slash.sub', '', 0, 0)", nullptr},
-        {"s.GetIconImage(1)", Handle(0).c_str(), nullptr},
+        {"s.GetIconImage(1)", icon.c_str(), nullptr},
         // The grade is clamped to 0..2.
         {"(s.GetIconImageNew(1, -3), s.GetIconImageNew(1, 0), s.GetIconImageNew(1, 2), s.GetIconImageNew(1, 7))",
-         ("(" + grade0 + ", " + grade0 + ", " + grade2 + ", " + grade2 + ")").c_str(), nullptr},
+         clamped.c_str(), nullptr},
         {"s.GetIconInstance(9)", "None <exceptions.RuntimeError: skill.GetIconInstance - Failed to find skill by 9>",
          nullptr},
         {"s.GetIconInstanceNew(9, 0)",

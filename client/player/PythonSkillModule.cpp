@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "client/player/PythonItemModule.h"
 #include "client/player/PythonPlayer.h"
@@ -39,50 +40,22 @@ SRecord* FindRecordByName(const std::string& name) {
     return record;
 }
 
-// The answer for the skill of the first argument: the bad-argument error when it does not
-// read, the method's text (with "%d" for the index) when the table has no record.
-template <typename Answer>
+bool ReadArgument(PyObject* args, int at, int& value) { return TupleGetInt(args, at, value); }
+bool ReadArgument(PyObject* args, int at, float& value) { return TupleGetFloat(args, at, value); }
+
+// The answer for the skill of the first argument and the further arguments of the types Extra
+// (an integer, a skill power): the bad-argument error when one does not read, the method's text
+// (with "%d" for the index) when the table has no record.
+template <typename... Extra, typename Answer>
 PyObject* WithSkill(PyObject* args, const char* missing, Answer answer) {
     int index = 0;
-    if (!TupleGetInt(args, 0, index)) return ReportBadArgument();
+    std::tuple<Extra...> extra;
+    int at = 1;
+    const auto readExtra = [&](auto&... values) { return (ReadArgument(args, at++, values) && ...); };
+    if (!TupleGetInt(args, 0, index) || !std::apply(readExtra, extra)) return ReportBadArgument();
     SRecord* record = FindRecord(index);
     if (!record) return RaiseRuntimeError(missing, index);
-    return answer(*record);
-}
-
-// The same with a skill power as the second argument.
-template <typename Answer>
-PyObject* WithSkillPower(PyObject* args, const char* missing, Answer answer) {
-    int index = 0;
-    float power = 0.0f;
-    if (!TupleGetInt(args, 0, index) || !TupleGetFloat(args, 1, power)) return ReportBadArgument();
-    SRecord* record = FindRecord(index);
-    if (!record) return RaiseRuntimeError(missing, index);
-    return answer(*record, power);
-}
-
-// The same with an integer as the second argument.
-template <typename Answer>
-PyObject* WithSkillInt(PyObject* args, const char* missing, Answer answer) {
-    int index = 0;
-    int value = 0;
-    if (!TupleGetInt(args, 0, index) || !TupleGetInt(args, 1, value)) return ReportBadArgument();
-    SRecord* record = FindRecord(index);
-    if (!record) return RaiseRuntimeError(missing, index);
-    return answer(*record, value);
-}
-
-// The same with an integer and a skill power as the second and third arguments.
-template <typename Answer>
-PyObject* WithSkillIntPower(PyObject* args, const char* missing, Answer answer) {
-    int index = 0;
-    int value = 0;
-    float power = 0.0f;
-    if (!TupleGetInt(args, 0, index) || !TupleGetInt(args, 1, value) || !TupleGetFloat(args, 2, power))
-        return ReportBadArgument();
-    SRecord* record = FindRecord(index);
-    if (!record) return RaiseRuntimeError(missing, index);
-    return answer(*record, value, power);
+    return std::apply([&](auto&... values) { return answer(*record, values...); }, extra);
 }
 
 PyObject* BuildImage(CGraphicImage* image) {
@@ -176,11 +149,11 @@ PyObject* skillGetSkillConditionDescriptionCount(PyObject*, PyObject* args) {
 }
 
 PyObject* skillGetSkillConditionDescription(PyObject*, PyObject* args) {
-    return WithSkillInt(args, "skill.GetSkillConditionDescription() - Failed to find skill by %d",
-                        [](SRecord& r, int i) {
-                            if (static_cast<uint32_t>(i) >= r.conditions.size()) return ReturnNone();
-                            return Py_BuildValue("s", r.conditions[static_cast<size_t>(i)].c_str());
-                        });
+    return WithSkill<int>(args, "skill.GetSkillConditionDescription() - Failed to find skill by %d",
+                          [](SRecord& r, int i) {
+                              if (static_cast<uint32_t>(i) >= r.conditions.size()) return ReturnNone();
+                              return Py_BuildValue("s", r.conditions[static_cast<size_t>(i)].c_str());
+                          });
 }
 
 PyObject* skillGetSkillAffectDescriptionCount(PyObject*, PyObject* args) {
@@ -189,34 +162,34 @@ PyObject* skillGetSkillAffectDescriptionCount(PyObject*, PyObject* args) {
 }
 
 PyObject* skillGetSkillAffectDescription(PyObject*, PyObject* args) {
-    return WithSkillIntPower(args, "skill.GetSkillAffectDescription - Failed to find skill by %d",
-                             [](SRecord& r, int i, float power) {
-                                 const char* text = r.GetAffectDescription(static_cast<uint32_t>(i), power);
-                                 return text ? Py_BuildValue("s", text) : ReturnNone();
-                             });
+    return WithSkill<int, float>(args, "skill.GetSkillAffectDescription - Failed to find skill by %d",
+                                 [](SRecord& r, int i, float power) {
+                                     const char* text = r.GetAffectDescription(static_cast<uint32_t>(i), power);
+                                     return text ? Py_BuildValue("s", text) : ReturnNone();
+                                 });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Formulas and limits
 
 PyObject* skillGetSkillCoolTime(PyObject*, PyObject* args) {
-    return WithSkillPower(args, "skill.GetSkillCoolTime - Failed to find skill by %d",
-                          [](SRecord& r, float p) { return Int(r.GetSkillCoolTime(p)); });
+    return WithSkill<float>(args, "skill.GetSkillCoolTime - Failed to find skill by %d",
+                            [](SRecord& r, float p) { return Int(r.GetSkillCoolTime(p)); });
 }
 
 PyObject* skillGetSkillNeedSP(PyObject*, PyObject* args) {
-    return WithSkillPower(args, "skill.GetSkillNeedSP Failed to find skill by %d",
-                          [](SRecord& r, float p) { return Int(r.GetNeedSP(p)); });
+    return WithSkill<float>(args, "skill.GetSkillNeedSP Failed to find skill by %d",
+                            [](SRecord& r, float p) { return Int(r.GetNeedSP(p)); });
 }
 
 PyObject* skillGetSkillContinuationSP(PyObject*, PyObject* args) {
-    return WithSkillPower(args, "skill.GetSkillContinuationSP - Failed to find skill by %d",
-                          [](SRecord& r, float p) { return Int(r.GetContinuationSP(p)); });
+    return WithSkill<float>(args, "skill.GetSkillContinuationSP - Failed to find skill by %d",
+                            [](SRecord& r, float p) { return Int(r.GetContinuationSP(p)); });
 }
 
 PyObject* skillGetDuration(PyObject*, PyObject* args) {
-    return WithSkillPower(args, "skill.GetDuration - Failed to find skill by %d",
-                          [](SRecord& r, float p) { return Int(r.GetDuration(p)); });
+    return WithSkill<float>(args, "skill.GetDuration - Failed to find skill by %d",
+                            [](SRecord& r, float p) { return Int(r.GetDuration(p)); });
 }
 
 PyObject* skillGetSkillMaxLevel(PyObject*, PyObject* args) {
@@ -289,7 +262,7 @@ PyObject* skillGetSkillRequireStatCount(PyObject*, PyObject* args) {
 }
 
 PyObject* skillGetSkillRequireStatData(PyObject*, PyObject* args) {
-    return WithSkillInt(args, "skill.GetSkillRequireStatData - Failed to find skill by %d", [](SRecord& r, int i) {
+    return WithSkill<int>(args, "skill.GetSkillRequireStatData - Failed to find skill by %d", [](SRecord& r, int i) {
         if (static_cast<uint32_t>(i) >= r.statRequirements.size()) return Py_BuildValue("ii", 0, 0);
         const CPythonSkill::SStatRequirement& stat = r.statRequirements[static_cast<size_t>(i)];
         return Py_BuildValue("ii", stat.pointType, stat.value);
@@ -297,7 +270,7 @@ PyObject* skillGetSkillRequireStatData(PyObject*, PyObject* args) {
 }
 
 PyObject* skillCanLevelUpSkill(PyObject*, PyObject* args) {
-    return WithSkillInt(args, "skill.CanLevelUpSkill - Failed to find skill by %d", [](SRecord& r, int level) {
+    return WithSkill<int>(args, "skill.CanLevelUpSkill - Failed to find skill by %d", [](SRecord& r, int level) {
         if (level >= r.maxLevel) return Int(0);
         if (!MeetsRequirement(r)) return Int(0);
         IAbstractPlayer* player = IAbstractPlayer::InstancePtr();
@@ -357,13 +330,13 @@ PyObject* skillGetIconInstance(PyObject*, PyObject* args) {
 }
 
 PyObject* skillGetIconInstanceNew(PyObject*, PyObject* args) {
-    return WithSkillInt(args, "skill.GetIconInstanceNew - Failed to find skill by %d",
-                        [](SRecord& r, int grade) { return BuildInstance(r.grades[ClampGrade(grade)].iconImage); });
+    return WithSkill<int>(args, "skill.GetIconInstanceNew - Failed to find skill by %d",
+                          [](SRecord& r, int grade) { return BuildInstance(r.grades[ClampGrade(grade)].iconImage); });
 }
 
 // The grade's motion index.
 PyObject* skillGetGradeData(PyObject*, PyObject* args) {
-    return WithSkillInt(args, "skill.GetGradeData - Failed to find skill by %d", [](SRecord& r, int grade) {
+    return WithSkill<int>(args, "skill.GetGradeData - Failed to find skill by %d", [](SRecord& r, int grade) {
         if (static_cast<uint32_t>(grade) >= CPythonSkill::SKILL_GRADE_COUNT)
             return RaiseRuntimeError("Strange grade index [%d]", grade);
         return Int(r.grades[grade].motionIndex);
@@ -380,7 +353,7 @@ PyObject* skillGetNewAffectDataCount(PyObject*, PyObject* args) {
 
 // The formula's range for a power: random functions at their lower, then their upper bound.
 PyObject* skillGetNewAffectData(PyObject*, PyObject* args) {
-    return WithSkillIntPower(
+    return WithSkill<int, float>(
         args, "skill.GetNewAffectData - Failed to find skill by %d", [](SRecord& r, int i, float power) {
             if (i < 0 || static_cast<size_t>(i) >= r.newAffects.size())
                 return RaiseRuntimeError(" skill.GetNewAffectData - Strange AffectIndex %d", i);

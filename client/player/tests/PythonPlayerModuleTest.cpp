@@ -76,6 +76,10 @@ TEST_F(PlayerModuleCharacterTest, WithoutAMainCharacterTheAnswersAreEmpty) {
         {"(p.GetCharacterDistance(20), p.CanAttackInstance(20), p.IsPVPInstance(20), p.IsSameEmpire(20))",
          "(-1.0, 0, 0, 0)", nullptr},
         {"(p.ShowPlayer(), p.HidePlayer())", "(None, None)", nullptr},
+        // The VID becomes the player's before its character exists.
+        {"(p.SetMainCharacterIndex(12), p.GetMainCharacterIndex(), p.IsMainCharacterIndex(12), p.GetGuildID())",
+         "(None, 12, 1, 0)", nullptr},
+        {"(p.SetMainCharacterIndex(), p.GetMainCharacterIndex())", "(None, 12)", nullptr},
     };
     RunCases(cases, std::size(cases));
 }

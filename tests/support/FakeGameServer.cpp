@@ -38,7 +38,11 @@ GameServerCore::GameServerCore() {
 }
 
 void GameServerCore::AddClientPacket(uint8_t header, size_t size, ClientSequence sequence) {
-    m_clientTypes[header] = SClientType{size, sequence};
+    m_clientTypes[header] = SClientType{size, sequence, 0};
+}
+
+void GameServerCore::AddVariableClientPacket(uint8_t header, size_t head, size_t most, ClientSequence sequence) {
+    m_clientTypes[header] = SClientType{head < 3 ? 3 : head, sequence, most};
 }
 
 PacketBytes GameServerCore::Seal(PacketBytes bytes) {
@@ -70,7 +74,17 @@ bool GameServerCore::NextPacket(ClientPacket& packet) {
     const bool sequenced =
         m_sequenceMode && (type->second.sequence == ClientSequence::Always ||
                            (type->second.sequence == ClientSequence::WhileCiphered && m_cipher.IsActivated()));
-    const size_t size = type->second.size;
+    size_t size = type->second.size;
+    if (type->second.most > 0) {
+        if (m_input.size() < 3) return false;
+        size = m_input[1] | static_cast<size_t>(m_input[2]) << 8;
+        if (size < type->second.size || size > type->second.most) {
+            char text[80];
+            std::snprintf(text, sizeof text, "client header 0x%02X: size %zu out of range", m_input[0], size);
+            m_error = text;
+            return false;
+        }
+    }
     if (m_input.size() < size + (sequenced ? 1 : 0)) return false;
     if (sequenced) {
         const uint8_t expected = constants::GetSequenceTable()[m_sequenceIndex];

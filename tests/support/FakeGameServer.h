@@ -68,6 +68,9 @@ public:
     GameServerCore();
 
     void AddClientPacket(uint8_t header, size_t size, ClientSequence sequence);
+    // A client packet whose total size (header included) is the u16 at bytes 1-2; a size below
+    // head or above most is an error.
+    void AddVariableClientPacket(uint8_t header, size_t head, size_t most, ClientSequence sequence);
     // Whether the client was told to send sequence bytes.
     void SetSequenceMode(bool on) { m_sequenceMode = on; }
 
@@ -123,8 +126,9 @@ public:
 
 private:
     struct SClientType {
-        size_t size = 0;
+        size_t size = 0;  // the head of a variable packet
         ClientSequence sequence = ClientSequence::Never;
+        size_t most = 0;  // 0: a fixed packet
     };
     std::map<uint8_t, SClientType> m_clientTypes;
     PacketBytes m_input;

@@ -13,15 +13,6 @@ namespace testsupport {
 
 namespace {
 
-void Append16(PacketBytes& bytes, uint16_t value) {
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Append32(PacketBytes& bytes, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
-}
-
 // How long a wait for the client lasts at most, in turns of about a millisecond.
 constexpr int kExpectSteps = FakePeer::kTimeoutMilliseconds;
 
@@ -167,6 +158,22 @@ void GameServerCore::AppendText(PacketBytes& bytes, const std::string& text, siz
     const size_t count = text.size() < width ? text.size() : width;
     bytes.insert(bytes.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count));
     bytes.insert(bytes.end(), width - count, 0);
+}
+
+void GameServerCore::Append16(PacketBytes& bytes, uint16_t value) {
+    bytes.push_back(static_cast<uint8_t>(value));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void GameServerCore::Append32(PacketBytes& bytes, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+PacketBytes GameServerCore::WithSize(PacketBytes bytes) {
+    if (bytes.size() < 3) bytes.resize(3, 0);
+    bytes[1] = static_cast<uint8_t>(bytes.size());
+    bytes[2] = static_cast<uint8_t>(bytes.size() >> 8);
+    return bytes;
 }
 
 PacketBytes GameServerCore::SlotRecord(const AccountSlotRecord& slot) {

@@ -21,20 +21,8 @@ const std::map<uint8_t, size_t>& ServerSizes() {
     return sizes;
 }
 
-void Append16(ClientBytes& bytes, uint16_t value) {
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Append32(ClientBytes& bytes, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-ClientBytes Sized(ClientBytes bytes) {
-    bytes[1] = static_cast<uint8_t>(bytes.size());
-    bytes[2] = static_cast<uint8_t>(bytes.size() >> 8);
-    return bytes;
-}
+void Append16(ClientBytes& bytes, uint16_t value) { GameServerCore::Append16(bytes, value); }
+void Append32(ClientBytes& bytes, uint32_t value) { GameServerCore::Append32(bytes, value); }
 
 }  // namespace
 
@@ -219,7 +207,7 @@ ClientBytes ProtocolTestClient::Chat(uint8_t type, const std::string& text) {
     ClientBytes bytes{0xE7, 0, 0, type};
     bytes.insert(bytes.end(), text.begin(), text.end());
     bytes.push_back(0);
-    return Sized(bytes);
+    return GameServerCore::WithSize(bytes);
 }
 
 ClientBytes ProtocolTestClient::Whisper(const std::string& target, const std::string& text) {
@@ -227,7 +215,7 @@ ClientBytes ProtocolTestClient::Whisper(const std::string& target, const std::st
     GameServerCore::AppendText(bytes, target, 25);
     bytes.insert(bytes.end(), text.begin(), text.end());
     bytes.push_back(0);
-    return Sized(bytes);
+    return GameServerCore::WithSize(bytes);
 }
 
 std::string ProtocolTestClient::TextAt(const std::vector<uint8_t>& bytes, size_t offset, size_t width) {

@@ -7,22 +7,8 @@ namespace {
 
 using testsupport::GameServerCore;
 
-void Append16(PacketBytes& bytes, uint16_t value) {
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Append32(PacketBytes& bytes, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-// A variable packet: header, u16 total size, then the body.
-PacketBytes Sized(PacketBytes bytes) {
-    const uint16_t size = static_cast<uint16_t>(bytes.size());
-    bytes[1] = static_cast<uint8_t>(size);
-    bytes[2] = static_cast<uint8_t>(size >> 8);
-    return bytes;
-}
+void Append16(PacketBytes& bytes, uint16_t value) { GameServerCore::Append16(bytes, value); }
+void Append32(PacketBytes& bytes, uint32_t value) { GameServerCore::Append32(bytes, value); }
 
 }  // namespace
 
@@ -82,14 +68,14 @@ PacketBytes Chat(uint8_t type, uint32_t vid, uint8_t empire, const std::string& 
     Append32(bytes, vid);
     bytes.push_back(empire);
     bytes.insert(bytes.end(), text.begin(), text.end());
-    return Sized(bytes);
+    return GameServerCore::WithSize(bytes);
 }
 
 PacketBytes Whisper(uint8_t type, const std::string& sender, const std::string& text) {
     PacketBytes bytes{0x22, 0, 0, type};
     GameServerCore::AppendText(bytes, sender, 25);
     bytes.insert(bytes.end(), text.begin(), text.end());
-    return Sized(bytes);
+    return GameServerCore::WithSize(bytes);
 }
 
 PacketBytes ServerTime(uint32_t time) {

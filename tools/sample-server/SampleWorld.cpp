@@ -535,7 +535,7 @@ uint32_t SampleWorld::MillisecondsToNextTick(uint32_t now) const {
         if (left < wait) wait = left;
     };
     if (m_npcStarted && m_settings.npcPath.size() >= 2) consider(m_nextNpcStep);
-    if (!m_npcStarted) wait = 0;
+    if (!m_npcStarted && !m_settings.npcPath.empty()) wait = 0;
     for (const auto& entry : m_sessions)
         if (!entry.second->closed && entry.second->core.IsCipherActive()) consider(entry.second->nextPing);
     return wait;

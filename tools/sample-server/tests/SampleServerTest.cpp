@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/base/Constants.h"
 #include "tests/support/BackgroundProgram.h"
 #include "tests/support/ProtocolTestClient.h"
 #include "tests/support/TempFolder.h"
@@ -26,8 +27,10 @@ constexpr const char* kSettings =
 
 class SampleServerTest : public ::testing::Test {
 protected:
+    virtual const char* Settings() const { return kSettings; }
+
     void SetUp() override {
-        ASSERT_TRUE(m_folder.Write("settings.txt", kSettings));
+        ASSERT_TRUE(m_folder.Write("settings.txt", Settings()));
         ASSERT_TRUE(
             m_server.Start(TORVA2_SAMPLE_SERVER, {"--settings", m_folder / "settings.txt"}, m_folder / "log.txt"));
         unsigned auth = 0, game = 0, mark = 0;
@@ -185,6 +188,29 @@ TEST_F(SampleServerTest, UserOneClosesEveryClientAndTermEndsWithZero) {
     ASSERT_TRUE(m_server.Signal(SIGUSR1));
     EXPECT_TRUE(ayla->ExpectClose());
     EXPECT_EQ(m_server.Stop(SIGTERM), 0);
+}
+
+// The built-in account with sequence bytes on: a client that sends them right plays, one
+// that sends a wrong one is closed.
+class SequencedSampleServerTest : public SampleServerTest {
+protected:
+    const char* Settings() const override { return "sequence_mode 1\n"; }
+};
+
+TEST_F(SequencedSampleServerTest, AWrongSequenceByteClosesTheClient) {
+    ProtocolTestClient right(true), wrong(false);
+    uint32_t vid = 0;
+    ASSERT_TRUE(right.LogIn(m_gamePort, "sample", "sample"));
+    ASSERT_TRUE(right.EnterGame(0, vid));
+    ASSERT_TRUE(right.Send(ProtocolTestClient::Chat(0, "in step")));
+    EXPECT_TRUE(right.Expect(0x04));
+
+    ASSERT_TRUE(wrong.Connect(m_gamePort) && wrong.RunHandshake() && wrong.ExpectPhase(2));
+    ASSERT_TRUE(wrong.Send(ProtocolTestClient::Login("sample", "sample")));
+    const uint8_t outOfStep = constants::GetSequenceTable()[0] ^ 0xFF;
+    ASSERT_TRUE(wrong.Send({outOfStep}, false));
+    EXPECT_TRUE(wrong.ExpectClose());
+    EXPECT_NE(Log().find("sequence byte"), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -181,6 +181,28 @@ TEST_F(SampleServerTest, AGarbageClientIsDroppedWhileAnotherPlaysOn) {
     EXPECT_NE(Log().find("out of its phase"), std::string::npos);
 }
 
+// Ayla never reads again while Borin's talk piles up for her: once more waits for her than the
+// server keeps, she is dropped (Borin sees her go) and Borin plays on.
+TEST_F(SampleServerTest, AClientThatStopsReadingIsDropped) {
+    uint32_t aylaVid = 0, borinVid = 0;
+    auto ayla = Enter(0, aylaVid);
+    ASSERT_TRUE(ayla);
+    auto borin = Enter(1, borinVid);
+    ASSERT_TRUE(borin);
+    const std::string text(400, 'x');
+    bool dropped = false;
+    for (int i = 0; i < 40000 && !dropped; ++i) {
+        ASSERT_TRUE(borin->Send(ProtocolTestClient::Chat(0, text)));
+        if (i % 100 != 99) continue;
+        for (const ServerPacket& removal : borin->Collect(0x02, 5))
+            dropped = dropped || ProtocolTestClient::U32At(removal.bytes, 1) == aylaVid;
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_NE(Log().find("the client stopped reading"), std::string::npos);
+    ASSERT_TRUE(borin->Send(ProtocolTestClient::Chat(0, "alone")));
+    EXPECT_TRUE(borin->Expect(0x04));
+}
+
 TEST_F(SampleServerTest, UserOneClosesEveryClientAndTermEndsWithZero) {
     uint32_t vid = 0;
     auto ayla = Enter(0, vid);
@@ -212,5 +234,9 @@ TEST_F(SequencedSampleServerTest, AWrongSequenceByteClosesTheClient) {
     EXPECT_TRUE(wrong.ExpectClose());
     EXPECT_NE(Log().find("sequence byte"), std::string::npos) << Log();
 }
+
+// net.ConnectToAccountServer, net.SendSelectCharacterPacket, net.SendChatPacket: the real
+// client's script through the net module against this server (login, a refused password,
+// select, load, Game, chat, "/quit") waits for that module in the script test host.
 
 }  // namespace

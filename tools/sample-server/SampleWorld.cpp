@@ -219,13 +219,13 @@ void SampleWorld::Handle(Session& session, const ClientPacket& packet, uint32_t 
             HandleLogin(session, packet);
             break;
         case SessionState::Select:
-            HandleSelect(session, packet, now);
+            HandleSelect(session, packet);
             break;
         case SessionState::Loading:
             HandleLoading(session, packet, now);
             break;
         case SessionState::Game:
-            HandleGame(session, packet, now);
+            HandleGame(session, packet);
             break;
     }
 }
@@ -338,8 +338,7 @@ SampleActor SampleWorld::ActorOf(const Session& session) const {
     return actor;
 }
 
-void SampleWorld::HandleSelect(Session& session, const ClientPacket& packet, uint32_t now) {
-    (void)now;
+void SampleWorld::HandleSelect(Session& session, const ClientPacket& packet) {
     if (packet.header == 0x5A) {
         Send(session, GameServerCore::Empire(m_settings.empire));
         return;
@@ -405,9 +404,9 @@ void SampleWorld::LeaveGame(Session& session) {
     session.seesNpc = false;
 }
 
-void SampleWorld::HandleGame(Session& session, const ClientPacket& packet, uint32_t now) {
+void SampleWorld::HandleGame(Session& session, const ClientPacket& packet) {
     if (packet.header == 0xE7) {
-        HandleChat(session, packet, now);
+        HandleChat(session, packet);
         return;
     }
     if (packet.header == 0x13) {
@@ -431,8 +430,7 @@ void SampleWorld::HandleGame(Session& session, const ClientPacket& packet, uint3
     UpdateNpcView(session);
 }
 
-void SampleWorld::HandleChat(Session& session, const ClientPacket& packet, uint32_t now) {
-    (void)now;
+void SampleWorld::HandleChat(Session& session, const ClientPacket& packet) {
     const uint8_t type = packet.bytes[3];
     const std::string text = TextAt(packet.bytes, 4, packet.bytes.size() - 4);
     if (text.empty()) return;

@@ -63,10 +63,10 @@ private:
     void HandleHandshake(Session& session, const testsupport::ClientPacket& packet);
     void HandleAuth(Session& session, const testsupport::ClientPacket& packet);
     void HandleLogin(Session& session, const testsupport::ClientPacket& packet);
-    void HandleSelect(Session& session, const testsupport::ClientPacket& packet, uint32_t now);
+    void HandleSelect(Session& session, const testsupport::ClientPacket& packet);
     void HandleLoading(Session& session, const testsupport::ClientPacket& packet, uint32_t now);
-    void HandleGame(Session& session, const testsupport::ClientPacket& packet, uint32_t now);
-    void HandleChat(Session& session, const testsupport::ClientPacket& packet, uint32_t now);
+    void HandleGame(Session& session, const testsupport::ClientPacket& packet);
+    void HandleChat(Session& session, const testsupport::ClientPacket& packet);
     void HandleWhisper(Session& session, const testsupport::ClientPacket& packet);
     void EnterGame(Session& session, uint32_t now);
     void LeaveGame(Session& session);

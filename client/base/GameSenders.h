@@ -49,4 +49,6 @@ public:
     virtual bool SendBuildPrivateShopPacket(const char* sign, const std::vector<TShopItemTable>& stock) = 0;
     virtual bool SendBuildOfflineShopPacket(const char* sign, const std::vector<TShopItemTable>& stock,
                                             uint8_t option) = 0;
+    // The name the player gives the pet, at most 12 characters.
+    virtual bool SendRequestPetNamePacket(const char* name) = 0;
 };

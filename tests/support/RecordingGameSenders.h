@@ -37,6 +37,7 @@ public:
         return Record(std::string("build offline shop ") + sign + " " + std::to_string(stock.size()) + " " +
                       std::to_string(option));
     }
+    bool SendRequestPetNamePacket(const char* name) override { return Record(std::string("pet name ") + name); }
 
     std::vector<std::string> sent;
     bool answer = true;

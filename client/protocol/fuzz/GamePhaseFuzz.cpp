@@ -14,10 +14,14 @@
 #include <vector>
 
 #include "client/character/InstanceBase.h"
+#include "client/character/PythonBackground.h"
 #include "client/character/PythonTextTail.h"
 #include "client/character/tests/CharacterWorld.h"
+#include "client/features/PythonEventManager.h"
 #include "client/features/PythonGuild.h"
 #include "client/features/PythonMessenger.h"
+#include "client/features/PythonMiniMap.h"
+#include "client/features/PythonQuest.h"
 #include "client/features/PythonWhisper.h"
 #include "client/player/PythonPlayer.h"
 #include "client/protocol/PythonNetworkStream.h"
@@ -42,6 +46,8 @@ struct SScene {
     charactertest::CCharacterWorld world;
     CPythonPlayer player;
     CPythonTextTail textTails;
+    CPythonBackground background;
+    CPythonEventManager events;
 };
 std::unique_ptr<SScene> g_scene;
 
@@ -75,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPythonGuild guild;
     CPythonMessenger messenger;
     CPythonWhisper whisper;
+    CPythonQuest quests;
+    CPythonMiniMap miniMap;
     FuzzStream stream;
     ForEachChunk(input.data(), input.size(), 0, [&](const uint8_t* bytes, size_t count) {
         stream.FeedReceived(bytes, count);
@@ -85,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     });
     stream.SetOffLinePhase();
+    g_scene->events.Destroy();
     DrainMessages();
     return 0;
 }

@@ -141,4 +141,13 @@ TEST_F(WorldSenderTest, Requests) {
     });
 }
 
+// A report the send buffer cannot hold with its sequence byte leaves nothing behind, not even
+// the sequence byte.
+TEST(VersionReportTest, AReportThatDoesNotFitQueuesNothing) {
+    TestNetworkStream stream(4096, 68);  // room for the 67 bytes, not for the sequence byte
+    stream.EnableSequence(true);
+    EXPECT_FALSE(stream.SendClientReportPacket());
+    EXPECT_TRUE(stream.CanSend(67));
+}
+
 }  // namespace

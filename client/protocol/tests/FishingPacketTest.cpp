@@ -40,6 +40,9 @@ TEST_F(FishingPacketTest, NoticesNeedTheirCharacterButTheCatchNotice) {
     // Another character's failure plays on it alone; the main character's reaches the window.
     EXPECT_EQ(Frame({Fishing(4, kOtherVID)}), "[]");
     EXPECT_EQ(Frame({Fishing(4, kMainVID)}), "[('GAME', 'OnFishingFailure')]");
+    // The start turns the character to the direction in steps of 5 degrees.
+    Frame({Fishing(0, kOtherVID, 18)});
+    EXPECT_FLOAT_EQ(Instance(kOtherVID)->GetGraphicThingInstanceRef().GetTargetRotation(), 90.0f);
 }
 
 TEST_F(FishingPacketTest, FishBoxEvents) {

@@ -53,6 +53,7 @@ TEST_F(QuestPacketTest, FlagsChooseTheFieldsAndTheChange) {
     EXPECT_EQ(Quest(0)->index, 7);
     EXPECT_EQ(Quest(0)->title, std::string(30, 't'));
     EXPECT_EQ(Quest(0)->clockName, "Clock");
+    EXPECT_EQ(Quest(0)->clockValue, 60);
     EXPECT_EQ(Quest(0)->counterName, "Wolves");
     EXPECT_EQ(Quest(0)->counterValue, 3);
     EXPECT_EQ(Quest(0)->iconFileName, "icon.tga");
@@ -67,6 +68,7 @@ TEST_F(QuestPacketTest, FlagsChooseTheFieldsAndTheChange) {
     ASSERT_EQ(m_quests.GetQuestCount(), 2);
     EXPECT_EQ(Quest(1)->index, 8);
     EXPECT_EQ(Quest(1)->counterName, "Bears");
+    EXPECT_EQ(Quest(1)->title, "");
 
     // Begin flag 0: the quest ends, and the list is still refreshed.
     EXPECT_EQ(Frame({QuestInfo(7, 0x01).U8(0).StateSize()}), "[('GAME', 'RefreshQuest')]");

@@ -61,4 +61,6 @@ public:
     virtual bool SendChangeLookRefinePacket() = 0;
     // The dragon-soul refine window's request: its sub header and the 15 cells it holds.
     virtual bool SendDragonSoulRefinePacket(uint8_t subHeader, const std::array<TItemCellPos, 15>& cells) = 0;
+    // The name the player gives the pet, at most 12 characters.
+    virtual bool SendRequestPetNamePacket(const char* name) = 0;
 };

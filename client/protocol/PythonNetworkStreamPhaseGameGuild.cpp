@@ -434,7 +434,10 @@ CPacketWriter GuildRequest(uint8_t subHeader) {
 template <typename... Args>
 bool SendAndLog(CNetworkStream& stream, const CPacketWriter& packet, const char* format, Args... args) {
     if (!SendPacket(stream, packet, ESequence::With)) return false;
-    TraceFormat(format, args...);
+    if constexpr (sizeof...(args) == 0)
+        Trace(format);
+    else
+        TraceFormat(format, args...);
     return true;
 }
 

@@ -57,6 +57,7 @@ public:
             line += " " + std::to_string(cell.windowType) + ":" + std::to_string(cell.cell);
         return Record(line);
     }
+    bool SendRequestPetNamePacket(const char* name) override { return Record(std::string("pet name ") + name); }
 
     std::vector<std::string> sent;
     bool answer = true;

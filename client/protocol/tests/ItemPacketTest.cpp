@@ -278,8 +278,11 @@ TEST_F(GameSenderTest, TheLoopbackFlowGoesOnIntoGame) {
     EXPECT_EQ(m_stream.GetPhaseName(), "Game");
     EXPECT_NE(TakeCalls(m_host).find("('GAME', 'ShowMapName', '', 40, 60)"), std::string::npos);
 
-    // The pong and a move, each with its sequence byte (the fake server checks them).
+    // The version report, the pong and a move, each with its sequence byte (the fake server
+    // checks them).
     testsupport::ClientPacket packet;
+    ASSERT_TRUE(m_server.Expect(packet)) << m_server.Core().Error();
+    EXPECT_EQ(packet.header, 0xFD);
     ASSERT_TRUE(m_server.Send(testsupport::GameServerCore::Ping()));
     ASSERT_TRUE(m_server.Expect(packet)) << m_server.Core().Error();
     EXPECT_EQ(packet.bytes, PacketBytes{0xFE});

@@ -8,6 +8,7 @@
 
 #include "engine/base/Singleton.h"
 #include "engine/script/AbstractPlayer.h"
+#include "platform/d3d8/D3DX8Math.h"
 
 #pragma pack(push, 1)
 
@@ -25,6 +26,13 @@ struct TShopItemTable {
 #pragma pack(pop)
 
 static_assert(sizeof(TShopItemTable) == 21);
+
+// A victim the main character's hit pushed back, and where it landed (scripts' convention).
+struct TSyncPositionElement {
+    uint32_t vid = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
 
 class IGameSenders : public TAbstractSingleton<IGameSenders> {
 public:
@@ -49,4 +57,22 @@ public:
     virtual bool SendBuildPrivateShopPacket(const char* sign, const std::vector<TShopItemTable>& stock) = 0;
     virtual bool SendBuildOfflineShopPacket(const char* sign, const std::vector<TShopItemTable>& stock,
                                             uint8_t option) = 0;
+
+    // The main character's own moves, hits and skills. Positions are in the scripts' convention.
+    virtual bool SendCharacterStatePacket(const D3DXVECTOR3& position, float rotation, uint8_t function,
+                                          uint8_t argument) = 0;
+    // One sync-position message for 1..kMaxSyncPositionElements victims; false (nothing queued)
+    // when it does not fit the send buffer whole.
+    static constexpr size_t kMaxSyncPositionElements = (0xFFFF - 3) / 12;
+    virtual bool SendSyncPositionPacket(const TSyncPositionElement* elements, size_t count) = 0;
+    virtual bool SendAttackPacket(uint8_t type, uint32_t targetVID) = 0;
+    virtual bool SendUseSkillPacket(uint32_t skillIndex, uint32_t targetVID) = 0;
+    virtual bool SendGuildUseSkillPacket(uint32_t skill, uint32_t vid) = 0;
+    virtual bool SendFlyTargetingPacket(uint32_t targetVID, const D3DXVECTOR3& position) = 0;
+    virtual bool SendAddFlyTargetingPacket(uint32_t targetVID, const D3DXVECTOR3& position) = 0;
+    virtual bool SendShootPacket(uint8_t type) = 0;
+    // Clicks on characters and ground items, and chat lines (emotions are chat commands).
+    virtual bool SendOnClickPacket(uint32_t vid) = 0;
+    virtual bool SendItemPickUpPacket(uint32_t vid) = 0;
+    virtual bool SendChatPacket(const char* text, uint8_t type) = 0;
 };

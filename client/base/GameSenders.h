@@ -3,6 +3,7 @@
 // the features' and the characters' code sends through this singleton, which the game stream
 // implements. Each sender is declared here by the work that first places a call to it; until
 // then a call waits at its place under a comment naming the sender.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -57,6 +58,17 @@ public:
     virtual bool SendBuildPrivateShopPacket(const char* sign, const std::vector<TShopItemTable>& stock) = 0;
     virtual bool SendBuildOfflineShopPacket(const char* sign, const std::vector<TShopItemTable>& stock,
                                             uint8_t option) = 0;
+    // The sash and change-look windows' requests (material slots 0 and 1).
+    virtual bool SendSashClosePacket() = 0;
+    virtual bool SendSashAddPacket(TItemCellPos cell, uint8_t slot) = 0;
+    virtual bool SendSashRemovePacket(uint8_t slot) = 0;
+    virtual bool SendSashRefinePacket() = 0;
+    virtual bool SendChangeLookClosePacket() = 0;
+    virtual bool SendChangeLookAddPacket(TItemCellPos cell, uint8_t slot) = 0;
+    virtual bool SendChangeLookRemovePacket(uint8_t slot) = 0;
+    virtual bool SendChangeLookRefinePacket() = 0;
+    // The dragon-soul refine window's request: its sub header and the 15 cells it holds.
+    virtual bool SendDragonSoulRefinePacket(uint8_t subHeader, const std::array<TItemCellPos, 15>& cells) = 0;
 
     // The main character's own moves, hits and skills. Positions are in the scripts' convention.
     virtual bool SendCharacterStatePacket(const D3DXVECTOR3& position, float rotation, uint8_t function,

@@ -38,6 +38,26 @@ public:
         return Record(std::string("build offline shop ") + sign + " " + std::to_string(stock.size()) + " " +
                       std::to_string(option));
     }
+    bool SendSashClosePacket() override { return Record("sash close"); }
+    bool SendSashAddPacket(TItemCellPos cell, uint8_t slot) override {
+        return Record("sash add " + Cell(cell) + " " + std::to_string(slot));
+    }
+    bool SendSashRemovePacket(uint8_t slot) override { return Record("sash remove " + std::to_string(slot)); }
+    bool SendSashRefinePacket() override { return Record("sash refine"); }
+    bool SendChangeLookClosePacket() override { return Record("change look close"); }
+    bool SendChangeLookAddPacket(TItemCellPos cell, uint8_t slot) override {
+        return Record("change look add " + Cell(cell) + " " + std::to_string(slot));
+    }
+    bool SendChangeLookRemovePacket(uint8_t slot) override {
+        return Record("change look remove " + std::to_string(slot));
+    }
+    bool SendChangeLookRefinePacket() override { return Record("change look refine"); }
+    bool SendDragonSoulRefinePacket(uint8_t subHeader, const std::array<TItemCellPos, 15>& cells) override {
+        std::string line = "dragon soul refine " + std::to_string(subHeader);
+        for (const TItemCellPos& cell : cells)
+            line += " " + std::to_string(cell.windowType) + ":" + std::to_string(cell.cell);
+        return Record(line);
+    }
 
     bool SendCharacterStatePacket(const D3DXVECTOR3& position, float rotation, uint8_t function,
                                   uint8_t argument) override {
@@ -73,14 +93,6 @@ public:
         return Record(std::string("chat ") + text + " " + std::to_string(type));
     }
 
-    // The requests that begin with the prefix.
-    std::vector<std::string> Sent(const std::string& prefix) const {
-        std::vector<std::string> lines;
-        for (const std::string& line : sent)
-            if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line);
-        return lines;
-    }
-
     std::vector<std::string> sent;
     bool answer = true;
 
@@ -91,6 +103,9 @@ protected:
         std::snprintf(text, sizeof text, value == static_cast<float>(static_cast<int>(value)) ? "%.0f" : "%.2f",
                       static_cast<double>(value));
         return text;
+    }
+    static std::string Cell(TItemCellPos cell) {
+        return std::to_string(cell.windowType) + " " + std::to_string(cell.cell);
     }
     bool Record(const std::string& request) {
         sent.push_back(request);

@@ -41,6 +41,7 @@
 #include "client/player/PythonProfilerModule.h"
 #include "client/player/PythonSashModule.h"
 #include "client/player/PythonSkillPetModule.h"
+#include "client/protocol/PythonNetworkStreamModule.h"
 #include "client/protocol/ServerStateCheckerModule.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
@@ -127,7 +128,7 @@ void RegisterScriptModules() {
     initexchange();
     initchat();
     inittextTail();
-    // net: with its manager
+    initnet();
     initminiMap();
     initprofiler();
     initevent();

@@ -165,6 +165,14 @@ TEST_F(NetModuleTest, APasswordLoginBeforeTheCipherSendsNothingAndKeepsTheConnec
     m_server.StepClient(5);
     EXPECT_TRUE(m_stream.IsOnline());
     EXPECT_NE(errors.Text().find("net.SendLoginPacket: the session is not enciphered"), std::string::npos);
+    // Enciphered, the login goes.
+    ASSERT_TRUE(m_server.RunHandshake()) << m_server.Core().Error();
+    ASSERT_TRUE(protocoltest::StepUntil(m_stream, [&] { return m_stream.IsCipherActive(); }));
+    m_server.ReadAll(5);
+    EXPECT_EQ(Call("SendLoginPacket('id', 'secret')"),
+              std::make_pair(
+                  std::string("None"),
+                  protocoltest::Concat({{0x01}, protocoltest::Field("id", 31), protocoltest::Field("secret", 17)})));
 }
 
 TEST_F(NetModuleTest, EmoticonsStopAt128AndOnlyRegisteredOnesAreSent) {

@@ -7,6 +7,7 @@
 
 #include <Python.h>
 
+#include <array>
 #include <cstdint>
 #include <tuple>
 #include <utility>
@@ -172,6 +173,52 @@ PyObject* netSendGiveItemPacket(PyObject*, PyObject* args) {
     Py_RETURN_NONE;
 }
 
+// --- Trade, safe box, mall and refining ---
+
+// Always the long form: window, cell, then the trade slot.
+PyObject* netSendExchangeItemAddPacket(PyObject*, PyObject* args) {
+    int index = 0;
+    TItemCellPos position;
+    uint8_t slot = 0;
+    if (!ReadPosition(args, true, index, position) || !ReadArgument(args, index, slot)) return SilentBadArgument();
+    if (CPythonNetworkStream* stream = Stream()) stream->SendExchangeItemAddPacket(position, slot);
+    Py_RETURN_NONE;
+}
+
+// Cell (or window, cell), then the safe box slot.
+PyObject* netSendSafeboxCheckinPacket(PyObject*, PyObject* args) {
+    bool isLong = false;
+    int index = 0;
+    TItemCellPos position;
+    uint8_t slot = 0;
+    if (!IsLongForm(args, 2, 3, isLong) || !ReadPosition(args, isLong, index, position) ||
+        !ReadArgument(args, index, slot))
+        return SilentBadArgument();
+    if (CPythonNetworkStream* stream = Stream()) stream->SendSafeboxCheckinPacket(position, slot);
+    Py_RETURN_NONE;
+}
+
+// The store's slot, then cell (or window, cell): the safe box and the mall.
+template <void (CPythonNetworkStream::*Send)(uint8_t, TItemCellPos)>
+PyObject* netSendCheckoutPacket(PyObject*, PyObject* args) {
+    bool isLong = false;
+    int index = 1;
+    uint8_t slot = 0;
+    TItemCellPos position;
+    if (!IsLongForm(args, 2, 3, isLong) || !ReadArgument(args, 0, slot) || !ReadPosition(args, isLong, index, position))
+        return SilentBadArgument();
+    if (CPythonNetworkStream* stream = Stream()) (stream->*Send)(slot, position);
+    Py_RETURN_NONE;
+}
+
+PyObject* netSendRefinePacket(PyObject*, PyObject* args) {
+    std::array<uint8_t, CPythonNetworkStream::kRefineValueCount> values{};
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!ReadArgument(args, static_cast<int>(i), values[i])) return SilentBadArgument();
+    if (CPythonNetworkStream* stream = Stream()) stream->SendRefinePacket(values);
+    Py_RETURN_NONE;
+}
+
 // --- Chat ---
 
 // The type is optional: talk (0) when it is not given.
@@ -245,21 +292,41 @@ const PyMethodDef kGameRequestMethods[] = {
     Request<&S::SendMessengerAddByNamePacket>("SendMessengerAddByNamePacket"),
     Request<&S::SendMessengerRemovePacket>("SendMessengerRemovePacket"),
 
-    // Trade, shops, safe box and refining: these four read their argument and send nothing.
-    {"SendExchangeItemDelPacket", netReadIntOnly, METH_VARARGS, nullptr},
+    // Trade, NPC shop, safe box, mall and refining. Taking an item back out of a trade, the safe
+    // box's money and the refine information read their argument and send nothing.
+    Request<&S::SendExchangeStartPacket>("SendExchangeStartPacket"),
+    {"SendExchangeItemAddPacket", netSendExchangeItemAddPacket, METH_VARARGS, nullptr},
+    Request<&S::SendExchangeItemDelPacket>("SendExchangeItemDelPacket"),
+    Request<&S::SendExchangeElkAddPacket>("SendExchangeElkAddPacket"),
+    Request<&S::SendExchangeWonAddPacket>("SendExchangeWonAddPacket"),
+    Request<&S::SendExchangeAcceptPacket>("SendExchangeAcceptPacket"),
+    Request<&S::SendExchangeExitPacket>("SendExchangeExitPacket"),
+    Request<&S::SendShopEndPacket>("SendShopEndPacket"),
+    Request<&S::SendShopBuyPacket>("SendShopBuyPacket"),
+    Request<&S::SendShopSellPacket>("SendShopSellPacket"),
+    Request<&S::SendShopSellPacketNew>("SendShopSellPacketNew"),
+    {"SendSafeboxCheckinPacket", netSendSafeboxCheckinPacket, METH_VARARGS, nullptr},
+    {"SendSafeboxCheckoutPacket", netSendCheckoutPacket<&S::SendSafeboxCheckoutPacket>, METH_VARARGS, nullptr},
+    Request<&S::SendSafeboxItemMovePacket>("SendSafeboxItemMovePacket"),
     {"SendSafeboxSaveMoneyPacket", netReadIntOnly, METH_VARARGS, nullptr},
     {"SendSafeboxWithdrawMoneyPacket", netReadIntOnly, METH_VARARGS, nullptr},
+    {"SendMallCheckoutPacket", netSendCheckoutPacket<&S::SendMallCheckoutPacket>, METH_VARARGS, nullptr},
     {"SendRequestRefineInfoPacket", netReadIntOnly, METH_VARARGS, nullptr},
-    // CPythonNetworkStream::SendExchangeStartPacket, SendExchangeItemAddPacket,
-    // SendExchangeElkAddPacket, SendExchangeWonAddPacket, SendExchangeAcceptPacket,
-    // SendExchangeExitPacket, SendShopEndPacket, SendShopBuyPacket, SendShopSellPacket,
-    // SendShopSellPacketNew, SendSafeboxCheckinPacket, SendSafeboxCheckoutPacket,
-    // SendSafeboxItemMovePacket, SendMallCheckoutPacket, SendRefinePacket: not built yet.
-    // CPythonNetworkStream::SendPrivateSearch and the offline shop requests (SendOfflineShopEndPacket,
-    // SendOfflineShopBuyPacket, SendChangeOfflineShopTime, SendChangePriceOfflineShopItem,
-    // SendAddOfflineShopItem, SendRemoveOfflineShopItem, SendDestroyOfflineShop,
-    // SendRefreshOfflineShop, SendRefreshOfflineShopMoney, SendOfflineShopWithdrawMoney,
-    // SendOfflineShopWithdrawCheque): not built yet.
+    {"SendRefinePacket", netSendRefinePacket, METH_VARARGS, nullptr},
+
+    // Private search and offline shops.
+    Request<&S::SendPrivateSearch>("SendPrivateSearch"),
+    Request<&S::SendOfflineShopEndPacket>("SendOfflineShopEndPacket"),
+    Request<&S::SendOfflineShopBuyPacket>("SendOfflineShopBuyPacket"),
+    Request<&S::SendChangeOfflineShopTime>("SendChangeOfflineShopTime"),
+    Request<&S::SendChangePriceOfflineShopItem>("SendChangePriceOfflineShopItem"),
+    Request<&S::SendAddOfflineShopItem>("SendAddOfflineShopItem"),
+    Request<&S::SendRemoveOfflineShopItem>("SendRemoveOfflineShopItem"),
+    Request<&S::SendDestroyOfflineShop>("SendDestroyOfflineShop"),
+    Request<&S::SendRefreshOfflineShop>("SendRefreshOfflineShop"),
+    Request<&S::SendRefreshOfflineShopMoney>("SendRefreshOfflineShopMoney"),
+    Request<&S::SendOfflineShopWithdrawMoney>("SendOfflineShopWithdrawMoney"),
+    Request<&S::SendOfflineShopWithdrawCheque>("SendOfflineShopWithdrawCheque"),
 
     // Party and guild.
     Request<&S::SendPartyInvitePacket>("SendPartyInvitePacket"),

@@ -293,6 +293,9 @@ public:
     bool SendRefreshOfflineShopMoney();
     bool SendOfflineShopWithdrawMoney(uint32_t amount);
     bool SendOfflineShopWithdrawCheque(uint32_t amount);
+    // The scripts' form of the request above, through the sender interface.
+    bool SendDragonSoulRefinePacket(uint8_t subHeader,
+                                    const std::array<TItemCellPos, kDragonSoulRefineCellCount>& cells) override;
     void __RefreshStatus() { m_refreshFlags[REFRESH_STATUS] = true; }
     void __RefreshMessengerWindow() { m_refreshFlags[REFRESH_MESSENGER] = true; }
     void __RefreshGuildWindowInfoPage() { m_refreshFlags[REFRESH_GUILD_INFO_PAGE] = true; }

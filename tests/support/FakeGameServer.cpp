@@ -13,15 +13,6 @@ namespace testsupport {
 
 namespace {
 
-void Append16(PacketBytes& bytes, uint16_t value) {
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Append32(PacketBytes& bytes, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
-}
-
 // How long a wait for the client lasts at most, in turns of about a millisecond.
 constexpr int kExpectSteps = FakePeer::kTimeoutMilliseconds;
 
@@ -38,7 +29,11 @@ GameServerCore::GameServerCore() {
 }
 
 void GameServerCore::AddClientPacket(uint8_t header, size_t size, ClientSequence sequence) {
-    m_clientTypes[header] = SClientType{size, sequence};
+    m_clientTypes[header] = SClientType{size, sequence, 0};
+}
+
+void GameServerCore::AddVariableClientPacket(uint8_t header, size_t head, size_t most, ClientSequence sequence) {
+    m_clientTypes[header] = SClientType{head < 3 ? 3 : head, sequence, most};
 }
 
 PacketBytes GameServerCore::Seal(PacketBytes bytes) {
@@ -70,7 +65,17 @@ bool GameServerCore::NextPacket(ClientPacket& packet) {
     const bool sequenced =
         m_sequenceMode && (type->second.sequence == ClientSequence::Always ||
                            (type->second.sequence == ClientSequence::WhileCiphered && m_cipher.IsActivated()));
-    const size_t size = type->second.size;
+    size_t size = type->second.size;
+    if (type->second.most > 0) {
+        if (m_input.size() < 3) return false;
+        size = m_input[1] | static_cast<size_t>(m_input[2]) << 8;
+        if (size < type->second.size || size > type->second.most) {
+            char text[80];
+            std::snprintf(text, sizeof text, "client header 0x%02X: size %zu out of range", m_input[0], size);
+            m_error = text;
+            return false;
+        }
+    }
     if (m_input.size() < size + (sequenced ? 1 : 0)) return false;
     if (sequenced) {
         const uint8_t expected = constants::GetSequenceTable()[m_sequenceIndex];
@@ -153,6 +158,22 @@ void GameServerCore::AppendText(PacketBytes& bytes, const std::string& text, siz
     const size_t count = text.size() < width ? text.size() : width;
     bytes.insert(bytes.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count));
     bytes.insert(bytes.end(), width - count, 0);
+}
+
+void GameServerCore::Append16(PacketBytes& bytes, uint16_t value) {
+    bytes.push_back(static_cast<uint8_t>(value));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void GameServerCore::Append32(PacketBytes& bytes, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+PacketBytes GameServerCore::WithSize(PacketBytes bytes) {
+    if (bytes.size() < 3) bytes.resize(3, 0);
+    bytes[1] = static_cast<uint8_t>(bytes.size());
+    bytes[2] = static_cast<uint8_t>(bytes.size() >> 8);
+    return bytes;
 }
 
 PacketBytes GameServerCore::SlotRecord(const AccountSlotRecord& slot) {

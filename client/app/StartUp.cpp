@@ -43,6 +43,7 @@
 #include "client/player/PythonSashModule.h"
 #include "client/player/PythonSkillModule.h"
 #include "client/player/PythonSkillPetModule.h"
+#include "client/protocol/PythonNetworkStreamModule.h"
 #include "client/protocol/ServerStateCheckerModule.h"
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
@@ -129,7 +130,7 @@ void RegisterScriptModules() {
     initexchange();
     initchat();
     inittextTail();
-    // net: with its manager
+    initnet();
     initminiMap();
     initprofiler();
     initevent();

@@ -167,6 +167,13 @@ public:
     uint32_t GetAccountCharacterSlotDataInteger(uint32_t slot, uint32_t type) const;
     const char* GetAccountCharacterSlotDataString(uint32_t slot, uint32_t type) const;
     uint32_t GetMarkServerHandle() const { return m_markServerHandle; }
+    // The mark server the scripts name for guild-mark and symbol uploads.
+    void SetMarkServer(const char* host, int port) {
+        m_markServerHost = host ? host : "";
+        m_markServerPort = port;
+    }
+    const std::string& GetMarkServerHost() const { return m_markServerHost; }
+    int GetMarkServerPort() const { return m_markServerPort; }
     uint32_t GetMarkServerKey() const { return m_markServerKey; }
 
     // The locale's word list for the chat filter, and an empire's language table (1 to 3):
@@ -373,6 +380,10 @@ public:
     const std::string& GetLastChatCommand() const { return m_lastChatCommand; }
     // Talk equal to a registered text plays its emoticon (by position) instead of a line.
     void RegisterEmoticonString(const char* text);
+    // The registered text as talk; nothing for an index past the list.
+    bool SendEmoticon(uint32_t index) {
+        return index < m_emoticons.size() && SendChatPacket(m_emoticons[index].c_str(), 0);
+    }
     bool __FindEmoticon(const char* text, uint32_t& index) const;
     void EnableChatInsultFilter(bool enable) { m_isChatInsultFilter = enable; }
     bool IsChatInsultFilter() const { return m_isChatInsultFilter; }
@@ -653,6 +664,8 @@ private:
     std::string m_password;
     uint32_t m_markServerHandle = 0;
     uint32_t m_markServerKey = 0;
+    std::string m_markServerHost;
+    int m_markServerPort = 0;
     CInsultChecker m_insultChecker;
     std::array<SEmpireLanguage, 3> m_empireLanguages{};
 

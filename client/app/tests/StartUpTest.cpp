@@ -134,8 +134,7 @@ TEST(StartUpTest, SystemScriptRunsWithTheModulesItHasAndTheCommandLineAsAValue) 
     // Group text files are read through the packs from now on.
     EXPECT_TRUE(CTextFileLoader::IsCacheMode());
     EXPECT_EQ(installation.Folder().Read("ran.txt"),
-              "(1, '-cs user say \"x\"\\n__import__(\\'sys\\').exit(7)', ["
-              "'net'], 'loaded = 7\\n', 1)");
+              "(1, '-cs user say \"x\"\\n__import__(\\'sys\\').exit(7)', [], 'loaded = 7\\n', 1)");
     EXPECT_EQ(run.log, "");
 }
 

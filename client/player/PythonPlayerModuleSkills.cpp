@@ -90,6 +90,30 @@ PyObject* AffectIndexToSkillIndex(PyObject*, PyObject* args) {
     });
 }
 
+// The skill window's slot presses; an unreadable slot is a TypeError for the first two.
+PyObject* ClickSkillSlot(PyObject*, PyObject* args) {
+    int slot = 0;
+    CPythonPlayer* player = Player();
+    if (!player || !TupleGetInt(args, 0, slot)) return ReportBadArgument();
+    player->ClickSkillSlot(static_cast<uint32_t>(slot));
+    return ReturnNone();
+}
+
+PyObject* ChangeCurrentSkillNumberOnly(PyObject*, PyObject* args) {
+    int slot = 0;
+    CPythonPlayer* player = Player();
+    if (!player || !TupleGetInt(args, 0, slot)) return ReportBadArgument();
+    player->ChangeCurrentSkillNumberOnly(static_cast<uint32_t>(slot));
+    return ReturnNone();
+}
+
+PyObject* UseGuildSkill(PyObject*, PyObject* args) {
+    return WithInt(args, [](CPythonPlayer& p, uint32_t slot) {
+        p.UseGuildSkill(slot);
+        return ReturnNone();
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Quick slots
 

@@ -90,21 +90,20 @@ PyObject* AffectIndexToSkillIndex(PyObject*, PyObject* args) {
     });
 }
 
-// The skill window's slot presses; an unreadable slot is a TypeError for the first two.
-PyObject* ClickSkillSlot(PyObject*, PyObject* args) {
+// The skill window's slot presses; an unreadable slot is a TypeError.
+template <void (CPythonPlayer::*Press)(uint32_t)>
+PyObject* SkillSlotPress(PyObject* args) {
     int slot = 0;
     CPythonPlayer* player = Player();
     if (!player || !TupleGetInt(args, 0, slot)) return ReportBadArgument();
-    player->ClickSkillSlot(static_cast<uint32_t>(slot));
+    (player->*Press)(static_cast<uint32_t>(slot));
     return ReturnNone();
 }
 
+PyObject* ClickSkillSlot(PyObject*, PyObject* args) { return SkillSlotPress<&CPythonPlayer::ClickSkillSlot>(args); }
+
 PyObject* ChangeCurrentSkillNumberOnly(PyObject*, PyObject* args) {
-    int slot = 0;
-    CPythonPlayer* player = Player();
-    if (!player || !TupleGetInt(args, 0, slot)) return ReportBadArgument();
-    player->ChangeCurrentSkillNumberOnly(static_cast<uint32_t>(slot));
-    return ReturnNone();
+    return SkillSlotPress<&CPythonPlayer::ChangeCurrentSkillNumberOnly>(args);
 }
 
 PyObject* UseGuildSkill(PyObject*, PyObject* args) {

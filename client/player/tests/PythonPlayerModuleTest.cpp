@@ -176,15 +176,7 @@ TEST_F(PlayerModuleCharacterTest, EffectsAndTheGameWindow) {
     RunCases(cases, std::size(cases));
 }
 
-// The game window of the scripts records the calls it receives.
-const char* const kWindowScript =
-    "calls = []\n"
-    "class GameWindow(object):\n"
-    "    def __getattr__(self, name):\n"
-    "        def record(*args): calls.append((name,) + args)\n"
-    "        return record\n"
-    "window = GameWindow()\n"
-    "p.SetGameWindow(window)\n";
+const char* const kWindowScript = PLAYER_TEST_RECORDING_WINDOW "p.SetGameWindow(window)\n";
 
 TEST_F(PlayerModuleCharacterTest, InputAndCamera) {
     ASSERT_TRUE(m_host.Run(kWindowScript, "window.py"));

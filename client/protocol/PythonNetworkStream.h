@@ -188,8 +188,17 @@ public:
     void LogOutGame() { SendChatPacket("/logout", 0); }
     // Stars out the locale's listed words in the length bytes of text, in place.
     void FilterInsult(char* text, uint32_t length) { m_insultChecker.FilterInsult(text, length); }
-    // CPythonNetworkStream::__DownloadSymbol: the guild symbol download (CGuildMarkDownloader)
-    // goes here.
+
+    // The mark server: its address (false, keeping the old one, for a host without an address)
+    // and the guild-mark downloads over it with the handle and key of the character list.
+    bool SetMarkServer(const char* host, int port) { return m_markServerAddress.Set(host, port); }
+    const CNetworkAddress& GetMarkServerAddress() const { return m_markServerAddress; }
+    // The mark download, at most once every three minutes (one pace for the whole process);
+    // the reset lets the next one start at once.
+    void __DownloadMark();
+    static void __ResetDownloadMarkPace();
+    // The symbol files of the listed guilds (an empty list still connects).
+    void __DownloadSymbol(const std::vector<uint32_t>& guildIDs);
 
     // A command line from the server: first offered to the scripts, then carried out here.
     void ServerCommand(const char* command);
@@ -527,6 +536,7 @@ private:
     std::string m_password;
     uint32_t m_markServerHandle = 0;
     uint32_t m_markServerKey = 0;
+    CNetworkAddress m_markServerAddress;
     CInsultChecker m_insultChecker;
     std::array<SEmpireLanguage, 3> m_empireLanguages{};
 

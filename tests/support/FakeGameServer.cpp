@@ -41,6 +41,10 @@ void GameServerCore::AddClientPacket(uint8_t header, size_t size, ClientSequence
     m_clientTypes[header] = SClientType{size, sequence};
 }
 
+void GameServerCore::AddVariableClientPacket(uint8_t header, size_t headSize) {
+    m_clientTypes[header] = SClientType{headSize, ClientSequence::Never, true};
+}
+
 PacketBytes GameServerCore::Seal(PacketBytes bytes) {
     if (m_cipher.IsActivated() && !bytes.empty()) m_cipher.Encrypt(bytes.data(), bytes.size());
     return bytes;
@@ -70,7 +74,17 @@ bool GameServerCore::NextPacket(ClientPacket& packet) {
     const bool sequenced =
         m_sequenceMode && (type->second.sequence == ClientSequence::Always ||
                            (type->second.sequence == ClientSequence::WhileCiphered && m_cipher.IsActivated()));
-    const size_t size = type->second.size;
+    size_t size = type->second.size;
+    if (type->second.isVariable) {
+        if (m_input.size() < 3) return false;
+        size = static_cast<size_t>(m_input[1] | (m_input[2] << 8));
+        if (size < type->second.size) {
+            char text[64];
+            std::snprintf(text, sizeof text, "client header 0x%02X: size %zu below its head", m_input[0], size);
+            m_error = text;
+            return false;
+        }
+    }
     if (m_input.size() < size + (sequenced ? 1 : 0)) return false;
     if (sequenced) {
         const uint8_t expected = constants::GetSequenceTable()[m_sequenceIndex];

@@ -68,6 +68,9 @@ public:
     GameServerCore();
 
     void AddClientPacket(uint8_t header, size_t size, ClientSequence sequence);
+    // A client packet that states its whole size in bytes 1-2 (at least headSize), never
+    // followed by a sequence byte.
+    void AddVariableClientPacket(uint8_t header, size_t headSize);
     // Whether the client was told to send sequence bytes.
     void SetSequenceMode(bool on) { m_sequenceMode = on; }
 
@@ -125,6 +128,7 @@ private:
     struct SClientType {
         size_t size = 0;
         ClientSequence sequence = ClientSequence::Never;
+        bool isVariable = false;
     };
     std::map<uint8_t, SClientType> m_clientTypes;
     PacketBytes m_input;
@@ -163,9 +167,12 @@ public:
     // The same, then 0xFA with the cipher on.
     bool RunHandshake();
 
-private:
+protected:
+    // Steps the client until bytes arrived (taken into the core) or the steps ran out; false
+    // when the client closed the connection.
     bool ReadInto(int steps);
 
+private:
     FakePeer m_peer;
     GameServerCore m_core;
     Step m_clientStep;

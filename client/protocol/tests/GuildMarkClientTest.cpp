@@ -382,3 +382,32 @@ TEST_F(GuildMarkClientTest, UploaderEndsOnAHeaderOutsideItsChain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game connection starts the mark download at most once every three minutes, and the symbol
+// download whenever asked, both to the mark server it holds.
+TEST_F(GuildMarkClientTest, GameConnectionPacesTheMarkDownload) {
+    protocoltest::TestNetworkStream stream;
+    MarkServerDriver server([&] { m_downloader.Process(); });
+    ASSERT_TRUE(stream.SetMarkServer(testsupport::FakePeer::kHost, server.Peer().GetPort()));
+    CPythonNetworkStream::__ResetDownloadMarkPace();
+
+    stream.__DownloadMark();
+    EXPECT_EQ(m_downloader.GetWork(), CGuildMarkDownloader::WORK_MARK);
+    ASSERT_TRUE(server.Accept());
+    ASSERT_TRUE(StepUntil([&] { m_downloader.Process(); }, [&] { return m_downloader.IsOnline(); }));
+    // Within the pace nothing new starts: the connection stays.
+    stream.__DownloadMark();
+    PacketBytes received;
+    server.StepClient(20);
+    EXPECT_TRUE(server.Peer().ReadAvailable(received));
+    EXPECT_TRUE(m_downloader.IsOnline());
+
+    stream.__DownloadSymbol({5});
+    EXPECT_EQ(m_downloader.GetWork(), CGuildMarkDownloader::WORK_SYMBOL);
+    EXPECT_TRUE(StepUntil([&] { m_downloader.Process(); }, [&] { return !server.Peer().ReadAvailable(received); }));
+    CPythonNetworkStream::__ResetDownloadMarkPace();
+}
+
+}  // namespace

@@ -49,4 +49,13 @@ public:
     virtual bool SendBuildPrivateShopPacket(const char* sign, const std::vector<TShopItemTable>& stock) = 0;
     virtual bool SendBuildOfflineShopPacket(const char* sign, const std::vector<TShopItemTable>& stock,
                                             uint8_t option) = 0;
+    // The sash and change-look windows' requests (material slots 0 and 1).
+    virtual bool SendSashClosePacket() = 0;
+    virtual bool SendSashAddPacket(TItemCellPos cell, uint8_t slot) = 0;
+    virtual bool SendSashRemovePacket(uint8_t slot) = 0;
+    virtual bool SendSashRefinePacket() = 0;
+    virtual bool SendChangeLookClosePacket() = 0;
+    virtual bool SendChangeLookAddPacket(TItemCellPos cell, uint8_t slot) = 0;
+    virtual bool SendChangeLookRemovePacket(uint8_t slot) = 0;
+    virtual bool SendChangeLookRefinePacket() = 0;
 };

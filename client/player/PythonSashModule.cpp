@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "client/base/GameSenders.h"
 #include "client/player/PythonSash.h"
 #include "engine/base/Log.h"
 #include "engine/script/PythonArguments.h"
@@ -56,20 +57,74 @@ PyObject* changelookGetCost(PyObject*, PyObject*) {
 
 PyObject* changelookGetAttachedItem(PyObject*, PyObject* args) { return GetAttachedItem<CPythonChangeLook>(args); }
 
-// The requests SendCloseRequest, Add, Remove and SendRefineRequest (the refine one only when
-// material 1 is filled) are registered with their senders:
-// CPythonNetworkStream::SendSashClosePacket, SendSashAddPacket, SendSashRemovePacket,
-// SendSashRefinePacket.
+// The four requests of a window, sent through the game connection.
+struct SRequests {
+    bool (IGameSenders::*close)();
+    bool (IGameSenders::*add)(TItemCellPos, uint8_t);
+    bool (IGameSenders::*remove)(uint8_t);
+    bool (IGameSenders::*refine)();
+};
+constexpr SRequests kSashRequests{&IGameSenders::SendSashClosePacket, &IGameSenders::SendSashAddPacket,
+                                  &IGameSenders::SendSashRemovePacket, &IGameSenders::SendSashRefinePacket};
+constexpr SRequests kChangeLookRequests{
+    &IGameSenders::SendChangeLookClosePacket, &IGameSenders::SendChangeLookAddPacket,
+    &IGameSenders::SendChangeLookRemovePacket, &IGameSenders::SendChangeLookRefinePacket};
+
+template <const SRequests& requests>
+PyObject* SendCloseRequest(PyObject*, PyObject*) {
+    if (IGameSenders* senders = IGameSenders::InstancePtr()) (senders->*requests.close)();
+    Py_RETURN_NONE;
+}
+
+// (window type, cell, material index)
+template <const SRequests& requests>
+PyObject* Add(PyObject*, PyObject* args) {
+    int window = 0, cell = 0, index = 0;
+    IGameSenders* senders = IGameSenders::InstancePtr();
+    if (!senders || !TupleGetInt(args, 0, window) || !TupleGetInt(args, 1, cell) || !TupleGetInt(args, 2, index))
+        return SilentBadArgument();
+    (senders->*requests.add)(TItemCellPos(static_cast<uint8_t>(window), static_cast<uint16_t>(cell)),
+                             static_cast<uint8_t>(index));
+    Py_RETURN_NONE;
+}
+
+template <const SRequests& requests>
+PyObject* Remove(PyObject*, PyObject* args) {
+    int index = 0;
+    IGameSenders* senders = IGameSenders::InstancePtr();
+    if (!senders || !TupleGetInt(args, 0, index)) return SilentBadArgument();
+    (senders->*requests.remove)(static_cast<uint8_t>(index));
+    Py_RETURN_NONE;
+}
+
+// Only once material 1 is filled.
+template <class Manager, const SRequests& requests>
+PyObject* SendRefineRequest(PyObject*, PyObject*) {
+    Manager* manager = Manager::InstancePtr();
+    IGameSenders* senders = IGameSenders::InstancePtr();
+    if (!manager || !senders) return SilentBadArgument();
+    uint8_t window = 0;
+    uint16_t cell = 0;
+    if (manager->GetAttachedItem(1, window, cell) && window != 0) (senders->*requests.refine)();
+    Py_RETURN_NONE;
+}
+
 PyMethodDef g_sashMethods[] = {
+    {"SendCloseRequest", SendCloseRequest<kSashRequests>, METH_VARARGS, nullptr},
+    {"Add", Add<kSashRequests>, METH_VARARGS, nullptr},
+    {"Remove", Remove<kSashRequests>, METH_VARARGS, nullptr},
+    {"SendRefineRequest", SendRefineRequest<CPythonSash, kSashRequests>, METH_VARARGS, nullptr},
     {"GetPrice", sashGetPrice, METH_VARARGS, nullptr},
     {"GetAttachedItem", sashGetAttachedItem, METH_VARARGS, nullptr},
     {"GetResultItem", sashGetResultItem, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
-// The same requests with CPythonNetworkStream::SendChangeLookClosePacket,
-// SendChangeLookAddPacket, SendChangeLookRemovePacket, SendChangeLookRefinePacket.
 PyMethodDef g_changeLookMethods[] = {
+    {"SendCloseRequest", SendCloseRequest<kChangeLookRequests>, METH_VARARGS, nullptr},
+    {"Add", Add<kChangeLookRequests>, METH_VARARGS, nullptr},
+    {"Remove", Remove<kChangeLookRequests>, METH_VARARGS, nullptr},
+    {"SendRefineRequest", SendRefineRequest<CPythonChangeLook, kChangeLookRequests>, METH_VARARGS, nullptr},
     {"GetCost", changelookGetCost, METH_VARARGS, nullptr},
     {"GetAttachedItem", changelookGetAttachedItem, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},

@@ -247,6 +247,53 @@ public:
     bool SendBuildPrivateShopPacket(const char* sign, const std::vector<TShopItemTable>& stock) override;
     bool SendBuildOfflineShopPacket(const char* sign, const std::vector<TShopItemTable>& stock,
                                     uint8_t option) override;
+    // Senders of the trade (PythonNetworkStreamPhaseGameExchange.cpp) and the NPC shop; guarded.
+    // Taking an item back out of a trade sends nothing and answers true.
+    bool SendExchangeStartPacket(uint32_t vid);
+    bool SendExchangeItemAddPacket(TItemCellPos cell, uint8_t slot);
+    bool SendExchangeItemDelPacket(uint8_t slot);
+    bool SendExchangeElkAddPacket(uint32_t money);
+    bool SendExchangeAcceptPacket();
+    bool SendExchangeExitPacket();
+    bool SendExchangeWonAddPacket(uint32_t amount);
+    bool SendShopEndPacket();
+    bool SendShopBuyPacket(uint8_t slot);
+    bool SendShopSellPacket(uint8_t cell);
+    bool SendShopSellPacketNew(uint8_t cell, uint8_t count);
+    // Safe box and mall requests (not guarded), each after the drop sound of the item it moves.
+    void SendSafeboxCheckinPacket(TItemCellPos cell, uint8_t slot);
+    void SendSafeboxCheckoutPacket(uint8_t slot, TItemCellPos cell);
+    void SendSafeboxItemMovePacket(uint8_t source, uint8_t target, uint8_t count);
+    void SendMallCheckoutPacket(uint8_t slot, TItemCellPos cell);
+    // Item improvement: the refine request passes the scripts' six values on; sash and change
+    // look are guarded; the dragon-soul request carries 15 positions (those past count go as
+    // window 1, cell 0xFFFF) and no sequence byte.
+    static constexpr size_t kRefineValueCount = 6;
+    static constexpr size_t kDragonSoulRefineCellCount = 15;
+    void SendRefinePacket(const std::array<uint8_t, kRefineValueCount>& values);
+    bool SendSashClosePacket() override;
+    bool SendSashAddPacket(TItemCellPos cell, uint8_t slot) override;
+    bool SendSashRemovePacket(uint8_t slot) override;
+    bool SendSashRefinePacket() override;
+    bool SendChangeLookClosePacket() override;
+    bool SendChangeLookAddPacket(TItemCellPos cell, uint8_t slot) override;
+    bool SendChangeLookRemovePacket(uint8_t slot) override;
+    bool SendChangeLookRefinePacket() override;
+    bool SendDragonSoulRefinePacket(uint8_t subHeader, const TItemCellPos* cells, size_t count);
+    // Offline shops and the private search (PythonNetworkStreamPhaseGameOfflineShop.cpp): end,
+    // buy and the search are guarded; the money refresh goes at most once per 5,000 ms.
+    bool SendPrivateSearch(const char* name, uint32_t value);
+    bool SendOfflineShopEndPacket();
+    bool SendOfflineShopBuyPacket(uint8_t slot);
+    bool SendChangeOfflineShopTime(uint8_t time);
+    bool SendAddOfflineShopItem(uint8_t first, uint8_t second, uint32_t price, uint32_t priceCheque);
+    bool SendRemoveOfflineShopItem(uint8_t slot);
+    bool SendChangePriceOfflineShopItem(uint8_t slot, uint32_t price, uint32_t priceCheque);
+    bool SendDestroyOfflineShop();
+    bool SendRefreshOfflineShop();
+    bool SendRefreshOfflineShopMoney();
+    bool SendOfflineShopWithdrawMoney(uint32_t amount);
+    bool SendOfflineShopWithdrawCheque(uint32_t amount);
     void __RefreshStatus() { m_refreshFlags[REFRESH_STATUS] = true; }
     void __RefreshMessengerWindow() { m_refreshFlags[REFRESH_MESSENGER] = true; }
     void __RefreshGuildWindowInfoPage() { m_refreshFlags[REFRESH_GUILD_INFO_PAGE] = true; }
@@ -458,6 +505,25 @@ protected:
     bool RecvPartyLink(CPacketReader& packet);
     bool RecvPartyUnlink(CPacketReader& packet);
     bool RecvPartyParameter(CPacketReader& packet);
+    // Trade, shops, safe box and mall, item improvement, shop signs and offline shops.
+    bool RecvExchangePacket(CPacketReader& packet);
+    bool RecvShopPacket(CPacketReader& packet);
+    bool RecvSafeBoxSetPacket(CPacketReader& packet);
+    bool RecvSafeBoxDelPacket(CPacketReader& packet);
+    bool RecvSafeBoxWrongPasswordPacket(CPacketReader& packet);
+    bool RecvSafeBoxSizePacket(CPacketReader& packet);
+    bool RecvSafeBoxMoneyChangePacket(CPacketReader& packet);
+    bool RecvMallOpenPacket(CPacketReader& packet);
+    bool RecvMallItemSetPacket(CPacketReader& packet);
+    bool RecvMallItemDelPacket(CPacketReader& packet);
+    bool RecvRefineInformationPacket(CPacketReader& packet);
+    bool RecvRefineInformationPacketNew(CPacketReader& packet);
+    bool RecvSashPacket(CPacketReader& packet);
+    bool RecvChangeLookPacket(CPacketReader& packet);
+    bool RecvDragonSoulRefine(CPacketReader& packet);
+    bool RecvShopSignPacket(CPacketReader& packet);
+    bool RecvOfflineShopSignPacket(CPacketReader& packet);
+    bool RecvOfflineShopPacket(CPacketReader& packet);
 
     // The main character's VID as the Loading phase learnt it (the actor records' main actor).
     void SetMainActorVID(uint32_t vid) {
@@ -575,6 +641,16 @@ private:
     bool __CanChangeEquipment(bool touchesEquipment);
     // Queues the packet with its sequence byte, or writes the line and answers false.
     bool __SendOrLog(const CPacketWriter& packet, const char* error);
+    // The same, the line written as it is given (with its line end).
+    bool __SendOrTrace(const CPacketWriter& packet, const char* error);
+    bool __RecvShopStartEx(CPacketReader& packet, uint16_t size);
+    // The scripts' name of a shop error sub-header; null for none.
+    static const char* __ShopErrorName(uint8_t subHeader);
+    bool __ReadStoredItem(CPacketReader& packet, TItemCellPos& cell, TItemSlotData& item);
+    bool __RecvRefineInformation(CPacketReader& packet, bool hasType);
+    // Nothing for a slot outside the store.
+    void __PlaySafeboxItemDropSound(uint32_t slot);
+    void __PlayMallItemDropSound(uint32_t slot);
 
     // Fly targets: a known target's actor, else the ground point under (x, y) raised a little.
     bool __ReadFlyTargeting(CPacketReader& packet, uint32_t& shooterVID, uint32_t& targetVID, D3DXVECTOR3& point);
@@ -607,4 +683,6 @@ private:
     int m_empireLanguageMode = 0;
     bool m_isGuildCommentRefreshSent = false;
     uint32_t m_guildCommentRefreshTime = 0;
+    bool m_isOfflineShopMoneyRefreshSent = false;
+    uint32_t m_offlineShopMoneyRefreshTime = 0;
 };

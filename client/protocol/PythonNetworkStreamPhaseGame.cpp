@@ -155,6 +155,25 @@ const std::array<CPythonNetworkStream::GameHandler, 256>& CPythonNetworkStream::
         handlers[0x53] = &S::RecvPartyParameter;
         handlers[0x5B] = &S::RecvPartyLink;
         handlers[0x5C] = &S::RecvPartyUnlink;
+        // Trade, shops, safe box and mall, item improvement.
+        handlers[0x26] = &S::RecvShopPacket;
+        handlers[0x27] = &S::RecvShopSignPacket;
+        handlers[0x2A] = &S::RecvExchangePacket;
+        handlers[0x2F] = &S::RecvOfflineShopPacket;
+        handlers[0x30] = &S::RecvOfflineShopSignPacket;
+        handlers[0x54] = &S::RecvSafeBoxMoneyChangePacket;
+        handlers[0x55] = &S::RecvSafeBoxSetPacket;
+        handlers[0x56] = &S::RecvSafeBoxDelPacket;
+        handlers[0x57] = &S::RecvSafeBoxWrongPasswordPacket;
+        handlers[0x58] = &S::RecvSafeBoxSizePacket;
+        handlers[0x5F] = &S::RecvRefineInformationPacket;
+        handlers[0x77] = &S::RecvRefineInformationPacketNew;
+        handlers[0x7A] = &S::RecvMallOpenPacket;
+        handlers[0x80] = &S::RecvMallItemSetPacket;
+        handlers[0x81] = &S::RecvMallItemDelPacket;
+        handlers[0xD1] = &S::RecvDragonSoulRefine;
+        handlers[0xD7] = &S::RecvSashPacket;
+        handlers[0xDA] = &S::RecvChangeLookPacket;
         return handlers;
     }();
     return table;

@@ -8,6 +8,7 @@
 #include "client/features/PythonShop.h"
 #include "client/player/PythonItem.h"
 #include "client/player/PythonPlayer.h"
+#include "client/protocol/GameItemRecords.h"
 #include "client/protocol/PythonNetworkStream.h"
 #include "engine/base/Log.h"
 
@@ -29,53 +30,13 @@ enum : uint8_t {
 constexpr uint8_t kPointWithCompanion = 128;  // its value 0 also clears point 129
 constexpr uint8_t kCompanionPoint = 129;
 
-// The cell record is packed: its 16-bit field is read through a local, never bound by reference.
-bool ReadCell(CPacketReader& packet, TItemCellPos& cell) {
-    uint16_t index = 0;
-    if (!packet.ReadU8(cell.windowType) || !packet.ReadU16(index)) return false;
-    cell.cell = index;
-    return true;
-}
-
-CPacketWriter& WriteCell(CPacketWriter& packet, TItemCellPos cell) { return packet.U8(cell.windowType).U16(cell.cell); }
-
-bool ReadSockets(CPacketReader& packet, uint32_t (&sockets)[TORVA_SOCKET_MAX_NUM]) {
-    for (uint32_t& socket : sockets)
-        if (!packet.ReadU32(socket)) return false;
-    return true;
-}
-
-bool ReadAttributes(CPacketReader& packet, TPlayerItemAttribute (&attributes)[ATTRIBUTE_SLOT_MAX_NUM]) {
-    for (TPlayerItemAttribute& attribute : attributes) {
-        uint8_t type = 0;
-        int16_t value = 0;
-        if (!packet.ReadU8(type) || !packet.ReadI16(value)) return false;
-        attribute.type = type;
-        attribute.value = value;
-    }
-    return true;
-}
-
-// The slot record is packed: its fields are read through locals, never bound by reference.
-bool ReadItemSlot(CPacketReader& packet, bool isFull, TItemSlotData& item, uint8_t& highlight) {
-    uint32_t vnum = 0, bind = 0, transmutation = 0, flags = 0, antiFlags = 0;
-    uint8_t count = 0;
-    uint32_t sockets[TORVA_SOCKET_MAX_NUM] = {};
-    if (!packet.ReadU32(vnum) || !packet.ReadU8(count) || !packet.ReadU32(bind) || !packet.ReadU32(transmutation))
-        return false;
-    if (isFull && (!packet.ReadU32(flags) || !packet.ReadU32(antiFlags) || !packet.ReadU8(highlight))) return false;
-    if (!ReadSockets(packet, sockets) || !ReadAttributes(packet, item.attributes)) return false;
-    item.vnum = vnum;
-    item.count = count;
-    item.bind = bind;
-    item.transmutation = transmutation;
-    item.flags = flags;
-    item.antiFlags = antiFlags;
-    for (size_t i = 0; i < TORVA_SOCKET_MAX_NUM; ++i) item.sockets[i] = sockets[i];
-    return true;
-}
-
 }  // namespace
+
+using gamepacket::ReadAttributes;
+using gamepacket::ReadCell;
+using gamepacket::ReadItemSlot;
+using gamepacket::ReadSockets;
+using gamepacket::WriteCell;
 
 // --- Points ---
 

@@ -37,11 +37,28 @@ public:
         return Record(std::string("build offline shop ") + sign + " " + std::to_string(stock.size()) + " " +
                       std::to_string(option));
     }
+    bool SendSashClosePacket() override { return Record("sash close"); }
+    bool SendSashAddPacket(TItemCellPos cell, uint8_t slot) override {
+        return Record("sash add " + Cell(cell) + " " + std::to_string(slot));
+    }
+    bool SendSashRemovePacket(uint8_t slot) override { return Record("sash remove " + std::to_string(slot)); }
+    bool SendSashRefinePacket() override { return Record("sash refine"); }
+    bool SendChangeLookClosePacket() override { return Record("change look close"); }
+    bool SendChangeLookAddPacket(TItemCellPos cell, uint8_t slot) override {
+        return Record("change look add " + Cell(cell) + " " + std::to_string(slot));
+    }
+    bool SendChangeLookRemovePacket(uint8_t slot) override {
+        return Record("change look remove " + std::to_string(slot));
+    }
+    bool SendChangeLookRefinePacket() override { return Record("change look refine"); }
 
     std::vector<std::string> sent;
     bool answer = true;
 
 protected:
+    static std::string Cell(TItemCellPos cell) {
+        return std::to_string(cell.windowType) + " " + std::to_string(cell.cell);
+    }
     bool Record(const std::string& request) {
         sent.push_back(request);
         return answer;

@@ -149,8 +149,10 @@ std::string Script(const std::string& motionFile) {
     return "MotionFileName \"" + motionFile + "\"\nMotionDuration 1.0\n";
 }
 
-// Players, the monster, the races of the render-order cases and the mount.
-constexpr uint32_t kRaces[] = {0, 1, 2, 3, 4, 5, 6, 7, 20, kMonsterRace, 14201, 14204, 30000, kMountRace};
+// Players, the monster, the races of the render-order cases, the mount and the offline shops'
+// races with their neighbours.
+constexpr uint32_t kRaces[] = {0,     1,     2,     3,          4,     5,     6,    7, 20, kMonsterRace,
+                               14201, 14204, 30000, kMountRace, 29999, 30007, 30008};
 
 }  // namespace
 

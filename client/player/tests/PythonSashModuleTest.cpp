@@ -1,9 +1,13 @@
 // The "sash", "changelook" and "profiler" modules from Python 2.7 scripts.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "client/player/PythonProfilerModule.h"
 #include "client/player/PythonSash.h"
 #include "client/player/PythonSashModule.h"
+#include "tests/support/RecordingGameSenders.h"
 #include "tests/support/ScriptHost.h"
 
 using testsupport::ScriptHost;
@@ -39,6 +43,21 @@ TEST_F(SashModuleTest, ChangeLook) {
     EXPECT_EQ(host.Eval("(changelook.CLEAN_ATTR_VALUE0, changelook.WINDOW_MAX_MATERIALS, "
                         "changelook.CLEAN_ATTR_VALUE_FIELD, changelook.LIMIT_RANGE)"),
               "(8, 2, 0, 1000)");
+}
+
+TEST_F(SashModuleTest, RequestsGoThroughTheGameConnection) {
+    testsupport::RecordingGameSenders senders;
+    // Refine only once material 1 is filled.
+    sash.SetAttachedItem(0, 0, TItemCellPos(INVENTORY, 3));
+    changeLook.SetAttachedItem(1, TItemCellPos(INVENTORY, 4));
+    ASSERT_TRUE(
+        host.Run("sash.SendCloseRequest()\nsash.Add(2, 300, 1)\nsash.Remove(0)\nsash.SendRefineRequest()\n"
+                 "sash.Add(1, 2)\nsash.Remove()\n"
+                 "changelook.SendCloseRequest()\nchangelook.Add(1, 7, 0)\nchangelook.Remove(1)\n"
+                 "changelook.SendRefineRequest()\n"));
+    EXPECT_EQ(senders.sent,
+              (std::vector<std::string>{"sash close", "sash add 2 300 1", "sash remove 0", "change look close",
+                                        "change look add 1 7 0", "change look remove 1", "change look refine"}));
 }
 
 TEST_F(SashModuleTest, ProfilerRecordsNothing) {

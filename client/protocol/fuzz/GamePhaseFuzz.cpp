@@ -1,9 +1,11 @@
 // The Game dispatcher with its managers headless: the code-made scene of characters (recording
-// device), the main player, the text tails, the guild, messenger and whisper lists, and the game stream in the Game
-// phase with main character VID 1, fed through the stream's feed as if the socket had delivered the bytes. Input: one
-// byte, the frames run after each chunk (1 + bits 0-1) and the milliseconds between them (16 x bits 2-7); then chunks
-// of one length byte and that many bytes. The scene and the player are made once; each input leaves the Game phase at
-// its end, which empties the scene again.
+// device), the main player, the text tails, the guild, messenger and whisper lists, the trade,
+// shop, safe box and improvement stores, and the game stream in the Game phase with main
+// character VID 1, fed through the stream's feed as if the socket had delivered the bytes.
+// Input: one byte, the frames run after each chunk (1 + bits 0-1) and the milliseconds between
+// them (16 x bits 2-7); then chunks of one length byte and that many bytes. The scene and the
+// player are made once; each input leaves the Game phase at its end, which empties the scene
+// again.
 //
 // Every 0x41 byte of the input becomes 0x40 (a header the table lacks): the server change would
 // open a connection to whatever address the input names.
@@ -16,10 +18,14 @@
 #include "client/character/InstanceBase.h"
 #include "client/character/PythonTextTail.h"
 #include "client/character/tests/CharacterWorld.h"
+#include "client/features/PythonExchange.h"
 #include "client/features/PythonGuild.h"
 #include "client/features/PythonMessenger.h"
+#include "client/features/PythonSafeBox.h"
+#include "client/features/PythonShop.h"
 #include "client/features/PythonWhisper.h"
 #include "client/player/PythonPlayer.h"
+#include "client/player/PythonSash.h"
 #include "client/protocol/PythonNetworkStream.h"
 #include "client/protocol/fuzz/Chunks.h"
 #include "client/protocol/fuzz/DrainMessages.h"
@@ -75,6 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPythonGuild guild;
     CPythonMessenger messenger;
     CPythonWhisper whisper;
+    // So do the trade, the shop, the safe box and mall, and the improvement windows.
+    CPythonExchange exchange;
+    CPythonShop shop;
+    CPythonSafeBox safeBox;
+    CPythonSash sash;
+    CPythonChangeLook changeLook;
     FuzzStream stream;
     ForEachChunk(input.data(), input.size(), 0, [&](const uint8_t* bytes, size_t count) {
         stream.FeedReceived(bytes, count);

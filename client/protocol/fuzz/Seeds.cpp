@@ -246,8 +246,101 @@ void WriteGameSeeds(testsupport::SeedCorpora& seeds) {
     seeds.Add("GamePhase", "burst", Game(0x00, {burst}));
 }
 
+// The trade, shop, safe box, mall, item-improvement and offline shop packets.
+void WriteTradeSeeds(testsupport::SeedCorpora& seeds) {
+    struct SHeader {
+        uint8_t header;
+        uint16_t size;
+        bool isVariable;
+    };
+    constexpr SHeader kHeaders[] = {
+        {0x26, 4, true},   {0x27, 38, false}, {0x2A, 54, false}, {0x2F, 4, true},  {0x30, 38, false}, {0x54, 5, false},
+        {0x55, 59, false}, {0x56, 2, false},  {0x57, 1, false},  {0x58, 2, false}, {0x5F, 59, false}, {0x77, 60, false},
+        {0x7A, 2, false},  {0x80, 59, false}, {0x81, 2, false},  {0xD1, 5, false}, {0xD7, 23, false}, {0xDA, 10, false},
+    };
+    for (const SHeader& h : kHeaders) {
+        char name[16];
+        std::snprintf(name, sizeof name, "header_%02x", h.header);
+        seeds.Add("GamePhase", name, Game(0, {Zeroed(h.header, h.size, h.isVariable)}));
+    }
+    // A variable packet of the header and sub-header, its payload zeros.
+    const auto withSub = [](uint8_t header, uint8_t subHeader, uint16_t size) {
+        SeedBytes bytes = Zeroed(header, size, true);
+        bytes[3] = subHeader;
+        return bytes;
+    };
+    // A shop of two tabs, one stating four, a whole shop, an item, an error and a start with no
+    // payload.
+    SeedBytes twoTabs = withSub(0x26, 10, 9 + 2 * 3553);
+    twoTabs[8] = 2;
+    SeedBytes fourTabs = withSub(0x26, 10, 9 + 3553);
+    fourTabs[8] = 4;
+    seeds.Add("GamePhase", "shop",
+              Game(0x05, {twoTabs, fourTabs, withSub(0x26, 0, 8 + 64 * 55), withSub(0x26, 2, 5 + 55),
+                          withSub(0x26, 6, 4), withSub(0x26, 0, 4)}));
+    // A trade: start, an item on each side, money, accept, end.
+    SeedBytes start = Zeroed(0x2A, 54, false);
+    start[2] = 1;
+    start[3] = 77;
+    SeedBytes item = Zeroed(0x2A, 54, false);
+    item[1] = 1;
+    item[3] = 0xF2;
+    item[8] = 4;
+    item[10] = 1;
+    SeedBytes ownItem = item;
+    ownItem[2] = 1;
+    ownItem[8] = 30;  // past the 24 slots
+    SeedBytes money = Zeroed(0x2A, 54, false);
+    money[1] = 3;
+    money[3] = 9;
+    SeedBytes accept = Zeroed(0x2A, 54, false);
+    accept[1] = 4;
+    accept[3] = 1;
+    SeedBytes end = Zeroed(0x2A, 54, false);
+    end[1] = 5;
+    seeds.Add("GamePhase", "exchange", Game(0x05, {start, item, ownItem, money, accept, end}));
+    // The offline shop: a whole shop, the money, an unknown sub-header, a money with no payload.
+    SeedBytes offline = withSub(0x2F, 0, 8 + 120 * 55);
+    seeds.Add("GamePhase", "offline_shop",
+              Game(0x05, {offline, withSub(0x2F, 13, 12), withSub(0x2F, 40, 6), withSub(0x2F, 13, 4),
+                          Zeroed(0x30, 38, false)}));
+    // The safe box and mall opened, filled and emptied.
+    SeedBytes stored = Zeroed(0x55, 59, false);
+    stored[1] = 3;
+    stored[2] = 4;
+    stored[4] = 0xF2;
+    SeedBytes mallStored = stored;
+    mallStored[0] = 0x80;
+    seeds.Add("GamePhase", "safebox",
+              Game(0x05, {{0x58, 3}, stored, {0x56, 4}, {0x54, 1, 2, 3, 4}, {0x7A, 2}, mallStored, {0x81, 40}}));
+    // Refine information with six materials, sash and change-look steps, dragon-soul refines.
+    SeedBytes refine = Zeroed(0x5F, 59, false);
+    refine[10] = 6;
+    SeedBytes refineNew = Zeroed(0x77, 60, false);
+    refineNew[11] = 255;
+    SeedBytes sash = Zeroed(0xD7, 23, false);
+    sash[1] = 2;
+    sash[7] = 1;
+    SeedBytes sashRemove = sash;
+    sashRemove[1] = 3;
+    sashRemove[7] = 0;
+    SeedBytes look = Zeroed(0xDA, 10, false);
+    look[1] = 2;
+    look[6] = 1;
+    seeds.Add("GamePhase", "improvement",
+              Game(0x05, {refine,
+                          refineNew,
+                          sash,
+                          sashRemove,
+                          look,
+                          {0xDA, 3, 0, 0, 0, 0, 7, 1, 0, 0},
+                          {0xD1, 7, 1, 2, 0},
+                          {0xD1, 11, 1, 2, 0}}));
+}
+
 void WriteSeeds(testsupport::SeedCorpora& seeds) {
     WriteGameSeeds(seeds);
+    WriteTradeSeeds(seeds);
     constexpr uint8_t kOffLine = 0, kHandShake = 1, kSmallBuffer = 0;
     seeds.Add("PhaseDispatch", "phases", Dispatch(kOffLine, {{0, 0, 0xFD, 1}, GameServerCore::Phase(2)}));
     seeds.Add("PhaseDispatch", "phase_close", Dispatch(kOffLine, {GameServerCore::Phase(0), GameServerCore::Phase(9)}));

@@ -1,10 +1,12 @@
 // Ground item packets of the Game phase over the ground items' scene: an add lands the item near
 // the local position, the owner's name is bounded whatever the server sends, a delete takes it
-// away, and leaving the Game phase empties the ground.
+// away, and leaving the Game phase empties the ground. And the drop sounds of the safe box and
+// mall requests.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "client/features/PythonSafeBox.h"
 #include "client/player/tests/GroundItemTestSupport.h"
 #include "client/protocol/tests/GamePackets.h"
 #include "client/protocol/tests/ProtocolTestSupport.h"
@@ -50,6 +52,32 @@ TEST_F(GroundItemPacketTest, AddOwnDeleteAndLeave) {
     ASSERT_EQ(m_ground.GetGroundItemCount(), 1u);
     m_stream.SetOffLinePhase();
     EXPECT_EQ(m_ground.GetGroundItemCount(), 0u);
+}
+
+TEST_F(GroundItemPacketTest, SafeBoxAndMallRequestsPlayTheDropSoundOfTheirItem) {
+    // A sword in the safe box, armour in the mall, each kind with a sound file of its own.
+    MakeItem(11, CItemData::ITEM_TYPE_ARMOR, 0);
+    m_ground.SetDropSoundFileName(CPythonItem::DROPSOUND_ARMOR, "sound/drop_armor.wav");
+    CPythonSafeBox safeBox;
+    TItemSlotData item;
+    item.vnum = groundtest::kSword;
+    item.count = 1;
+    safeBox.OpenSafeBox(1);
+    safeBox.SetItemData(2, item);
+    item.vnum = 11;
+    safeBox.OpenMall(1);
+    safeBox.SetMallItemData(3, item);
+    const TItemCellPos bag(INVENTORY, 5);
+    // Empty slots and slots outside the stores play nothing.
+    m_stream.SendSafeboxCheckoutPacket(1, bag);
+    m_stream.SendSafeboxCheckoutPacket(40, bag);
+    m_stream.SendMallCheckoutPacket(200, bag);
+    EXPECT_EQ(Played("2D", groundtest::kDropWeaponSound), 0u);
+    EXPECT_EQ(Played("2D", "sound/drop_armor.wav"), 0u);
+    m_stream.SendSafeboxItemMovePacket(2, 4, 1);
+    EXPECT_EQ(Played("2D", groundtest::kDropWeaponSound), 1u);
+    m_stream.SendMallCheckoutPacket(3, bag);
+    EXPECT_EQ(Played("2D", "sound/drop_armor.wav"), 1u);
 }
 
 }  // namespace

@@ -11,16 +11,16 @@
 
 namespace testsupport {
 
-namespace {
-
-void Append16(PacketBytes& bytes, uint16_t value) {
+void AppendLE16(PacketBytes& bytes, uint16_t value) {
     bytes.push_back(static_cast<uint8_t>(value));
     bytes.push_back(static_cast<uint8_t>(value >> 8));
 }
 
-void Append32(PacketBytes& bytes, uint32_t value) {
+void AppendLE32(PacketBytes& bytes, uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
 }
+
+namespace {
 
 // How long a wait for the client lasts at most, in turns of about a millisecond.
 constexpr int kExpectSteps = FakePeer::kTimeoutMilliseconds;
@@ -129,9 +129,9 @@ PacketBytes GameServerCore::Ping() { return {0x2C}; }
 
 PacketBytes GameServerCore::Handshake(uint32_t handshake, uint32_t time, int32_t delta) {
     PacketBytes bytes{0xFF};
-    Append32(bytes, handshake);
-    Append32(bytes, time);
-    Append32(bytes, static_cast<uint32_t>(delta));
+    AppendLE32(bytes, handshake);
+    AppendLE32(bytes, time);
+    AppendLE32(bytes, static_cast<uint32_t>(delta));
     return bytes;
 }
 
@@ -139,8 +139,8 @@ PacketBytes GameServerCore::HandshakeOK() { return {0xFC}; }
 
 PacketBytes GameServerCore::KeyAgreement(uint16_t agreedLength, const PacketBytes& publicData) {
     PacketBytes bytes{0xFB};
-    Append16(bytes, agreedLength);
-    Append16(bytes, static_cast<uint16_t>(publicData.size()));
+    AppendLE16(bytes, agreedLength);
+    AppendLE16(bytes, static_cast<uint16_t>(publicData.size()));
     bytes.insert(bytes.end(), publicData.begin(), publicData.end());
     bytes.resize(261, 0);
     return bytes;
@@ -150,15 +150,15 @@ PacketBytes GameServerCore::KeyAgreementCompleted() { return {0xFA, 0, 0, 0}; }
 
 PacketBytes GameServerCore::HybridCrypt(uint8_t header, const PacketBytes& payload) {
     PacketBytes bytes{header};
-    Append16(bytes, static_cast<uint16_t>(7 + payload.size()));
-    Append32(bytes, 0);
+    AppendLE16(bytes, static_cast<uint16_t>(7 + payload.size()));
+    AppendLE32(bytes, 0);
     bytes.insert(bytes.end(), payload.begin(), payload.end());
     return bytes;
 }
 
 PacketBytes GameServerCore::Variable(uint8_t header, uint16_t statedSize, const PacketBytes& body) {
     PacketBytes bytes{header};
-    Append16(bytes, statedSize);
+    AppendLE16(bytes, statedSize);
     bytes.insert(bytes.end(), body.begin(), body.end());
     return bytes;
 }
@@ -171,19 +171,19 @@ void GameServerCore::AppendText(PacketBytes& bytes, const std::string& text, siz
 
 PacketBytes GameServerCore::SlotRecord(const AccountSlotRecord& slot) {
     PacketBytes bytes;
-    Append32(bytes, slot.id);
+    AppendLE32(bytes, slot.id);
     AppendText(bytes, slot.name, 25);
     bytes.push_back(slot.race);
     bytes.push_back(slot.level);
-    Append32(bytes, slot.playTime);
+    AppendLE32(bytes, slot.playTime);
     bytes.insert(bytes.end(), slot.stats, slot.stats + 4);
-    Append16(bytes, slot.form);
+    AppendLE16(bytes, slot.form);
     bytes.push_back(slot.changeNameFlag);
-    Append16(bytes, slot.hair);
-    Append16(bytes, slot.sash);
+    AppendLE16(bytes, slot.hair);
+    AppendLE16(bytes, slot.sash);
     bytes.insert(bytes.end(), 12, 0xEE);
-    Append32(bytes, slot.address);
-    Append16(bytes, slot.port);
+    AppendLE32(bytes, slot.address);
+    AppendLE16(bytes, slot.port);
     bytes.push_back(0xEE);
     return bytes;
 }
@@ -195,10 +195,10 @@ PacketBytes GameServerCore::CharacterList(uint8_t header, const std::vector<Acco
         const PacketBytes record = SlotRecord(i < slots.size() ? slots[i] : AccountSlotRecord{});
         bytes.insert(bytes.end(), record.begin(), record.end());
     }
-    for (size_t i = 0; i < count; ++i) Append32(bytes, static_cast<uint32_t>(i + 100));
+    for (size_t i = 0; i < count; ++i) AppendLE32(bytes, static_cast<uint32_t>(i + 100));
     for (size_t i = 0; i < count; ++i) AppendText(bytes, "G" + std::to_string(i), 13);
-    Append32(bytes, 0x11223344);  // mark-server handle
-    Append32(bytes, 0x55667788);  // and random key
+    AppendLE32(bytes, 0x11223344);  // mark-server handle
+    AppendLE32(bytes, 0x55667788);  // and random key
     return bytes;
 }
 
@@ -212,14 +212,14 @@ PacketBytes GameServerCore::Empire(uint8_t empire) { return {0x5A, empire}; }
 
 PacketBytes GameServerCore::LoginKey(uint32_t key) {
     PacketBytes bytes{0x76};
-    Append32(bytes, key);
+    AppendLE32(bytes, key);
     return bytes;
 }
 
 PacketBytes GameServerCore::MatrixCard(uint32_t first, uint32_t second) {
     PacketBytes bytes{0x74};
-    Append32(bytes, first);
-    Append32(bytes, second);
+    AppendLE32(bytes, first);
+    AppendLE32(bytes, second);
     return bytes;
 }
 
@@ -236,23 +236,23 @@ PacketBytes GameServerCore::DeleteSuccess(uint8_t slot) { return {0x0A, slot}; }
 
 PacketBytes GameServerCore::ChangeName(uint32_t id, const std::string& name) {
     PacketBytes bytes{0x6B};
-    Append32(bytes, id);
+    AppendLE32(bytes, id);
     AppendText(bytes, name, 25);
     return bytes;
 }
 
 PacketBytes GameServerCore::MainCharacter(uint8_t header, const MainCharacterRecord& main) {
     PacketBytes bytes{header};
-    Append32(bytes, main.vid);
-    Append16(bytes, main.race);
+    AppendLE32(bytes, main.vid);
+    AppendLE16(bytes, main.race);
     AppendText(bytes, main.name, 25);
     if (header == 0x89 || header == 0x8A) AppendText(bytes, main.music, 25);
     if (header == 0x8A) {
         uint32_t volume = 0;
         std::memcpy(&volume, &main.volume, sizeof volume);
-        Append32(bytes, volume);
+        AppendLE32(bytes, volume);
     }
-    for (int32_t value : {main.x, main.y, main.z}) Append32(bytes, static_cast<uint32_t>(value));
+    for (int32_t value : {main.x, main.y, main.z}) AppendLE32(bytes, static_cast<uint32_t>(value));
     if (header != 0x0F) bytes.push_back(main.empire);
     bytes.push_back(main.skillGroup);
     return bytes;
@@ -260,7 +260,7 @@ PacketBytes GameServerCore::MainCharacter(uint8_t header, const MainCharacterRec
 
 PacketBytes GameServerCore::Points(int32_t first) {
     PacketBytes bytes{0x10};
-    for (int32_t i = 0; i < 255; ++i) Append32(bytes, static_cast<uint32_t>(first + i));
+    for (int32_t i = 0; i < 255; ++i) AppendLE32(bytes, static_cast<uint32_t>(first + i));
     return bytes;
 }
 

@@ -21,6 +21,10 @@ namespace testsupport {
 
 using PacketBytes = std::vector<uint8_t>;
 
+// Little-endian fields appended to a packet.
+void AppendLE16(PacketBytes& bytes, uint16_t value);
+void AppendLE32(PacketBytes& bytes, uint32_t value);
+
 // When a sequence byte follows a client packet (with the client's sequence mode on).
 enum class ClientSequence { Never, Always, WhileCiphered };
 

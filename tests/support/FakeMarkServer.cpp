@@ -7,15 +7,6 @@ namespace testsupport {
 
 namespace {
 
-void Append16(PacketBytes& bytes, uint16_t value) {
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Append32(PacketBytes& bytes, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
-}
-
 void AppendBytes(PacketBytes& bytes, const PacketBytes& more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
 
 constexpr size_t kMarkUploadSize = 773;
@@ -116,16 +107,16 @@ bool MarkServerDriver::Answer(MarkServerBook& book, const ClientPacket& packet) 
 PacketBytes MarkServerDriver::MarkIndex(const std::vector<std::pair<uint16_t, uint16_t>>& entries) {
     PacketBytes body;
     for (const auto& [guildID, markID] : entries) {
-        Append16(body, guildID);
-        Append16(body, markID);
+        AppendLE16(body, guildID);
+        AppendLE16(body, markID);
     }
     return MarkIndexStating(static_cast<uint32_t>(7 + body.size()), static_cast<uint16_t>(entries.size()), body);
 }
 
 PacketBytes MarkServerDriver::MarkIndexStating(uint32_t totalSize, uint16_t count, const PacketBytes& body) {
     PacketBytes bytes{0x66};
-    Append32(bytes, totalSize);
-    Append16(bytes, count);
+    AppendLE32(bytes, totalSize);
+    AppendLE16(bytes, count);
     AppendBytes(bytes, body);
     return bytes;
 }
@@ -134,7 +125,7 @@ PacketBytes MarkServerDriver::MarkBlocks(uint8_t imageIndex, const std::vector<M
     PacketBytes body;
     for (const MarkBlockRecord& block : blocks) {
         body.push_back(block.index);
-        Append32(body, static_cast<uint32_t>(block.compressed.size()));
+        AppendLE32(body, static_cast<uint32_t>(block.compressed.size()));
         AppendBytes(body, block.compressed);
     }
     return MarkBlocksStating(static_cast<uint32_t>(10 + body.size()), imageIndex, static_cast<uint32_t>(blocks.size()),
@@ -144,9 +135,9 @@ PacketBytes MarkServerDriver::MarkBlocks(uint8_t imageIndex, const std::vector<M
 PacketBytes MarkServerDriver::MarkBlocksStating(uint32_t totalSize, uint8_t imageIndex, uint32_t blockCount,
                                                 const PacketBytes& body) {
     PacketBytes bytes{0x64};
-    Append32(bytes, totalSize);
+    AppendLE32(bytes, totalSize);
     bytes.push_back(imageIndex);
-    Append32(bytes, blockCount);
+    AppendLE32(bytes, blockCount);
     AppendBytes(bytes, body);
     return bytes;
 }
@@ -157,8 +148,8 @@ PacketBytes MarkServerDriver::SymbolData(uint32_t guildID, const PacketBytes& fi
 
 PacketBytes MarkServerDriver::SymbolDataStating(uint16_t totalSize, uint32_t guildID, const PacketBytes& file) {
     PacketBytes bytes{0x85};
-    Append16(bytes, totalSize);
-    Append32(bytes, guildID);
+    AppendLE16(bytes, totalSize);
+    AppendLE32(bytes, guildID);
     AppendBytes(bytes, file);
     return bytes;
 }

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr size_t kBlockRequestSize = 2 + 4 * CGuildMarkImage::BLOCK_TOTAL_COUNT;
-
 // The whole size of a message of the header, or its head when the size is stated inside; 0 for
 // a header the downloader does not know.
 size_t GetMessageSize(uint8_t header) {
@@ -146,14 +144,14 @@ bool CGuildMarkDownloader::__LoginState_Process() {
         case HEADER_MARK_GC_SYMBOL:
             return __LoginState_RecvSymbolData();
         default:
-            // The echoed block request carries nothing: consumed, so it cannot stall the rest.
+            // A server 0x65 carries nothing: consumed, so it cannot stall what follows.
             return SkipRecvBytes(1);
     }
 }
 
 // --- Handshake ---
-// A request that does not fit the send buffer is dropped as the server never answers it; only
-// a failed key agreement ends the connection here.
+// A reply that does not fit the send buffer is not sent (the server gives up in time); only a
+// failed key agreement or cipher switch ends the connection here.
 
 bool CGuildMarkDownloader::__LoginState_RecvHandshake() {
     RecvMarkHandshake(*this, m_handle, m_randomKey);
@@ -198,7 +196,6 @@ bool CGuildMarkDownloader::__SendBlockRequest() {
     request.U8(m_imageCounter);
     for (uint32_t crc : crcs) request.U32(crc);
     ++m_imageCounter;
-    static_assert(kBlockRequestSize == 322);
     return SendPacket(*this, request, ESequence::Without);
 }
 

@@ -10,7 +10,7 @@ class CNetworkStream;
 enum EGuildMarkServerHeader : uint8_t {
     HEADER_MARK_GC_PING = 0x2C,
     HEADER_MARK_GC_BLOCK = 0x64,
-    HEADER_MARK_GC_BLOCK_REQUEST = 0x65,  // the client's request echoed; no action
+    HEADER_MARK_GC_BLOCK_REQUEST = 0x65,  // framed (one byte) but carries nothing
     HEADER_MARK_GC_INDEX = 0x66,
     HEADER_MARK_GC_SYMBOL = 0x85,
     HEADER_MARK_GC_KEY_AGREEMENT_COMPLETED = 0xFA,

@@ -448,7 +448,7 @@ void WriteSeeds(testsupport::SeedCorpora& seeds) {
     seeds.Add("GuildMarkClient", "symbols",
               Dispatch(kDownloader, {MarkServerDriver::SymbolData(7, {'x', 'y'}), MarkServerDriver::SymbolData(8, {}),
                                      MarkServerDriver::SymbolDataStating(6, 9, {})}));
-    seeds.Add("GuildMarkClient", "echo_and_filler", Dispatch(kDownloader, {{0x65, 0x2C, 0x00}}));
+    seeds.Add("GuildMarkClient", "empty_0x65_and_filler", Dispatch(kDownloader, {{0x65, 0x2C, 0x00}}));
     seeds.Add("GuildMarkClient", "upload_chain",
               Dispatch(kUploader, {GameServerCore::Phase(2), handshake, GameServerCore::Ping(),
                                    GameServerCore::KeyAgreementCompleted(), GameServerCore::Phase(1)}));

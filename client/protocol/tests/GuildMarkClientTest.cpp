@@ -240,7 +240,7 @@ TEST_F(GuildMarkClientTest, DownloaderRefusesMessagesThatCannotBeFramed) {
         {"bytes after the blocks", MarkServerDriver::MarkBlocksStating(12, 0, 0, {1, 2}), false, 0},
         {"symbol below its head", MarkServerDriver::SymbolDataStating(6, 7, {}), false, 7},
         {"an incomplete index waits", MarkServerDriver::MarkIndexStating(11, 1, {1, 0}), true, 9},
-        {"an echoed block request is consumed", {0x65, 0x2C}, true, 1},
+        {"a server 0x65 is consumed", {0x65, 0x2C}, true, 1},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);

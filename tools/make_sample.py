@@ -7,15 +7,19 @@
 #   <out>/pack/root.velmarix       sample/root/ (system.py and the locale's atlas of map origins)
 #   <out>/pack/ui.velmarix         sample/ui/ as the entries "ui/...", and the images of the first
 #                                  screen drawn here as "ui/images/*.tga"
+#   <out>/pack/world.velmarix      the sample world written by the sampleworld tool: the map, its
+#                                  races, items, tables, effect and sound
+#   <out>/pack/property.velmarix   the map's object properties, from the same tool
 #   <out>/locale.cfg, torva2.cfg   the locale and the settings (windowed 800x600)
 #   <out>/lumo.manifest(.sig)      signed with the given private key, when there is one
 #
-# The packs are built from the folder given as --work (<work>/root, <work>/ui: the sources and
-# the generated images, left there for the tests). Both folders are made anew each time. Run
+# The packs are built from the folder given as --work (<work>/root, <work>/ui, <work>/world: the
+# sources and the generated files, left there for the tests). Both folders are made anew each time. Run
 # with the system's Python 2.7 (the .pyc files are its).
 #
 # Usage: make_sample.py --out DIR --work DIR --source DIR --client FILE --launcher FILE
-#                       --python-zip FILE --packbuilder FILE --manifest FILE [--private-key FILE]
+#                       --python-zip FILE --packbuilder FILE --manifest FILE --sampleworld FILE
+#                       [--private-key FILE]
 #                       [--stamp FILE]
 import math
 import optparse
@@ -126,12 +130,13 @@ def CopyProgram(source, destination):
 def main():
     parser = optparse.OptionParser()
     for name in ('out', 'work', 'source', 'client', 'launcher', 'python-zip', 'packbuilder', 'manifest',
-                 'private-key', 'stamp'):
+                 'sampleworld', 'private-key', 'stamp'):
         parser.add_option('--' + name, default='')
     options, arguments = parser.parse_args()
     if arguments:
         Fail('unexpected arguments: %s' % ' '.join(arguments))
-    for name in ('out', 'work', 'source', 'client', 'launcher', 'python_zip', 'packbuilder', 'manifest'):
+    for name in ('out', 'work', 'source', 'client', 'launcher', 'python_zip', 'packbuilder', 'manifest',
+                 'sampleworld'):
         if not getattr(options, name):
             Fail('--%s is missing' % name.replace('_', '-'))
 
@@ -165,6 +170,9 @@ def main():
         if prefix:
             command += ['--prefix', prefix]
         Run(command + ['--verify'])
+    world = os.path.join(work, 'world')
+    Run([options.sampleworld, world, os.path.join(out, 'pack', 'property.velmarix')])
+    Run([options.packbuilder, '--out', os.path.join(out, 'pack', 'world.velmarix'), '--folder', world, '--verify'])
     for name in ('locale.cfg', 'torva2.cfg'):
         shutil.copyfile(os.path.join(source, name), os.path.join(out, name))
 

@@ -38,8 +38,10 @@
 #include "client/features/RenderTargetModule.h"
 #include "client/player/PythonItemModule.h"
 #include "client/player/PythonNonPlayerModule.h"
+#include "client/player/PythonPlayerModule.h"
 #include "client/player/PythonProfilerModule.h"
 #include "client/player/PythonSashModule.h"
+#include "client/player/PythonSkillModule.h"
 #include "client/player/PythonSkillPetModule.h"
 #include "client/protocol/ServerStateCheckerModule.h"
 #include "engine/base/FilePath.h"
@@ -121,7 +123,7 @@ void RegisterScriptModules() {
     initsystemSetting();
     initchr();
     initchrmgr();
-    // player: the player
+    initplayer();
     inititem();
     initnonplayer();
     initexchange();
@@ -149,7 +151,7 @@ void RegisterScriptModules() {
     initsnd();
     initeventMgr();
     initshop();
-    // skill: with its manager
+    initskill();
     initpetskill();
     initquest();
     initbackground();

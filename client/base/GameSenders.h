@@ -3,6 +3,7 @@
 // the features' and the characters' code sends through this singleton, which the game stream
 // implements. Each sender is declared here by the work that first places a call to it; until
 // then a call waits at its place under a comment naming the sender.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -58,4 +59,8 @@ public:
     virtual bool SendChangeLookAddPacket(TItemCellPos cell, uint8_t slot) = 0;
     virtual bool SendChangeLookRemovePacket(uint8_t slot) = 0;
     virtual bool SendChangeLookRefinePacket() = 0;
+    // The dragon-soul refine window's request: its sub header and the 15 cells it holds.
+    virtual bool SendDragonSoulRefinePacket(uint8_t subHeader, const std::array<TItemCellPos, 15>& cells) = 0;
+    // The name the player gives the pet, at most 12 characters.
+    virtual bool SendRequestPetNamePacket(const char* name) = 0;
 };

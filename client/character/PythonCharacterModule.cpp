@@ -8,8 +8,10 @@
 #include <Python.h>
 
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
+#include "client/base/GameSenders.h"
 #include "client/character/AbstractNonPlayer.h"
 #include "client/character/InstanceRaces.h"
 #include "client/character/PythonCharacterManager.h"
@@ -526,8 +528,20 @@ PyObject* chrSetRaceHeight(PyObject*, PyObject* args) {
     return ReturnNone();
 }
 
-// In the client's order. RequestPetName waits for the game connection's pet name request
-// (CPythonNetworkStream::SendRequestPetName).
+// A name of 4 to 12 bytes goes to the server; any other length is refused with a log line.
+PyObject* chrRequestPetName(PyObject*, PyObject* args) {
+    const char* name = nullptr;
+    if (!TupleGetString(args, 0, name)) return ReportBadArgument();
+    const size_t length = std::strlen(name);
+    if (length < 4 || length > 12) {
+        Tracen("RequestPetName: petname lenght not allowed!");
+        return ReturnNone();
+    }
+    if (IGameSenders* senders = IGameSenders::InstancePtr()) senders->SendRequestPetNamePacket(name);
+    return ReturnNone();
+}
+
+// In the client's order.
 PyMethodDef g_methods[] = {
     {"DismountHorse", chrDismountHorse, METH_VARARGS, nullptr},
     {"MountHorse", chrMountHorse, METH_VARARGS, nullptr},
@@ -568,6 +582,7 @@ PyMethodDef g_methods[] = {
     {"Refresh", AcceptAndIgnore, METH_VARARGS, nullptr},
     {"Revive", chrRevive, METH_VARARGS, nullptr},
     {"Die", chrDie, METH_VARARGS, nullptr},
+    {"RequestPetName", chrRequestPetName, METH_VARARGS, nullptr},
     {"AttachEffectByID", AcceptAndIgnore, METH_VARARGS, nullptr},
     {"AttachEffectByName", AcceptAndIgnore, METH_VARARGS, nullptr},
     {"LookAt", AcceptAndIgnore, METH_VARARGS, nullptr},

@@ -212,6 +212,8 @@ PyObject* itemGetIconInstance(PyObject*, PyObject*) {
     });
 }
 
+}  // namespace
+
 PyObject* itemDeleteIconInstance(PyObject*, PyObject* args) {
     CGraphicImageInstance* instance = nullptr;
     if (!TupleGetHandle(args, 0, instance)) return ReportBadArgument();
@@ -223,6 +225,8 @@ PyObject* itemDeleteIconInstance(PyObject*, PyObject* args) {
         CGraphicImageInstance::Delete(instance);
     return ReturnNone();
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Kinds of a vnum

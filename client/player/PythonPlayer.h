@@ -240,6 +240,12 @@ public:
     void SetHitCount(uint32_t vid, uint32_t count);
     uint32_t GetHitCountByVID(uint32_t vid) const;
     void SetAttendanceReward(uint8_t day, uint32_t vnum, uint32_t count);
+    struct SAttendanceReward {
+        uint8_t day = 0;
+        uint32_t vnum = 0;
+        uint32_t count = 0;
+    };
+    const std::vector<SAttendanceReward>& GetAttendanceRewards() const { return m_attendanceRewards; }
     struct TAutoPotionInfo {
         uint8_t activated = 0;
         int32_t values[3] = {};
@@ -377,11 +383,6 @@ private:
     uint32_t m_offlineShopCheque = 0;
     TAutoPotionInfo m_autoPotions[AUTO_POTION_TYPE_NUM];
     std::vector<std::pair<uint32_t, uint32_t>> m_hitCounts;  // VID, count
-    struct SAttendanceReward {
-        uint8_t day = 0;
-        uint32_t vnum = 0;
-        uint32_t count = 0;
-    };
     std::vector<SAttendanceReward> m_attendanceRewards;
     float m_minMoveDistance = 40.0f;
     std::map<uint32_t, uint32_t> m_affectSkills;  // affect number to skill index

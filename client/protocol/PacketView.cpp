@@ -72,6 +72,18 @@ CPacketWriter& CPacketWriter::Text(std::string_view text, size_t width) {
     return *this;
 }
 
+CPacketWriter& CPacketWriter::FullText(std::string_view text, size_t width) {
+    const size_t count = text.size() < width ? text.size() : width;
+    Bytes(text.data(), count);
+    Append(nullptr, width - count);
+    return *this;
+}
+
+CPacketWriter& CPacketWriter::Zeros(size_t count) {
+    Append(nullptr, count);
+    return *this;
+}
+
 void CPacketWriter::Wipe() {
     SecureWipe(m_inline, sizeof m_inline);
     if (m_isSpilled) SecureWipe(m_spill.data(), m_spill.size());

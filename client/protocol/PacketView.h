@@ -45,6 +45,9 @@ public:
     CPacketWriter& Bytes(const void* bytes, size_t count);
     // A fixed-width text field: at most width - 1 characters, then zero bytes to the width.
     CPacketWriter& Text(std::string_view text, size_t width);
+    // The same where a text of width characters fills the field, without a terminator.
+    CPacketWriter& FullText(std::string_view text, size_t width);
+    CPacketWriter& Zeros(size_t count);
 
     const uint8_t* Data() const { return m_isSpilled ? m_spill.data() : m_inline; }
     size_t Size() const { return m_size; }

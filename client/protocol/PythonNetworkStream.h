@@ -294,6 +294,9 @@ public:
     bool SendRefreshOfflineShopMoney();
     bool SendOfflineShopWithdrawMoney(uint32_t amount);
     bool SendOfflineShopWithdrawCheque(uint32_t amount);
+    // The scripts' form of the request above, through the sender interface.
+    bool SendDragonSoulRefinePacket(uint8_t subHeader,
+                                    const std::array<TItemCellPos, kDragonSoulRefineCellCount>& cells) override;
     void __RefreshStatus() { m_refreshFlags[REFRESH_STATUS] = true; }
     void __RefreshMessengerWindow() { m_refreshFlags[REFRESH_MESSENGER] = true; }
     void __RefreshGuildWindowInfoPage() { m_refreshFlags[REFRESH_GUILD_INFO_PAGE] = true; }
@@ -337,6 +340,11 @@ public:
     // PythonNetworkStreamPhaseGameQuest.cpp
     bool SendScriptAnswerPacket(uint8_t answer) override;
     bool SendScriptButtonPacket(uint32_t buttonID) override;
+    // The quest's typed text (at most 64 characters) and the answer to a confirmation question.
+    bool SendQuestInputStringPacket(const char* text);
+    bool SendQuestConfirmPacket(uint8_t answer, uint32_t requesterPID);
+    // The game window's debug information, shown or hidden.
+    void ToggleGameDebugInfo();
 
     // Senders of fighting, skills, targets and projectiles. Only the attack and the group
     // match are guarded. Positions are local; they leave global, truncated.
@@ -401,6 +409,31 @@ public:
     bool SendPartySetStatePacket(uint32_t pid, uint8_t state, uint8_t flag);
     bool SendPartyUseSkillPacket(uint8_t skill, uint32_t vid);
     bool SendPartyParameterPacket(uint8_t mode);
+
+    // --- Mailbox, fishing and mini games (PythonNetworkStreamPhaseGameMailbox.cpp, ...Fishing.cpp) ---
+    // All guarded but the fishing and attendance requests. Names are at most 12 characters,
+    // titles 24 and messages 100; the three values of a mail go to the server as they are.
+    bool SendMailBoxClose();
+    bool SendMailBoxMail(const char* name, const char* title, const char* message, uint32_t value1, uint32_t value2,
+                         uint32_t value3);
+    bool SendMailBoxNameCheck(const char* name);
+    bool SendMailBoxAcceptMail(uint32_t index);
+    bool SendMailBoxAcceptAllMail();
+    bool SendMailBoxDeleteMail(uint32_t index);
+    bool SendMailBoxDeleteAllMail();
+    bool SendMailBoxViewMail(uint32_t index);
+    // The rotation in degrees: 0 pulls the line or stops fishing, a water direction casts.
+    bool SendFishingPacket(int32_t rotation);
+    bool SendUseFishBox(uint8_t first, uint16_t second);
+    bool SendAddFishBox(uint8_t shape);
+    void SendAttendanceGetReward();
+
+    // --- The world around the player (PythonNetworkStreamPhaseGameWorld.cpp) ---
+    bool SendTargetInfoLoad(uint32_t vid);
+    // At most 12 characters.
+    bool SendRequestPetNamePacket(const char* name) override;
+    // The program's file name and version text, sent when the main character is known.
+    bool SendClientReportPacket();
 
 protected:
     // Handlers: each reads its packet from the copy it is given and answers whether it could.
@@ -524,6 +557,30 @@ protected:
     bool RecvShopSignPacket(CPacketReader& packet);
     bool RecvOfflineShopSignPacket(CPacketReader& packet);
     bool RecvOfflineShopPacket(CPacketReader& packet);
+    // Quests.
+    bool RecvQuestInfoPacket(CPacketReader& packet);
+    bool RecvScriptPacket(CPacketReader& packet);
+    bool RecvQuestConfirmPacket(CPacketReader& packet);
+    // Mailbox, fishing and mini games.
+    bool RecvMailBoxPacket(CPacketReader& packet);
+    bool RecvFishing(CPacketReader& packet);
+    bool RecvFishEventPacket(CPacketReader& packet);
+    bool RecvAttendanceDataPacket(CPacketReader& packet);
+    bool RecvAttendanceEventPacket(CPacketReader& packet);
+    // The world around the player.
+    bool RecvAddMovingMarkPacket(CPacketReader& packet);
+    bool RecvRemoveMovingMarkPacket(CPacketReader& packet);
+    bool RecvMoveMovingMarkPacket(CPacketReader& packet);
+    bool RecvTargetCreatePacket(CPacketReader& packet);
+    bool RecvTargetCreatePacketNew(CPacketReader& packet);
+    bool RecvTargetDeletePacket(CPacketReader& packet);
+    bool RecvNPCList(CPacketReader& packet);
+    bool RecvLandPacket(CPacketReader& packet);
+    bool RecvChannelPacket(CPacketReader& packet);
+    bool RecvTimePacket(CPacketReader& packet);
+    bool RecvLoverInfoPacket(CPacketReader& packet);
+    bool RecvLovePointUpdatePacket(CPacketReader& packet);
+    bool RecvViewEquipPacket(CPacketReader& packet);
 
     // The main character's VID as the Loading phase learnt it (the actor records' main actor).
     void SetMainActorVID(uint32_t vid) {
@@ -666,6 +723,18 @@ private:
     // text; the whole text without a ':'.
     static size_t __ChatMessageOffset(const std::string& text);
     void __RecvChatFromCharacter(uint8_t type, uint32_t vid, std::string& text);
+    // A mailbox request: the fields its sub-header does not use are left zero.
+    struct SMailBoxRequest {
+        uint8_t subHeader = 0;
+        uint32_t index = 0;
+        const char* name = nullptr;
+        const char* title = nullptr;
+        const char* message = nullptr;
+        std::array<uint32_t, 3> values{};
+    };
+    bool __SendMailBoxRequest(const SMailBoxRequest& request, const char* error);
+    void __RecvFishingNotify(uint32_t vnum);
+    static bool __ReadMovingMark(CPacketReader& packet, uint32_t& id, uint16_t& x, uint16_t& y);
 
     std::array<bool, REFRESH_NUM> m_refreshFlags{};
     uint32_t m_nextRefreshTime = 0;
@@ -685,4 +754,5 @@ private:
     uint32_t m_guildCommentRefreshTime = 0;
     bool m_isOfflineShopMoneyRefreshSent = false;
     uint32_t m_offlineShopMoneyRefreshTime = 0;
+    std::string m_scriptText;  // the script packet's text, reused by every one
 };

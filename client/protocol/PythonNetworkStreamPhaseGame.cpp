@@ -174,6 +174,30 @@ const std::array<CPythonNetworkStream::GameHandler, 256>& CPythonNetworkStream::
         handlers[0xD1] = &S::RecvDragonSoulRefine;
         handlers[0xD7] = &S::RecvSashPacket;
         handlers[0xDA] = &S::RecvChangeLookPacket;
+        // Quests.
+        handlers[0x2D] = &S::RecvScriptPacket;
+        handlers[0x2E] = &S::RecvQuestConfirmPacket;
+        handlers[0x51] = &S::RecvQuestInfoPacket;
+        // Mailbox, fishing and mini games.
+        handlers[0x59] = &S::RecvFishing;
+        handlers[0xD4] = &S::RecvMailBoxPacket;
+        handlers[0xDF] = &S::RecvFishEventPacket;
+        handlers[0xE1] = &S::RecvAttendanceDataPacket;
+        handlers[0xE2] = &S::RecvAttendanceEventPacket;
+        // The world around the player.
+        handlers[0x60] = &S::RecvAddMovingMarkPacket;
+        handlers[0x61] = &S::RecvRemoveMovingMarkPacket;
+        handlers[0x62] = &S::RecvMoveMovingMarkPacket;
+        handlers[0x63] = &S::RecvViewEquipPacket;
+        handlers[0x6A] = &S::RecvTimePacket;
+        handlers[0x73] = &S::RecvNPCList;
+        handlers[0x79] = &S::RecvChannelPacket;
+        handlers[0x7B] = &S::RecvTargetCreatePacket;
+        handlers[0x7C] = &S::RecvTargetDeletePacket;
+        handlers[0x7D] = &S::RecvTargetCreatePacketNew;
+        handlers[0x82] = &S::RecvLandPacket;
+        handlers[0x83] = &S::RecvLoverInfoPacket;
+        handlers[0x84] = &S::RecvLovePointUpdatePacket;
         return handlers;
     }();
     return table;

@@ -434,9 +434,8 @@ CPacketWriter GuildRequest(uint8_t subHeader) {
 template <typename... Args>
 bool SendAndLog(CNetworkStream& stream, const CPacketWriter& packet, const char* format, Args... args) {
     if (!SendPacket(stream, packet, ESequence::With)) return false;
-    // A line without arguments goes as text, so no format is ever read from a variable.
     if constexpr (sizeof...(args) == 0)
-        TraceFormat("%s", format);
+        Trace(format);
     else
         TraceFormat(format, args...);
     return true;

@@ -246,3 +246,8 @@ bool CPythonNetworkStream::SendDragonSoulRefinePacket(uint8_t subHeader, const T
         gamepacket::WriteCell(packet, i < count ? cells[i] : kNoCell);
     return SendPacket(*this, packet, ESequence::Without);
 }
+
+bool CPythonNetworkStream::SendDragonSoulRefinePacket(
+    uint8_t subHeader, const std::array<TItemCellPos, kDragonSoulRefineCellCount>& cells) {
+    return SendDragonSoulRefinePacket(subHeader, cells.data(), cells.size());
+}

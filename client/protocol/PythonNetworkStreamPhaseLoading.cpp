@@ -117,7 +117,7 @@ bool CPythonNetworkStream::RecvMainCharacterPacket(CPacketReader& packet) {
     else if (hasMusic)
         SetFieldMusic(music);
     RunPhaseWindowMethod(PHASE_WINDOW_LOAD, "LoadData", BuildIntArgs(x, y));
-    // CPythonNetworkStream::SendClientReportPacket: the client version report is queued here.
+    SendClientReportPacket();
     return true;
 }
 

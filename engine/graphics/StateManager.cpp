@@ -422,12 +422,15 @@ void CStateManager::SetIndices(IDirect3DIndexBuffer8* buffer, UINT baseVertexInd
 
 HRESULT CStateManager::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
     m_primitiveCount += primitiveCount;
+    if (m_drawObserver) m_drawObserver({.type = type, .primitiveCount = primitiveCount, .startVertex = startVertex});
     return m_device ? m_device->DrawPrimitive(type, startVertex, primitiveCount) : D3DERR_INVALIDCALL;
 }
 
 HRESULT CStateManager::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
                                             UINT primitiveCount) {
     m_primitiveCount += primitiveCount;
+    if (m_drawObserver)
+        m_drawObserver({.type = type, .primitiveCount = primitiveCount, .indexed = true, .startIndex = startIndex});
     return m_device ? m_device->DrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount)
                     : D3DERR_INVALIDCALL;
 }
@@ -435,6 +438,8 @@ HRESULT CStateManager::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex
 HRESULT CStateManager::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
     m_current.streams[0] = {nullptr, 0};
     m_primitiveCount += primitiveCount;
+    if (m_drawObserver)
+        m_drawObserver({.type = type, .primitiveCount = primitiveCount, .vertices = vertices, .stride = stride});
     return m_device ? m_device->DrawPrimitiveUP(type, primitiveCount, vertices, stride) : D3DERR_INVALIDCALL;
 }
 
@@ -445,6 +450,14 @@ HRESULT CStateManager::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minInd
     m_current.baseVertexIndex = 0;
     m_current.streams[0] = {nullptr, 0};
     m_primitiveCount += primitiveCount;
+    if (m_drawObserver)
+        m_drawObserver({.type = type,
+                        .primitiveCount = primitiveCount,
+                        .indexed = true,
+                        .vertices = vertices,
+                        .stride = stride,
+                        .indices = indices,
+                        .indexFormat = indexFormat});
     return m_device ? m_device->DrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indices,
                                                        indexFormat, vertices, stride)
                     : D3DERR_INVALIDCALL;

@@ -2,6 +2,8 @@
 // The one path from the engine to the device for state changes. It keeps a copy of every state
 // the engine set, skips sets that change nothing, offers one saved value per state, and applies
 // the engine's default state after creation and after every device reset.
+#include <functional>
+
 #include "engine/base/Singleton.h"
 #include "platform/d3d8/D3D8.h"
 
@@ -74,6 +76,23 @@ public:
     DWORD GetPrimitiveCount() const { return m_primitiveCount; }
     void ResetPrimitiveCount() { m_primitiveCount = 0; }
 
+    // A draw's arguments, for a tool that looks at what a frame draws (the sample world's frame
+    // benchmark); the rest of the state is the device's. Vertices are null for the buffer forms,
+    // indices null for the forms without.
+    struct SDraw {
+        D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+        UINT primitiveCount = 0;
+        bool indexed = false;
+        UINT startVertex = 0;  // DrawPrimitive
+        UINT startIndex = 0;   // DrawIndexedPrimitive
+        const void* vertices = nullptr;
+        UINT stride = 0;
+        const void* indices = nullptr;
+        D3DFORMAT indexFormat = D3DFMT_INDEX16;
+    };
+    // Called before every draw reaches the device; none when empty.
+    void SetDrawObserver(std::function<void(const SDraw&)> observer) { m_drawObserver = std::move(observer); }
+
     bool IsInScene() const { return m_scene; }
     IDirect3DDevice8* GetDevice() const { return m_device; }
 
@@ -108,6 +127,7 @@ private:
     DWORD m_bestMinFilter = D3DTEXF_LINEAR;
     DWORD m_bestMagFilter = D3DTEXF_LINEAR;
     DWORD m_primitiveCount = 0;
+    std::function<void(const SDraw&)> m_drawObserver;
     SStateBlock m_current;
     SStateBlock m_saved;
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace os {
 namespace {
@@ -154,6 +155,24 @@ SocketResult Socket::Accept(Socket& connection) {
 bool Socket::WaitReadable(int timeoutMilliseconds) const { return WaitFor(m_descriptor, POLLIN, timeoutMilliseconds); }
 
 bool Socket::WaitWritable(int timeoutMilliseconds) const { return WaitFor(m_descriptor, POLLOUT, timeoutMilliseconds); }
+
+int PollSockets(PollEntry* entries, size_t count, int timeoutMilliseconds) {
+    std::vector<pollfd> descriptors(count);
+    for (size_t i = 0; i < count; ++i) {
+        entries[i].readable = entries[i].writable = false;
+        const int descriptor = entries[i].socket ? entries[i].socket->m_descriptor : -1;
+        // poll passes over negative descriptors.
+        descriptors[i] = pollfd{descriptor, static_cast<short>(POLLIN | (entries[i].wantWrite ? POLLOUT : 0)), 0};
+    }
+    const int ready = poll(descriptors.data(), descriptors.size(), timeoutMilliseconds);
+    if (ready < 0) return errno == EINTR ? 0 : -1;
+    for (size_t i = 0; i < count; ++i) {
+        const short found = descriptors[i].revents;
+        entries[i].readable = (found & (POLLIN | POLLHUP | POLLERR)) != 0;
+        entries[i].writable = (found & (POLLOUT | POLLERR)) != 0;
+    }
+    return ready;
+}
 
 bool ParseIPv4Address(const char* text, uint32_t& address) {
     in_addr parsed{};

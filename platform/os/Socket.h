@@ -22,6 +22,8 @@ enum class SocketResult {
     Failed,      // any other error; errno says which
 };
 
+struct PollEntry;
+
 // One socket; owns its descriptor, closes it when destroyed. Moves, never copies.
 class Socket {
 public:
@@ -64,8 +66,23 @@ public:
     bool WaitWritable(int timeoutMilliseconds) const;
 
 private:
+    friend int PollSockets(PollEntry* entries, size_t count, int timeoutMilliseconds);
     int m_descriptor = -1;
 };
+
+// One socket of a poll over several: what to wait for, and what the poll found.
+struct PollEntry {
+    const Socket* socket = nullptr;
+    bool wantWrite = false;  // readable is always watched
+    bool readable = false;   // also when the peer closed or an error is pending
+    bool writable = false;
+};
+
+// Waits up to timeoutMilliseconds (-1: no limit) until one of the sockets is ready and fills
+// in readable and writable. Answers how many are ready; 0 on the time-out or when a signal
+// came first (so a loop can look at what the signal asked); -1 when the poll itself fails.
+// A closed socket in the list is never ready.
+int PollSockets(PollEntry* entries, size_t count, int timeoutMilliseconds);
 
 // Dotted decimal "a.b.c.d" only; no name resolution.
 bool ParseIPv4Address(const char* text, uint32_t& address);

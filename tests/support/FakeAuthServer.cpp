@@ -3,10 +3,14 @@
 namespace testsupport {
 
 AuthServerDriver::AuthServerDriver(Step clientStep) : GameServerDriver(std::move(clientStep)) {
-    Core().AddClientPacket(0xED, 65, ClientSequence::Always);  // login
-    Core().AddClientPacket(0x6C, 10, ClientSequence::Always);  // China matrix-card answer
-    Core().AddClientPacket(0xC9, 6, ClientSequence::Always);   // Taliko matrix-card answer
-    Core().AddClientPacket(0xCA, 10, ClientSequence::Always);  // pass-code answer
+    AddClientPackets(Core());
+}
+
+void AuthServerDriver::AddClientPackets(GameServerCore& core) {
+    core.AddClientPacket(0xED, 65, ClientSequence::Always);  // login
+    core.AddClientPacket(0x6C, 10, ClientSequence::Always);  // China matrix-card answer
+    core.AddClientPacket(0xC9, 6, ClientSequence::Always);   // Taliko matrix-card answer
+    core.AddClientPacket(0xCA, 10, ClientSequence::Always);  // pass-code answer
 }
 
 bool AuthServerDriver::RunLogin(ClientPacket& login) {

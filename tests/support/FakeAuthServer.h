@@ -19,6 +19,8 @@ namespace testsupport {
 class AuthServerDriver : public GameServerDriver {
 public:
     explicit AuthServerDriver(Step clientStep);
+    // The authentication connection's client packets, added to a core.
+    static void AddClientPackets(GameServerCore& core);
 
     // Phase 1, handshake, key agreement, 0xFA: from here on the session is enciphered.
     bool RunAuthHandshake() { return RunHandshake(); }

@@ -11,15 +11,6 @@
 
 namespace testsupport {
 
-void AppendLE16(PacketBytes& bytes, uint16_t value) {
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void AppendLE32(PacketBytes& bytes, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
-}
-
 namespace {
 
 // How long a wait for the client lasts at most, in turns of about a millisecond.
@@ -38,11 +29,11 @@ GameServerCore::GameServerCore() {
 }
 
 void GameServerCore::AddClientPacket(uint8_t header, size_t size, ClientSequence sequence) {
-    m_clientTypes[header] = SClientType{size, sequence};
+    m_clientTypes[header] = SClientType{size, sequence, 0};
 }
 
-void GameServerCore::AddVariableClientPacket(uint8_t header, size_t headSize) {
-    m_clientTypes[header] = SClientType{headSize, ClientSequence::Never, true};
+void GameServerCore::AddVariableClientPacket(uint8_t header, size_t head, size_t most, ClientSequence sequence) {
+    m_clientTypes[header] = SClientType{head < 3 ? 3 : head, sequence, most};
 }
 
 PacketBytes GameServerCore::Seal(PacketBytes bytes) {
@@ -75,12 +66,12 @@ bool GameServerCore::NextPacket(ClientPacket& packet) {
         m_sequenceMode && (type->second.sequence == ClientSequence::Always ||
                            (type->second.sequence == ClientSequence::WhileCiphered && m_cipher.IsActivated()));
     size_t size = type->second.size;
-    if (type->second.isVariable) {
+    if (type->second.most > 0) {
         if (m_input.size() < 3) return false;
-        size = static_cast<size_t>(m_input[1] | (m_input[2] << 8));
-        if (size < type->second.size) {
-            char text[64];
-            std::snprintf(text, sizeof text, "client header 0x%02X: size %zu below its head", m_input[0], size);
+        size = m_input[1] | static_cast<size_t>(m_input[2]) << 8;
+        if (size < type->second.size || size > type->second.most) {
+            char text[80];
+            std::snprintf(text, sizeof text, "client header 0x%02X: size %zu out of range", m_input[0], size);
             m_error = text;
             return false;
         }
@@ -129,9 +120,9 @@ PacketBytes GameServerCore::Ping() { return {0x2C}; }
 
 PacketBytes GameServerCore::Handshake(uint32_t handshake, uint32_t time, int32_t delta) {
     PacketBytes bytes{0xFF};
-    AppendLE32(bytes, handshake);
-    AppendLE32(bytes, time);
-    AppendLE32(bytes, static_cast<uint32_t>(delta));
+    Append32(bytes, handshake);
+    Append32(bytes, time);
+    Append32(bytes, static_cast<uint32_t>(delta));
     return bytes;
 }
 
@@ -139,8 +130,8 @@ PacketBytes GameServerCore::HandshakeOK() { return {0xFC}; }
 
 PacketBytes GameServerCore::KeyAgreement(uint16_t agreedLength, const PacketBytes& publicData) {
     PacketBytes bytes{0xFB};
-    AppendLE16(bytes, agreedLength);
-    AppendLE16(bytes, static_cast<uint16_t>(publicData.size()));
+    Append16(bytes, agreedLength);
+    Append16(bytes, static_cast<uint16_t>(publicData.size()));
     bytes.insert(bytes.end(), publicData.begin(), publicData.end());
     bytes.resize(261, 0);
     return bytes;
@@ -150,15 +141,15 @@ PacketBytes GameServerCore::KeyAgreementCompleted() { return {0xFA, 0, 0, 0}; }
 
 PacketBytes GameServerCore::HybridCrypt(uint8_t header, const PacketBytes& payload) {
     PacketBytes bytes{header};
-    AppendLE16(bytes, static_cast<uint16_t>(7 + payload.size()));
-    AppendLE32(bytes, 0);
+    Append16(bytes, static_cast<uint16_t>(7 + payload.size()));
+    Append32(bytes, 0);
     bytes.insert(bytes.end(), payload.begin(), payload.end());
     return bytes;
 }
 
 PacketBytes GameServerCore::Variable(uint8_t header, uint16_t statedSize, const PacketBytes& body) {
     PacketBytes bytes{header};
-    AppendLE16(bytes, statedSize);
+    Append16(bytes, statedSize);
     bytes.insert(bytes.end(), body.begin(), body.end());
     return bytes;
 }
@@ -169,21 +160,37 @@ void GameServerCore::AppendText(PacketBytes& bytes, const std::string& text, siz
     bytes.insert(bytes.end(), width - count, 0);
 }
 
+void GameServerCore::Append16(PacketBytes& bytes, uint16_t value) {
+    bytes.push_back(static_cast<uint8_t>(value));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void GameServerCore::Append32(PacketBytes& bytes, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+PacketBytes GameServerCore::WithSize(PacketBytes bytes) {
+    if (bytes.size() < 3) bytes.resize(3, 0);
+    bytes[1] = static_cast<uint8_t>(bytes.size());
+    bytes[2] = static_cast<uint8_t>(bytes.size() >> 8);
+    return bytes;
+}
+
 PacketBytes GameServerCore::SlotRecord(const AccountSlotRecord& slot) {
     PacketBytes bytes;
-    AppendLE32(bytes, slot.id);
+    Append32(bytes, slot.id);
     AppendText(bytes, slot.name, 25);
     bytes.push_back(slot.race);
     bytes.push_back(slot.level);
-    AppendLE32(bytes, slot.playTime);
+    Append32(bytes, slot.playTime);
     bytes.insert(bytes.end(), slot.stats, slot.stats + 4);
-    AppendLE16(bytes, slot.form);
+    Append16(bytes, slot.form);
     bytes.push_back(slot.changeNameFlag);
-    AppendLE16(bytes, slot.hair);
-    AppendLE16(bytes, slot.sash);
+    Append16(bytes, slot.hair);
+    Append16(bytes, slot.sash);
     bytes.insert(bytes.end(), 12, 0xEE);
-    AppendLE32(bytes, slot.address);
-    AppendLE16(bytes, slot.port);
+    Append32(bytes, slot.address);
+    Append16(bytes, slot.port);
     bytes.push_back(0xEE);
     return bytes;
 }
@@ -195,10 +202,10 @@ PacketBytes GameServerCore::CharacterList(uint8_t header, const std::vector<Acco
         const PacketBytes record = SlotRecord(i < slots.size() ? slots[i] : AccountSlotRecord{});
         bytes.insert(bytes.end(), record.begin(), record.end());
     }
-    for (size_t i = 0; i < count; ++i) AppendLE32(bytes, static_cast<uint32_t>(i + 100));
+    for (size_t i = 0; i < count; ++i) Append32(bytes, static_cast<uint32_t>(i + 100));
     for (size_t i = 0; i < count; ++i) AppendText(bytes, "G" + std::to_string(i), 13);
-    AppendLE32(bytes, 0x11223344);  // mark-server handle
-    AppendLE32(bytes, 0x55667788);  // and random key
+    Append32(bytes, 0x11223344);  // mark-server handle
+    Append32(bytes, 0x55667788);  // and random key
     return bytes;
 }
 
@@ -212,14 +219,14 @@ PacketBytes GameServerCore::Empire(uint8_t empire) { return {0x5A, empire}; }
 
 PacketBytes GameServerCore::LoginKey(uint32_t key) {
     PacketBytes bytes{0x76};
-    AppendLE32(bytes, key);
+    Append32(bytes, key);
     return bytes;
 }
 
 PacketBytes GameServerCore::MatrixCard(uint32_t first, uint32_t second) {
     PacketBytes bytes{0x74};
-    AppendLE32(bytes, first);
-    AppendLE32(bytes, second);
+    Append32(bytes, first);
+    Append32(bytes, second);
     return bytes;
 }
 
@@ -236,23 +243,23 @@ PacketBytes GameServerCore::DeleteSuccess(uint8_t slot) { return {0x0A, slot}; }
 
 PacketBytes GameServerCore::ChangeName(uint32_t id, const std::string& name) {
     PacketBytes bytes{0x6B};
-    AppendLE32(bytes, id);
+    Append32(bytes, id);
     AppendText(bytes, name, 25);
     return bytes;
 }
 
 PacketBytes GameServerCore::MainCharacter(uint8_t header, const MainCharacterRecord& main) {
     PacketBytes bytes{header};
-    AppendLE32(bytes, main.vid);
-    AppendLE16(bytes, main.race);
+    Append32(bytes, main.vid);
+    Append16(bytes, main.race);
     AppendText(bytes, main.name, 25);
     if (header == 0x89 || header == 0x8A) AppendText(bytes, main.music, 25);
     if (header == 0x8A) {
         uint32_t volume = 0;
         std::memcpy(&volume, &main.volume, sizeof volume);
-        AppendLE32(bytes, volume);
+        Append32(bytes, volume);
     }
-    for (int32_t value : {main.x, main.y, main.z}) AppendLE32(bytes, static_cast<uint32_t>(value));
+    for (int32_t value : {main.x, main.y, main.z}) Append32(bytes, static_cast<uint32_t>(value));
     if (header != 0x0F) bytes.push_back(main.empire);
     bytes.push_back(main.skillGroup);
     return bytes;
@@ -260,7 +267,7 @@ PacketBytes GameServerCore::MainCharacter(uint8_t header, const MainCharacterRec
 
 PacketBytes GameServerCore::Points(int32_t first) {
     PacketBytes bytes{0x10};
-    for (int32_t i = 0; i < 255; ++i) AppendLE32(bytes, static_cast<uint32_t>(first + i));
+    for (int32_t i = 0; i < 255; ++i) Append32(bytes, static_cast<uint32_t>(first + i));
     return bytes;
 }
 

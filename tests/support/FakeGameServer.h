@@ -6,7 +6,8 @@
 //   of the session cipher, and builders of server packets;
 // - GameServerDriver, over a FakePeer on 127.0.0.1: scripted per test (send this, expect that
 //   client packet), stepping the client meanwhile.
-// Later protocol work adds its packets to both; the authentication fake reuses the core.
+// Later protocol work adds its packets to both; the authentication fake and the sample server
+// (tools/sample-server) reuse the core, which therefore links no test framework.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,10 +21,6 @@
 namespace testsupport {
 
 using PacketBytes = std::vector<uint8_t>;
-
-// Little-endian fields appended to a packet.
-void AppendLE16(PacketBytes& bytes, uint16_t value);
-void AppendLE32(PacketBytes& bytes, uint32_t value);
 
 // When a sequence byte follows a client packet (with the client's sequence mode on).
 enum class ClientSequence { Never, Always, WhileCiphered };
@@ -72,9 +69,9 @@ public:
     GameServerCore();
 
     void AddClientPacket(uint8_t header, size_t size, ClientSequence sequence);
-    // A client packet that states its whole size in bytes 1-2 (at least headSize), never
-    // followed by a sequence byte.
-    void AddVariableClientPacket(uint8_t header, size_t headSize);
+    // A client packet whose total size (header included) is the u16 at bytes 1-2; a size below
+    // head or above most is an error.
+    void AddVariableClientPacket(uint8_t header, size_t head, size_t most, ClientSequence sequence);
     // Whether the client was told to send sequence bytes.
     void SetSequenceMode(bool on) { m_sequenceMode = on; }
 
@@ -125,14 +122,18 @@ public:
     static PacketBytes MainCharacter(uint8_t header, const MainCharacterRecord& main);
     // 0x10: point i holds first + i.
     static PacketBytes Points(int32_t first);
-    // A fixed-width text field.
+    // A fixed-width text field, and little-endian words.
     static void AppendText(PacketBytes& bytes, const std::string& text, size_t width);
+    static void Append16(PacketBytes& bytes, uint16_t value);
+    static void Append32(PacketBytes& bytes, uint32_t value);
+    // Writes a variable packet's total size (its length) into bytes 1-2.
+    static PacketBytes WithSize(PacketBytes bytes);
 
 private:
     struct SClientType {
-        size_t size = 0;
+        size_t size = 0;  // the head of a variable packet
         ClientSequence sequence = ClientSequence::Never;
-        bool isVariable = false;
+        size_t most = 0;  // 0: a fixed packet
     };
     std::map<uint8_t, SClientType> m_clientTypes;
     PacketBytes m_input;

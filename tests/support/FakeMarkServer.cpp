@@ -19,7 +19,7 @@ MarkServerDriver::MarkServerDriver(Step clientStep) : GameServerDriver(std::move
     Core().AddClientPacket(0x65, 2 + 4 * kBlockCount, ClientSequence::Never);
     Core().AddClientPacket(0x71, 13, ClientSequence::Never);
     Core().AddClientPacket(0x66, kMarkUploadSize, ClientSequence::Never);
-    Core().AddVariableClientPacket(0x70, 7);
+    Core().AddVariableClientPacket(0x70, 7, 0xFFFF, ClientSequence::Never);
 }
 
 bool MarkServerDriver::RunMarkLogin(MarkLogin& login) {
@@ -107,16 +107,16 @@ bool MarkServerDriver::Answer(MarkServerBook& book, const ClientPacket& packet) 
 PacketBytes MarkServerDriver::MarkIndex(const std::vector<std::pair<uint16_t, uint16_t>>& entries) {
     PacketBytes body;
     for (const auto& [guildID, markID] : entries) {
-        AppendLE16(body, guildID);
-        AppendLE16(body, markID);
+        GameServerCore::Append16(body, guildID);
+        GameServerCore::Append16(body, markID);
     }
     return MarkIndexStating(static_cast<uint32_t>(7 + body.size()), static_cast<uint16_t>(entries.size()), body);
 }
 
 PacketBytes MarkServerDriver::MarkIndexStating(uint32_t totalSize, uint16_t count, const PacketBytes& body) {
     PacketBytes bytes{0x66};
-    AppendLE32(bytes, totalSize);
-    AppendLE16(bytes, count);
+    GameServerCore::Append32(bytes, totalSize);
+    GameServerCore::Append16(bytes, count);
     AppendBytes(bytes, body);
     return bytes;
 }
@@ -125,7 +125,7 @@ PacketBytes MarkServerDriver::MarkBlocks(uint8_t imageIndex, const std::vector<M
     PacketBytes body;
     for (const MarkBlockRecord& block : blocks) {
         body.push_back(block.index);
-        AppendLE32(body, static_cast<uint32_t>(block.compressed.size()));
+        GameServerCore::Append32(body, static_cast<uint32_t>(block.compressed.size()));
         AppendBytes(body, block.compressed);
     }
     return MarkBlocksStating(static_cast<uint32_t>(10 + body.size()), imageIndex, static_cast<uint32_t>(blocks.size()),
@@ -135,9 +135,9 @@ PacketBytes MarkServerDriver::MarkBlocks(uint8_t imageIndex, const std::vector<M
 PacketBytes MarkServerDriver::MarkBlocksStating(uint32_t totalSize, uint8_t imageIndex, uint32_t blockCount,
                                                 const PacketBytes& body) {
     PacketBytes bytes{0x64};
-    AppendLE32(bytes, totalSize);
+    GameServerCore::Append32(bytes, totalSize);
     bytes.push_back(imageIndex);
-    AppendLE32(bytes, blockCount);
+    GameServerCore::Append32(bytes, blockCount);
     AppendBytes(bytes, body);
     return bytes;
 }
@@ -148,8 +148,8 @@ PacketBytes MarkServerDriver::SymbolData(uint32_t guildID, const PacketBytes& fi
 
 PacketBytes MarkServerDriver::SymbolDataStating(uint16_t totalSize, uint32_t guildID, const PacketBytes& file) {
     PacketBytes bytes{0x85};
-    AppendLE16(bytes, totalSize);
-    AppendLE32(bytes, guildID);
+    GameServerCore::Append16(bytes, totalSize);
+    GameServerCore::Append32(bytes, guildID);
     AppendBytes(bytes, file);
     return bytes;
 }

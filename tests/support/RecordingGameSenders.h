@@ -51,6 +51,13 @@ public:
         return Record("change look remove " + std::to_string(slot));
     }
     bool SendChangeLookRefinePacket() override { return Record("change look refine"); }
+    bool SendDragonSoulRefinePacket(uint8_t subHeader, const std::array<TItemCellPos, 15>& cells) override {
+        std::string line = "dragon soul refine " + std::to_string(subHeader);
+        for (const TItemCellPos& cell : cells)
+            line += " " + std::to_string(cell.windowType) + ":" + std::to_string(cell.cell);
+        return Record(line);
+    }
+    bool SendRequestPetNamePacket(const char* name) override { return Record(std::string("pet name ") + name); }
 
     std::vector<std::string> sent;
     bool answer = true;

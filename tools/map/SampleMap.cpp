@@ -174,6 +174,25 @@ SSectorData MakeSampleSector(const SSampleMapOptions& options, uint32_t sx, uint
             for (int x = kBlockedFirst; x <= kBlockedLast; ++x) sector.Attribute(x, y) = kBlockedFlag;
     }
 
+    // The shadow texture, a texel per 100 units: slopes turned from the light darker, flat ground
+    // and slopes towards it white.
+    sector.shadowTexture.width = sector.shadowTexture.height = SSectorData::kShadowSide;
+    sector.shadowTexture.pixels.resize(SSectorData::kShadowSide * SSectorData::kShadowSide);
+    for (int y = 0; y < SSectorData::kShadowSide; ++y) {
+        for (int x = 0; x < SSectorData::kShadowSide; ++x) {
+            const double gx = originX + (x + 0.5) / 2.0, gy = originY + (y + 0.5) / 2.0;
+            // The ground's rise per unit along x and y, from raw heights half a cell apart.
+            const double dx = (RawHeightAt(gx + 0.25, gy) - RawHeightAt(gx - 0.25, gy)) * kSampleHeightScale / 100.0;
+            const double dy = (RawHeightAt(gx, gy + 0.25) - RawHeightAt(gx, gy - 0.25)) * kSampleHeightScale / 100.0;
+            // The light comes down from the map's north (smaller y) at about 37 degrees from
+            // straight above; flat ground faces it by 0.8.
+            const double facing = (0.6 * dy + 0.8) / std::sqrt(dx * dx + dy * dy + 1.0);
+            const double shade = std::clamp(0.45 + 0.55 * facing / 0.8, 0.45, 1.0);
+            const uint8_t level = static_cast<uint8_t>(std::lround(shade * 255.0));
+            sector.shadowTexture.pixels[y * SSectorData::kShadowSide + x] = Colour(level, level, level);
+        }
+    }
+
     // The mini map: the ground's colours, a cell per pixel, every fourth cell.
     sector.miniMap.width = sector.miniMap.height = 32;
     sector.miniMap.pixels.resize(32 * 32);

@@ -46,7 +46,8 @@ struct SSampleMapOptions {
     std::string environment = kSampleEnvironment;
 };
 
-// The terrain of sector (sx, sy): heights, tiles, water, attributes and a mini map.
+// The terrain of sector (sx, sy): heights, tiles, water, attributes, a shadow texture shading
+// the slopes and a mini map.
 SSectorData MakeSampleSector(const SSampleMapOptions& options, uint32_t sx, uint32_t sy);
 // The raw height of map vertex (gx, gy) (cells from the map's corner, across sectors).
 uint16_t SampleRawHeight(int32_t gx, int32_t gy);

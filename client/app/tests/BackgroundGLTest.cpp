@@ -32,23 +32,6 @@ bool IsWhite(DWORD pixel) { return Red(pixel) > 220 && Green(pixel) > 220 && Blu
 
 class BackgroundGLTest : public ::testing::Test {
 protected:
-    // The game update and a game render of its own scene, cleared to black first.
-    std::vector<DWORD> Frame(CPythonApplication& application) {
-        application.Process();
-        application.UpdateGame();
-        CScreen::SetClearColor(0.0f, 0.0f, 0.0f);
-        EXPECT_TRUE(CScreen::Begin());
-        CScreen::Clear();
-        application.RenderGame();
-        CScreen::End();
-        CScreen::Show();
-        UINT width = 0, height = 0;
-        std::vector<DWORD> pixels;
-        EXPECT_TRUE(ReadGLPresentedImage(CGraphicBase::Device, &width, &height, &pixels));
-        EXPECT_EQ(width, static_cast<UINT>(kWidth));
-        return pixels;
-    }
-
     static int WhitePixels(const std::vector<DWORD>& frame) {
         int count = 0;
         for (DWORD pixel : frame) count += IsWhite(pixel);
@@ -84,14 +67,14 @@ TEST_F(BackgroundGLTest, TheMapWithSnowShowsSkyTerrainAndFlakes) {
     application->SetCamera(1500.0f, 10.0f, 0.0f, 100.0f);
 
     std::vector<DWORD> plain;
-    for (int i = 0; i < 3; ++i) plain = Frame(*application);
+    for (int i = 0; i < 3; ++i) plain = apptest::GameFrame(*application);
     background.EnableSnow(true);
     std::vector<DWORD> snowing;
     // Flakes start 1500 to 2000 above the centre and fall 50 to 200 a second: the clock runs
     // ahead a little each frame so they reach the view.
     for (int i = 0; i < 40; ++i) {
         CTimer::Instance().AddTime(300);
-        snowing = Frame(*application);
+        snowing = apptest::GameFrame(*application);
     }
     EXPECT_TRUE(testsupport::WritePng(TORVA2_BUILD_DIR "/background.png", kWidth, kHeight,
                                       std::vector<uint32_t>(snowing.begin(), snowing.end())));

@@ -6,9 +6,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/app/PythonApplication.h"
 #include "client/base/FrontEndGlobals.h"
+#include "engine/graphics/GraphicBase.h"
+#include "engine/graphics/Screen.h"
 #include "platform/d3d8/gl/GLDirect3D.h"
 #include "platform/window/Window.h"
 #include "tests/support/LoadedLibraries.h"
@@ -33,6 +36,24 @@ inline std::unique_ptr<CPythonApplication> CreateGLApplication(std::string* why)
     }
     testsupport::KeepLoadedLibraries();
     return application;
+}
+
+// The application's step, the game update and a game render of its own scene, cleared to
+// black first; the presented picture, 800 pixels a row.
+inline std::vector<DWORD> GameFrame(CPythonApplication& application) {
+    application.Process();
+    application.UpdateGame();
+    CScreen::SetClearColor(0.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(CScreen::Begin());
+    CScreen::Clear();
+    application.RenderGame();
+    CScreen::End();
+    CScreen::Show();
+    UINT width = 0, height = 0;
+    std::vector<DWORD> pixels;
+    EXPECT_TRUE(ReadGLPresentedImage(CGraphicBase::Device, &width, &height, &pixels));
+    EXPECT_EQ(width, 800u);
+    return pixels;
 }
 
 }  // namespace apptest

@@ -86,7 +86,7 @@ constexpr char kRecordingScript[] =
     "missing = []\n"
     "for name in ('grp', 'grpImage', 'wndMgr', 'app', 'chr', 'net', 'fly', 'event', 'eventMgr', 'quest',\n"
     "             'messenger', 'whisper', 'exchange', 'renderTarget', 'chat', 'miniMap', 'guild', 'safebox',\n"
-    "             'shop'):\n"
+    "             'shop', 'skill', 'player'):\n"
     "    try:\n"
     "        __import__(name)\n"
     "    except ImportError:\n"

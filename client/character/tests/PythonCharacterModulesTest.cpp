@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "client/character/InstanceBase.h"
 #include "client/character/PythonCharacterManagerModule.h"
 #include "client/character/PythonCharacterModule.h"
 #include "client/character/tests/InstanceTestSupport.h"
+#include "tests/support/RecordingGameSenders.h"
 #include "tests/support/ScriptHost.h"
 #include "world/actor/RaceData.h"
 
@@ -141,6 +143,12 @@ TEST_F(CharacterModulesTest, ChrRacesAndMethodsThatDoNothing) {
     EXPECT_EQ(Eval("(chr.Refresh(), chr.AttachEffectByID(1, 'a', 2, 3), chr.AttachEffectByName(1, 'b'), "
                    "chr.LookAt(1, 2), chr.SetMoveSpeed('x'), chr.SetAttackSpeed())"),
               "(None, None, None, None, None, None)");
+}
+
+TEST_F(CharacterModulesTest, PetNamesOf4To12BytesAreRequested) {
+    testsupport::RecordingGameSenders senders;
+    EXPECT_EQ(Eval("[chr.RequestPetName(n) for n in ('abc', 'abcd', 'x' * 12, 'x' * 13)]"), "[None, None, None, None]");
+    EXPECT_EQ(senders.sent, (std::vector<std::string>{"pet name abcd", "pet name " + std::string(12, 'x')}));
 }
 
 TEST_F(CharacterModulesTest, ConstantCountsAndValues) {

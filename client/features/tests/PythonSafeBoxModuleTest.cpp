@@ -9,8 +9,8 @@
 #include "client/features/PythonSafeBox.h"
 #include "client/features/PythonSafeBoxModule.h"
 #include "client/features/tests/FakeGameSenders.h"
-#include "client/features/tests/ScriptCases.h"
 #include "tests/support/ErrorStreamCapture.h"
+#include "tests/support/ScriptCases.h"
 #include "tests/support/ScriptHost.h"
 
 namespace {

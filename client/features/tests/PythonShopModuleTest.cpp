@@ -10,8 +10,8 @@
 #include "client/features/PythonShop.h"
 #include "client/features/PythonShopModule.h"
 #include "client/features/tests/FakeGameSenders.h"
-#include "client/features/tests/ScriptCases.h"
 #include "tests/support/ErrorStreamCapture.h"
+#include "tests/support/ScriptCases.h"
 #include "tests/support/ScriptHost.h"
 
 namespace {

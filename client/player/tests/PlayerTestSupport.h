@@ -43,8 +43,12 @@ protected:
         info.x = x;
         info.y = y;
         info.isMain = main;
+        return Character(info);
+    }
+    // A character made from its creation record, found by its VID.
+    CInstanceBase& Character(const SInstanceCreateInfo& info) {
         CInstanceBase& instance = Make(info);
-        m_byVid[vid] = &instance;
+        m_byVid[info.vid] = &instance;
         return instance;
     }
     // The player's own character: a player race made the main instance, its VID the player's.

@@ -16,11 +16,15 @@
 #include <vector>
 
 #include "client/character/InstanceBase.h"
+#include "client/character/PythonBackground.h"
 #include "client/character/PythonTextTail.h"
 #include "client/character/tests/CharacterWorld.h"
+#include "client/features/PythonEventManager.h"
 #include "client/features/PythonExchange.h"
 #include "client/features/PythonGuild.h"
 #include "client/features/PythonMessenger.h"
+#include "client/features/PythonMiniMap.h"
+#include "client/features/PythonQuest.h"
 #include "client/features/PythonSafeBox.h"
 #include "client/features/PythonShop.h"
 #include "client/features/PythonWhisper.h"
@@ -48,6 +52,8 @@ struct SScene {
     charactertest::CCharacterWorld world;
     CPythonPlayer player;
     CPythonTextTail textTails;
+    CPythonBackground background;
+    CPythonEventManager events;
 };
 std::unique_ptr<SScene> g_scene;
 
@@ -87,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPythonSafeBox safeBox;
     CPythonSash sash;
     CPythonChangeLook changeLook;
+    CPythonQuest quests;
+    CPythonMiniMap miniMap;
     FuzzStream stream;
     ForEachChunk(input.data(), input.size(), 0, [&](const uint8_t* bytes, size_t count) {
         stream.FeedReceived(bytes, count);
@@ -97,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     });
     stream.SetOffLinePhase();
+    g_scene->events.Destroy();
     DrainMessages();
     return 0;
 }

@@ -148,6 +148,28 @@ void WriteGameSeeds(testsupport::SeedCorpora& seeds) {
         {0xD0, 133, false},
         {0xDB, 7, true},
         {0xF6, 3, true},
+        // Quests, the world around the player, mailbox, fishing and mini games.
+        {0x2D, 6, true},
+        {0x2E, 74, false},
+        {0x51, 6, true},
+        {0x59, 7, false},
+        {0x60, 9, false},
+        {0x61, 9, false},
+        {0x62, 9, false},
+        {0x63, 423, false},
+        {0x6A, 5, false},
+        {0x73, 5, true},
+        {0x79, 2, false},
+        {0x7B, 14, false},
+        {0x7C, 5, false},
+        {0x7D, 43, false},
+        {0x82, 3, true},
+        {0x83, 27, false},
+        {0x84, 2, false},
+        {0xD4, 208, false},
+        {0xDF, 10, false},
+        {0xE1, 3, false},
+        {0xE2, 7, true},
     };
     for (const SHeader& h : kHeaders) {
         char name[16];
@@ -241,6 +263,48 @@ void WriteGameSeeds(testsupport::SeedCorpora& seeds) {
                           variable(0xF6, ("Ana\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x01\x02"
                                           "Bo\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
                                           "\x09\0\0\0\x01"sv))}));
+    // A quest with every field, an update, an end; a script and "[DESTROY_ALL]".
+    seeds.Add(
+        "GamePhase", "quest",
+        Game(0x05, {variable(0x51,
+                             "\x07\0\x7F\x01"
+                             "Title\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+                             "Clock\0\0\0\0\0\0\0\0\0\0\0\0\x3C\0\0\0"
+                             "Count\0\0\0\0\0\0\0\0\0\0\0\0\x03\0\0\0"
+                             "icon.tga\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"sv),
+                    variable(0x51, "\x07\0\x20\x09\0\0\0"sv), variable(0x51, "\x07\0\x01\0"sv),
+                    variable(0x2D, "\x01\0\0[SAY]Hello[ENTER][DONE]"sv), variable(0x2D, "\x01\0\0[DESTROY_ALL]"sv)}));
+    // Way points, an NPC list and guild lands (one of the main character's guild 0).
+    SeedBytes wayPoint = Le32(Zeroed(0x7D, 38, false), 1);
+    wayPoint.push_back(2);
+    seeds.Add("GamePhase", "world",
+              Game(0x05, {main,
+                          info,
+                          {0x60, 3, 0, 0, 0, 120, 0, 45, 0},
+                          {0x62, 3, 0, 0, 0, 1, 0, 2, 0},
+                          wayPoint,
+                          Le32(Le32(Le32(SeedBytes{0x7B, 2, 0, 0, 0}, 100), 200), 4),
+                          variable(0x73, ("\x02\0\x01Guard\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+                                          "\x10\0\0\0\x20\0\0\0"
+                                          "\x03Gate Two\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+                                          "\x30\0\0\0\x40\0\0\0"sv)),
+                          variable(0x82, ("\x01\0\0\0\x10\0\0\0\x20\0\0\0\x30\0\0\0\x40\0\0\0\0\0\0\0"
+                                          "\x02\0\0\0\x10\0\0\0\x20\0\0\0\x30\0\0\0\x40\0\0\0\x07\0\0\0"sv)),
+                          {0x7C, 2, 0, 0, 0}}));
+    // The main character's fishing and its catch, a mail with an item, an attendance reward.
+    SeedBytes mail = Zeroed(0xD4, 208, false);
+    mail[1] = 2;
+    mail[143] = 1;
+    seeds.Add("GamePhase", "fishing_and_mail",
+              Game(0x05, {main,
+                          info,
+                          {0x59, 0, 1, 0, 0, 0, 18},
+                          {0x59, 2, 1, 0, 0, 0, 0},
+                          {0x59, 4, 1, 0, 0, 0, 0},
+                          {0x59, 5, 1, 0, 0, 0, 0},
+                          mail,
+                          {0xDF, 2, 5, 0, 0, 0, 0, 0, 0, 0},
+                          variable(0xE2, "\x01\x02\x03\x04\x01\x10\0\0\0\x02\0\0\0"sv)}));
     SeedBytes burst;
     for (int i = 0; i < 1200; ++i) burst.insert(burst.end(), {0xE0, static_cast<uint8_t>(i), 0, 0, 0, 1, 0, 0, 0});
     seeds.Add("GamePhase", "burst", Game(0x00, {burst}));

@@ -104,6 +104,11 @@ TEST_F(AccountPhaseTest, KeyLoginToEnterGame) {
     ASSERT_TRUE(m_server.Send(GameServerCore::Points(5)));
     ASSERT_TRUE(StepUntilCalls("('GAME', 'RefreshStatus')"));
     EXPECT_EQ(m_stream.GetPhaseName(), "Loading");
+    // The main character's packet sent the client's version report.
+    ClientPacket report;
+    ASSERT_TRUE(m_server.Expect(report)) << m_server.Core().Error();
+    EXPECT_EQ(report.header, 0xFD);
+    EXPECT_EQ(report.bytes.size(), 67u);
 
     // The enter-game request leaves at once, without a frame of the client.
     ASSERT_TRUE(m_stream.SendEnterGamePacket());

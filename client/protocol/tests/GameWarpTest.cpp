@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "client/character/InstanceBase.h"
+#include "client/character/PythonCharacterManager.h"
 #include "client/character/tests/BackgroundFixture.h"
+#include "client/protocol/tests/GamePackets.h"
 #include "client/protocol/tests/ProtocolTestSupport.h"
 #include "client/protocol/tests/ScriptRecorder.h"
 #include "tests/support/FakeApplication.h"
@@ -53,6 +56,28 @@ TEST_F(GameWarpTest, AWarpLoadsTheMapAndCentresOnTheLocalPosition) {
     EXPECT_FLOAT_EQ(m_application.centre.y, static_cast<float>(y));
     EXPECT_EQ(protocoltest::TakeCalls(m_host), "[('GAME', 'ShowMapName', '" + m_background->GetWarpMapName() + "', " +
                                                    std::to_string(x) + ", " + std::to_string(y) + ")]");
+}
+
+// Guild lands: every land goes to the mini map, the main character's own also to the map.
+TEST_F(GameWarpTest, TheOwnGuildsLandIsMarkedOnTheMap) {
+    CPythonCharacterManager characters;
+    CInstanceBase* main = characters.RegisterInstance(1);
+    ASSERT_NE(main, nullptr);
+    main->SetGuild(7, 0);
+    ASSERT_TRUE(characters.SetMainInstance(1));
+    m_stream.Warp(100, 100);
+    ASSERT_TRUE(m_background->IsMapReady());
+    m_stream.SetGamePhase();
+    protocoltest::Bytes lands(0x82);
+    lands.U16(0);
+    for (uint32_t guild : {3u, 7u, 0u}) lands.U32(1).I32(100).I32(100).I32(500).I32(500).U32(guild);
+    ASSERT_TRUE(m_stream.Feed(lands.StateSize()));
+    m_stream.OnProcess();
+    EXPECT_EQ(Map().GetGuildAreaCount(), 1u);
+    // A list without lands clears them.
+    ASSERT_TRUE(m_stream.Feed(protocoltest::Bytes(0x82).U16(3)));
+    m_stream.OnProcess();
+    EXPECT_EQ(Map().GetGuildAreaCount(), 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // them while the main character cannot act.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -156,6 +157,14 @@ TEST_F(GameSenderTest, RequestBytes) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Sent(c.call), c.bytes);
     }
+    // The dragon-soul refine request: the sub header, then 15 cells of three bytes each.
+    std::array<TItemCellPos, 15> cells;
+    cells.fill(TItemCellPos(INVENTORY, 0xFFFF));
+    cells[14] = TItemCellPos(DRAGON_SOUL_INVENTORY, 0x0102);
+    PacketBytes refine{0xCD, 4};
+    for (int i = 0; i < 14; ++i) refine.insert(refine.end(), {1, 0xFF, 0xFF});
+    refine.insert(refine.end(), {5, 0x02, 0x01});
+    EXPECT_EQ(Sent([&] { m_stream.SendDragonSoulRefinePacket(4, cells); }), refine);
 }
 
 TEST_F(GameSenderTest, AnEquippedItemIsNeitherUsedNorMovedDuringATrade) {
@@ -269,8 +278,11 @@ TEST_F(GameSenderTest, TheLoopbackFlowGoesOnIntoGame) {
     EXPECT_EQ(m_stream.GetPhaseName(), "Game");
     EXPECT_NE(TakeCalls(m_host).find("('GAME', 'ShowMapName', '', 40, 60)"), std::string::npos);
 
-    // The pong and a move, each with its sequence byte (the fake server checks them).
+    // The version report, the pong and a move, each with its sequence byte (the fake server
+    // checks them).
     testsupport::ClientPacket packet;
+    ASSERT_TRUE(m_server.Expect(packet)) << m_server.Core().Error();
+    EXPECT_EQ(packet.header, 0xFD);
     ASSERT_TRUE(m_server.Send(testsupport::GameServerCore::Ping()));
     ASSERT_TRUE(m_server.Expect(packet)) << m_server.Core().Error();
     EXPECT_EQ(packet.bytes, PacketBytes{0xFE});

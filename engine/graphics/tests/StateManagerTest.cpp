@@ -216,6 +216,50 @@ TEST_F(StateManagerTest, DrawsForwardTheirResultsAndCountPrimitives) {
     Manager().EndScene();
 }
 
+TEST_F(StateManagerTest, TheDrawObserverSeesEveryFormOfDrawWithItsArgumentsBeforeTheDevice) {
+    std::vector<CStateManager::SDraw> seen;
+    size_t callsBefore = 0;
+    Manager().SetDrawObserver([&](const CStateManager::SDraw& draw) {
+        seen.push_back(draw);
+        callsBefore = Device().Calls().size();
+    });
+    Manager().BeginScene();
+    Device().ClearCalls();
+    const float vertices[4][6] = {};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    Manager().DrawPrimitive(D3DPT_TRIANGLESTRIP, 5, 2);
+    Manager().DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 9, 3);
+    Manager().DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, vertices, 24);
+    EXPECT_EQ(callsBefore, 2u) << "seen before the device draws";
+    Manager().DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, indices, D3DFMT_INDEX16, vertices, 24);
+    Manager().SetDrawObserver({});
+    Manager().DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, vertices, 24);
+    Manager().EndScene();
+
+    ASSERT_EQ(seen.size(), 4u);
+    const struct {
+        D3DPRIMITIVETYPE type;
+        UINT primitives;
+        bool indexed;
+        UINT startVertex, startIndex;
+        const void *vertices, *indices;
+    } expected[] = {{D3DPT_TRIANGLESTRIP, 2, false, 5, 0, nullptr, nullptr},
+                    {D3DPT_TRIANGLELIST, 3, true, 0, 9, nullptr, nullptr},
+                    {D3DPT_TRIANGLEFAN, 2, false, 0, 0, vertices, nullptr},
+                    {D3DPT_TRIANGLELIST, 2, true, 0, 0, vertices, indices}};
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].type, expected[i].type);
+        EXPECT_EQ(seen[i].primitiveCount, expected[i].primitives);
+        EXPECT_EQ(seen[i].indexed, expected[i].indexed);
+        EXPECT_EQ(seen[i].startVertex, expected[i].startVertex);
+        EXPECT_EQ(seen[i].startIndex, expected[i].startIndex);
+        EXPECT_EQ(seen[i].vertices, expected[i].vertices);
+        EXPECT_EQ(seen[i].indices, expected[i].indices);
+        EXPECT_EQ(seen[i].stride, expected[i].vertices ? 24u : 0u);
+    }
+}
+
 TEST_F(StateManagerTest, MaterialAndLightsAreSentEveryTimeAndCached) {
     D3DMATERIAL8 material{};
     material.Power = 8.0f;

@@ -46,6 +46,29 @@ TEST(SocketTest, LoopbackConnectionCarriesBytesBothWaysAndReportsTheClose) {
     EXPECT_EQ(pair.client.Receive(buffer, sizeof(buffer), moved), os::SocketResult::Closed);
 }
 
+// Only the socket with bytes waiting polls readable; a closed socket in the list never polls
+// ready; nothing ready ends on the time-out with 0.
+TEST(SocketTest, PollOverSeveralSocketsFindsTheReadyOnes) {
+    Pair quiet, talking;
+    ASSERT_TRUE(quiet.Make());
+    ASSERT_TRUE(talking.Make());
+    os::Socket closed;
+    os::PollEntry entries[3] = {{&quiet.server}, {&talking.server}, {&closed, true}};
+    EXPECT_EQ(os::PollSockets(entries, 3, 0), 0);
+
+    size_t moved = 0;
+    ASSERT_EQ(talking.client.Send("x", 1, moved), os::SocketResult::Done);
+    ASSERT_EQ(os::PollSockets(entries, 3, 2000), 1);
+    EXPECT_FALSE(entries[0].readable);
+    EXPECT_TRUE(entries[1].readable);
+    EXPECT_FALSE(entries[1].writable);  // not asked for
+    EXPECT_FALSE(entries[2].readable || entries[2].writable);
+
+    entries[0].wantWrite = true;
+    EXPECT_EQ(os::PollSockets(entries, 3, 2000), 2);
+    EXPECT_TRUE(entries[0].writable);
+}
+
 // The process must survive writing to a connection the peer has closed.
 TEST(SocketTest, SendingToAClosedPeerFailsWithoutASignal) {
     Pair pair;

@@ -63,8 +63,8 @@ TEST(SampleMapTest, EverySectorHasItsFilesAndTheMapItsTextFiles) {
     CMapFiles files;
     AddSampleMap(files, options);
     for (const char* sector : {"000000", "001000", "002000"})
-        for (const char* name : {"height.raw", "tile.raw", "attr.atr", "water.wtr", "shadowmap.raw", "minimap.dds",
-                                 "areaproperty.txt", "areadata.txt", "areaambiencedata.txt"})
+        for (const char* name : {"height.raw", "tile.raw", "attr.atr", "water.wtr", "shadowmap.raw", "shadowmap.dds",
+                                 "minimap.dds", "areaproperty.txt", "areadata.txt", "areaambiencedata.txt"})
             EXPECT_NE(files.Find(std::string("map_test/") + sector + "/" + name), nullptr) << sector << name;
     EXPECT_EQ(files.Find("map_test/000001/height.raw"), nullptr);
 

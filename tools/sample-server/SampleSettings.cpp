@@ -1,0 +1,108 @@
+#include "tools/sample-server/SampleSettings.h"
+
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace sampleserver {
+namespace {
+
+constexpr size_t kMostCharacters = 4;
+constexpr size_t kMostNameLength = 24;
+
+template <typename T>
+bool ReadNumber(std::istringstream& words, T& value) {
+    long long number = 0;
+    if (!(words >> number)) return false;
+    if (number < static_cast<long long>(std::numeric_limits<T>::min()) ||
+        number > static_cast<long long>(std::numeric_limits<T>::max()))
+        return false;
+    value = static_cast<T>(number);
+    return true;
+}
+
+bool ReadName(std::istringstream& words, std::string& name) {
+    return static_cast<bool>(words >> name) && name.size() <= kMostNameLength;
+}
+
+bool ReadLine(const std::string& key, std::istringstream& words, SampleSettings& settings, bool& firstCharacter) {
+    if (key == "login") return ReadName(words, settings.login);
+    if (key == "password") return static_cast<bool>(words >> settings.password) && settings.password.size() <= 16;
+    if (key == "empire") return ReadNumber(words, settings.empire) && settings.empire >= 1 && settings.empire <= 3;
+    if (key == "channel") return ReadNumber(words, settings.channel);
+    if (key == "view_radius") return ReadNumber(words, settings.viewRadius) && settings.viewRadius > 0;
+    if (key == "npc_step_milliseconds")
+        return ReadNumber(words, settings.npcStepMilliseconds) && settings.npcStepMilliseconds > 0;
+    if (key == "ping_milliseconds")
+        return ReadNumber(words, settings.pingMilliseconds) && settings.pingMilliseconds > 0;
+    if (key == "sequence_mode") {
+        int on = 0;
+        if (!ReadNumber(words, on) || (on != 0 && on != 1)) return false;
+        settings.sequenceMode = on == 1;
+        return true;
+    }
+    if (key == "character") {
+        if (firstCharacter) settings.characters.clear();
+        firstCharacter = false;
+        SampleCharacter character;
+        if (settings.characters.size() >= kMostCharacters || !ReadName(words, character.name) ||
+            !ReadNumber(words, character.race) || !ReadNumber(words, character.level) ||
+            !ReadNumber(words, character.x) || !ReadNumber(words, character.y))
+            return false;
+        settings.characters.push_back(character);
+        return true;
+    }
+    if (key == "npc") return ReadName(words, settings.npcName) && ReadNumber(words, settings.npcRace);
+    if (key == "npc_path") {
+        settings.npcPath.clear();
+        std::pair<int32_t, int32_t> point;
+        while (ReadNumber(words, point.first)) {
+            if (!ReadNumber(words, point.second)) return false;
+            settings.npcPath.push_back(point);
+        }
+        return !settings.npcPath.empty() && words.eof();
+    }
+    if (key == "items") {
+        settings.items.clear();
+        uint32_t vnum = 0;
+        while (ReadNumber(words, vnum)) settings.items.push_back(vnum);
+        return words.eof() && settings.items.size() <= 45;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ParseSampleSettings(const std::string& text, SampleSettings& settings, std::string& error) {
+    std::istringstream lines(text);
+    std::string line;
+    bool firstCharacter = true;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        std::istringstream words(line);
+        std::string key;
+        if (!(words >> key) || key[0] == '#') continue;
+        if (!ReadLine(key, words, settings, firstCharacter)) {
+            error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+            return false;
+        }
+        std::string rest;
+        if (words >> rest) {
+            error = "line " + std::to_string(number) + ": too many values in \"" + line + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LoadSampleSettings(const std::string& path, SampleSettings& settings, std::string& error) {
+    std::ifstream file(path);
+    if (!file) {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return ParseSampleSettings(text.str(), settings, error);
+}
+
+}  // namespace sampleserver

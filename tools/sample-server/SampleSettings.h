@@ -1,0 +1,47 @@
+#pragma once
+// What the sample server plays: one account, its characters, the wandering NPC. Built-in
+// defaults, each of which a small text file may replace, one "key value..." a line:
+//   login sample                 password sample             empire 1
+//   sequence_mode 0|1            channel 1                   view_radius 5000
+//   character <name> <race> <level> <x> <y>   (at most 4 lines; the first replaces the defaults)
+//   npc <name> <race>            npc_path <x> <y> [<x> <y> ...]
+//   npc_step_milliseconds 1000   ping_milliseconds 10000     items <vnum> [<vnum> ...]
+// Positions are global map coordinates; '#' starts a comment line.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sampleserver {
+
+struct SampleCharacter {
+    std::string name;
+    uint8_t race = 0;
+    uint8_t level = 1;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+struct SampleSettings {
+    std::string login = "sample";
+    std::string password = "sample";
+    uint8_t empire = 1;
+    bool sequenceMode = false;
+    uint8_t channel = 1;
+    int32_t viewRadius = 5000;
+    std::vector<SampleCharacter> characters{{"Ayla", 0, 10, 51200, 51200}, {"Borin", 1, 8, 51600, 51200}};
+    std::string npcName = "Guard";
+    uint16_t npcRace = 20016;
+    std::vector<std::pair<int32_t, int32_t>> npcPath{{51200, 52000}, {51200, 60000}};
+    uint32_t npcStepMilliseconds = 1000;
+    uint32_t pingMilliseconds = 10000;
+    std::vector<uint32_t> items{11, 1001, 27001};
+};
+
+// Reads the file's settings over the defaults; false (with one line in error) on a line it
+// cannot read, or when the file cannot be opened.
+bool LoadSampleSettings(const std::string& path, SampleSettings& settings, std::string& error);
+// The same for the file's text.
+bool ParseSampleSettings(const std::string& text, SampleSettings& settings, std::string& error);
+
+}  // namespace sampleserver

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "tools/sample-server/SampleSettings.h"
+
+namespace {
+
+using sampleserver::ParseSampleSettings;
+using sampleserver::SampleSettings;
+
+TEST(SampleSettingsTest, FileValuesReplaceTheDefaults) {
+    SampleSettings settings;
+    std::string error;
+    ASSERT_TRUE(
+        ParseSampleSettings("# a comment\nlogin demo\nsequence_mode 1\ncharacter Zed 3 40 -5 7\n"
+                            "npc_path 1 2 3 4 5 6\nitems 19\n",
+                            settings, error))
+        << error;
+    EXPECT_EQ(settings.login, "demo");
+    EXPECT_EQ(settings.password, "sample");
+    EXPECT_TRUE(settings.sequenceMode);
+    ASSERT_EQ(settings.characters.size(), 1u);
+    EXPECT_EQ(settings.characters[0].name, "Zed");
+    EXPECT_EQ(settings.characters[0].x, -5);
+    EXPECT_EQ(settings.npcPath.size(), 3u);
+    EXPECT_EQ(settings.items, std::vector<uint32_t>{19});
+}
+
+TEST(SampleSettingsTest, LinesItCannotReadAreRefusedWithTheirNumber) {
+    const char* bad[] = {
+        "empire 4",
+        "sequence_mode 2",
+        "character Zed 300 1 0 0",
+        "character Zed 1 1 0",
+        "npc_path 1 2 3",
+        "login abcdefghijklmnopqrstuvwxyz",
+        "view_radius 0",
+        "colour blue",
+        "channel 1 2",
+        "character A 0 1 0 0\ncharacter B 0 1 0 0\ncharacter C 0 1 0 0\ncharacter D 0 1 0 0\ncharacter E 0 1 0 0",
+    };
+    for (const char* text : bad) {
+        SampleSettings settings;
+        std::string error;
+        EXPECT_FALSE(ParseSampleSettings(text, settings, error)) << text;
+        EXPECT_EQ(error.rfind("line ", 0), 0u) << text;
+    }
+}
+
+}  // namespace

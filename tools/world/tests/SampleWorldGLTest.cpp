@@ -1,0 +1,172 @@
+// The sample world through the application's game update and render on the OpenGL device: the
+// background warped to the sample map, the person race with its sword standing at the start
+// position as the main character, the camera behind it. Sky above the horizon, lit grass below,
+// the character's shirt at the screen's centre and its shadow on the ground round its feet;
+// dead, it lies on the ground. The frames are saved as build/sample-world.png and
+// build/sample-world-dead.png.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/app/PythonApplication.h"
+#include "client/app/tests/GLApplication.h"
+#include "client/character/InstanceBase.h"
+#include "client/character/PythonBackground.h"
+#include "client/character/PythonCharacterManager.h"
+#include "client/player/PythonPlayer.h"
+#include "engine/base/Timer.h"
+#include "engine/graphics/GraphicBase.h"
+#include "engine/graphics/Screen.h"
+#include "tests/support/ErrorStreamCapture.h"
+#include "tests/support/PngWriter.h"
+#include "tests/support/TempFolder.h"
+#include "tools/world/SampleWorld.h"
+#include "tools/world/tests/SampleWorldScene.h"
+#include "world/actor/ItemManager.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr uint32_t kVid = 1;
+
+int Red(DWORD pixel) { return static_cast<int>((pixel >> 16) & 0xFF); }
+int Green(DWORD pixel) { return static_cast<int>((pixel >> 8) & 0xFF); }
+int Blue(DWORD pixel) { return static_cast<int>(pixel & 0xFF); }
+
+// A pixel the same hue as the other, only darker: every channel scaled alike by less than 0.85.
+bool IsShaded(DWORD shaded, DWORD lit) {
+    float low = 1.0f, high = 0.0f;
+    for (int shift : {16, 8, 0}) {
+        const float a = static_cast<float>((shaded >> shift) & 0xFF), b = static_cast<float>((lit >> shift) & 0xFF);
+        if (b < 20.0f) return false;
+        low = std::min(low, a / b);
+        high = std::max(high, a / b);
+    }
+    return high < 0.85f && high - low < 0.2f;
+}
+
+class SampleWorldGLTest : public ::testing::Test {
+protected:
+    // A game frame 33 ms after the last.
+    static std::vector<DWORD> Frame(CPythonApplication& application) {
+        CTimer::Instance().AddTime(33);
+        return apptest::GameFrame(application);
+    }
+
+    // The pixel a world point is drawn at (the last frame's matrices), clamped to the screen.
+    static POINT Project(const D3DXVECTOR3& world) {
+        const D3DVIEWPORT8 viewport{0, 0, kWidth, kHeight, 0.0f, 1.0f};
+        D3DXVECTOR3 screen;
+        D3DXVec3Project(&screen, &world, &viewport, &CGraphicBase::ProjectionMatrix, &CGraphicBase::ViewMatrix,
+                        &CGraphicBase::IdentityMatrix);
+        return {std::clamp(static_cast<int>(screen.x), 0, kWidth - 1),
+                std::clamp(static_cast<int>(screen.y), 0, kHeight - 1)};
+    }
+};
+
+TEST_F(SampleWorldGLTest, TheCharacterStandsOverItsShadowOnLitGroundUnderTheSky) {
+    testsupport::ErrorStreamCapture errors;
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.Write("torva2.cfg", apptest::kGLSettings));
+    testsupport::ScopedCurrentFolder current(folder.Path());
+    const auto packs = worldtest::ServeSampleWorld();
+    ASSERT_TRUE(packs->IsReady());
+
+    std::string why;
+    std::unique_ptr<CPythonApplication> application = apptest::CreateGLApplication(&why);
+    ASSERT_NE(application, nullptr) << why << "\n" << errors.Text();
+    while (application->IsMessage()) application->MessageProcess();
+    application->SetFrameSkip(false);
+
+    // What the game's scripts register for the race and the items.
+    ASSERT_TRUE(worldtest::RegisterSampleRace(worldtool::kSamplePlayerRace, worldtool::kSamplePlayerFolder))
+        << errors.Text();
+    ASSERT_TRUE(CItemManager::Instance().LoadItemList(worldtool::kSampleItemList));
+
+    CPythonBackground& background = CPythonBackground::Instance();
+    background.Initialize();
+    background.Warp(worldtool::kSampleStart.x, worldtool::kSampleStart.y);
+    ASSERT_TRUE(background.IsMapReady()) << errors.Text();
+    ASSERT_TRUE(background.SetShadowLevel(CPythonBackground::SHADOW_ALL));
+
+    SInstanceCreateInfo info;
+    info.type = CActorInstance::INSTANCE_TYPE_PLAYER;
+    info.race = worldtool::kSamplePlayerRace;
+    info.vid = kVid;
+    info.x = worldtool::kSampleStart.x;
+    info.y = worldtool::kSampleStart.y;
+    info.rotation = 200.0f;
+    info.moveSpeed = 100;
+    info.attackSpeed = 100;
+    info.weapon = worldtool::kSampleSwordVnum;
+    info.name = "Sample";
+    info.isMain = true;
+    CInstanceBase* instance = CPythonCharacterManager::Instance().CreateInstance(info);
+    ASSERT_NE(instance, nullptr) << errors.Text();
+    CPythonCharacterManager::Instance().SetMainInstance(kVid);
+    CPythonPlayer::Instance().SetMainCharacterIndex(kVid);
+    // The camera set round the character once the first frame has centred it there.
+    std::vector<DWORD> frame = Frame(*application);
+    application->SetCamera(900.0f, 10.0f, 290.0f, 100.0f);
+    for (int i = 0; i < 40; ++i) frame = Frame(*application);  // faded in
+    EXPECT_TRUE(testsupport::WritePng(TORVA2_BUILD_DIR "/sample-world.png", kWidth, kHeight,
+                                      std::vector<uint32_t>(frame.begin(), frame.end())));
+    // The same view without the character: what its shadow falls on.
+    instance->Hide();
+    const std::vector<DWORD> bare = Frame(*application);
+    instance->Show();
+    const auto at = [&](const std::vector<DWORD>& pixels, POINT point) {
+        return pixels[static_cast<size_t>(point.y) * kWidth + point.x];
+    };
+
+    const DWORD sky = frame[10 * kWidth + kWidth / 2];
+    EXPECT_GT(Blue(sky), Red(sky) + 60) << std::hex << sky;
+    for (int x : {100, kWidth / 2, kWidth - 100}) {
+        const DWORD ground = frame[(kHeight - 30) * kWidth + x];
+        EXPECT_GT(Green(ground), Blue(ground) + 20) << std::hex << ground << " at " << x << " is not grass";
+        EXPECT_GT(Green(ground), 60) << std::hex << ground << " at " << x << " is not lit";
+    }
+
+    // Standing where it was put, on the ground (the world's y is the map's negated).
+    const D3DXVECTOR3 position = instance->GetPixelPosition();
+    EXPECT_NEAR(position.x, static_cast<float>(worldtool::kSampleStart.x), 1.0f);
+    EXPECT_NEAR(std::fabs(position.y), static_cast<float>(worldtool::kSampleStart.y), 1.0f);
+    EXPECT_GT(position.z, 0.0f);
+    const D3DXVECTOR3 feet(position.x, -static_cast<float>(worldtool::kSampleStart.y), position.z);
+    const POINT chest = Project(feet + D3DXVECTOR3(0.0f, 0.0f, 130.0f));
+    EXPECT_LT(std::abs(chest.x - kWidth / 2), kWidth / 8) << "the character is at the centre";
+    const DWORD shirt = at(frame, chest);
+    EXPECT_GT(Red(shirt), Green(shirt) + 50) << std::hex << shirt << " is not the red shirt";
+    EXPECT_GT(Red(shirt), Blue(shirt) + 50) << std::hex << shirt;
+    EXPECT_NE(at(bare, chest), shirt) << "hidden, the character leaves the ground seen";
+
+    // The shadow: ground round the feet darker in the frame with the character, in the same hue.
+    const POINT foot = Project(feet);
+    int shaded = 0;
+    for (int y = std::max(0, static_cast<int>(foot.y) - 80); y < std::min(kHeight, static_cast<int>(foot.y) + 80); ++y)
+        for (int x = std::max(0, static_cast<int>(foot.x) - 150); x < std::min(kWidth, static_cast<int>(foot.x) + 150);
+             ++x)
+            shaded += IsShaded(frame[y * kWidth + x], bare[y * kWidth + x]);
+    EXPECT_GT(shaded, 100) << "shadow pixels round the feet";
+
+    // Dying, it falls over: where its chest stood the ground shows again.
+    instance->Die();
+    for (int i = 0; i < 50; ++i) frame = Frame(*application);
+    EXPECT_TRUE(testsupport::WritePng(TORVA2_BUILD_DIR "/sample-world-dead.png", kWidth, kHeight,
+                                      std::vector<uint32_t>(frame.begin(), frame.end())));
+    const DWORD fallen = at(frame, chest);
+    EXPECT_FALSE(Red(fallen) > Green(fallen) + 50 && Red(fallen) > Blue(fallen) + 50) << std::hex << fallen;
+    EXPECT_EQ(errors.Text(), "");
+
+    application->Destroy();
+    application.reset();
+    SetDirect3DFactory(nullptr);
+    window::Shutdown();
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// The sample world's files read back by the client's own readers: both races with every motion,
+// motions that move the body, the sword, the click effect, the footstep sound, and positions on
+// dry, open ground.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/base/ResourceManager.h"
+#include "engine/base/TextFileLoader.h"
+#include "engine/effect/EffectData.h"
+#include "engine/effect/ParticleSystemData.h"
+#include "engine/graphics/GraphicBase.h"
+#include "engine/graphics/GraphicImage.h"
+#include "engine/graphics/StateManager.h"
+#include "engine/model/GraphicThing.h"
+#include "platform/d3d8/RecordingDevice.h"
+#include "platform/model/Model.h"
+#include "tests/support/ErrorStreamCapture.h"
+#include "tests/support/PackedFiles.h"
+#include "tools/map/SampleMap.h"
+#include "tools/world/SampleWorld.h"
+#include "world/actor/ActorConstants.h"
+#include "world/actor/RaceData.h"
+#include "world/actor/RaceManager.h"
+#include "world/actor/RaceMotionData.h"
+#include "world/actor/RaceRecords.h"
+
+namespace {
+
+testsupport::PackedFiles::TEntries Entries(const maptool::CMapFiles& files) {
+    testsupport::PackedFiles::TEntries entries;
+    for (const auto& [name, bytes] : files.GetFiles())
+        entries.emplace_back(name, std::string(bytes.begin(), bytes.end()));
+    return entries;
+}
+
+class SampleWorldTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { worldtool::AddSampleWorld(s_files); }
+
+    void SetUp() override {
+        ASSERT_TRUE(m_packs.IsReady());
+        m_resources.RegisterResourceFactory("gr2", [](const char* name) { return new CGraphicThing(name); });
+    }
+    void TearDown() override {
+        m_races.Destroy();
+        CRaceData::DestroyPool();
+        CRaceMotionData::DestroyPool();
+        NRaceData::DestroyPools();
+        m_resources.__DestroyResourceMap();
+        CTextFileLoader::DestroySystem();
+    }
+
+    // The model file of the name, read.
+    static std::unique_ptr<gr::File> Model(const std::string& name) {
+        const std::vector<uint8_t>* bytes = s_files.Find(name);
+        if (!bytes) {
+            ADD_FAILURE() << name << " is not written";
+            return nullptr;
+        }
+        std::string error;
+        auto file = gr::ReadEntireFileFromMemory(bytes->data(), bytes->size(), error);
+        EXPECT_NE(file, nullptr) << name << ": " << error;
+        return file;
+    }
+
+    static maptool::CMapFiles s_files;
+    testsupport::PackedFiles m_packs{Entries(s_files)};
+    CResourceManager m_resources;
+    CRaceManager m_races;
+};
+
+maptool::CMapFiles SampleWorldTest::s_files;
+
+TEST_F(SampleWorldTest, BothRacesLoadWithEveryMotionAndTheirModels) {
+    testsupport::ErrorStreamCapture errors;
+    const struct {
+        uint32_t race;
+        const char* folder;
+    } races[] = {{worldtool::kSamplePlayerRace, worldtool::kSamplePlayerFolder},
+                 {worldtool::kSampleWandererRace, worldtool::kSampleWandererFolder}};
+    const uint16_t motions[] = {MOTION_WAIT, MOTION_WALK, MOTION_RUN, MOTION_NORMAL_ATTACK, MOTION_DAMAGE, MOTION_DEAD};
+    static_assert(std::size(motions) == std::size(worldtool::kSampleMotions));
+    for (const auto& entry : races) {
+        SCOPED_TRACE(entry.folder);
+        m_races.RegisterRaceName(entry.race, (std::string("#") + entry.folder).c_str());
+        CRaceData* race = nullptr;
+        ASSERT_TRUE(m_races.GetRaceDataPointer(entry.race, &race));
+        EXPECT_EQ(race->GetAttachingDataCount(), 2u);
+        for (uint16_t motion : motions) {
+            CRaceMotionData* data = nullptr;
+            ASSERT_TRUE(race->GetMotionDataPointer(MOTION_MODE_GENERAL, motion, 0, &data)) << motion;
+            const auto file = Model(data->GetMotionFileName());
+            ASSERT_NE(file, nullptr);
+            ASSERT_EQ(file->info.animations.size(), 1u);
+            EXPECT_NEAR(file->info.animations[0].duration, data->GetMotionDuration(), 0.01f) << motion;
+        }
+
+        const auto body = Model(race->GetBaseModelFileName());
+        ASSERT_NE(body, nullptr);
+        int32_t bone = -1;
+        EXPECT_TRUE(gr::FindBoneByName(body->info.skeletons[0], worldtool::kSampleWeaponBone, bone));
+        float top = 0.0f;
+        for (const gr::Vertex& vertex : body->info.meshes[0].vertices) top = std::max(top, vertex.position.z);
+        EXPECT_FLOAT_EQ(top, worldtool::kSampleBodyHeight);
+    }
+    EXPECT_EQ(errors.Text(), "");
+    ASSERT_NE(Model(worldtool::kSampleSwordModel), nullptr);
+}
+
+// The largest turn (radians) any bone's keys make from the motion's first key, and the root's
+// movement from first key to last.
+struct SMovement {
+    float turn = 0.0f;
+    D3DXVECTOR3 rootTravel{0.0f, 0.0f, 0.0f};
+};
+SMovement Movement(const gr::Animation& animation) {
+    SMovement movement;
+    for (const gr::TransformTrack& track : animation.transformTracks) {
+        const D3DXQUATERNION first = track.orientationKeys.front().value;
+        for (const gr::QuaternionKey& key : track.orientationKeys) {
+            const float dot = std::fabs(first.x * key.value.x + first.y * key.value.y + first.z * key.value.z +
+                                        first.w * key.value.w);
+            movement.turn = std::max(movement.turn, 2.0f * std::acos(std::min(1.0f, dot)));
+        }
+        if (track.name == "root")
+            movement.rootTravel = track.positionKeys.back().value - track.positionKeys.front().value;
+    }
+    return movement;
+}
+
+TEST_F(SampleWorldTest, MotionsMoveTheBodyAndWalkingAndRunningCarryItForwards) {
+    const struct {
+        const char* stem;
+        float minimumTurn;
+        float forwardSpeed;  // units a second along -y
+    } cases[] = {{"wait", 0.05f, 0.0f},  {"walk", 0.4f, 200.0f}, {"run", 0.7f, 420.0f},
+                 {"attack", 1.5f, 0.0f}, {"damage", 0.3f, 0.0f}, {"dead", 1.5f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const auto file = Model(std::string(worldtool::kSamplePlayerFolder) + c.stem + ".gr2");
+        ASSERT_NE(file, nullptr);
+        const gr::Animation& animation = file->info.animations[0];
+        const SMovement movement = Movement(animation);
+        EXPECT_GE(movement.turn, c.minimumTurn);
+        EXPECT_EQ(animation.rootMotion, c.forwardSpeed > 0.0f);
+        EXPECT_NEAR(-movement.rootTravel.y / animation.duration, c.forwardSpeed, 1.0f);
+        EXPECT_NEAR(movement.rootTravel.x, 0.0f, 0.01f);
+    }
+}
+
+TEST_F(SampleWorldTest, TheClickEffectReadsWithoutAnErrorAndTheFootstepIsAShortFadingSound) {
+    testsupport::ErrorStreamCapture errors;
+    {
+        // The spark's texture loads into a device.
+        D3DPtr<RecordingDevice> device(RecordingDevice::Create());
+        CGraphicBase::Device = device.Get();
+        CStateManager states(device.Get());
+        m_resources.RegisterResourceFactory("dds", [](const char* name) { return new CGraphicImage(name); });
+        CEffectData* effect = CEffectData::New();
+        EXPECT_TRUE(effect->LoadScript(worldtool::kSampleClickEffect));
+        ASSERT_EQ(effect->ParticleCount(), 1u);
+        EXPECT_EQ(effect->ParticleAt(0)->GetEmitterData()->maxEmissionCount, 24);
+        ASSERT_EQ(effect->ParticleAt(0)->GetParticleData()->GetTextures().size(), 1u);
+        EXPECT_NE(effect->ParticleAt(0)->GetParticleData()->GetTextures()[0]->GetTexturePointer(), nullptr);
+        CEffectData::Delete(effect);
+        CEffectData::DestroySystem();
+        m_resources.__DestroyResourceMap();
+        CGraphicBase::Device = nullptr;
+    }
+    EXPECT_EQ(errors.Text(), "");
+
+    const std::vector<uint8_t>& wave = *s_files.Find(worldtool::kSampleFootstepSound);
+    ASSERT_GT(wave.size(), 44u);
+    EXPECT_EQ(std::memcmp(wave.data(), "RIFF", 4), 0);
+    EXPECT_EQ(std::memcmp(wave.data() + 8, "WAVEfmt ", 8), 0);
+    const auto u32 = [&](size_t at) { return wave[at] | wave[at + 1] << 8 | wave[at + 2] << 16 | wave[at + 3] << 24; };
+    EXPECT_EQ(u32(4), wave.size() - 8);
+    EXPECT_EQ(u32(40), wave.size() - 44);
+    const size_t samples = (wave.size() - 44) / 2;
+    const auto loudness = [&](size_t from, size_t to) {
+        double sum = 0.0;
+        for (size_t i = from; i < to; ++i)
+            sum += std::abs(static_cast<int16_t>(wave[44 + 2 * i] | wave[45 + 2 * i] << 8));
+        return sum / static_cast<double>(to - from);
+    };
+    EXPECT_GT(loudness(0, samples / 10), 1000.0);
+    EXPECT_LT(loudness(samples * 9 / 10, samples), loudness(0, samples / 10) / 20.0);
+}
+
+TEST(SampleWorldPositions, TheStartAndTheWanderersPathLieOnDryOpenGround) {
+    std::vector<worldtool::SMapPoint> points = {worldtool::kSampleStart};
+    points.insert(points.end(), std::begin(worldtool::kSampleWandererPath), std::end(worldtool::kSampleWandererPath));
+    for (const worldtool::SMapPoint& point : points) {
+        SCOPED_TRACE(testing::Message() << point.x << ", " << point.y);
+        ASSERT_GT(point.x, 0);
+        ASSERT_GT(point.y, 0);
+        ASSERT_LT(point.x, 51200);
+        ASSERT_LT(point.y, 51200);
+        // Clear of the pond and its bank (six cells), by 400 units.
+        EXPECT_GT(std::hypot(point.x - 12800.0, point.y - 12800.0), (maptool::kPondRadius + 6) * 200.0 + 400.0);
+        // The blocked square lies in the last sector, 120 to 135 attribute cells in.
+        EXPECT_FALSE(point.x >= 25600 + 12000 && point.y >= 25600 + 12000);
+    }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 
 #include "engine/base/Singleton.h"
 #include "engine/script/AbstractPlayer.h"
+#include "platform/d3d8/D3DX8Math.h"
 
 #pragma pack(push, 1)
 
@@ -26,6 +27,13 @@ struct TShopItemTable {
 #pragma pack(pop)
 
 static_assert(sizeof(TShopItemTable) == 21);
+
+// A victim the main character's hit pushed back, and where it landed (scripts' convention).
+struct TSyncPositionElement {
+    uint32_t vid = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
 
 class IGameSenders : public TAbstractSingleton<IGameSenders> {
 public:
@@ -63,4 +71,24 @@ public:
     virtual bool SendDragonSoulRefinePacket(uint8_t subHeader, const std::array<TItemCellPos, 15>& cells) = 0;
     // The name the player gives the pet, at most 12 characters.
     virtual bool SendRequestPetNamePacket(const char* name) = 0;
+
+    // The main character's own moves, hits and skills. Positions are in the scripts' convention.
+    virtual bool SendCharacterStatePacket(const D3DXVECTOR3& position, float rotation, uint8_t function,
+                                          uint8_t argument) = 0;
+    // One sync-position message for 1..kMaxSyncPositionElements victims; false (nothing queued)
+    // when it does not fit the send buffer whole.
+    static constexpr size_t kMaxSyncPositionElements = (0xFFFF - 3) / 12;
+    virtual bool SendSyncPositionPacket(const TSyncPositionElement* elements, size_t count) = 0;
+    virtual bool SendAttackPacket(uint8_t type, uint32_t targetVID) = 0;
+    virtual bool SendUseSkillPacket(uint32_t skillIndex, uint32_t targetVID) = 0;
+    virtual bool SendGuildUseSkillPacket(uint32_t skill, uint32_t vid) = 0;
+    virtual bool SendFlyTargetingPacket(uint32_t targetVID, const D3DXVECTOR3& position) = 0;
+    virtual bool SendAddFlyTargetingPacket(uint32_t targetVID, const D3DXVECTOR3& position) = 0;
+    virtual bool SendShootPacket(uint8_t type) = 0;
+    // Clicks on characters and ground items, and chat lines (emotions are chat commands).
+    virtual bool SendOnClickPacket(uint32_t vid) = 0;
+    virtual bool SendItemPickUpPacket(uint32_t vid) = 0;
+    virtual bool SendChatPacket(const char* text, uint8_t type) = 0;
+    // Casting (the direction in degrees), pulling and cancelling (0) the fishing rod.
+    virtual bool SendFishingPacket(int32_t rotation) = 0;
 };

@@ -102,7 +102,7 @@ public:
     void AddEnemyGuild(uint32_t guildID);
     void RemoveEnemyGuild(uint32_t guildID);
     uint32_t GetEnemyGuildID(uint32_t slot) const { return slot < m_enemies.size() ? m_enemies[slot] : 0; }
-    bool HasEnemyGuild() const;
+    bool HasEnemyGuild() const override;
 
     uint32_t GetGuildMemberLevelSummary() const { return m_levelSum; }
     uint32_t GetGuildMemberLevelAverage() const { return m_levelAverage; }

@@ -3,6 +3,7 @@
 #include "client/base/LocaleService.h"
 #include "client/character/InstanceBase.h"
 #include "client/player/PlayerDerivedPoints.h"
+#include "client/player/PythonPlayerEventHandler.h"
 #include "engine/base/Log.h"
 #include "engine/effect/EffectManager.h"
 #include "engine/script/AbstractApplication.h"
@@ -64,13 +65,11 @@ void CPythonPlayer::Clear() {
 }
 
 void CPythonPlayer::Update() {
-    // 1. CPythonPlayer::__ProcessReservation: the reservations and the held keys come with the
-    //    player's input.
-    // 2. CPythonPlayerEventHandler::FlushVictimList: the queue of pushed victims is sent once the
-    //    event handler comes.
+    __ProcessReservation();
+    CPythonPlayerEventHandler::GetSingleton().FlushVictimList();
     __UpdateDestinationCompass();
     __UpdateStamina();
-    // 5. CPythonPlayer::__UpdateAutoAttack: the auto-attack target comes with the player's input.
+    __UpdateAutoAttack();
     __UpdateGuildArea();
 }
 
@@ -87,8 +86,7 @@ void CPythonPlayer::__RefreshInventory() {
 
 void CPythonPlayer::SetMainCharacterIndex(uint32_t vid) {
     m_mainVid = vid;
-    // CPythonPlayerEventHandler::GetSingleton: the main instance's actor gets the player's event
-    // handler (CInstanceBase::SetEventHandler) once the event handler comes.
+    if (CInstanceBase* main = GetMainInstancePtr()) main->SetEventHandler(&CPythonPlayerEventHandler::GetSingleton());
 }
 
 CInstanceBase* CPythonPlayer::GetMainInstancePtr() { return CInstanceBase::FindInstance(m_mainVid); }

@@ -183,6 +183,45 @@ public:
     void SetAffect(uint32_t affect);
     void ResetAffect(uint32_t affect);
     void ClearAffects();
+    // Stops the main character and lets go of the direction keys.
+    void EndKeyWalkingImmediately();
+
+    // --- Input and actions ---
+    enum EMouseButton : uint32_t { MBT_LEFT, MBT_RIGHT, MBT_MIDDLE };
+    enum EMouseState : uint32_t { MBS_CLICK, MBS_PRESS };
+    // A button above the middle one answers false (and 0).
+    bool SetMouseFunc(uint32_t button, uint32_t function);
+    uint32_t GetMouseFunc(uint32_t button) const;
+    bool SetMouseState(uint32_t button, uint32_t state);
+    void SetMouseMiddleButtonState(uint32_t state) { __SetMouseCameraState(state); }
+    void SetQuickCameraMode(bool on);
+    void ResetCameraRotation();
+    void SetAutoCameraRotationSpeed(float speed) { m_autoCameraRotationSpeed = speed; }
+    // DirectInput key codes; only the four arrows walk.
+    void SetSingleDIKKeyState(int key, bool pressed);
+    void NEW_SetMultiKeyState(bool left, bool right, bool up, bool down);
+    void SetAttackKeyState(bool pressed);
+    void ComboAttack();
+    // Walks the main character towards a screen direction (degrees, 360 = up the screen).
+    bool NEW_Move(float direction);
+    void SendClickItemPacket(uint32_t itemVid);
+    void PickCloseItem();
+    void PickCloseItemVector();
+    void ActEmotion(uint32_t emotion);
+    // The direction of a screen point given as fractions of the screen size; false at the centre.
+    static bool ScreenDirection(float fx, float fy, float* direction);
+
+    // --- Skill use ---
+    static constexpr uint32_t SKILL_INDEX_COMBO = 122;
+    static constexpr uint32_t SKILL_INDEX_FISHING = 123;
+    static constexpr uint32_t SKILL_INDEX_SUMMON = 131;
+    // The skill window's and the quick slots' press on a slot.
+    void ClickSkillSlot(uint32_t slot);
+    void ChangeCurrentSkillNumberOnly(uint32_t slot);
+    void UseGuildSkill(uint32_t slot);
+    // Any inventory or dragon-soul cell holds the item.
+    bool HasItem(uint32_t vnum);
+    int32_t GetCurrentSkillSlot() const { return m_currentSkillSlot; }
     uint32_t ToggleCoolTime() { return m_coolTimeCheck = 1 - m_coolTimeCheck; }
     uint32_t ToggleLevelLimit() { return m_levelLimitCheck = 1 - m_levelLimitCheck; }
 
@@ -208,6 +247,10 @@ public:
     bool IsPartyMemberByName(const char* name) const;
 
     // --- Target ---
+    // The character under the mouse becomes the target; false when there is none.
+    bool SelectPickedTarget();
+    // The character menu of a player character or building: "SetPCTargetBoard" with its name.
+    void OpenCharacterMenu(uint32_t vid);
     uint32_t GetTargetVID() const { return m_targetVid; }
     bool IsTarget(uint32_t vid) const { return vid == m_targetVid; }
     CInstanceBase* GetTargetInstancePtr() const;
@@ -294,6 +337,7 @@ public:
     void SetObserverMode(bool on) override { m_isObserverMode = on; }
     bool IsObserverMode() override { return m_isObserverMode; }
     void SetMobileFlag(uint32_t flag) override;
+    void SetComboSkillFlag(bool on) override;
     void StartStaminaConsume(uint32_t perSecond, uint32_t current) override;
     void StopStaminaConsume(uint32_t current) override;
     bool IsPartyMemberByVID(uint32_t vid) override;
@@ -306,12 +350,77 @@ public:
     void UnlockActions() override { m_isActionsLocked = 0; }
     CInstanceBase* GetMainInstancePtr() override;
 
+    // The reservation that the per-frame update completes (kind, VIDs, skill slot and range).
+    enum EReservation : uint32_t {
+        RESERVATION_NONE,
+        RESERVATION_MOVE,
+        RESERVATION_PICK_UP,
+        RESERVATION_ATTACK,
+        RESERVATION_SKILL
+    };
+    uint32_t GetReservationKind() const { return m_reservationKind; }
+    uint32_t GetReservedInstanceVID() const { return m_reservedInstanceVid; }
+    uint32_t GetReservedSkillSlot() const { return m_reservedSkillSlot; }
+    uint32_t GetReservedSkillRange() const { return m_reservedSkillRange; }
+
 private:
     // Calls the game window's method with the argument tuple, which it consumes.
     void __RunGameWindowMethod(const char* method, ScriptValue args);
     void __RefreshInventory();
     void __ComputeDerivedPoints();
     void __ClearReservationAction();
+    // "OnCannot..." notifications: the main VID and a reason word.
+    void __NotifyRefusal(const char* method, const char* reason);
+
+    // Skill use.
+    bool __UseSkill(uint32_t slot);
+    bool __UseCurrentSkill();
+    bool __CanUseSkill();
+    bool __CheckSkillUsable(uint32_t slot);
+    bool __CheckSkillRange(CInstanceBase& main, CInstanceBase& target, uint32_t slot);
+    bool __UseSpecialSkill(uint32_t skillIndex);
+    void __UseSkillTo(uint32_t slot, uint32_t targetVid);
+    void __SendUseSkill(uint32_t slot);
+    // Whether the slot's skill lacks the SP it needs (its need at the slot's power).
+    bool __IsNotEnoughSP(uint32_t slot);
+    // Point BOW_DISTANCE x 100 plus the skill's target range, without overflow; 0 or less is
+    // no limit.
+    int64_t __GetSkillRange(uint32_t slot);
+    void __ReserveUseSkill(uint32_t vid, uint32_t slot, int64_t range);
+    // Input the skill use shares.
+    bool __HasEnoughArrow();
+    bool __IsRightButtonSkillMode() const { return m_mouseFunctions[1] == MBF_SKILL; }
+    void __DoFishing();
+    enum EDirection : uint32_t { DIR_UP, DIR_DOWN, DIR_LEFT, DIR_RIGHT };
+    static constexpr uint32_t kAffectFreeCharge = 33;  // set by the server on the main instance
+    bool __CanMove();
+    bool __CanAttack();
+    bool __CanShot(CInstanceBase& main, CInstanceBase& target);
+    void __SetDirectionKeyState(uint32_t direction, bool pressed);
+    bool __GetKeyDirection(bool left, bool right, bool up, bool down, float* direction);
+    // The direction turned from the screen into the world by the current camera.
+    float __ToCameraDirection(float direction);
+    void __SetMouseSmartState(uint32_t state, bool isAuto);
+    void __SetMouseCameraState(uint32_t state);
+    void __SetMouseMoveState(uint32_t state);
+    void __MoveToMouseScreenDirection();
+    bool __GetPickedGroundPoint(D3DXVECTOR3* point);
+    void __OnPressSmart(CInstanceBase& main, bool isAuto);
+    void __OnClickSmart(CInstanceBase& main);
+    void __OnPressItem(CInstanceBase& main, uint32_t itemVid);
+    bool __KeepSkillReservation(uint32_t vid);
+    void __OnPressActor(CInstanceBase& main, uint32_t vid, bool isAuto);
+    void __OnClickActor(CInstanceBase& main, uint32_t vid);
+    void __SendClickActorPacket(CInstanceBase& instance);
+    void __OnPressGround(CInstanceBase& main, const D3DXVECTOR3& point);
+    void __OnClickGround(CInstanceBase& main, const D3DXVECTOR3& point);
+    void __OnPressScreen(CInstanceBase& main);
+    void __AttackToInstance(CInstanceBase& main, CInstanceBase& target);
+    bool __TryCancelFishing();
+    // Per frame.
+    void __ProcessReservation();
+    void __ProcessAttackReservation();
+    void __UpdateAutoAttack();
     void __ClearAutoAttackTargetActorID() { m_autoAttackTargetVid = 0; }
     // The click effect where a ground click starts a walk (scripts' convention).
     void __ShowPickEffect(const D3DXVECTOR3& point);
@@ -333,13 +442,15 @@ private:
     uint32_t m_autoAttackTargetVid = 0;
     uint32_t m_reservationKind = 0;  // 0 none
     float m_reservationDelay = 0.0f;
-    bool m_directionKeys[4] = {};  // up, down, left, right
+    bool m_directionKeys[4] = {};  // by EDirection
     bool m_isAttackKeyDown = false;
     bool m_isDirectionWalking = false;
     bool m_isAutoCameraRotation = true;
     bool m_isMousePressWalking = false;
     bool m_isMouseWalking = false;
     float m_autoCameraRotationSpeed = 20.0f;
+    uint32_t m_nextClickTime = 0;          // application ms of the next NPC click
+    uint32_t m_lastFishingCancelTime = 0;  // game-clock ms
 
     TPlayerStatus m_status;
 

@@ -102,7 +102,7 @@ void CPythonPlayer::RequestUseLocalQuickSlot(uint32_t local) {
             if (IGameSenders* senders = Senders()) senders->SendItemUsePacket(TItemCellPos(INVENTORY, position));
             break;
         case SLOT_TYPE_SKILL:
-            // CPythonPlayer::ClickSkillSlot(position): the skill use comes with the skills.
+            ClickSkillSlot(position);
             break;
         case SLOT_TYPE_EMOTION:
             if (m_gameWindow.Get()) __RunGameWindowMethod("BINARY_ActEmotion", BuildIntArgs(position));

@@ -3,6 +3,7 @@
 #include "client/character/InstanceBase.h"
 #include "client/character/PythonCharacterManager.h"
 #include "client/player/PythonPlayer.h"
+#include "client/player/PythonPlayerEventHandler.h"
 #include "engine/base/Log.h"
 #include "engine/base/Timer.h"
 #include "engine/script/PythonCall.h"
@@ -181,9 +182,27 @@ void CPythonPlayer::SetTarget(uint32_t vid, bool force) {
     m_targetVid = vid;
     target->ShowTargetMarker();  // none on the dead or the unmarked door
     main->SetFlyTarget(*target);
-    // CPythonPlayerEventHandler::GetBowFlyEventHandler: the main actor's bow fly handler is
-    // pointed at (main, target) once the event handler comes.
+    CPythonPlayerEventHandler& handler = CPythonPlayerEventHandler::GetSingleton();
+    handler.GetNormalBowAttackFlyEventHandler().Set(&handler, main, target);
+    main->GetGraphicThingInstanceRef().SetFlyEventHandler(&handler.GetNormalBowAttackFlyEventHandler());
     if (IGameSenders* senders = IGameSenders::InstancePtr()) senders->SendTargetPacket(vid);
+}
+
+bool CPythonPlayer::SelectPickedTarget() {
+    CPythonCharacterManager* characters = CPythonCharacterManager::InstancePtr();
+    uint32_t vid = 0;
+    if (!characters || !characters->GetPickedVID(&vid)) return false;
+    SetTarget(vid, true);
+    return true;
+}
+
+void CPythonPlayer::OpenCharacterMenu(uint32_t vid) {
+    if (!GetMainInstancePtr()) return;
+    CInstanceBase* instance = CInstanceBase::FindInstance(vid);
+    if (!instance || !(instance->IsPC() || instance->IsBuilding())) return;
+    if (m_gameWindow.Get())
+        __RunGameWindowMethod("SetPCTargetBoard",
+                              BuildIntStringArgs(static_cast<int>(vid), instance->GetNameString().c_str()));
 }
 
 void CPythonPlayer::NotifyCharacterUpdate(uint32_t vid) {

@@ -315,12 +315,15 @@ public:
 
     // Senders of the main character's moves and clicks. A guarded sender sends nothing while
     // the main character cannot act, and answers true.
-    bool SendCharacterStatePacket(const D3DXVECTOR3& position, float rotation, uint8_t function, uint8_t argument);
+    bool SendCharacterStatePacket(const D3DXVECTOR3& position, float rotation, uint8_t function,
+                                  uint8_t argument) override;
     // One element of the sync-position packet; the caller queued the head (sized for every
     // element it appends) and ends the packet with SendSequence.
     bool SendSyncPositionElementPacket(uint32_t vid, int32_t x, int32_t y);
+    // The whole sync-position message: head, elements and sequence, or nothing at all.
+    bool SendSyncPositionPacket(const TSyncPositionElement* elements, size_t count) override;
     bool SendCharacterPositionPacket(uint8_t position);
-    bool SendOnClickPacket(uint32_t vid);
+    bool SendOnClickPacket(uint32_t vid) override;
 
     // Senders of items and quick slots (all guarded but give and select).
     bool SendItemUsePacket(TItemCellPos cell) override;
@@ -330,7 +333,7 @@ public:
     bool SendItemDestroyPacket(TItemCellPos cell);
     bool SendItemSellPacket(TItemCellPos cell);
     bool SendItemMovePacket(TItemCellPos source, TItemCellPos target, uint8_t count);
-    bool SendItemPickUpPacket(uint32_t vid);
+    bool SendItemPickUpPacket(uint32_t vid) override;
     void SendGiveItemPacket(uint32_t targetVID, TItemCellPos cell, uint8_t count);
     bool SendInventoryExpansionPacket();
     void SendSelectItemPacket(uint32_t item);
@@ -348,12 +351,12 @@ public:
 
     // Senders of fighting, skills, targets and projectiles. Only the attack and the group
     // match are guarded. Positions are local; they leave global, truncated.
-    bool SendAttackPacket(uint8_t type, uint32_t targetVID);
-    bool SendUseSkillPacket(uint32_t skillIndex, uint32_t targetVID);
+    bool SendAttackPacket(uint8_t type, uint32_t targetVID) override;
+    bool SendUseSkillPacket(uint32_t skillIndex, uint32_t targetVID) override;
     bool SendTargetPacket(uint32_t vid) override;
-    bool SendFlyTargetingPacket(uint32_t targetVID, const D3DXVECTOR3& position);
-    bool SendAddFlyTargetingPacket(uint32_t targetVID, const D3DXVECTOR3& position);
-    bool SendShootPacket(uint8_t type);
+    bool SendFlyTargetingPacket(uint32_t targetVID, const D3DXVECTOR3& position) override;
+    bool SendAddFlyTargetingPacket(uint32_t targetVID, const D3DXVECTOR3& position) override;
+    bool SendShootPacket(uint8_t type) override;
     bool Group_Match(uint8_t first, uint8_t second);
     void SendChestDropInfo(uint16_t cell);
     // The grade whose motion a skill plays at a level: 0 up to 17, 1 to 30, 2 to 39, then 3.
@@ -368,7 +371,7 @@ public:
     static constexpr size_t kEmoticonMaxCount = 128;
     // An empty text or one of 512 characters or more is dropped (true). "/" alone sends the last
     // command again.
-    bool SendChatPacket(const char* text, uint8_t type);
+    bool SendChatPacket(const char* text, uint8_t type) override;
     // A text of more than 254 characters is dropped (true).
     bool SendWhisperPacket(const char* name, const char* text) override;
     // Refused (false, logged) when the packet would not fit its size field or the send buffer.
@@ -396,7 +399,7 @@ public:
     // logged.
     bool SendGuildRefreshCommentsPacket(uint32_t highestCommentID);
     bool SendGuildChangeMemberGradePacket(uint32_t pid, uint8_t grade);
-    bool SendGuildUseSkillPacket(uint32_t skill, uint32_t vid);
+    bool SendGuildUseSkillPacket(uint32_t skill, uint32_t vid) override;
     bool SendGuildChangeMemberGeneralPacket(uint32_t pid, uint8_t flag);
     bool SendGuildInviteAnswerPacket(uint32_t guildID, uint8_t answer);
     bool SendGuildChargeGSPPacket(uint32_t amount);
@@ -423,7 +426,7 @@ public:
     bool SendMailBoxDeleteAllMail();
     bool SendMailBoxViewMail(uint32_t index);
     // The rotation in degrees: 0 pulls the line or stops fishing, a water direction casts.
-    bool SendFishingPacket(int32_t rotation);
+    bool SendFishingPacket(int32_t rotation) override;
     bool SendUseFishBox(uint8_t first, uint16_t second);
     bool SendAddFishBox(uint8_t shape);
     void SendAttendanceGetReward();

@@ -105,8 +105,8 @@ void CPythonNetworkStream::ServerCommand(const char* command) {
         RunGameWindowMethod("OnMessengerAddFriendQuestion", BuildArgs({tokens[1]}));
     } else if (Is(name, "combo")) {
         if (count < 2) return LogStrangeCount(command, count);
-        // CPythonPlayer::SetComboSkillFlag(t1): the player's combo skill flag is set here.
         m_isComboFlag = Number(tokens, 1) != 0;
+        if (IAbstractPlayer* player = IAbstractPlayer::InstancePtr()) player->SetComboSkillFlag(m_isComboFlag);
     } else if (Is(name, "setblockmode")) {
         if (count < 2) return LogStrangeCount(command, count);
         RunGameWindowMethod("OnBlockMode", BuildIntArgs(Number(tokens, 1)));

@@ -185,8 +185,7 @@ void CPythonNetworkStream::__RecvCharacterAppendPacket(const SNetworkActorRecord
 
     if (record.vid == m_mainActorVID) {
         if (player) player->SetTarget(0, true);
-        // IAbstractPlayer::SetComboSkillFlag(m_isComboFlag): the combo flag is applied to the new
-        // main actor here once the skill use brings it.
+        if (player && m_isComboFlag) player->SetComboSkillFlag(m_isComboFlag);
         __UpdateAccountGuildInfo(record.guildId);
     }
 }
@@ -431,6 +430,25 @@ bool CPythonNetworkStream::SendSyncPositionElementPacket(uint32_t vid, int32_t x
         return false;
     }
     return true;
+}
+
+bool CPythonNetworkStream::SendSyncPositionPacket(const TSyncPositionElement* elements, size_t count) {
+    constexpr size_t kHeadSize = 3, kElementSize = 12;
+    if (count == 0 || count > kMaxSyncPositionElements) {
+        TraceError("CPythonNetworkStream::SendSyncPositionPacket: %zu elements do not make one message", count);
+        return false;
+    }
+    const size_t size = kHeadSize + kElementSize * count;
+    // The whole message or nothing: a head without all its elements would desynchronise the link.
+    if (!CanSend(size + (IsSequenceEnabled() ? 1 : 0))) {
+        TraceError("CPythonNetworkStream::SendSyncPositionPacket: %zu bytes do not fit the send buffer", size);
+        return false;
+    }
+    const uint8_t head[kHeadSize] = {0x08, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8)};
+    if (!SendData(sizeof head, head)) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (!SendSyncPositionElementPacket(elements[i].vid, elements[i].x, elements[i].y)) return false;
+    return SendSequence();
 }
 
 bool CPythonNetworkStream::SendCharacterPositionPacket(uint8_t position) {

@@ -44,7 +44,7 @@ void CInputKeyboard::Update() {
     }
 }
 
-bool CInputKeyboard::IsPressed(int key) const { return key >= 0 && key < 256 && ms_keyTable[key] != 0; }
+bool CInputKeyboard::IsPressed(int key) { return key >= 0 && key < 256 && ms_keyTable[key] != 0; }
 
 void CInputKeyboard::KeyDown(int key) {
     if (key < 0 || key >= 256) return;

@@ -18,8 +18,8 @@ public:
 
     bool InitializeKeyboard(HWND window);
     void Update();
-    // False for codes outside 0..255.
-    bool IsPressed(int key) const;
+    // False for codes outside 0..255. The table is the process's, so anyone may ask.
+    static bool IsPressed(int key);
     void KeyDown(int key);
     void KeyUp(int key);
     void ResetKeyboard();

@@ -103,7 +103,8 @@ public:
     virtual void NotifyChangePKMode() = 0;
     virtual void SetObserverMode(bool on) = 0;
     virtual void SetMobileFlag(uint32_t flag) = 0;
-    // SetComboSkillFlag comes with the skill use.
+    // The combo skill's effect on the main character, on or off.
+    virtual void SetComboSkillFlag(bool on) = 0;
     // Cancels the reservation and the auto attack while locked.
     virtual void LockActions() = 0;
     virtual void UnlockActions() = 0;

@@ -67,6 +67,10 @@ PyObject* BuildFloatArgs(float a) {
     return Py_IsInitialized() ? Py_BuildValue("(f)", static_cast<double>(a)) : nullptr;
 }
 
+PyObject* BuildIntFloatArgs(int a, float b) {
+    return Py_IsInitialized() ? Py_BuildValue("(if)", a, static_cast<double>(b)) : nullptr;
+}
+
 PyObject* BuildArgs(std::initializer_list<ScriptArgument> arguments) {
     if (!Py_IsInitialized()) return nullptr;
     PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(arguments.size()));

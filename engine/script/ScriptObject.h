@@ -59,6 +59,7 @@ ScriptValue BuildEmptyArgs();
 ScriptValue BuildIntArgs(int a);
 ScriptValue BuildIntArgs(int a, int b);
 ScriptValue BuildFloatArgs(float a);
+ScriptValue BuildIntFloatArgs(int a, float b);
 // One argument of a call into the scripts: an integer, or a text that crosses as a byte string
 // (copied when the tuple is built).
 class ScriptArgument {

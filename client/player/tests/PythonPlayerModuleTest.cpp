@@ -23,6 +23,7 @@ public:
         *name = found->second;
         return true;
     }
+    bool HasEnemyGuild() const override { return false; }
     std::map<uint32_t, std::string> names;
 };
 

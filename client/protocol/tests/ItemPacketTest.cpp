@@ -116,6 +116,22 @@ TEST_F(GameSenderTest, AGuardedRequestWithoutAMainCharacterIsDroppedAsSent) {
     EXPECT_EQ(Sent([&] { m_stream.SendSelectItemPacket(0x01020304); }), (PacketBytes{0x72, 4, 3, 2, 1}));
 }
 
+TEST_F(GameSenderTest, ASyncPositionMessageGoesWholeOrNotAtAll) {
+    const std::vector<TSyncPositionElement> victims = {{5, 10, 20}, {6, -1, 0}, {7, 0, 300}};
+    bool result = false;
+    EXPECT_EQ(Sent([&] { result = m_stream.SendSyncPositionPacket(victims.data(), victims.size()); }),
+              PacketBytes(Bytes(0x08).U16(39).U32(5).I32(10).I32(20).U32(6).I32(-1).I32(0).U32(7).I32(0).I32(300)));
+    EXPECT_TRUE(result);
+
+    // More than the send buffer holds, more than the size field counts, or none: no byte queued.
+    const std::vector<TSyncPositionElement> many(IGameSenders::kMaxSyncPositionElements + 1);
+    for (size_t count : {size_t{400}, many.size(), size_t{0}}) {
+        EXPECT_EQ(Sent([&] { result = m_stream.SendSyncPositionPacket(many.data(), count); }), PacketBytes{}) << count;
+        EXPECT_FALSE(result) << count;
+    }
+    EXPECT_EQ(IGameSenders::kMaxSyncPositionElements, 5461u);
+}
+
 TEST_F(GameSenderTest, RequestBytes) {
     AddMain();
     const uint32_t time = GetServerMilliseconds();

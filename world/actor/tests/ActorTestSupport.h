@@ -39,6 +39,7 @@ public:
     static CAttributeInstance* AttributeInstance(const CActorInstance& actor) { return actor.attributeInstance; }
     // What dying leaves behind, before the motion code can make an actor die.
     static void SetDead(CActorInstance& actor) { actor.dead = true; }
+    static uint16_t ComboType(const CActorInstance& actor) { return actor.comboType; }
 };
 
 namespace actortest {

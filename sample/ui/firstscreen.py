@@ -67,17 +67,6 @@ class FirstScreen(windows.Window):
         self.hint = self.AddText('Esc, Quit or the close button ends the sample.', 24, 268, panel, windows.SMALL_FONT)
         self.hint.SetFontColor(0.6, 0.64, 0.72)
 
-    def Add(self, window, x, y, parent=None):
-        window.SetParent(parent or self)
-        window.SetPosition(x, y)
-        window.Show()
-        return window
-
-    def AddText(self, text, x, y, parent, font=windows.FONT):
-        line = self.Add(windows.TextLine('UI', font), x, y, parent)
-        line.SetText(text)
-        return line
-
     def Open(self):
         self.Show()
         self.nameLine.SetFocus()

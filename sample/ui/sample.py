@@ -1,10 +1,15 @@
-# The sample's user interface: opens the window, shows the first screen (firstscreen.py) and runs
-# the main loop until the sample is closed: Esc, the Quit button or the window's close button.
+# The sample's user interface: opens the window and runs the main loop until the sample is
+# closed: Esc, a Quit button or the window's close button. When the environment names the
+# sample server (serverinfo.py) it shows the login window and plays through the net module
+# (login.py); otherwise the first screen (firstscreen.py).
 #
-# Two environment variables, read because the launcher passes the client no arguments:
-#   TORVA2_SAMPLE_FRAMES      quit by itself after this many drawn frames (0 or unset: never)
+# Environment variables, read because the launcher passes the client no arguments:
+#   TORVA2_SAMPLE_FRAMES      quit by itself after this many drawn frames (0 or unset: never);
+#                             with the server, this many frames after the game was entered
 #   TORVA2_SAMPLE_SCREENSHOT  with the frames above: before quitting, save the picture as a
-#                             JPEG file whose name starts with this path
+#                             JPEG file whose name starts with this path; with the server, the
+#                             login window as "<path>-login" and the game as "<path>-game"
+#   the server's ports (serverinfo.py) and the account to log in with by itself (login.py)
 # Progress goes to the error log (syserr.txt), one line per step, each starting "sample:".
 import os
 import sys
@@ -14,6 +19,8 @@ import grp
 import wndMgr
 
 import firstscreen
+import login
+import serverinfo
 import windows
 
 TITLE = 'Torva2 sample'
@@ -53,16 +60,22 @@ def OpenFirstScreen():
 
 
 class MouseHandler(object):
-    # The application calls Update every frame and Render every drawn frame.
+    # The application calls Update every frame and Render every drawn frame. With a session
+    # (the login flow) the timed run first shows the login window for the given frames, then
+    # lets the session log in, and counts the frames again once the game is entered.
 
-    def __init__(self, frames, screenshot):
+    def __init__(self, frames, screenshot, session=None):
         self.frames = frames
         self.screenshot = screenshot
+        self.session = session
         self.drawn = 0
         self.updates = 0
+        self.inGame = False
 
     def Update(self, x, y):
         self.updates += 1
+        if self.session:
+            self.session.Update()
         if app.IsPressed(app.DIK_ESCAPE):
             Log('Esc pressed')
             app.Exit()
@@ -71,12 +84,28 @@ class MouseHandler(object):
             Log('%d frames updated but only %d drawn' % (self.updates, self.drawn))
             app.Exit()
 
+    def OnGameEntered(self):
+        self.inGame = True
+        self.drawn = 0
+
     def Render(self):
         self.drawn += 1
-        if self.frames and self.drawn == self.frames:
+        if not self.frames or self.drawn != self.frames:
+            return
+        if not self.session:
             if self.screenshot:
                 SaveScreenshot(self.screenshot)
             Log('%d frames drawn' % self.drawn)
+            app.Exit()
+        elif not self.inGame:
+            if self.screenshot:
+                SaveScreenshot(self.screenshot + '-login')
+            Log('%d frames drawn at the login window' % self.drawn)
+            self.session.LogInByItself()
+        else:
+            if self.screenshot:
+                SaveScreenshot(self.screenshot + '-game')
+            Log('%d frames drawn in the game' % self.drawn)
             app.Exit()
 
     def ChangeCursor(self, cursor):
@@ -97,7 +126,23 @@ def Run():
     app.Create(TITLE, WIDTH, HEIGHT, 1)
     app.SetCursor(app.NORMAL)
     Log('the window is open; Esc closes it')
-    screen = OpenFirstScreen()
+    server, problems = serverinfo.ReadServer()
+    for problem in problems:
+        Log(problem)
+    if server['named']:
+        Log('the server is %(address)s, auth port %(auth)d, game port %(game)d, mark port %(mark)d' % server)
+        wndMgr.SetScreenSize(WIDTH, HEIGHT)
+        screen = login.Stream(server, Log, mouseHandler.OnGameEntered)
+        mouseHandler.session = screen
+        screen.SetLoginPhase()
+        if not frames:
+            screen.LogInByItself()
+    else:
+        screen = OpenFirstScreen()
     app.Loop()
     Log('the main loop ended')
-    screen.Destroy()
+    if server['named']:
+        screen.Close()
+        Log('disconnected')
+    else:
+        screen.Destroy()

@@ -64,6 +64,18 @@ class Window(object):
     def KillFocus(self):
         wndMgr.KillFocus(self.handle)
 
+    # Makes window a shown child of parent (this window when None) at x, y.
+    def Add(self, window, x, y, parent=None):
+        window.SetParent(parent or self)
+        window.SetPosition(x, y)
+        window.Show()
+        return window
+
+    def AddText(self, text, x, y, parent=None, font=FONT):
+        line = self.Add(TextLine('UI', font), x, y, parent)
+        line.SetText(text)
+        return line
+
 
 class Bar(Window):
     # A filled rectangle in one colour.

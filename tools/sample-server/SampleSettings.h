@@ -6,13 +6,23 @@
 //   character <name> <race> <level> <x> <y>   (at most 4 lines; the first replaces the defaults)
 //   npc <name> <race>            npc_path <x> <y> [<x> <y> ...]
 //   npc_step_milliseconds 1000   ping_milliseconds 10000     items <vnum> [<vnum> ...]
-// Positions are global map coordinates; '#' starts a comment line.
+// Positions are global map coordinates; '#' starts a comment line. The defaults play on the
+// sample map: the characters at its start point with its playable race, its wanderer on its loop.
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tools/world/SampleWorld.h"
+
 namespace sampleserver {
+
+// The sample map's wanderer loop as the settings hold a path.
+inline std::vector<std::pair<int32_t, int32_t>> SampleWandererPath() {
+    std::vector<std::pair<int32_t, int32_t>> path;
+    for (const worldtool::SMapPoint& point : worldtool::kSampleWandererPath) path.emplace_back(point.x, point.y);
+    return path;
+}
 
 struct SampleCharacter {
     std::string name;
@@ -29,10 +39,13 @@ struct SampleSettings {
     bool sequenceMode = false;
     uint8_t channel = 1;
     int32_t viewRadius = 5000;
-    std::vector<SampleCharacter> characters{{"Ayla", 0, 10, 51200, 51200}, {"Borin", 1, 8, 51600, 51200}};
-    std::string npcName = "Guard";
-    uint16_t npcRace = 20016;
-    std::vector<std::pair<int32_t, int32_t>> npcPath{{51200, 52000}, {51200, 60000}};
+    // The second character stands a few steps east of the first.
+    std::vector<SampleCharacter> characters{
+        {"Ayla", worldtool::kSamplePlayerRace, 10, worldtool::kSampleStart.x, worldtool::kSampleStart.y},
+        {"Borin", worldtool::kSamplePlayerRace, 8, worldtool::kSampleStart.x + 400, worldtool::kSampleStart.y}};
+    std::string npcName = "Wanderer";
+    uint16_t npcRace = worldtool::kSampleWandererRace;
+    std::vector<std::pair<int32_t, int32_t>> npcPath = SampleWandererPath();
     uint32_t npcStepMilliseconds = 1000;
     uint32_t pingMilliseconds = 10000;
     std::vector<uint32_t> items{11, 1001, 27001};

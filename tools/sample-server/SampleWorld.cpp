@@ -176,7 +176,8 @@ bool SampleWorld::Accepts(SessionState state, uint8_t header) const {
         case SessionState::Loading:
             return header == 0xFD || header == 0xF1 || header == 0x0A;
         case SessionState::Game:
-            if (header == 0x07 || header == 0xE7 || header == 0x13) return true;
+            // The client reports its version once it knows its main character, in Game.
+            if (header == 0x07 || header == 0xE7 || header == 0x13 || header == 0xFD) return true;
             for (uint8_t ignored : kIgnoredInGame)
                 if (header == ignored) return true;
             return false;

@@ -235,8 +235,7 @@ TEST_F(SequencedSampleServerTest, AWrongSequenceByteClosesTheClient) {
     EXPECT_NE(Log().find("sequence byte"), std::string::npos) << Log();
 }
 
-// net.ConnectToAccountServer, net.SendSelectCharacterPacket, net.SendChatPacket: the real
-// client's script through the net module against this server (login, a refused password,
-// select, load, Game, chat, "/quit") waits for that module in the script test host.
+// The real client's script through the net module against this server (login, select, load,
+// Game, chat, "/quit") is SampleServerScriptTest.
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tools/sample-server/SampleSettings.h"
 
 namespace {
@@ -23,6 +25,22 @@ TEST(SampleSettingsTest, FileValuesReplaceTheDefaults) {
     EXPECT_EQ(settings.characters[0].x, -5);
     EXPECT_EQ(settings.npcPath.size(), 3u);
     EXPECT_EQ(settings.items, std::vector<uint32_t>{19});
+}
+
+// With no file the server plays on the sample map: the characters at its start point with the
+// race it has, the wanderer on its loop.
+TEST(SampleSettingsTest, DefaultsStandOnTheSampleMap) {
+    const SampleSettings settings;
+    ASSERT_FALSE(settings.characters.empty());
+    for (const auto& character : settings.characters) {
+        EXPECT_EQ(character.race, worldtool::kSamplePlayerRace) << character.name;
+        EXPECT_LE(std::abs(character.x - worldtool::kSampleStart.x) + std::abs(character.y - worldtool::kSampleStart.y),
+                  1000)
+            << character.name;
+    }
+    EXPECT_EQ(settings.npcRace, worldtool::kSampleWandererRace);
+    const std::vector<std::pair<int32_t, int32_t>> loop{{17600, 8800}, {16800, 17200}, {8800, 17200}, {8400, 8400}};
+    EXPECT_EQ(settings.npcPath, loop);
 }
 
 TEST(SampleSettingsTest, LinesItCannotReadAreRefusedWithTheirNumber) {

@@ -15,6 +15,19 @@
 #include "tests/support/FakeApplication.h"
 #include "tests/support/RecordingGameSenders.h"
 #include "tests/support/ScriptHost.h"
+#include "world/actor/tests/ActorMotionTestSupport.h"
+#include "world/actor/tests/ItemProtoBuilder.h"
+
+// The presses and clicks the picking scene would make, given their ground point or character.
+class PlayerInputTestAccess {
+public:
+    static void PressGround(CPythonPlayer& player, CInstanceBase& main, const D3DXVECTOR3& point) {
+        player.__OnPressGround(main, point);
+    }
+    static void ClickActor(CPythonPlayer& player, CInstanceBase& main, uint32_t vid) {
+        player.__OnClickActor(main, vid);
+    }
+};
 
 namespace {
 
@@ -24,6 +37,9 @@ using Player = CPythonPlayer;
 
 constexpr uint32_t kMainVid = 1;
 constexpr uint32_t kMonsterVid = 2;
+constexpr uint32_t kNpcVid = 3;
+constexpr uint32_t kPickaxe = 29101;
+constexpr uint32_t kOreVeinRace = 20047;
 constexpr int DIK_LCONTROL = 29;
 constexpr int DIK_UP = 200;
 constexpr int DIK_LEFT = 203;
@@ -87,10 +103,24 @@ protected:
         m_senders.sent.clear();
         return sent;
     }
+    // The NPC clicks sent, without the stops that come with them.
+    Lines Clicks() {
+        Lines clicks;
+        for (const std::string& line : Sent())
+            if (line.rfind("click ", 0) == 0) clicks.push_back(line);
+        return clicks;
+    }
     // The main character's walking direction, 0..360.
     float Walking() const {
         const float rotation = std::fmod(m_main->GetAdvancingRotation() + 360.0f, 360.0f);
         return rotation;
+    }
+    // An NPC of the race 50 units away, within reach of a click.
+    CInstanceBase& Npc(uint32_t race) {
+        CInstanceBase& npc = Character(kNpcVid, race, CActorInstance::INSTANCE_TYPE_NPC, 50);
+        ActorMotionTestAccess::AddDefendingSphere(npc.GetGraphicThingInstanceRef(), 0.0f);
+        EXPECT_TRUE(m_main->IsWithinAttackDistance(npc));
+        return npc;
     }
     void ReleaseKeys() {
         for (int key : {DIK_UP, DIK_DOWN, DIK_LEFT, DIK_RIGHT}) m_player.SetSingleDIKKeyState(key, false);
@@ -227,6 +257,68 @@ TEST_F(PlayerInputTest, AReservedSkillIsUsedOnceTheTargetIsInReach) {
     EXPECT_EQ(sent.back(), "use skill 5 2");
     EXPECT_LT(m_main->GetDistance(monster), 170.0f);
     skills.ClearSkillTable();
+}
+
+TEST_F(PlayerInputTest, AGroundPressWalksFromFortyUnitsOn) {
+    struct SCase {
+        float distance;
+        bool walks;
+    };
+    for (const SCase& c : {SCase{39.0f, false}, SCase{40.0f, true}}) {
+        m_main->StopAndNotify();
+        Frame(*m_main);
+        const D3DXVECTOR3 here = m_main->GetPixelPosition();
+        PlayerInputTestAccess::PressGround(m_player, *m_main, D3DXVECTOR3(here.x + c.distance, here.y, here.z));
+        const bool moving = m_main->IsWalking() || m_player.GetReservationKind() == Player::RESERVATION_MOVE;
+        EXPECT_EQ(moving, c.walks) << c.distance;
+    }
+}
+
+TEST_F(PlayerInputTest, NpcClicksWithinASecondSendOne) {
+    Npc(instancetest::kMonsterRace);
+    Sent();
+    PlayerInputTestAccess::ClickActor(m_player, *m_main, kNpcVid);
+    m_milliseconds += 600;
+    PlayerInputTestAccess::ClickActor(m_player, *m_main, kNpcVid);
+    EXPECT_EQ(Clicks(), Lines{"click 3"});
+    m_milliseconds += 400;
+    PlayerInputTestAccess::ClickActor(m_player, *m_main, kNpcVid);
+    EXPECT_EQ(Clicks(), Lines{"click 3"});
+}
+
+TEST_F(PlayerInputTest, NoMiningOnHorseback) {
+    SItemTable pickaxe = itemtest::MakeRecord(kPickaxe, "pickaxe");
+    pickaxe.bType = CItemData::ITEM_TYPE_WEAPON;
+    const std::string table = itemtest::MakeItemProto({pickaxe});
+    ASSERT_TRUE(m_items.ReadItemTable(table.data(), static_cast<uint32_t>(table.size()), "pickaxe"));
+    Register(kOreVeinRace);
+    Npc(kOreVeinRace);
+    m_main->ChangeWeapon(kPickaxe);
+    ASSERT_EQ(m_main->GetPartItemID(CRaceData::PART_WEAPON), kPickaxe);
+    m_main->MountHorse(instancetest::kMountRace);
+    Sent();
+    PlayerInputTestAccess::ClickActor(m_player, *m_main, kNpcVid);
+    EXPECT_EQ(Calls(), "[('OnCannotMining',)]");
+    EXPECT_TRUE(Clicks().empty());
+    m_main->DismountHorse();
+    PlayerInputTestAccess::ClickActor(m_player, *m_main, kNpcVid);
+    EXPECT_EQ(Clicks(), Lines{"click 3"});
+}
+
+TEST_F(PlayerInputTest, AKeyCancelsFishingOnceEveryHalfSecond) {
+    m_main->StartFishing(0.0f);
+    for (int frame = 0; frame < 300 && !m_main->IsFishing(); ++frame) Frame(*m_main);
+    ASSERT_TRUE(m_main->IsFishing());
+    Sent();
+    m_player.SetSingleDIKKeyState(DIK_UP, true);
+    EXPECT_EQ(Sent(), Lines{"fishing 0"});
+    // The second press within 500 ms of the timer's clock sends nothing.
+    for (int frame = 0; frame < 20; ++frame) Tick();
+    m_player.SetSingleDIKKeyState(DIK_UP, true);
+    EXPECT_TRUE(Sent().empty());
+    for (int frame = 0; frame < 12; ++frame) Tick();
+    m_player.SetSingleDIKKeyState(DIK_UP, true);
+    EXPECT_EQ(Sent(), Lines{"fishing 0"});
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <Python.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "client/player/PythonItem.h"
 #include "client/player/PythonPlayer.h"
 #include "client/player/PythonSkill.h"
 #include "client/player/tests/PlayerTestSupport.h"
@@ -24,6 +26,9 @@ public:
     static void PressGround(CPythonPlayer& player, CInstanceBase& main, const D3DXVECTOR3& point) {
         player.__OnPressGround(main, point);
     }
+    static void PressItem(CPythonPlayer& player, CInstanceBase& main, uint32_t itemVid) {
+        player.__OnPressItem(main, itemVid);
+    }
     static void ClickActor(CPythonPlayer& player, CInstanceBase& main, uint32_t vid) {
         player.__OnClickActor(main, vid);
     }
@@ -40,6 +45,9 @@ constexpr uint32_t kMonsterVid = 2;
 constexpr uint32_t kNpcVid = 3;
 constexpr uint32_t kPickaxe = 29101;
 constexpr uint32_t kOreVeinRace = 20047;
+constexpr uint32_t kItemVid = 7;
+constexpr uint32_t kUngivable = 71;
+constexpr uint32_t kAntiFlagGive = 0x2000;
 constexpr int DIK_LCONTROL = 29;
 constexpr int DIK_UP = 200;
 constexpr int DIK_LEFT = 203;
@@ -303,6 +311,81 @@ TEST_F(PlayerInputTest, NoMiningOnHorseback) {
     m_main->DismountHorse();
     PlayerInputTestAccess::ClickActor(m_player, *m_main, kNpcVid);
     EXPECT_EQ(Clicks(), Lines{"click 3"});
+}
+
+// Ground items dropped beside the main character.
+class PlayerGroundItemTest : public PlayerInputTest {
+protected:
+    void SetUp() override {
+        PlayerInputTest::SetUp();
+        SItemTable ungivable = itemtest::MakeRecord(kUngivable, "ungivable");
+        ungivable.dwAntiFlags = kAntiFlagGive;
+        const std::string table = itemtest::MakeItemProto({ungivable});
+        ASSERT_TRUE(m_items.ReadItemTable(table.data(), static_cast<uint32_t>(table.size()), "ungivable"));
+        m_ground.Create();
+        m_player.SetName("Ana");
+    }
+    void TearDown() override {
+        m_ground.Destroy();
+        PlayerInputTest::TearDown();
+    }
+    // An item lying on the ground (not falling) at the pixel position.
+    void Drop(uint32_t vnum, float x, float y = 0.0f) { m_ground.CreateItem(kItemVid, vnum, 0, x, y, 0.0f, false); }
+
+    CPythonItem m_ground;
+};
+
+TEST_F(PlayerGroundItemTest, AnItemWithin150UnitsIsPickedAtOnce) {
+    Drop(kSword, 150.0f);
+    Sent();
+    PlayerInputTestAccess::PressItem(m_player, *m_main, kItemVid);
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_NONE);
+    const Lines sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "pick up 7");
+}
+
+TEST_F(PlayerGroundItemTest, AFartherItemIsPickedOnceWithin20Units) {
+    Drop(kSword, 151.0f);
+    Sent();
+    PlayerInputTestAccess::PressItem(m_player, *m_main, kItemVid);
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_PICK_UP);
+    EXPECT_TRUE(Sent().empty());
+    // The frames walk the character to the item; the pick-up goes out from within 20 units.
+    int frames = 0;
+    for (; frames < 300 && m_player.GetReservationKind() == Player::RESERVATION_PICK_UP; ++frames) {
+        m_player.Update();
+        Frame(*m_main);
+    }
+    const Lines sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "pick up 7"), 1);
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_NONE) << frames << " frames";
+    EXPECT_GT(frames, 1);
+    EXPECT_LT(Distance(*m_main, 151.0f, 0.0f), 20.0f);
+}
+
+TEST_F(PlayerGroundItemTest, OthersItemsArePickedByTheirPartyUnlessTheyCannotBeGiven) {
+    m_player.AppendPartyMember(5, "Mira");
+    struct SCase {
+        uint32_t vnum;
+        const char* owner;
+        bool picked;
+    };
+    const SCase cases[] = {
+        {kSword, "", true},      {kSword, "Ana", true},     {kSword, "Mira", true},
+        {kSword, "Olek", false}, {kUngivable, "Ana", true}, {kUngivable, "Mira", false},
+    };
+    for (const SCase& c : cases) {
+        m_ground.DeleteItem(kItemVid);
+        Drop(c.vnum, 50.0f);
+        m_ground.SetOwnership(kItemVid, c.owner);
+        Sent();
+        Calls();
+        m_player.SendClickItemPacket(kItemVid);
+        EXPECT_EQ(Sent(), c.picked ? Lines{"pick up 7"} : Lines{}) << c.vnum << " " << c.owner;
+        EXPECT_EQ(Calls(), c.picked ? "[]" : "[('OnCannotPickItem',)]") << c.vnum << " " << c.owner;
+    }
 }
 
 TEST_F(PlayerInputTest, AKeyCancelsFishingOnceEveryHalfSecond) {

@@ -29,6 +29,9 @@ public:
     static void PressItem(CPythonPlayer& player, CInstanceBase& main, uint32_t itemVid) {
         player.__OnPressItem(main, itemVid);
     }
+    static void PressActor(CPythonPlayer& player, CInstanceBase& main, uint32_t vid) {
+        player.__OnPressActor(main, vid, false);
+    }
     static void ClickActor(CPythonPlayer& player, CInstanceBase& main, uint32_t vid) {
         player.__OnClickActor(main, vid);
     }
@@ -123,12 +126,25 @@ protected:
         const float rotation = std::fmod(m_main->GetAdvancingRotation() + 360.0f, 360.0f);
         return rotation;
     }
-    // An NPC of the race 50 units away, within reach of a click.
-    CInstanceBase& Npc(uint32_t race) {
-        CInstanceBase& npc = Character(kNpcVid, race, CActorInstance::INSTANCE_TYPE_NPC, 50);
-        ActorMotionTestAccess::AddDefendingSphere(npc.GetGraphicThingInstanceRef(), 0.0f);
-        EXPECT_TRUE(m_main->IsWithinAttackDistance(npc));
-        return npc;
+    // An NPC of the race, by default 50 units away within reach of a click.
+    CInstanceBase& Npc(uint32_t race, int32_t x = 50) {
+        return Reachable(Character(kNpcVid, race, CActorInstance::INSTANCE_TYPE_NPC, x));
+    }
+    // The character gets the sphere an attack or click reaches for.
+    static CInstanceBase& Reachable(CInstanceBase& other) {
+        ActorMotionTestAccess::AddDefendingSphere(other.GetGraphicThingInstanceRef(), 0.0f);
+        return other;
+    }
+    // Frames of the player's update and both characters until the reservation is done.
+    int FramesWhileReserved(CInstanceBase& other) {
+        const uint32_t kind = m_player.GetReservationKind();
+        int frames = 0;
+        for (; frames < 300 && m_player.GetReservationKind() == kind; ++frames) {
+            m_player.Update();
+            Frame(*m_main);
+            Step(other);
+        }
+        return frames;
     }
     void ReleaseKeys() {
         for (int key : {DIK_UP, DIK_DOWN, DIK_LEFT, DIK_RIGHT}) m_player.SetSingleDIKKeyState(key, false);
@@ -283,7 +299,7 @@ TEST_F(PlayerInputTest, AGroundPressWalksFromFortyUnitsOn) {
 }
 
 TEST_F(PlayerInputTest, NpcClicksWithinASecondSendOne) {
-    Npc(instancetest::kMonsterRace);
+    EXPECT_TRUE(m_main->IsWithinAttackDistance(Npc(instancetest::kMonsterRace)));
     Sent();
     PlayerInputTestAccess::ClickActor(m_player, *m_main, kNpcVid);
     m_milliseconds += 600;
@@ -386,6 +402,54 @@ TEST_F(PlayerGroundItemTest, OthersItemsArePickedByTheirPartyUnlessTheyCannotBeG
         EXPECT_EQ(Sent(), c.picked ? Lines{"pick up 7"} : Lines{}) << c.vnum << " " << c.owner;
         EXPECT_EQ(Calls(), c.picked ? "[]" : "[('OnCannotPickItem',)]") << c.vnum << " " << c.owner;
     }
+}
+
+TEST_F(PlayerInputTest, AFarNpcIsClickedOnceTheFramesWalkedToIt) {
+    CInstanceBase& npc = Npc(instancetest::kMonsterRace, 800);  // NPCs are reached from 500 units
+    Sent();
+    PlayerInputTestAccess::ClickActor(m_player, *m_main, kNpcVid);
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_ATTACK);
+    EXPECT_TRUE(Clicks().empty());
+    const int frames = FramesWhileReserved(npc);
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_NONE) << frames << " frames";
+    EXPECT_GT(frames, 1);
+    EXPECT_EQ(Clicks(), Lines{"click 3"});
+    EXPECT_TRUE(m_main->IsWithinAttackDistance(npc));
+}
+
+TEST_F(PlayerInputTest, AFarMonsterIsTargetedOnceTheFramesWalkedToIt) {
+    CInstanceBase& monster =
+        Reachable(Character(kMonsterVid, instancetest::kMonsterRace, CActorInstance::INSTANCE_TYPE_ENEMY, 400));
+    PlayerInputTestAccess::PressActor(m_player, *m_main, kMonsterVid);
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_ATTACK);
+    EXPECT_EQ(m_player.GetReservedInstanceVID(), kMonsterVid);
+    EXPECT_FALSE(m_main->IsWithinAttackDistance(monster));
+    const int frames = FramesWhileReserved(monster);
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_NONE) << frames << " frames";
+    EXPECT_GT(frames, 1);
+    EXPECT_TRUE(m_main->IsWithinAttackDistance(monster));
+    EXPECT_EQ(m_player.GetTargetVID(), kMonsterVid);
+}
+
+TEST_F(PlayerInputTest, AGroundPressDuringAnAttackWalksAfterIt) {
+    m_main->InputAttackForward();
+    ASSERT_TRUE(m_main->IsUsingEmotionOrAttack());
+    const D3DXVECTOR3 here = m_main->GetPixelPosition();
+    PlayerInputTestAccess::PressGround(m_player, *m_main, D3DXVECTOR3(here.x + 300.0f, here.y, here.z));
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_MOVE);
+    EXPECT_FALSE(m_main->IsWalking());
+    // The walk waits for the attack's end, then a tenth of a second: 6 frames of 16-17 ms.
+    int frames = 0, attackEnd = -1;
+    for (; frames < 300 && m_player.GetReservationKind() == Player::RESERVATION_MOVE; ++frames) {
+        if (attackEnd < 0 && !m_main->IsUsingEmotionOrAttack()) attackEnd = frames;
+        m_player.Update();
+        Frame(*m_main);
+    }
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_NONE) << frames << " frames";
+    ASSERT_GT(attackEnd, 0);
+    EXPECT_EQ(frames - attackEnd, 6);
+    EXPECT_FALSE(m_main->IsUsingEmotionOrAttack());
+    EXPECT_TRUE(m_main->IsWalking());
 }
 
 TEST_F(PlayerInputTest, AKeyCancelsFishingOnceEveryHalfSecond) {

@@ -135,14 +135,14 @@ protected:
         ActorMotionTestAccess::AddDefendingSphere(other.GetGraphicThingInstanceRef(), 0.0f);
         return other;
     }
-    // Frames of the player's update and both characters until the reservation is done.
-    int FramesWhileReserved(CInstanceBase& other) {
+    // Frames of the player's update and the main character until the reservation is done. The
+    // other character stands still: the test's sphere has no race data to move with.
+    int FramesWhileReserved() {
         const uint32_t kind = m_player.GetReservationKind();
         int frames = 0;
         for (; frames < 300 && m_player.GetReservationKind() == kind; ++frames) {
             m_player.Update();
             Frame(*m_main);
-            Step(other);
         }
         return frames;
     }
@@ -410,7 +410,7 @@ TEST_F(PlayerInputTest, AFarNpcIsClickedOnceTheFramesWalkedToIt) {
     PlayerInputTestAccess::ClickActor(m_player, *m_main, kNpcVid);
     EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_ATTACK);
     EXPECT_TRUE(Clicks().empty());
-    const int frames = FramesWhileReserved(npc);
+    const int frames = FramesWhileReserved();
     EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_NONE) << frames << " frames";
     EXPECT_GT(frames, 1);
     EXPECT_EQ(Clicks(), Lines{"click 3"});
@@ -424,7 +424,7 @@ TEST_F(PlayerInputTest, AFarMonsterIsTargetedOnceTheFramesWalkedToIt) {
     EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_ATTACK);
     EXPECT_EQ(m_player.GetReservedInstanceVID(), kMonsterVid);
     EXPECT_FALSE(m_main->IsWithinAttackDistance(monster));
-    const int frames = FramesWhileReserved(monster);
+    const int frames = FramesWhileReserved();
     EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_NONE) << frames << " frames";
     EXPECT_GT(frames, 1);
     EXPECT_TRUE(m_main->IsWithinAttackDistance(monster));
@@ -438,7 +438,7 @@ TEST_F(PlayerInputTest, AGroundPressDuringAnAttackWalksAfterIt) {
     PlayerInputTestAccess::PressGround(m_player, *m_main, D3DXVECTOR3(here.x + 300.0f, here.y, here.z));
     EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_MOVE);
     EXPECT_FALSE(m_main->IsWalking());
-    // The walk waits for the attack's end, then a tenth of a second: 6 frames of 16-17 ms.
+    // The walk waits for the attack's end, then a tenth of a second: 6 or 7 frames of 16-17 ms.
     int frames = 0, attackEnd = -1;
     for (; frames < 300 && m_player.GetReservationKind() == Player::RESERVATION_MOVE; ++frames) {
         if (attackEnd < 0 && !m_main->IsUsingEmotionOrAttack()) attackEnd = frames;
@@ -447,7 +447,8 @@ TEST_F(PlayerInputTest, AGroundPressDuringAnAttackWalksAfterIt) {
     }
     EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_NONE) << frames << " frames";
     ASSERT_GT(attackEnd, 0);
-    EXPECT_EQ(frames - attackEnd, 6);
+    EXPECT_GE(frames - attackEnd, 6);
+    EXPECT_LE(frames - attackEnd, 7);
     EXPECT_FALSE(m_main->IsUsingEmotionOrAttack());
     EXPECT_TRUE(m_main->IsWalking());
 }

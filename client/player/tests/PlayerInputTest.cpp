@@ -49,6 +49,8 @@ constexpr uint32_t kNpcVid = 3;
 constexpr uint32_t kPickaxe = 29101;
 constexpr uint32_t kOreVeinRace = 20047;
 constexpr uint32_t kItemVid = 7;
+constexpr uint32_t kRod = 27400;
+constexpr uint8_t kItemTypeRod = 13;
 constexpr uint32_t kUngivable = 71;
 constexpr uint32_t kAntiFlagGive = 0x2000;
 constexpr int DIK_LCONTROL = 29;
@@ -467,6 +469,26 @@ TEST_F(PlayerInputTest, AKeyCancelsFishingOnceEveryHalfSecond) {
     for (int frame = 0; frame < 12; ++frame) Tick();
     m_player.SetSingleDIKKeyState(DIK_UP, true);
     EXPECT_EQ(Sent(), Lines{"fishing 0"});
+}
+
+TEST_F(PlayerInputTest, TheAttackKeyWithARodCastsOnlyOnWaterAndPullsWhenFishing) {
+    SItemTable rod = itemtest::MakeRecord(kRod, "rod");
+    rod.bType = kItemTypeRod;
+    const std::string table = itemtest::MakeItemProto({rod});
+    ASSERT_TRUE(m_items.ReadItemTable(table.data(), static_cast<uint32_t>(table.size()), "rod"));
+    m_main->ChangeWeapon(kRod);
+    ASSERT_TRUE(m_main->IsFishingMode());
+    Sent();
+    // No map, no water within reach.
+    m_player.SetAttackKeyState(true);
+    EXPECT_EQ(Calls(), "[('OnFishingWrongPlace',)]");
+    EXPECT_TRUE(Sent().empty());
+    m_main->StartFishing(0.0f);
+    for (int frame = 0; frame < 300 && !m_main->IsFishing(); ++frame) Frame(*m_main);
+    ASSERT_TRUE(m_main->IsFishing());
+    m_player.SetAttackKeyState(true);
+    EXPECT_EQ(Sent(), Lines{"fishing 0"});
+    EXPECT_EQ(Calls(), "[]");
 }
 
 }  // namespace

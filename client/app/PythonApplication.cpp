@@ -256,8 +256,8 @@ bool CPythonApplication::CFrameSteps::Render() { return m_application.RenderFram
 
 void CPythonApplication::UpdateFrame() {
     m_pythonNetworkStream.Process();
-    // The steps of the guild-mark uploader and downloader (CGuildMarkUploader,
-    // CGuildMarkDownloader) go here.
+    m_guildMarkUploader.Process();
+    m_guildMarkDownloader.Process();
     m_accountConnector.Process();
     CInputKeyboard::Update();
     POINT cursor;
@@ -488,7 +488,7 @@ void CPythonApplication::Destroy() {
     ReleaseDefaultFont();
     DestroyDeformVertexBufferPool();
     m_pythonResource.Destroy();
-    // The guild-mark downloader is disconnected here.
+    m_guildMarkDownloader.Disconnect();
     CGraphicThingInstance::DestroySystem();
     // The image-instance pool is destroyed here.
     m_soundManager.Destroy();

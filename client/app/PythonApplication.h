@@ -34,6 +34,8 @@
 #include "client/player/PythonSkill.h"
 #include "client/player/PythonSkillPet.h"
 #include "client/protocol/AccountConnector.h"
+#include "client/protocol/GuildMarkDownloader.h"
+#include "client/protocol/GuildMarkUploader.h"
 #include "client/protocol/PythonNetworkStream.h"
 #include "client/protocol/ServerStateChecker.h"
 #include "engine/base/NetworkDevice.h"
@@ -304,7 +306,8 @@ private:
     CPythonGuild m_pythonGuild;
     CPythonChangeLook m_pythonChangeLook;
     CGuildMarkManager m_guildMarkManager;
-    // The mark server's clients (CGuildMarkDownloader, CGuildMarkUploader) go here.
+    CGuildMarkDownloader m_guildMarkDownloader;
+    CGuildMarkUploader m_guildMarkUploader;
     CAccountConnector m_accountConnector;
     CGraphicDevice m_graphicDevice;
     CNetworkDevice m_networkDevice;

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "client/player/PythonPlayer.h"
+#include "client/protocol/GuildMarkDownloader.h"
 #include "client/protocol/MainPacketHeaderMap.h"
 #include "client/protocol/ProtocolHeaders.h"
 #include "engine/base/Log.h"
@@ -182,8 +183,7 @@ bool CPythonNetworkStream::RecvPhasePacket(CPacketReader& packet) {
             break;
         case PHASE_SELECT:
             SetSelectPhase();
-            // CGuildMarkDownloader::Connect: the paced guild-mark download (at most every three
-            // minutes) starts here.
+            __DownloadMark();
             break;
         case PHASE_LOADING:
             SetLoadingPhase();
@@ -195,6 +195,28 @@ bool CPythonNetworkStream::RecvPhasePacket(CPacketReader& packet) {
             break;
     }
     return true;
+}
+
+namespace {
+
+constexpr uint32_t kMarkDownloadPaceMilliseconds = 180000;
+uint32_t g_nextMarkDownloadTime = 0;
+
+}  // namespace
+
+void CPythonNetworkStream::__DownloadMark() {
+    const uint32_t now = GetAppMilliseconds();
+    if (now < g_nextMarkDownloadTime) return;
+    g_nextMarkDownloadTime = now + kMarkDownloadPaceMilliseconds;
+    if (CGuildMarkDownloader* downloader = CGuildMarkDownloader::InstancePtr())
+        downloader->ConnectForMarks(m_markServerAddress, m_markServerHandle, m_markServerKey);
+}
+
+void CPythonNetworkStream::__ResetDownloadMarkPace() { g_nextMarkDownloadTime = 0; }
+
+void CPythonNetworkStream::__DownloadSymbol(const std::vector<uint32_t>& guildIDs) {
+    if (CGuildMarkDownloader* downloader = CGuildMarkDownloader::InstancePtr())
+        downloader->ConnectForSymbols(m_markServerAddress, m_markServerHandle, m_markServerKey, guildIDs);
 }
 
 bool CPythonNetworkStream::RecvPingPacket(CPacketReader& packet) {

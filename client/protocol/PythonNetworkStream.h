@@ -167,13 +167,6 @@ public:
     uint32_t GetAccountCharacterSlotDataInteger(uint32_t slot, uint32_t type) const;
     const char* GetAccountCharacterSlotDataString(uint32_t slot, uint32_t type) const;
     uint32_t GetMarkServerHandle() const { return m_markServerHandle; }
-    // The mark server the scripts name for guild-mark and symbol uploads.
-    void SetMarkServer(const char* host, int port) {
-        m_markServerHost = host ? host : "";
-        m_markServerPort = port;
-    }
-    const std::string& GetMarkServerHost() const { return m_markServerHost; }
-    int GetMarkServerPort() const { return m_markServerPort; }
     uint32_t GetMarkServerKey() const { return m_markServerKey; }
 
     // The locale's word list for the chat filter, and an empire's language table (1 to 3):
@@ -195,8 +188,17 @@ public:
     void LogOutGame() { SendChatPacket("/logout", 0); }
     // Stars out the locale's listed words in the length bytes of text, in place.
     void FilterInsult(char* text, uint32_t length) { m_insultChecker.FilterInsult(text, length); }
-    // CPythonNetworkStream::__DownloadSymbol: the guild symbol download (CGuildMarkDownloader)
-    // goes here.
+
+    // The mark server: its address (false, keeping the old one, for a host without an address)
+    // and the guild-mark downloads over it with the handle and key of the character list.
+    bool SetMarkServer(const char* host, int port) { return m_markServerAddress.Set(host, port); }
+    const CNetworkAddress& GetMarkServerAddress() const { return m_markServerAddress; }
+    // The mark download, at most once every three minutes (one pace for the whole process);
+    // the reset lets the next one start at once.
+    void __DownloadMark();
+    static void __ResetDownloadMarkPace();
+    // The symbol files of the listed guilds (an empty list still connects).
+    void __DownloadSymbol(const std::vector<uint32_t>& guildIDs);
 
     // A command line from the server: first offered to the scripts, then carried out here.
     void ServerCommand(const char* command);
@@ -664,8 +666,7 @@ private:
     std::string m_password;
     uint32_t m_markServerHandle = 0;
     uint32_t m_markServerKey = 0;
-    std::string m_markServerHost;
-    int m_markServerPort = 0;
+    CNetworkAddress m_markServerAddress;
     CInsultChecker m_insultChecker;
     std::array<SEmpireLanguage, 3> m_empireLanguages{};
 

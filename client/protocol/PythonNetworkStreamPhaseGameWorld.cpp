@@ -159,8 +159,8 @@ bool CPythonNetworkStream::RecvLandPacket(CPacketReader& packet) {
             background->RegisterGuildArea(x, y, x + width, y + height);
         if (guild != 0) guilds.push_back(guild);
     }
-    // CPythonNetworkStream::__DownloadSymbol: the symbols of the listed guilds (none for an
-    // empty list) are fetched here.
+    // An empty list still connects (and asks for nothing).
+    __DownloadSymbol(guilds);
     return true;
 }
 

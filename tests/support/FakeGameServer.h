@@ -172,9 +172,12 @@ public:
     // The same, then 0xFA with the cipher on.
     bool RunHandshake();
 
-private:
+protected:
+    // Steps the client until bytes arrived (taken into the core) or the steps ran out; false
+    // when the client closed the connection.
     bool ReadInto(int steps);
 
+private:
     FakePeer m_peer;
     GameServerCore m_core;
     Step m_clientStep;

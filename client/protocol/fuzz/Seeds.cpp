@@ -9,6 +9,7 @@
 
 #include "tests/support/FakeAuthServer.h"
 #include "tests/support/FakeGameServer.h"
+#include "tests/support/FakeMarkServer.h"
 #include "tests/support/SeedCorpora.h"
 
 namespace {
@@ -16,6 +17,8 @@ namespace {
 using namespace std::string_view_literals;
 using testsupport::AuthServerDriver;
 using testsupport::GameServerCore;
+using testsupport::MarkBlockRecord;
+using testsupport::MarkServerDriver;
 using testsupport::SeedBytes;
 using testsupport::StatusEndpoint;
 
@@ -489,6 +492,31 @@ void WriteSeeds(testsupport::SeedCorpora& seeds) {
     seeds.Add("StatusReply", "negative_count", Dispatch(1, {StatusEndpoint::Reply(-5, {})}));
     seeds.Add("StatusReply", "large_count", Dispatch(1, {StatusEndpoint::Reply(0x7FFFFFFF, {})}));
     seeds.Add("StatusReply", "stray_bytes", Dispatch(1, {{1, 2, 0xD2}}));
+
+    // The mark clients: the selector's bit 0 picks the uploader.
+    constexpr uint8_t kDownloader = 0, kUploader = 1;
+    const SeedBytes handshake = GameServerCore::Handshake(7, 1000, 0);
+    seeds.Add("GuildMarkClient", "download_login",
+              Dispatch(kDownloader, {GameServerCore::Phase(1), handshake, GameServerCore::Ping(),
+                                     GameServerCore::KeyAgreementCompleted(), GameServerCore::Phase(2)}));
+    seeds.Add("GuildMarkClient", "index_and_blocks",
+              Dispatch(kDownloader, {MarkServerDriver::MarkIndex({{1, 100}, {2, 2600}}),
+                                     MarkServerDriver::MarkBlocks(0, {MarkBlockRecord{3, 0, {1, 2, 3}}}),
+                                     MarkServerDriver::MarkBlocks(2, {})}));
+    seeds.Add("GuildMarkClient", "index_count_mismatch",
+              Dispatch(kDownloader, {MarkServerDriver::MarkIndexStating(11, 2, {1, 0, 2, 0})}));
+    seeds.Add("GuildMarkClient", "index_too_large",
+              Dispatch(kDownloader, {MarkServerDriver::MarkIndexStating(0x7FFFFFFF, 0, {})}));
+    seeds.Add("GuildMarkClient", "block_beyond_total",
+              Dispatch(kDownloader, {MarkServerDriver::MarkBlocksStating(18, 0, 1, {3, 100, 0, 0, 0, 1, 2, 3})}));
+    seeds.Add("GuildMarkClient", "symbols",
+              Dispatch(kDownloader, {MarkServerDriver::SymbolData(7, {'x', 'y'}), MarkServerDriver::SymbolData(8, {}),
+                                     MarkServerDriver::SymbolDataStating(6, 9, {})}));
+    seeds.Add("GuildMarkClient", "empty_0x65_and_filler", Dispatch(kDownloader, {{0x65, 0x2C, 0x00}}));
+    seeds.Add("GuildMarkClient", "upload_chain",
+              Dispatch(kUploader, {GameServerCore::Phase(2), handshake, GameServerCore::Ping(),
+                                   GameServerCore::KeyAgreementCompleted(), GameServerCore::Phase(1)}));
+    seeds.Add("GuildMarkClient", "upload_unknown_header", Dispatch(kUploader, {{0x2C, 0x99}}));
 
     seeds.Add("ServerCommand", "quit", "QUIT"sv);
     seeds.Add("ServerCommand", "cube", "cube r_list 1 2 \"a b\""sv);

@@ -364,6 +364,9 @@ public:
     uint32_t GetReservedSkillRange() const { return m_reservedSkillRange; }
 
 private:
+    // The input tests press on a ground point, item or character without a picking scene.
+    friend class PlayerInputTestAccess;
+
     // Calls the game window's method with the argument tuple, which it consumes.
     void __RunGameWindowMethod(const char* method, ScriptValue args);
     void __RefreshInventory();

@@ -3,10 +3,12 @@
 #include <Python.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "client/player/PythonItem.h"
 #include "client/player/PythonPlayer.h"
 #include "client/player/PythonSkill.h"
 #include "client/player/tests/PlayerTestSupport.h"
@@ -15,6 +17,25 @@
 #include "tests/support/FakeApplication.h"
 #include "tests/support/RecordingGameSenders.h"
 #include "tests/support/ScriptHost.h"
+#include "world/actor/tests/ActorMotionTestSupport.h"
+#include "world/actor/tests/ItemProtoBuilder.h"
+
+// The presses and clicks the picking scene would make, given their ground point or character.
+class PlayerInputTestAccess {
+public:
+    static void PressGround(CPythonPlayer& player, CInstanceBase& main, const D3DXVECTOR3& point) {
+        player.__OnPressGround(main, point);
+    }
+    static void PressItem(CPythonPlayer& player, CInstanceBase& main, uint32_t itemVid) {
+        player.__OnPressItem(main, itemVid);
+    }
+    static void PressActor(CPythonPlayer& player, CInstanceBase& main, uint32_t vid) {
+        player.__OnPressActor(main, vid, false);
+    }
+    static void ClickActor(CPythonPlayer& player, CInstanceBase& main, uint32_t vid) {
+        player.__OnClickActor(main, vid);
+    }
+};
 
 namespace {
 
@@ -24,6 +45,14 @@ using Player = CPythonPlayer;
 
 constexpr uint32_t kMainVid = 1;
 constexpr uint32_t kMonsterVid = 2;
+constexpr uint32_t kNpcVid = 3;
+constexpr uint32_t kPickaxe = 29101;
+constexpr uint32_t kOreVeinRace = 20047;
+constexpr uint32_t kItemVid = 7;
+constexpr uint32_t kRod = 27400;
+constexpr uint8_t kItemTypeRod = 13;
+constexpr uint32_t kUngivable = 71;
+constexpr uint32_t kAntiFlagGive = 0x2000;
 constexpr int DIK_LCONTROL = 29;
 constexpr int DIK_UP = 200;
 constexpr int DIK_LEFT = 203;
@@ -79,10 +108,37 @@ protected:
         m_senders.sent.clear();
         return sent;
     }
+    // The NPC clicks sent, without the stops that come with them.
+    Lines Clicks() {
+        Lines clicks;
+        for (const std::string& line : Sent())
+            if (line.rfind("click ", 0) == 0) clicks.push_back(line);
+        return clicks;
+    }
     // The main character's walking direction, 0..360.
     float Walking() const {
         const float rotation = std::fmod(m_main->GetAdvancingRotation() + 360.0f, 360.0f);
         return rotation;
+    }
+    // An NPC of the race, by default 50 units away within reach of a click.
+    CInstanceBase& Npc(uint32_t race, int32_t x = 50) {
+        return Reachable(Character(kNpcVid, race, CActorInstance::INSTANCE_TYPE_NPC, x));
+    }
+    // The character gets the sphere an attack or click reaches for.
+    static CInstanceBase& Reachable(CInstanceBase& other) {
+        ActorMotionTestAccess::AddDefendingSphere(other.GetGraphicThingInstanceRef(), 0.0f);
+        return other;
+    }
+    // Frames of the player's update and the main character until the reservation is done. The
+    // other character stands still: the test's sphere has no race data to move with.
+    int FramesWhileReserved() {
+        const uint32_t kind = m_player.GetReservationKind();
+        int frames = 0;
+        for (; frames < 300 && m_player.GetReservationKind() == kind; ++frames) {
+            m_player.Update();
+            Frame(*m_main);
+        }
+        return frames;
     }
     void ReleaseKeys() {
         for (int key : {DIK_UP, DIK_DOWN, DIK_LEFT, DIK_RIGHT}) m_player.SetSingleDIKKeyState(key, false);
@@ -219,6 +275,212 @@ TEST_F(PlayerInputTest, AReservedSkillIsUsedOnceTheTargetIsInReach) {
     EXPECT_EQ(sent.back(), "use skill 5 2");
     EXPECT_LT(m_main->GetDistance(monster), 170.0f);
     skills.ClearSkillTable();
+}
+
+TEST_F(PlayerInputTest, AGroundPressWalksFromFortyUnitsOn) {
+    struct SCase {
+        float distance;
+        bool walks;
+    };
+    for (const SCase& c : {SCase{39.0f, false}, SCase{40.0f, true}}) {
+        m_main->StopAndNotify();
+        Frame(*m_main);
+        const D3DXVECTOR3 here = m_main->GetPixelPosition();
+        PlayerInputTestAccess::PressGround(m_player, *m_main, D3DXVECTOR3(here.x + c.distance, here.y, here.z));
+        const bool moving = m_main->IsWalking() || m_player.GetReservationKind() == Player::RESERVATION_MOVE;
+        EXPECT_EQ(moving, c.walks) << c.distance;
+    }
+}
+
+TEST_F(PlayerInputTest, NpcClicksWithinASecondSendOne) {
+    EXPECT_TRUE(m_main->IsWithinAttackDistance(Npc(instancetest::kMonsterRace)));
+    Sent();
+    PlayerInputTestAccess::ClickActor(m_player, *m_main, kNpcVid);
+    m_milliseconds += 600;
+    PlayerInputTestAccess::ClickActor(m_player, *m_main, kNpcVid);
+    EXPECT_EQ(Clicks(), Lines{"click 3"});
+    m_milliseconds += 400;
+    PlayerInputTestAccess::ClickActor(m_player, *m_main, kNpcVid);
+    EXPECT_EQ(Clicks(), Lines{"click 3"});
+}
+
+TEST_F(PlayerInputTest, NoMiningOnHorseback) {
+    SItemTable pickaxe = itemtest::MakeRecord(kPickaxe, "pickaxe");
+    pickaxe.bType = CItemData::ITEM_TYPE_WEAPON;
+    const std::string table = itemtest::MakeItemProto({pickaxe});
+    ASSERT_TRUE(m_items.ReadItemTable(table.data(), static_cast<uint32_t>(table.size()), "pickaxe"));
+    Register(kOreVeinRace);
+    Npc(kOreVeinRace);
+    m_main->ChangeWeapon(kPickaxe);
+    ASSERT_EQ(m_main->GetPartItemID(CRaceData::PART_WEAPON), kPickaxe);
+    m_main->MountHorse(instancetest::kMountRace);
+    Sent();
+    PlayerInputTestAccess::ClickActor(m_player, *m_main, kNpcVid);
+    EXPECT_EQ(Calls(), "[('OnCannotMining',)]");
+    EXPECT_TRUE(Clicks().empty());
+    m_main->DismountHorse();
+    PlayerInputTestAccess::ClickActor(m_player, *m_main, kNpcVid);
+    EXPECT_EQ(Clicks(), Lines{"click 3"});
+}
+
+// Ground items dropped beside the main character.
+class PlayerGroundItemTest : public PlayerInputTest {
+protected:
+    void SetUp() override {
+        PlayerInputTest::SetUp();
+        SItemTable ungivable = itemtest::MakeRecord(kUngivable, "ungivable");
+        ungivable.dwAntiFlags = kAntiFlagGive;
+        const std::string table = itemtest::MakeItemProto({ungivable});
+        ASSERT_TRUE(m_items.ReadItemTable(table.data(), static_cast<uint32_t>(table.size()), "ungivable"));
+        m_ground.Create();
+        m_player.SetName("Ana");
+    }
+    void TearDown() override {
+        m_ground.Destroy();
+        PlayerInputTest::TearDown();
+    }
+    // An item lying on the ground (not falling) at the pixel position.
+    void Drop(uint32_t vnum, float x, float y = 0.0f) { m_ground.CreateItem(kItemVid, vnum, 0, x, y, 0.0f, false); }
+
+    CPythonItem m_ground;
+};
+
+TEST_F(PlayerGroundItemTest, AnItemWithin150UnitsIsPickedAtOnce) {
+    Drop(kSword, 150.0f);
+    Sent();
+    PlayerInputTestAccess::PressItem(m_player, *m_main, kItemVid);
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_NONE);
+    const Lines sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "pick up 7");
+}
+
+TEST_F(PlayerGroundItemTest, AFartherItemIsPickedOnceWithin20Units) {
+    Drop(kSword, 151.0f);
+    Sent();
+    PlayerInputTestAccess::PressItem(m_player, *m_main, kItemVid);
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_PICK_UP);
+    EXPECT_TRUE(Sent().empty());
+    // The frames walk the character to the item; the pick-up goes out from within 20 units.
+    int frames = 0;
+    for (; frames < 300 && m_player.GetReservationKind() == Player::RESERVATION_PICK_UP; ++frames) {
+        m_player.Update();
+        Frame(*m_main);
+    }
+    const Lines sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "pick up 7"), 1);
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_NONE) << frames << " frames";
+    EXPECT_GT(frames, 1);
+    EXPECT_LT(Distance(*m_main, 151.0f, 0.0f), 20.0f);
+}
+
+TEST_F(PlayerGroundItemTest, OthersItemsArePickedByTheirPartyUnlessTheyCannotBeGiven) {
+    m_player.AppendPartyMember(5, "Mira");
+    struct SCase {
+        uint32_t vnum;
+        const char* owner;
+        bool picked;
+    };
+    const SCase cases[] = {
+        {kSword, "", true},      {kSword, "Ana", true},     {kSword, "Mira", true},
+        {kSword, "Olek", false}, {kUngivable, "Ana", true}, {kUngivable, "Mira", false},
+    };
+    for (const SCase& c : cases) {
+        m_ground.DeleteItem(kItemVid);
+        Drop(c.vnum, 50.0f);
+        m_ground.SetOwnership(kItemVid, c.owner);
+        Sent();
+        Calls();
+        m_player.SendClickItemPacket(kItemVid);
+        EXPECT_EQ(Sent(), c.picked ? Lines{"pick up 7"} : Lines{}) << c.vnum << " " << c.owner;
+        EXPECT_EQ(Calls(), c.picked ? "[]" : "[('OnCannotPickItem',)]") << c.vnum << " " << c.owner;
+    }
+}
+
+TEST_F(PlayerInputTest, AFarNpcIsClickedOnceTheFramesWalkedToIt) {
+    CInstanceBase& npc = Npc(instancetest::kMonsterRace, 800);  // NPCs are reached from 500 units
+    Sent();
+    PlayerInputTestAccess::ClickActor(m_player, *m_main, kNpcVid);
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_ATTACK);
+    EXPECT_TRUE(Clicks().empty());
+    const int frames = FramesWhileReserved();
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_NONE) << frames << " frames";
+    EXPECT_GT(frames, 1);
+    EXPECT_EQ(Clicks(), Lines{"click 3"});
+    EXPECT_TRUE(m_main->IsWithinAttackDistance(npc));
+}
+
+TEST_F(PlayerInputTest, AFarMonsterIsTargetedOnceTheFramesWalkedToIt) {
+    CInstanceBase& monster =
+        Reachable(Character(kMonsterVid, instancetest::kMonsterRace, CActorInstance::INSTANCE_TYPE_ENEMY, 400));
+    PlayerInputTestAccess::PressActor(m_player, *m_main, kMonsterVid);
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_ATTACK);
+    EXPECT_EQ(m_player.GetReservedInstanceVID(), kMonsterVid);
+    EXPECT_FALSE(m_main->IsWithinAttackDistance(monster));
+    const int frames = FramesWhileReserved();
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_NONE) << frames << " frames";
+    EXPECT_GT(frames, 1);
+    EXPECT_TRUE(m_main->IsWithinAttackDistance(monster));
+    EXPECT_EQ(m_player.GetTargetVID(), kMonsterVid);
+}
+
+TEST_F(PlayerInputTest, AGroundPressDuringAnAttackWalksAfterIt) {
+    m_main->InputAttackForward();
+    ASSERT_TRUE(m_main->IsUsingEmotionOrAttack());
+    const D3DXVECTOR3 here = m_main->GetPixelPosition();
+    PlayerInputTestAccess::PressGround(m_player, *m_main, D3DXVECTOR3(here.x + 300.0f, here.y, here.z));
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_MOVE);
+    EXPECT_FALSE(m_main->IsWalking());
+    // The walk waits for the attack's end, then a tenth of a second: 6 or 7 frames of 16-17 ms.
+    int frames = 0, attackEnd = -1;
+    for (; frames < 300 && m_player.GetReservationKind() == Player::RESERVATION_MOVE; ++frames) {
+        if (attackEnd < 0 && !m_main->IsUsingEmotionOrAttack()) attackEnd = frames;
+        m_player.Update();
+        Frame(*m_main);
+    }
+    EXPECT_EQ(m_player.GetReservationKind(), Player::RESERVATION_NONE) << frames << " frames";
+    ASSERT_GT(attackEnd, 0);
+    EXPECT_GE(frames - attackEnd, 6);
+    EXPECT_LE(frames - attackEnd, 7);
+    EXPECT_FALSE(m_main->IsUsingEmotionOrAttack());
+    EXPECT_TRUE(m_main->IsWalking());
+}
+
+TEST_F(PlayerInputTest, AKeyCancelsFishingOnceEveryHalfSecond) {
+    m_main->StartFishing(0.0f);
+    for (int frame = 0; frame < 300 && !m_main->IsFishing(); ++frame) Frame(*m_main);
+    ASSERT_TRUE(m_main->IsFishing());
+    Sent();
+    m_player.SetSingleDIKKeyState(DIK_UP, true);
+    EXPECT_EQ(Sent(), Lines{"fishing 0"});
+    // The second press within 500 ms of the timer's clock sends nothing.
+    for (int frame = 0; frame < 20; ++frame) Tick();
+    m_player.SetSingleDIKKeyState(DIK_UP, true);
+    EXPECT_TRUE(Sent().empty());
+    for (int frame = 0; frame < 12; ++frame) Tick();
+    m_player.SetSingleDIKKeyState(DIK_UP, true);
+    EXPECT_EQ(Sent(), Lines{"fishing 0"});
+}
+
+TEST_F(PlayerInputTest, TheAttackKeyWithARodCastsOnlyOnWaterAndPullsWhenFishing) {
+    SItemTable rod = itemtest::MakeRecord(kRod, "rod");
+    rod.bType = kItemTypeRod;
+    const std::string table = itemtest::MakeItemProto({rod});
+    ASSERT_TRUE(m_items.ReadItemTable(table.data(), static_cast<uint32_t>(table.size()), "rod"));
+    m_main->ChangeWeapon(kRod);
+    ASSERT_TRUE(m_main->IsFishingMode());
+    Sent();
+    // No map, no water within reach.
+    m_player.SetAttackKeyState(true);
+    EXPECT_EQ(Calls(), "[('OnFishingWrongPlace',)]");
+    EXPECT_TRUE(Sent().empty());
+    m_main->StartFishing(0.0f);
+    for (int frame = 0; frame < 300 && !m_main->IsFishing(); ++frame) Frame(*m_main);
+    ASSERT_TRUE(m_main->IsFishing());
+    m_player.SetAttackKeyState(true);
+    EXPECT_EQ(Sent(), Lines{"fishing 0"});
+    EXPECT_EQ(Calls(), "[]");
 }
 
 }  // namespace

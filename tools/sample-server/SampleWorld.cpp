@@ -249,10 +249,10 @@ void SampleWorld::Handle(Session& session, const ClientPacket& packet, uint32_t 
 }
 
 void SampleWorld::HandleHandshake(Session& session, const ClientPacket& packet) {
-    // The mark client answers the handshake with its login in place of the echo.
-    if ((packet.header == 0x64) != (session.service == Service::Mark) && packet.header != 0xFB) {
-        Close(session.id,
-              packet.header == 0x64 ? "mark login on another service" : "handshake echo on the mark service");
+    // The mark client answers the handshake with its login in place of the echo (only the mark
+    // service's core knows 0x64).
+    if (packet.header == 0xFF && session.service == Service::Mark) {
+        Close(session.id, "handshake echo on the mark service");
         return;
     }
     if (packet.header == 0x64) {

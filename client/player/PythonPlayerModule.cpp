@@ -1,6 +1,6 @@
 // The script module "player": the main player's character and its relations, the points,
-// target and party, and the one method table (in the client's order) with the constants. Item,
-// skill-slot, quick-slot and emotion methods are in the neighbouring PythonPlayerModule*.cpp
+// target and party, and the one method table (in the client's order) with the constants. Input,
+// item, skill-slot, quick-slot and emotion methods are in the neighbouring PythonPlayerModule*.cpp
 // files. Unreadable arguments answer a silent None unless a method says otherwise.
 #include "client/player/PythonPlayerModule.h"
 
@@ -52,13 +52,6 @@ PyObject* WithBothInstances(PyObject* args, PyObject* (*none)(), Answer answer) 
 
 PyObject* Zero() { return Int(0); }
 PyObject* MinusOne() { return Py_BuildValue("f", -1.0f); }
-
-// The player for a method without arguments, or None without one.
-template <typename Answer>
-PyObject* WithPlayer(Answer answer) {
-    CPythonPlayer* player = Player();
-    return player ? answer(*player) : ReturnNone();
-}
 
 PyObject* Point(uint32_t type) {
     return WithPlayer([type](CPythonPlayer& p) { return Int(p.GetStatus(type)); });
@@ -400,25 +393,19 @@ PyObject* playerSetWeaponAttackBonusFlag(PyObject*, PyObject* args) {
     return ReturnNone();
 }
 
-// The table in the client's order. The input, camera and action methods wait for the player's
-// input handling (CPythonPlayer::SetMouseState, SetMouseFunc, GetMouseFunc,
-// SetMouseMiddleButtonState, SetQuickCameraMode, SetAutoCameraRotationSpeed,
-// ResetCameraRotation, SetAttackKeyState, SetSingleDIKKeyState, EndKeyWalkingImmediately,
-// ComboAttack, ActEmotion, PickCloseItem, PickCloseItemVector, OpenCharacterMenu), and the skill
-// use methods for its skill use (CPythonPlayer::ClickSkillSlot, ChangeCurrentSkillNumberOnly,
-// UseGuildSkill, SendClickItemPacket); each is left out at its place.
+// The table in the client's order.
 PyMethodDef g_methods[] = {
     {"GetAutoPotionInfo", GetAutoPotionInfo, METH_VARARGS, nullptr},
     {"SetAutoPotionInfo", SetAutoPotionInfo, METH_VARARGS, nullptr},
-    // PickCloseItemVector: CPythonPlayer::PickCloseItemVector
-    // PickCloseItem: CPythonPlayer::PickCloseItem
+    {"PickCloseItemVector", PickCloseItemVector, METH_VARARGS, nullptr},
+    {"PickCloseItem", PickCloseItem, METH_VARARGS, nullptr},
     {"SetGameWindow", playerSetGameWindow, METH_VARARGS, nullptr},
     {"RegisterEffect", playerRegisterEffect, METH_VARARGS, nullptr},
     {"RegisterCacheEffect", playerRegisterCacheEffect, METH_VARARGS, nullptr},
-    // SetMouseState: CPythonPlayer::SetMouseState
-    // SetMouseFunc: CPythonPlayer::SetMouseFunc
-    // GetMouseFunc: CPythonPlayer::GetMouseFunc
-    // SetMouseMiddleButtonState: CPythonPlayer::SetMouseMiddleButtonState
+    {"SetMouseState", SetMouseState, METH_VARARGS, nullptr},
+    {"SetMouseFunc", SetMouseFunc, METH_VARARGS, nullptr},
+    {"GetMouseFunc", GetMouseFunc, METH_VARARGS, nullptr},
+    {"SetMouseMiddleButtonState", SetMouseMiddleButtonState, METH_VARARGS, nullptr},
     {"SetMainCharacterIndex", playerSetMainCharacterIndex, METH_VARARGS, nullptr},
     {"GetMainCharacterIndex", playerGetMainCharacterIndex, METH_VARARGS, nullptr},
     {"GetMainCharacterName", playerGetName, METH_VARARGS, nullptr},
@@ -435,18 +422,18 @@ PyMethodDef g_methods[] = {
     {"IsInSafeArea", playerIsInSafeArea, METH_VARARGS, nullptr},
     {"IsMountingHorse", playerIsMountingHorse, METH_VARARGS, nullptr},
     {"IsObserverMode", playerIsObserverMode, METH_VARARGS, nullptr},
-    // ActEmotion: CPythonPlayer::ActEmotion
+    {"ActEmotion", ActEmotion, METH_VARARGS, nullptr},
     {"ShowPlayer", playerShowPlayer, METH_VARARGS, nullptr},
     {"HidePlayer", playerHidePlayer, METH_VARARGS, nullptr},
-    // ComboAttack: CPythonPlayer::ComboAttack
-    // SetAutoCameraRotationSpeed: CPythonPlayer::SetAutoCameraRotationSpeed
-    // SetAttackKeyState: CPythonPlayer::SetAttackKeyState
-    // SetSingleDIKKeyState: CPythonPlayer::SetSingleDIKKeyState
-    // EndKeyWalkingImmediately: CPythonPlayer::EndKeyWalkingImmediately
+    {"ComboAttack", ComboAttack, METH_VARARGS, nullptr},
+    {"SetAutoCameraRotationSpeed", SetAutoCameraRotationSpeed, METH_VARARGS, nullptr},
+    {"SetAttackKeyState", SetAttackKeyState, METH_VARARGS, nullptr},
+    {"SetSingleDIKKeyState", SetSingleDIKKeyState, METH_VARARGS, nullptr},
+    {"EndKeyWalkingImmediately", EndKeyWalkingImmediately, METH_VARARGS, nullptr},
     {"StartMouseWalking", playerNothing, METH_VARARGS, nullptr},
     {"EndMouseWalking", playerNothing, METH_VARARGS, nullptr},
-    // ResetCameraRotation: CPythonPlayer::ResetCameraRotation
-    // SetQuickCameraMode: CPythonPlayer::SetQuickCameraMode
+    {"ResetCameraRotation", ResetCameraRotation, METH_VARARGS, nullptr},
+    {"SetQuickCameraMode", SetQuickCameraMode, METH_VARARGS, nullptr},
     {"SetSkill", SetSkill, METH_VARARGS, nullptr},
     {"GetSkillIndex", GetSkillIndex, METH_VARARGS, nullptr},
     {"GetSkillSlotIndex", GetSkillSlotIndex, METH_VARARGS, nullptr},
@@ -454,8 +441,8 @@ PyMethodDef g_methods[] = {
     {"GetSkillLevel", GetSkillLevel, METH_VARARGS, nullptr},
     {"GetSkillCurrentEfficientPercentage", GetSkillCurrentEfficientPercentage, METH_VARARGS, nullptr},
     {"GetSkillNextEfficientPercentage", GetSkillNextEfficientPercentage, METH_VARARGS, nullptr},
-    // ClickSkillSlot: CPythonPlayer::ClickSkillSlot
-    // ChangeCurrentSkillNumberOnly: CPythonPlayer::ChangeCurrentSkillNumberOnly
+    {"ClickSkillSlot", ClickSkillSlot, METH_VARARGS, nullptr},
+    {"ChangeCurrentSkillNumberOnly", ChangeCurrentSkillNumberOnly, METH_VARARGS, nullptr},
     {"ClearSkillDict", ClearSkillDict, METH_VARARGS, nullptr},
     {"GetItemIndex", GetItemIndex, METH_VARARGS, nullptr},
     {"GetItemFlags", GetItemFlags, METH_VARARGS, nullptr},
@@ -466,7 +453,7 @@ PyMethodDef g_methods[] = {
     {"GetItemBind", GetItemBind, METH_VARARGS, nullptr},
     {"GetISellItemPrice", GetISellItemPrice, METH_VARARGS, nullptr},
     {"MoveItem", MoveItem, METH_VARARGS, nullptr},
-    // SendClickItemPacket: CPythonPlayer::SendClickItemPacket
+    {"SendClickItemPacket", SendClickItemPacket, METH_VARARGS, nullptr},
     {"GetName", playerGetName, METH_VARARGS, nullptr},
     {"GetJob", playerGetJob, METH_VARARGS, nullptr},
     {"GetRace", playerGetRace, METH_VARARGS, nullptr},
@@ -477,7 +464,7 @@ PyMethodDef g_methods[] = {
     {"IsSkillCoolTime", IsSkillCoolTime, METH_VARARGS, nullptr},
     {"GetSkillCoolTime", GetSkillCoolTime, METH_VARARGS, nullptr},
     {"IsSkillActive", IsSkillActive, METH_VARARGS, nullptr},
-    // UseGuildSkill: CPythonPlayer::UseGuildSkill
+    {"UseGuildSkill", UseGuildSkill, METH_VARARGS, nullptr},
     {"AffectIndexToSkillIndex", AffectIndexToSkillIndex, METH_VARARGS, nullptr},
     {"GetEXP", playerGetEXP, METH_VARARGS, nullptr},
     {"GetStatus", playerGetStatus, METH_VARARGS, nullptr},
@@ -519,7 +506,7 @@ PyMethodDef g_methods[] = {
     {"IsRefineGradeScroll", IsRefineGradeScroll, METH_VARARGS, nullptr},
     {"ClearTarget", playerClearTarget, METH_VARARGS, nullptr},
     {"SetTarget", playerSetTarget, METH_VARARGS, nullptr},
-    // OpenCharacterMenu: CPythonPlayer::OpenCharacterMenu
+    {"OpenCharacterMenu", OpenCharacterMenu, METH_VARARGS, nullptr},
     {"Update", playerUpdate, METH_VARARGS, nullptr},
     {"Render", playerNothing, METH_VARARGS, nullptr},
     {"Clear", playerClear, METH_VARARGS, nullptr},

@@ -306,6 +306,13 @@ PyObject* MoveItem(PyObject*, PyObject* args) {
     return ReturnNone();
 }
 
+PyObject* SendClickItemPacket(PyObject*, PyObject* args) {
+    return WithInt(args, [](CPythonPlayer& p, uint32_t vid) {
+        p.SendClickItemPacket(vid);
+        return ReturnNone();
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cell kinds
 

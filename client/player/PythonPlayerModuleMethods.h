@@ -15,6 +15,13 @@ namespace playermodule {
 // The player, or null before the application made it (then methods answer as for bad input).
 CPythonPlayer* Player();
 
+// The answer for the player in a method without arguments, or None without one.
+template <typename Answer>
+PyObject* WithPlayer(Answer answer) {
+    CPythonPlayer* player = Player();
+    return player ? answer(*player) : ReturnNone();
+}
+
 // The answer for the player and an integer argument (as unsigned, so a negative index reads as
 // out of range); the silent answer when it does not read.
 template <typename Answer>
@@ -55,6 +62,7 @@ PyObject* GetItemAttribute(PyObject*, PyObject*);
 PyObject* GetItemBind(PyObject*, PyObject*);
 PyObject* GetISellItemPrice(PyObject*, PyObject*);
 PyObject* MoveItem(PyObject*, PyObject*);
+PyObject* SendClickItemPacket(PyObject*, PyObject*);
 PyObject* isItem(PyObject*, PyObject*);
 PyObject* IsEquipmentSlot(PyObject*, PyObject*);
 PyObject* IsDSEquipmentSlot(PyObject*, PyObject*);
@@ -83,6 +91,23 @@ PyObject* GetItemSubTypeBySlot(PyObject*, PyObject*);
 PyObject* IsSameItemVnum(PyObject*, PyObject*);
 PyObject* GetItemTransmutation(PyObject*, PyObject*);
 
+// Input, camera, actions and the character menu (PythonPlayerModuleInput.cpp).
+PyObject* PickCloseItemVector(PyObject*, PyObject*);
+PyObject* PickCloseItem(PyObject*, PyObject*);
+PyObject* SetMouseState(PyObject*, PyObject*);
+PyObject* SetMouseFunc(PyObject*, PyObject*);
+PyObject* GetMouseFunc(PyObject*, PyObject*);
+PyObject* SetMouseMiddleButtonState(PyObject*, PyObject*);
+PyObject* ActEmotion(PyObject*, PyObject*);
+PyObject* ComboAttack(PyObject*, PyObject*);
+PyObject* SetAutoCameraRotationSpeed(PyObject*, PyObject*);
+PyObject* SetAttackKeyState(PyObject*, PyObject*);
+PyObject* SetSingleDIKKeyState(PyObject*, PyObject*);
+PyObject* EndKeyWalkingImmediately(PyObject*, PyObject*);
+PyObject* ResetCameraRotation(PyObject*, PyObject*);
+PyObject* SetQuickCameraMode(PyObject*, PyObject*);
+PyObject* OpenCharacterMenu(PyObject*, PyObject*);
+
 // Skill slots, quick slots and emotion icons (PythonPlayerModuleSkills.cpp).
 PyObject* SetSkill(PyObject*, PyObject*);
 PyObject* GetSkillIndex(PyObject*, PyObject*);
@@ -91,6 +116,9 @@ PyObject* GetSkillGrade(PyObject*, PyObject*);
 PyObject* GetSkillLevel(PyObject*, PyObject*);
 PyObject* GetSkillCurrentEfficientPercentage(PyObject*, PyObject*);
 PyObject* GetSkillNextEfficientPercentage(PyObject*, PyObject*);
+PyObject* ClickSkillSlot(PyObject*, PyObject*);
+PyObject* ChangeCurrentSkillNumberOnly(PyObject*, PyObject*);
+PyObject* UseGuildSkill(PyObject*, PyObject*);
 PyObject* ClearSkillDict(PyObject*, PyObject*);
 PyObject* IsSkillCoolTime(PyObject*, PyObject*);
 PyObject* GetSkillCoolTime(PyObject*, PyObject*);

@@ -90,6 +90,29 @@ PyObject* AffectIndexToSkillIndex(PyObject*, PyObject* args) {
     });
 }
 
+// The skill window's slot presses; an unreadable slot is a TypeError.
+template <void (CPythonPlayer::*Press)(uint32_t)>
+PyObject* SkillSlotPress(PyObject* args) {
+    int slot = 0;
+    CPythonPlayer* player = Player();
+    if (!player || !TupleGetInt(args, 0, slot)) return ReportBadArgument();
+    (player->*Press)(static_cast<uint32_t>(slot));
+    return ReturnNone();
+}
+
+PyObject* ClickSkillSlot(PyObject*, PyObject* args) { return SkillSlotPress<&CPythonPlayer::ClickSkillSlot>(args); }
+
+PyObject* ChangeCurrentSkillNumberOnly(PyObject*, PyObject* args) {
+    return SkillSlotPress<&CPythonPlayer::ChangeCurrentSkillNumberOnly>(args);
+}
+
+PyObject* UseGuildSkill(PyObject*, PyObject* args) {
+    return WithInt(args, [](CPythonPlayer& p, uint32_t slot) {
+        p.UseGuildSkill(slot);
+        return ReturnNone();
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Quick slots
 

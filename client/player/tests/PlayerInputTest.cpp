@@ -44,15 +44,7 @@ PyMethodDef g_methods[] = {
 
 void initinputtest() { Py_InitModule("inputtest", g_methods); }
 
-const char* const kWindowScript =
-    "import inputtest\n"
-    "calls = []\n"
-    "class GameWindow(object):\n"
-    "    def __getattr__(self, name):\n"
-    "        def record(*args): calls.append((name,) + args)\n"
-    "        return record\n"
-    "window = GameWindow()\n"
-    "inputtest.SetGameWindow(window)\n";
+const char* const kWindowScript = "import inputtest\n" PLAYER_TEST_RECORDING_WINDOW "inputtest.SetGameWindow(window)\n";
 
 // The keyboard's table, pressed and released by the test.
 class TestKeyboard : public CInputKeyboard {

@@ -47,14 +47,7 @@ void initskillusetest() { Py_InitModule("skillusetest", g_methods); }
 
 // Every method the player calls is recorded with its arguments.
 const char* const kWindowScript =
-    "import skillusetest\n"
-    "calls = []\n"
-    "class GameWindow(object):\n"
-    "    def __getattr__(self, name):\n"
-    "        def record(*args): calls.append((name,) + args)\n"
-    "        return record\n"
-    "window = GameWindow()\n"
-    "skillusetest.SetGameWindow(window)\n";
+    "import skillusetest\n" PLAYER_TEST_RECORDING_WINDOW "skillusetest.SetGameWindow(window)\n";
 
 class FakeChat : public IAbstractChat {
 public:

@@ -19,6 +19,16 @@ constexpr uint32_t kSword = 11;  // a weapon of the character fixture's table
 constexpr uint32_t kArmor = 11200;
 constexpr uint32_t kPotion = 27001;
 
+// A game window for scripts: `window` records every method called on it, with its arguments,
+// in `calls`. The test hands it to the player.
+#define PLAYER_TEST_RECORDING_WINDOW                            \
+    "calls = []\n"                                              \
+    "class GameWindow(object):\n"                               \
+    "    def __getattr__(self, name):\n"                        \
+    "        def record(*args): calls.append((name,) + args)\n" \
+    "        return record\n"                                   \
+    "window = GameWindow()\n"
+
 class PlayerTest : public instancetest::InstanceTest {
 protected:
     PlayerTest() {

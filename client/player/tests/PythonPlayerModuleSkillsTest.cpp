@@ -53,6 +53,20 @@ TEST_F(PlayerModuleSkillsTest, SkillSlots) {
     RunCases(cases, std::size(cases));
 }
 
+TEST_F(PlayerModuleSkillsTest, SkillSlotPresses) {
+    MainCharacter(10);
+    const SScriptCase cases[] = {
+        {"p.ClickSkillSlot()", "<exceptions.TypeError>", nullptr},
+        {"p.ChangeCurrentSkillNumberOnly('x')", "<exceptions.TypeError>", nullptr},
+        // Empty slots and slots past 254 do nothing.
+        {"(p.ClickSkillSlot(4), p.ClickSkillSlot(-1), p.ChangeCurrentSkillNumberOnly(300), p.UseGuildSkill())",
+         "(None, None, None, None)", nullptr},
+        {"(p.UseGuildSkill(4), p.UseGuildSkill(-1))", "(None, None)", nullptr},
+    };
+    RunCases(cases, std::size(cases));
+    EXPECT_TRUE(m_senders.sent.empty());
+}
+
 TEST_F(PlayerModuleSkillsTest, QuickSlotsSeenAsPages) {
     m_player.SetQuickSlot(10, CPythonPlayer::SLOT_TYPE_INVENTORY, 7);
     m_player.SetQuickSlot(35, CPythonPlayer::SLOT_TYPE_EMOTION, 51);

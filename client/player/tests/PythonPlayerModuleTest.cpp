@@ -45,8 +45,7 @@ protected:
 
 TEST_F(PlayerModuleCharacterTest, TheModuleHasItsMethodsAndConstants) {
     const SScriptCase cases[] = {
-        // 145 methods less the 19 that wait for the player's input handling and skill use.
-        {"len([n for n in dir(p) if callable(getattr(p, n))])", "126", nullptr},
+        {"len([n for n in dir(p) if callable(getattr(p, n))])", "145", nullptr},
         {"len([n for n in dir(p) if type(getattr(p, n)) is int])", "213", nullptr},
         {"(p.LEVEL, p.SKILL_PASSIVE, p.SKILL_SUPPORT, p.WON, p.MAX_NUM, p.GROUND, p.SLOT_TYPE_OFFLINE_SHOP)",
          "(1, 27, 27, 144, 255, 6, 13)", nullptr},
@@ -175,6 +174,57 @@ TEST_F(PlayerModuleCharacterTest, EffectsAndTheGameWindow) {
         {"(p.SetGameWindow(None), p.Update(), p.Clear())", "(None, None, None)", nullptr},
     };
     RunCases(cases, std::size(cases));
+}
+
+const char* const kWindowScript = PLAYER_TEST_RECORDING_WINDOW "p.SetGameWindow(window)\n";
+
+TEST_F(PlayerModuleCharacterTest, InputAndCamera) {
+    ASSERT_TRUE(m_host.Run(kWindowScript, "window.py"));
+    MainCharacter(10);
+    CInstanceBase& other = Character(30, 0, CActorInstance::INSTANCE_TYPE_PLAYER);
+    other.SetNameString("Mira");
+    Character(20, instancetest::kMonsterRace, CActorInstance::INSTANCE_TYPE_ENEMY);
+    const SScriptCase cases[] = {
+        {"(p.SetMouseFunc(2, p.MBF_ATTACK), p.GetMouseFunc(2), p.GetMouseFunc(p.MBT_LEFT))", "(None, 3, 0)", nullptr},
+        // Buttons past the middle one, negative ones included, are out of range.
+        {"(p.SetMouseFunc(-1, 5), p.SetMouseFunc(3, 5), [p.GetMouseFunc(b) for b in (0, 1, 2, 3, -1)])",
+         "(None, None, [0, 2, 3, 0, 0])", nullptr},
+        {"(p.SetMouseState(-1, p.MBS_PRESS), p.SetMouseState(3, p.MBS_CLICK), p.SetMouseState(0))",
+         "(None, None, None)", nullptr},
+        {"(p.SetMouseFunc(1), p.GetMouseFunc(), p.SetMouseMiddleButtonState(), p.SetMouseMiddleButtonState(0))",
+         "(None, None, None, None)", nullptr},
+        {"(p.SetQuickCameraMode(1), p.SetQuickCameraMode(0))", "(None, None)", nullptr},
+        {"p.SetQuickCameraMode()", "<exceptions.TypeError>", nullptr},
+        {"(p.SetAutoCameraRotationSpeed(2.5), p.SetAutoCameraRotationSpeed(), p.ResetCameraRotation())",
+         "(None, None, None)", nullptr},
+        {"p.SetAttackKeyState()",
+         "None <exceptions.RuntimeError: playerSetAttackKeyState(isPressed) - There is no first argument>", nullptr},
+        {"p.SetSingleDIKKeyState()",
+         "None <exceptions.RuntimeError: playerSetSingleDIKKeyState(eDIK, isPressed) - There is no first argument>",
+         nullptr},
+        {"p.SetSingleDIKKeyState(200)",
+         "None <exceptions.RuntimeError: playerSetSingleDIKKeyState(eDIK, isPressed) - There is no second argument>",
+         nullptr},
+        {"(p.SetAttackKeyState(0), p.SetSingleDIKKeyState(200, 0), p.EndKeyWalkingImmediately(), p.ComboAttack())",
+         "(None, None, None, None)", nullptr},
+        // No ground item lies near.
+        {"(p.PickCloseItem(), p.PickCloseItemVector(), p.SendClickItemPacket(5), p.SendClickItemPacket())",
+         "(None, None, None, None)", nullptr},
+        // Without a target the emotion is refused on the game window.
+        {"(p.ActEmotion(5), p.ActEmotion(), calls)", "(None, None, [('OnCannotShotError', 10, 'NEED_TARGET')])",
+         nullptr},
+        // A player character opens its menu; a monster none.
+        {"(p.OpenCharacterMenu(30), p.OpenCharacterMenu(20), p.OpenCharacterMenu(), calls[1:])",
+         "(None, None, None, [('SetPCTargetBoard', 30, 'Mira')])", nullptr},
+    };
+    RunCases(cases, std::size(cases));
+    // The key rows stop the character and the combo attacks; nothing else is sent.
+    EXPECT_EQ(m_senders.sent, (std::vector<std::string>{"state 0 0 at 0 0 rotation 0", "state 0 0 at 0 0 rotation 0",
+                                                        "state 3 14 at 0 0 rotation 0"}));
+    m_player.SetTarget(30, true);
+    m_senders.sent.clear();
+    EXPECT_EQ(testsupport::EvalOutcome("p.ActEmotion(51)"), "None");
+    EXPECT_EQ(m_senders.sent, (std::vector<std::string>{"chat /kiss Mira 0"}));
 }
 
 TEST_F(PlayerModuleCharacterTest, TargetAndParty) {

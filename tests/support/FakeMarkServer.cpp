@@ -14,12 +14,16 @@ constexpr size_t kMarkUploadSize = 773;
 }  // namespace
 
 MarkServerDriver::MarkServerDriver(Step clientStep) : GameServerDriver(std::move(clientStep)) {
-    Core().AddClientPacket(0x64, 9, ClientSequence::Never);
-    Core().AddClientPacket(0x68, 1, ClientSequence::Never);
-    Core().AddClientPacket(0x65, 2 + 4 * kBlockCount, ClientSequence::Never);
-    Core().AddClientPacket(0x71, 13, ClientSequence::Never);
-    Core().AddClientPacket(0x66, kMarkUploadSize, ClientSequence::Never);
-    Core().AddVariableClientPacket(0x70, 7, 0xFFFF, ClientSequence::Never);
+    AddClientPackets(Core());
+}
+
+void MarkServerDriver::AddClientPackets(GameServerCore& core) {
+    core.AddClientPacket(0x64, 9, ClientSequence::Never);
+    core.AddClientPacket(0x68, 1, ClientSequence::Never);
+    core.AddClientPacket(0x65, 2 + 4 * kBlockCount, ClientSequence::Never);
+    core.AddClientPacket(0x71, 13, ClientSequence::Never);
+    core.AddClientPacket(0x66, kMarkUploadSize, ClientSequence::Never);
+    core.AddVariableClientPacket(0x70, 7, 0xFFFF, ClientSequence::Never);
 }
 
 bool MarkServerDriver::RunMarkLogin(MarkLogin& login) {

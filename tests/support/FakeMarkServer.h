@@ -57,6 +57,9 @@ public:
 
     explicit MarkServerDriver(Step clientStep);
 
+    // The client's mark messages above, for a core that serves them.
+    static void AddClientPackets(GameServerCore& core);
+
     // Phase 1, the handshake, the client's mark login, the key agreement and 0xFA: from here on
     // the session is enciphered. The login's fields go to login.
     bool RunMarkLogin(MarkLogin& login);

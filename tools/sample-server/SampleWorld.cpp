@@ -6,6 +6,7 @@
 
 #include "platform/os/ByteReader.h"
 #include "tests/support/FakeAuthServer.h"
+#include "tests/support/FakeMarkServer.h"
 
 namespace sampleserver {
 
@@ -13,6 +14,7 @@ using testsupport::AuthServerDriver;
 using testsupport::ClientPacket;
 using testsupport::ClientSequence;
 using testsupport::GameServerCore;
+using testsupport::MarkServerDriver;
 
 namespace {
 
@@ -24,6 +26,9 @@ constexpr uint8_t kPhaseHandshake = 1, kPhaseLogin = 2, kPhaseSelect = 3, kPhase
 constexpr const char* kWrongPassword = "WRONGPWD";
 constexpr size_t kSlots = 5;
 constexpr uint8_t kMoveFunction = 1;
+// The mark service: its work phase, and the one guild of its index, with mark id 0.
+constexpr uint8_t kPhaseMarkWork = 2;
+constexpr uint16_t kMarkGuildId = 1;
 
 // Client packets read whole and passed over in the Game phase: the position sync, target,
 // attack, click, character position, skill use, fly targeting and shoot requests.
@@ -54,6 +59,8 @@ const char* StateName(SessionState state) {
             return "loading";
         case SessionState::Game:
             return "game";
+        case SessionState::Mark:
+            return "mark";
     }
     return "?";
 }
@@ -96,6 +103,11 @@ uint32_t SampleWorld::AddClientInState(Service service, SessionState state, uint
     const std::pair<uint8_t, size_t> fixed[] = {{0x3D, 5}, {0xE1, 6},  {0x1A, 5},  {0x1C, 2},
                                                 {0xE9, 9}, {0x33, 13}, {0x35, 13}, {0x36, 2}};
     for (const auto& [header, size] : fixed) session->core.AddClientPacket(header, size, ClientSequence::Always);
+    // The mark client's messages, none of them with a sequence byte, not even its pong.
+    if (service == Service::Mark) {
+        MarkServerDriver::AddClientPackets(session->core);
+        session->core.SetSequenceMode(false);
+    }
     if (state != SessionState::Handshake && state != SessionState::Auth && state != SessionState::Login) {
         session->login = m_settings.login;
         session->actor = ActorOf(*session);
@@ -166,7 +178,7 @@ bool SampleWorld::Accepts(SessionState state, uint8_t header) const {
     if (state != SessionState::Handshake && (header == 0xFE || header == 0xFC)) return true;
     switch (state) {
         case SessionState::Handshake:
-            return header == 0xFF || header == 0xFB;
+            return header == 0xFF || header == 0xFB || header == 0x64;
         case SessionState::Auth:
             return header == 0xED || header == 0x6C || header == 0xC9 || header == 0xCA;
         case SessionState::Login:
@@ -181,6 +193,9 @@ bool SampleWorld::Accepts(SessionState state, uint8_t header) const {
             for (uint8_t ignored : kIgnoredInGame)
                 if (header == ignored) return true;
             return false;
+        case SessionState::Mark:
+            // Index and block requests are answered; symbol requests and uploads are passed over.
+            return header == 0x68 || header == 0x65 || header == 0x71 || header == 0x66 || header == 0x70;
     }
     return false;
 }
@@ -228,11 +243,27 @@ void SampleWorld::Handle(Session& session, const ClientPacket& packet, uint32_t 
         case SessionState::Game:
             HandleGame(session, packet);
             break;
+        case SessionState::Mark:
+            HandleMark(session, packet);
+            break;
     }
 }
 
 void SampleWorld::HandleHandshake(Session& session, const ClientPacket& packet) {
-    if (packet.header == 0xFF) {
+    // The mark client answers the handshake with its login in place of the echo (only the mark
+    // service's core knows 0x64).
+    if (packet.header == 0xFF && session.service == Service::Mark) {
+        Close(session.id, "handshake echo on the mark service");
+        return;
+    }
+    if (packet.header == 0x64) {
+        testsupport::MarkLogin login;
+        MarkServerDriver::ReadLogin(packet, login);
+        char text[48];
+        std::snprintf(text, sizeof text, "mark login %08X", login.handle);
+        LogEvent(session, text);
+    }
+    if (packet.header == 0xFF || packet.header == 0x64) {
         PacketBytes publicData;
         if (session.keyAgreementSent || !session.core.BeginKeyAgreement(publicData, session.agreedLength)) {
             Close(session.id, "handshake echo out of turn");
@@ -258,9 +289,10 @@ void SampleWorld::HandleHandshake(Session& session, const ClientPacket& packet) 
     } else if (session.service == Service::Game) {
         session.state = SessionState::Login;
         Send(session, GameServerCore::Phase(kPhaseLogin));
+    } else {
+        session.state = SessionState::Mark;
+        Send(session, GameServerCore::Phase(kPhaseMarkWork));
     }
-    // Mark: CGuildMarkDownloader's login, index and blocks are not answered yet; the
-    // connection stays after the handshake until the client closes it.
 }
 
 void SampleWorld::HandleAuth(Session& session, const ClientPacket& packet) {
@@ -538,6 +570,18 @@ uint32_t SampleWorld::MillisecondsToNextTick(uint32_t now) const {
     for (const auto& entry : m_sessions)
         if (!entry.second->closed && entry.second->core.IsCipherActive()) consider(entry.second->nextPing);
     return wait;
+}
+
+void SampleWorld::HandleMark(Session& session, const ClientPacket& packet) {
+    if (packet.header == 0x68) {
+        LogEvent(session, "mark index");
+        Send(session, MarkServerDriver::MarkIndex({{kMarkGuildId, 0}}));
+        return;
+    }
+    testsupport::BlockRequest request;
+    if (packet.header != 0x65 || !MarkServerDriver::ReadBlockRequest(packet, request)) return;
+    LogEvent(session, "mark blocks " + std::to_string(request.imageIndex));
+    Send(session, MarkServerDriver::MarkBlocks(request.imageIndex, {}));
 }
 
 }  // namespace sampleserver

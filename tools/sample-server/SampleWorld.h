@@ -2,10 +2,10 @@
 // The sample server's sessions without sockets: what each client's bytes ask for and what goes
 // back to it and to the others. Every connection runs the handshake and key agreement, then
 // its service: Auth (phase 10, the login 0xED answered 0x96 or 0x07), Game (Login, Select,
-// Loading, Game) or Mark (the handshake only so far). One NPC walks its path; each Game client
-// sees it while it is within the view radius.
-// Malformed input (an unknown header, a size out of range, a wrong sequence byte, a packet out
-// of its phase) closes that client with one log line; the others go on.
+// Loading, Game) or Mark (its login 0x64 in place of the echo, then the work phase: the mark index
+// holds one entry, mark id 0, and every block request is answered by a count of 0). One NPC walks its path; each Game
+// client sees it while it is within the view radius. Malformed input (an unknown header, a size out of range, a wrong
+// sequence byte, a packet out of its phase) closes that client with one log line; the others go on.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,7 +21,7 @@
 namespace sampleserver {
 
 enum class Service { Auth, Game, Mark };
-enum class SessionState { Handshake, Auth, Login, Select, Loading, Game };
+enum class SessionState { Handshake, Auth, Login, Select, Loading, Game, Mark };
 
 class SampleWorld {
 public:
@@ -68,6 +68,7 @@ private:
     void HandleGame(Session& session, const testsupport::ClientPacket& packet);
     void HandleChat(Session& session, const testsupport::ClientPacket& packet);
     void HandleWhisper(Session& session, const testsupport::ClientPacket& packet);
+    void HandleMark(Session& session, const testsupport::ClientPacket& packet);
     void EnterGame(Session& session, uint32_t now);
     void LeaveGame(Session& session);
     void SendCharacterList(Session& session);

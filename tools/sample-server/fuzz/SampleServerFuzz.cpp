@@ -1,5 +1,5 @@
 // One client's bytes into the sample server's intake: the first byte picks the state the
-// client starts in (handshake, auth, login, select, loading, game), the rest arrives in
+// client starts in (handshake, auth, login, select, loading, game, mark), the rest arrives in
 // chunks of up to 64 bytes while the clock runs. A second client plays in the Game phase
 // meanwhile, so fan-out reaches it. Never a crash; what waits for either client stays bounded.
 #include <cstddef>
@@ -18,13 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using sampleserver::Service;
     using sampleserver::SessionState;
     const SessionState states[] = {SessionState::Handshake, SessionState::Auth,    SessionState::Login,
-                                   SessionState::Select,    SessionState::Loading, SessionState::Game};
-    const SessionState state = states[data[0] % 6];
+                                   SessionState::Select,    SessionState::Loading, SessionState::Game,
+                                   SessionState::Mark};
+    const SessionState state = states[data[0] % 7];
+    const Service service = state == SessionState::Auth   ? Service::Auth
+                            : state == SessionState::Mark ? Service::Mark
+                                                          : Service::Game;
     sampleserver::SampleWorld world(sampleserver::SampleSettings{}, {});
     uint32_t now = 0;
     const uint32_t other = world.AddClientInState(Service::Game, SessionState::Game, now);
-    const uint32_t client =
-        world.AddClientInState(state == SessionState::Auth ? Service::Auth : Service::Game, state, now);
+    const uint32_t client = world.AddClientInState(service, state, now);
     for (size_t offset = 1; offset < size && !world.IsClosed(client); offset += 64) {
         const size_t count = size - offset < 64 ? size - offset : 64;
         world.Intake(client, data + offset, count, now);

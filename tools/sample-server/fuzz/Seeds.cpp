@@ -1,5 +1,5 @@
 // Seeds of the sample server's intake target: a state byte (0 handshake, 1 auth, 2 login,
-// 3 select, 4 loading, 5 game; see SampleServerFuzz.cpp), then client packets of that state
+// 3 select, 4 loading, 5 game, 6 mark; see SampleServerFuzz.cpp), then client packets of that state
 // as the test client builds them, without sequence bytes (the default settings).
 #include "tests/support/ProtocolTestClient.h"
 #include "tests/support/SeedCorpora.h"
@@ -33,6 +33,12 @@ void Write(testsupport::SeedCorpora& seeds) {
                     SeedBytes{0x3D, 1, 0, 0, 0}, SeedBytes{0x08, 15, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0},
                     ProtocolTestClient::Chat(0, "/phase_select"), SeedBytes{0x06, 1, 0x0A}}));
     seeds.Add("SampleServer", "logout", Join({SeedBytes{5}, ProtocolTestClient::Chat(0, "/logout")}));
+    // The mark service: the index request, a block request of image 0 (80 CRCs), a symbol
+    // request, a pong.
+    SeedBytes blocks{0x65, 0};
+    blocks.resize(2 + 4 * 80, 0x11);
+    seeds.Add("SampleServer", "mark",
+              Join({SeedBytes{6, 0x68}, blocks, SeedBytes{0x71, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, SeedBytes{0xFE}}));
 }
 
 }  // namespace

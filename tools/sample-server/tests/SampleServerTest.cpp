@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "client/features/GuildMarkManager.h"
+#include "client/protocol/GuildMarkDownloader.h"
 #include "engine/base/Constants.h"
+#include "engine/base/LZObject.h"
+#include "engine/base/NetworkAddress.h"
+#include "platform/os/HeldFolder.h"
 #include "tests/support/BackgroundProgram.h"
+#include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/ProtocolTestClient.h"
 #include "tests/support/TempFolder.h"
 
@@ -210,6 +218,48 @@ TEST_F(SampleServerTest, UserOneClosesEveryClientAndTermEndsWithZero) {
     ASSERT_TRUE(m_server.Signal(SIGUSR1));
     EXPECT_TRUE(ayla->ExpectClose());
     EXPECT_EQ(m_server.Stop(SIGTERM), 0);
+}
+
+// The client's mark download against the mark port: logged in, one index entry, the block
+// request of image 0 answered with no blocks, and the download completes without an error line.
+// Garbage on the same port closes only that client.
+TEST_F(SampleServerTest, TheMarkDownloadCompletesWithoutAnErrorLine) {
+    const testsupport::ClientBytes garbage[] = {{0x42, 0x42, 0x42}, {0xFF, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+    for (const auto& bytes : garbage) {
+        SCOPED_TRACE(bytes[0]);
+        ProtocolTestClient bad;
+        ASSERT_TRUE(bad.Connect(m_markPort));
+        ASSERT_TRUE(bad.SendRaw(bytes));
+        EXPECT_TRUE(bad.ExpectClose());
+    }
+
+    testsupport::ErrorStreamCapture errors;
+    CLZO lzo;  // the mark store compresses the blocks of a new image
+    os::HeldFolder held;
+    ASSERT_TRUE(held.Open(m_folder.Path()));
+    CGuildMarkManager marks;
+    marks.SetProgramFolder(&held);
+    marks.SetMarkPathPrefix("p");
+    CGuildMarkDownloader downloader;
+    downloader.SetProgramFolder(&held);
+    CNetworkAddress address;
+    ASSERT_TRUE(address.Set("127.0.0.1", m_markPort));
+    ASSERT_TRUE(downloader.ConnectForMarks(address, 0, 0));
+    bool loggedIn = false, done = false;
+    for (int i = 0; i < 5000 && !done; ++i) {
+        downloader.Process();
+        loggedIn = loggedIn || downloader.GetState() == CGuildMarkDownloader::STATE_LOGIN;
+        done = loggedIn && downloader.GetState() == CGuildMarkDownloader::STATE_OFFLINE;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(downloader.IsOnline());
+    EXPECT_EQ(marks.GetMarkImageCount(), 1u);
+    EXPECT_EQ(errors.Text(), "");
+    const std::string log = Log();
+    EXPECT_NE(log.find("mark login"), std::string::npos) << log;
+    EXPECT_NE(log.find("mark blocks 0"), std::string::npos) << log;
+    EXPECT_NE(log.find("handshake echo on the mark service"), std::string::npos) << log;
 }
 
 // The built-in account with sequence bytes on: a client that sends them right plays, one

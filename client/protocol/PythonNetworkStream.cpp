@@ -2,8 +2,10 @@
 
 #include <strings.h>
 
+#include "client/character/AbstractGuildMarks.h"
 #include "client/player/PythonPlayer.h"
 #include "client/protocol/GuildMarkDownloader.h"
+#include "client/protocol/GuildMarkUploader.h"
 #include "client/protocol/MainPacketHeaderMap.h"
 #include "client/protocol/ProtocolHeaders.h"
 #include "engine/base/Log.h"
@@ -217,6 +219,57 @@ void CPythonNetworkStream::__ResetDownloadMarkPace() { g_nextMarkDownloadTime = 
 void CPythonNetworkStream::__DownloadSymbol(const std::vector<uint32_t>& guildIDs) {
     if (CGuildMarkDownloader* downloader = CGuildMarkDownloader::InstancePtr())
         downloader->ConnectForSymbols(m_markServerAddress, m_markServerHandle, m_markServerKey, guildIDs);
+}
+
+namespace {
+
+uint32_t MarkUploadResult(uint32_t uploaderError) {
+    switch (uploaderError) {
+        case CGuildMarkUploader::ERROR_CONNECT:
+            return CPythonNetworkStream::MARK_UPLOAD_ERROR_CONNECT;
+        case CGuildMarkUploader::ERROR_LOAD:
+            return CPythonNetworkStream::MARK_UPLOAD_ERROR_LOAD;
+        case CGuildMarkUploader::ERROR_WIDTH:
+            return CPythonNetworkStream::MARK_UPLOAD_ERROR_WIDTH;
+        case CGuildMarkUploader::ERROR_HEIGHT:
+            return CPythonNetworkStream::MARK_UPLOAD_ERROR_HEIGHT;
+        default:
+            return CPythonNetworkStream::MARK_UPLOAD_FAILED;
+    }
+}
+
+}  // namespace
+
+uint32_t CPythonNetworkStream::UploadMark(const char* fileName) {
+    if (m_guildID == 0) return MARK_UPLOAD_NEED_RECONNECT;
+    CGuildMarkUploader* uploader = CGuildMarkUploader::InstancePtr();
+    if (!uploader) {
+        TraceError("CPythonNetworkStream::UploadMark: no mark uploader");
+        return MARK_UPLOAD_FAILED;
+    }
+    __ResetDownloadMarkPace();
+    uint32_t error = CGuildMarkUploader::ERROR_NONE;
+    if (!uploader->ConnectForMarkUpload(m_markServerAddress, m_markServerHandle, m_markServerKey, m_guildID, fileName,
+                                        error))
+        return MarkUploadResult(error);
+    __DownloadMark();
+    const IAbstractGuildMarks* marks = IAbstractGuildMarks::InstancePtr();
+    if (!marks || marks->GetMarkID(m_guildID) == IAbstractGuildMarks::INVALID_MARK_ID)
+        return MARK_UPLOAD_CHECK_NEED_RECONNECT;
+    return MARK_UPLOAD_OK;
+}
+
+uint32_t CPythonNetworkStream::UploadSymbol(const char* fileName) {
+    CGuildMarkUploader* uploader = CGuildMarkUploader::InstancePtr();
+    if (!uploader) {
+        TraceError("CPythonNetworkStream::UploadSymbol: no mark uploader");
+        return MARK_UPLOAD_FAILED;
+    }
+    uint32_t error = CGuildMarkUploader::ERROR_NONE;
+    if (!uploader->ConnectForSymbolUpload(m_markServerAddress, m_markServerHandle, m_markServerKey, m_guildID, fileName,
+                                          error))
+        return MarkUploadResult(error);
+    return MARK_UPLOAD_OK;
 }
 
 bool CPythonNetworkStream::RecvPingPacket(CPacketReader& packet) {

@@ -200,6 +200,23 @@ public:
     // The symbol files of the listed guilds (an empty list still connects).
     void __DownloadSymbol(const std::vector<uint32_t>& guildIDs);
 
+    // The answers of the main player's guild uploads, as the scripts know them.
+    enum EMarkUploadResult : uint32_t {
+        MARK_UPLOAD_OK = 0,
+        MARK_UPLOAD_FAILED = 1,  // an uploader error without a code of its own
+        MARK_UPLOAD_ERROR_CONNECT = 2,
+        MARK_UPLOAD_ERROR_LOAD = 3,
+        MARK_UPLOAD_ERROR_WIDTH = 4,
+        MARK_UPLOAD_ERROR_HEIGHT = 5,
+        MARK_UPLOAD_NEED_RECONNECT = 6,  // the guild is not known yet
+        MARK_UPLOAD_CHECK_NEED_RECONNECT = 7,
+    };
+    // The mark image of the main player's guild to the mark server; a started upload also
+    // starts a mark download at once. CHECK_NEED_RECONNECT when the guild has no mark yet.
+    uint32_t UploadMark(const char* fileName);
+    // The guild's symbol file; the guild is not checked, the server decides.
+    uint32_t UploadSymbol(const char* fileName);
+
     // A command line from the server: first offered to the scripts, then carried out here.
     void ServerCommand(const char* command);
     void OpenQuestWindow(int a, int b);

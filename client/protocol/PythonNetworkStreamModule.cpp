@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "client/protocol/AccountConnector.h"
+#include "client/protocol/GuildMarkDownloader.h"
+#include "client/protocol/GuildMarkUploader.h"
 #include "client/protocol/PythonNetworkStream.h"
 #include "client/protocol/PythonNetworkStreamModuleGame.h"
 #include "engine/base/Log.h"
@@ -370,9 +372,56 @@ PyObject* netSetMarkServer(PyObject*, PyObject* args) {
     Py_RETURN_NONE;
 }
 
-// UploadMark, UploadSymbol, SendGuildSymbol, DisconnectUploader: CGuildMarkUploader (with
-// CPythonNetworkStream::UploadMark and UploadSymbol and their error mapping) is not built yet.
-// RecvGuildSymbol: CGuildMarkDownloader is not built yet.
+// The main player's guild mark or symbol file: the result code, 1 without a game stream.
+template <uint32_t (CPythonNetworkStream::*Upload)(const char*)>
+PyObject* netUpload(PyObject*, PyObject* args) {
+    const char* fileName = nullptr;
+    if (!TupleGetString(args, 0, fileName)) return SilentBadArgument();
+    CPythonNetworkStream* stream = Stream();
+    return PyInt_FromLong(stream ? (stream->*Upload)(fileName) : CPythonNetworkStream::MARK_UPLOAD_FAILED);
+}
+
+// A script-named mark server; false, logged, for a host that gives no address.
+bool ResolveMarkServer(const char* host, int port, CNetworkAddress& address, const char* method) {
+    if (address.Set(host, port)) return true;
+    TraceError("%s: no address for %s:%d", method, host, port);
+    return false;
+}
+
+// A symbol upload for any guild to the server the script names, logged in with 0 and 0.
+PyObject* netSendGuildSymbol(PyObject*, PyObject* args) {
+    const char* host = nullptr;
+    const char* fileName = nullptr;
+    int port = 0, guildID = 0;
+    if (!TupleGetString(args, 0, host) || !TupleGetInt(args, 1, port) || !TupleGetString(args, 2, fileName) ||
+        !TupleGetInt(args, 3, guildID))
+        return SilentBadArgument();
+    CNetworkAddress address;
+    CGuildMarkUploader* uploader = CGuildMarkUploader::InstancePtr();
+    if (uploader && ResolveMarkServer(host, port, address, "net.SendGuildSymbol")) {
+        uint32_t error = 0;  // the uploader logs why it did not start
+        uploader->ConnectForSymbolUpload(address, 0, 0, static_cast<uint32_t>(guildID), fileName, error);
+    }
+    Py_RETURN_NONE;
+}
+
+PyObject* netDisconnectUploader(PyObject*, PyObject*) {
+    if (CGuildMarkUploader* uploader = CGuildMarkUploader::InstancePtr()) uploader->ResetConnection();
+    Py_RETURN_NONE;
+}
+
+// The symbol file of one guild from the server the script names, logged in with 0 and 0.
+PyObject* netRecvGuildSymbol(PyObject*, PyObject* args) {
+    const char* host = nullptr;
+    int port = 0, guildID = 0;
+    if (!TupleGetString(args, 0, host) || !TupleGetInt(args, 1, port) || !TupleGetInt(args, 2, guildID))
+        return SilentBadArgument();
+    CNetworkAddress address;
+    CGuildMarkDownloader* downloader = CGuildMarkDownloader::InstancePtr();
+    if (downloader && ResolveMarkServer(host, port, address, "net.RecvGuildSymbol"))
+        downloader->ConnectForSymbols(address, 0, 0, {static_cast<uint32_t>(guildID)});
+    Py_RETURN_NONE;
+}
 
 // --- Emoticons ---
 
@@ -457,6 +506,11 @@ const PyMethodDef kMethods[] = {
     {"SetEmpireLanguageMode", netSetEmpireLanguageMode, METH_VARARGS, nullptr},
 
     {"SetMarkServer", netSetMarkServer, METH_VARARGS, nullptr},
+    {"UploadMark", netUpload<&CPythonNetworkStream::UploadMark>, METH_VARARGS, nullptr},
+    {"UploadSymbol", netUpload<&CPythonNetworkStream::UploadSymbol>, METH_VARARGS, nullptr},
+    {"SendGuildSymbol", netSendGuildSymbol, METH_VARARGS, nullptr},
+    {"DisconnectUploader", netDisconnectUploader, METH_VARARGS, nullptr},
+    {"RecvGuildSymbol", netRecvGuildSymbol, METH_VARARGS, nullptr},
 
     {"RegisterEmoticonString", netRegisterEmoticonString, METH_VARARGS, nullptr},
     {"SendEmoticon", netSendEmoticon, METH_VARARGS, nullptr},

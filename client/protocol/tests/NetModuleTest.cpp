@@ -5,11 +5,17 @@
 
 #include <string>
 
+#include "client/features/GuildMarkManager.h"
 #include "client/features/PythonGuild.h"
 #include "client/protocol/AccountConnector.h"
+#include "client/protocol/GuildMarkDownloader.h"
+#include "client/protocol/GuildMarkUploader.h"
 #include "client/protocol/PythonNetworkStreamModule.h"
 #include "client/protocol/tests/GameTestWorld.h"
 #include "tests/support/ErrorStreamCapture.h"
+#include "tests/support/FakeMarkServer.h"
+#include "tests/support/PngWriter.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -321,6 +327,162 @@ TEST_F(NetModuleTest, StateGettersAndSetters) {
               "(1, 2, 0, 0, 0, '')");
     ASSERT_TRUE(m_host.Run("net.SetTCPRecvBufferSize(65536)\nnet.SetTCPRecvBufferSize(-1)\n"));
     EXPECT_EQ(m_stream.GetRecvBufferCapacity(), 65536u);
+}
+
+// The guild-mark methods over the fake mark server: the main character belongs to guild 42 once
+// the test adds it.
+class NetMarkTest : public NetModuleTest {
+protected:
+    static constexpr uint32_t kGuild = 42;
+
+    void AddGuildMain() {
+        Frame({protocoltest::CharacterAdd(kMainVID, 6, charactertest::kMonsterRace, 0, 0),
+               protocoltest::AdditionalInfo({.vid = kMainVID, .name = "Hero", .guild = kGuild})});
+        ASSERT_EQ(m_stream.GetGuildID(), kGuild);
+    }
+    void UseMarkServer() {
+        ASSERT_TRUE(m_stream.SetMarkServer(testsupport::FakePeer::kHost, m_markServer.Peer().GetPort()));
+    }
+    std::string Png(const char* name, uint32_t width, uint32_t height) {
+        const std::string path = m_folder / name;
+        EXPECT_TRUE(testsupport::WritePng(path, width, height, std::vector<uint32_t>(width * height, 0xFF102030u)));
+        return path;
+    }
+    // The upload the mark server takes after the login.
+    bool TakeUpload(testsupport::Upload& upload, bool symbol) {
+        testsupport::MarkLogin login;
+        testsupport::ClientPacket packet;
+        return m_markServer.Accept() && m_markServer.RunMarkLogin(login) && m_markServer.StartWork() &&
+               m_markServer.Expect(packet) &&
+               (symbol ? testsupport::MarkServerDriver::ReadSymbolUpload(packet, upload)
+                       : testsupport::MarkServerDriver::ReadMarkUpload(packet, upload));
+    }
+
+    class TestUploader : public CGuildMarkUploader {
+    public:
+        using CGuildMarkUploader::OnConnectSuccess;
+    };
+
+    testsupport::TempFolder m_folder;
+    TestUploader m_uploader;
+    testsupport::MarkServerDriver m_markServer{[this] { m_uploader.Process(); }};
+};
+
+TEST_F(NetMarkTest, UploadMarkBeforeTheGuildIsKnownAnswers6WithoutConnecting) {
+    UseMarkServer();
+    EXPECT_EQ(EvalOutcome("net.UploadMark('" + Png("mark.png", 16, 12) + "')"), "6");
+    EXPECT_FALSE(m_markServer.Peer().Accept({}, 50));
+    EXPECT_EQ(m_uploader.GetState(), CGuildMarkUploader::STATE_OFFLINE);
+}
+
+TEST_F(NetMarkTest, AnUploadedMarkReachesTheServerAndStartsTheMarkDownload) {
+    AddGuildMain();
+    CGuildMarkDownloader downloader;
+    CGuildMarkManager marks;
+    {
+        // A mark download elsewhere a moment ago: the pace would hold the next one back.
+        testsupport::MarkServerDriver earlier([&] { downloader.Process(); });
+        ASSERT_TRUE(m_stream.SetMarkServer(testsupport::FakePeer::kHost, earlier.Peer().GetPort()));
+        CPythonNetworkStream::__ResetDownloadMarkPace();
+        m_stream.__DownloadMark();
+        // Other work since, so that a new mark download shows.
+        m_stream.__DownloadSymbol({});
+        ASSERT_EQ(downloader.GetWork(), CGuildMarkDownloader::WORK_SYMBOL);
+    }
+    UseMarkServer();
+    // The guild has no mark yet: the scripts are told to check again later.
+    EXPECT_EQ(EvalOutcome("net.UploadMark('" + Png("mark.png", 16, 12) + "')"), "7");
+    EXPECT_EQ(downloader.GetWork(), CGuildMarkDownloader::WORK_MARK);
+    testsupport::Upload upload;
+    ASSERT_TRUE(TakeUpload(upload, false)) << m_markServer.Core().Error();
+    EXPECT_EQ(upload.guildID, kGuild);
+    ASSERT_EQ(upload.bytes.size(), CGuildMarkUploader::kMarkSize);
+    EXPECT_EQ(PacketBytes(upload.bytes.begin(), upload.bytes.begin() + 4), PacketBytes({0x30, 0x20, 0x10, 0xFF}));
+    // With a mark the upload is plainly done.
+    ASSERT_TRUE(marks.AddMarkIDByGuildID(kGuild, 3));
+    EXPECT_EQ(EvalOutcome("net.UploadMark('" + Png("mark.png", 16, 12) + "')"), "0");
+    CPythonNetworkStream::__ResetDownloadMarkPace();
+}
+
+TEST_F(NetMarkTest, UploadErrorsAreMappedToTheScriptCodes) {
+    AddGuildMain();
+    UseMarkServer();
+    const struct {
+        const char* call;
+        std::string file;
+        const char* result;
+    } cases[] = {
+        {"UploadMark", Png("tall.png", 16, 13), "5"},    {"UploadMark", Png("wide.png", 17, 12), "4"},
+        {"UploadMark", m_folder / "missing.png", "3"},   {"UploadSymbol", Png("symbol.png", 64, 127), "5"},
+        {"UploadSymbol", m_folder / "missing.png", "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(EvalOutcome(std::string("net.") + c.call + "('" + c.file + "')"), c.result);
+        EXPECT_EQ(m_uploader.GetState(), CGuildMarkUploader::STATE_OFFLINE);
+    }
+    // TCP to the broadcast address cannot even be started.
+    ASSERT_TRUE(m_stream.SetMarkServer("255.255.255.255", 1));
+    EXPECT_EQ(EvalOutcome("net.UploadMark('" + Png("mark.png", 16, 12) + "')"), "2");
+}
+
+TEST_F(NetMarkTest, ASymbolGoesForTheMainGuildOrTheOneTheScriptNames) {
+    AddGuildMain();
+    UseMarkServer();
+    const std::string symbol = Png("symbol.png", 64, 128);
+    EXPECT_EQ(EvalOutcome("net.UploadSymbol('" + symbol + "')"), "0");
+    testsupport::Upload upload;
+    ASSERT_TRUE(TakeUpload(upload, true)) << m_markServer.Core().Error();
+    EXPECT_EQ(upload.guildID, kGuild);
+
+    testsupport::MarkServerDriver other([this] { m_uploader.Process(); });
+    EXPECT_EQ(EvalOutcome("net.SendGuildSymbol('" + std::string(testsupport::FakePeer::kHost) + "', " +
+                          std::to_string(other.Peer().GetPort()) + ", '" + symbol + "', 77)"),
+              "None");
+    testsupport::MarkLogin login{1, 1};
+    testsupport::ClientPacket packet;
+    ASSERT_TRUE(other.Accept() && other.RunMarkLogin(login) && other.StartWork() && other.Expect(packet));
+    EXPECT_EQ(std::make_pair(login.handle, login.randomKey), std::make_pair(0u, 0u));
+    ASSERT_TRUE(testsupport::MarkServerDriver::ReadSymbolUpload(packet, upload));
+    EXPECT_EQ(upload.guildID, 77u);
+}
+
+TEST_F(NetMarkTest, OneGuildsSymbolIsAskedForAndTheUploaderStops) {
+    CGuildMarkDownloader downloader;
+    testsupport::MarkServerDriver server([&] { downloader.Process(); });
+    EXPECT_EQ(EvalOutcome("net.RecvGuildSymbol('" + std::string(testsupport::FakePeer::kHost) + "', " +
+                          std::to_string(server.Peer().GetPort()) + ", 9)"),
+              "None");
+    testsupport::MarkLogin login{1, 1};
+    testsupport::ClientPacket packet;
+    testsupport::SymbolRequest request;
+    ASSERT_TRUE(server.Accept() && server.RunMarkLogin(login) && server.StartWork() && server.Expect(packet))
+        << server.Core().Error();
+    EXPECT_EQ(std::make_pair(login.handle, login.randomKey), std::make_pair(0u, 0u));
+    ASSERT_TRUE(testsupport::MarkServerDriver::ReadSymbolRequest(packet, request));
+    EXPECT_EQ(request.guildID, 9u);
+    // The uploader forgets its work; the socket is left as it is.
+    m_uploader.OnConnectSuccess();
+    EXPECT_EQ(EvalOutcome("net.DisconnectUploader()"), "None");
+    EXPECT_EQ(m_uploader.GetState(), CGuildMarkUploader::STATE_OFFLINE);
+}
+
+TEST_F(NetMarkTest, WrongArgumentsAnswerNoneAndStartNothing) {
+    AddGuildMain();
+    UseMarkServer();
+    CGuildMarkDownloader downloader;
+    // The last two have their arguments, but a host without an address.
+    for (const char* call :
+         {"UploadMark()", "UploadMark(1)", "UploadSymbol()", "UploadSymbol(None)",
+          "SendGuildSymbol('127.0.0.1', 1, 'symbol.png')", "SendGuildSymbol('127.0.0.1', '1', 'a', 2)",
+          "RecvGuildSymbol('127.0.0.1', 1)", "RecvGuildSymbol(1, 2, 3)",
+          "SendGuildSymbol('nowhere.invalid', 1, 'a', 2)", "RecvGuildSymbol('nowhere.invalid', 1, 3)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(EvalOutcome(std::string("net.") + call), "None");
+        EXPECT_EQ(downloader.GetWork(), CGuildMarkDownloader::WORK_NONE);
+        EXPECT_EQ(m_uploader.GetState(), CGuildMarkUploader::STATE_OFFLINE);
+    }
+    EXPECT_FALSE(m_markServer.Peer().Accept({}, 50));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "client/player/PythonPlayer.h"
 #include "client/player/PythonSkill.h"
 #include "client/player/tests/PlayerTestSupport.h"
+#include "client/player/tests/PlayerWindowModule.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/InputKeyboard.h"
 #include "tests/support/FakeApplication.h"
@@ -59,21 +60,8 @@ constexpr int DIK_LEFT = 203;
 constexpr int DIK_RIGHT = 205;
 constexpr int DIK_DOWN = 208;
 
-PyObject* SetGameWindow(PyObject*, PyObject* args) {
-    PyObject* window = nullptr;
-    if (!PyArg_ParseTuple(args, "O", &window)) return nullptr;
-    CPythonPlayer::Instance().SetGameWindow(window);
-    Py_RETURN_NONE;
-}
-
-PyMethodDef g_methods[] = {
-    {"SetGameWindow", SetGameWindow, METH_VARARGS, nullptr},
-    {nullptr, nullptr, 0, nullptr},
-};
-
-void initinputtest() { Py_InitModule("inputtest", g_methods); }
-
-const char* const kWindowScript = "import inputtest\n" PLAYER_TEST_RECORDING_WINDOW "inputtest.SetGameWindow(window)\n";
+const char* const kWindowScript =
+    "import playerwindow\n" PLAYER_TEST_RECORDING_WINDOW "playerwindow.SetGameWindow(window)\n";
 
 // The keyboard's table, pressed and released by the test.
 class TestKeyboard : public CInputKeyboard {
@@ -144,7 +132,7 @@ protected:
         for (int key : {DIK_UP, DIK_DOWN, DIK_LEFT, DIK_RIGHT}) m_player.SetSingleDIKKeyState(key, false);
     }
 
-    testsupport::ScriptHost m_host{{initinputtest}};
+    testsupport::ScriptHost m_host{{initplayerwindow}};
     testsupport::RecordingGameSenders m_senders;
     CInstanceBase* m_main = nullptr;
 };

@@ -8,28 +8,15 @@
 #include "client/character/AbstractMiniMap.h"
 #include "client/player/PythonPlayer.h"
 #include "client/player/tests/PlayerTestSupport.h"
+#include "client/player/tests/PlayerWindowModule.h"
 #include "tests/support/ScriptHost.h"
 
 namespace {
 
 using namespace playertest;
 
-PyObject* SetGameWindow(PyObject*, PyObject* args) {
-    PyObject* window = nullptr;
-    if (!PyArg_ParseTuple(args, "O", &window)) return nullptr;
-    CPythonPlayer::Instance().SetGameWindow(window);
-    Py_RETURN_NONE;
-}
-
-PyMethodDef g_methods[] = {
-    {"SetGameWindow", SetGameWindow, METH_VARARGS, nullptr},
-    {nullptr, nullptr, 0, nullptr},
-};
-
-void initplayertest() { Py_InitModule("playertest", g_methods); }
-
 const char* const kWindowScript =
-    "import playertest\n"
+    "import playerwindow\n"
     "calls = []\n"
     "class GameWindow(object):\n"
     "    def RefreshInventory(self): calls.append(('RefreshInventory',))\n"
@@ -39,7 +26,7 @@ const char* const kWindowScript =
     "    def BINARY_Guild_EnterGuildArea(self, id): calls.append(('Enter', id))\n"
     "    def BINARY_Guild_ExitGuildArea(self, id): calls.append(('Exit', id))\n"
     "window = GameWindow()\n"
-    "playertest.SetGameWindow(window)\n";
+    "playerwindow.SetGameWindow(window)\n";
 
 class PlayerNotificationTest : public PlayerTest {
 protected:
@@ -54,7 +41,7 @@ protected:
         return calls;
     }
 
-    testsupport::ScriptHost m_host{{initplayertest}};
+    testsupport::ScriptHost m_host{{initplayerwindow}};
 };
 
 TEST_F(PlayerNotificationTest, ChangesThatRefreshTheInventory) {
@@ -123,7 +110,7 @@ TEST_F(PlayerNotificationTest, ADroppedWindowHearsNothing) {
 }
 
 TEST_F(PlayerNotificationTest, AWindowWithoutTheMethodIsNoError) {
-    ASSERT_TRUE(m_host.Run("class Bare(object): pass\nbare = Bare()\nplayertest.SetGameWindow(bare)\n"));
+    ASSERT_TRUE(m_host.Run("class Bare(object): pass\nbare = Bare()\nplayerwindow.SetGameWindow(bare)\n"));
     m_player.SetMobileFlag(1);
     m_player.SetQuickPage(1);
     EXPECT_EQ(Calls(), "[]");

@@ -15,6 +15,7 @@
 #include "client/player/PythonPlayer.h"
 #include "client/player/PythonSkill.h"
 #include "client/player/tests/PlayerTestSupport.h"
+#include "client/player/tests/PlayerWindowModule.h"
 #include "engine/script/AbstractChat.h"
 #include "tests/support/RecordingGameSenders.h"
 #include "tests/support/ScriptHost.h"
@@ -31,23 +32,9 @@ constexpr uint32_t kSlot = 1;
 constexpr uint32_t kSkillIndex = 5;
 constexpr uint32_t kEmptyBottle = 27995;
 
-PyObject* SetGameWindow(PyObject*, PyObject* args) {
-    PyObject* window = nullptr;
-    if (!PyArg_ParseTuple(args, "O", &window)) return nullptr;
-    CPythonPlayer::Instance().SetGameWindow(window);
-    Py_RETURN_NONE;
-}
-
-PyMethodDef g_methods[] = {
-    {"SetGameWindow", SetGameWindow, METH_VARARGS, nullptr},
-    {nullptr, nullptr, 0, nullptr},
-};
-
-void initskillusetest() { Py_InitModule("skillusetest", g_methods); }
-
 // Every method the player calls is recorded with its arguments.
 const char* const kWindowScript =
-    "import skillusetest\n" PLAYER_TEST_RECORDING_WINDOW "skillusetest.SetGameWindow(window)\n";
+    "import playerwindow\n" PLAYER_TEST_RECORDING_WINDOW "playerwindow.SetGameWindow(window)\n";
 
 class FakeChat : public IAbstractChat {
 public:
@@ -128,7 +115,7 @@ protected:
         m_main->SetAffectFlagContainer(flags);
     }
 
-    testsupport::ScriptHost m_host{{initskillusetest}};
+    testsupport::ScriptHost m_host{{initplayerwindow}};
     testsupport::RecordingGameSenders m_senders;
     FakeChat m_chat;
     Skill m_skills;

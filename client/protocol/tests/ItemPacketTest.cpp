@@ -106,7 +106,20 @@ TEST_F(ItemPacketTest, QuickSlotsAndCompass) {
     EXPECT_TRUE(m_player.IsDestinationCompassOn());
 }
 
-class GameSenderTest : public GameSenderWorldTest {};
+class GameSenderTest : public GameSenderWorldTest {
+protected:
+    // The main character with a sword worn in the cell given.
+    void WearSword(TItemCellPos worn) {
+        AddMain();
+        SItemTable sword = itemtest::MakeRecord(5010, "sword");
+        sword.bType = CItemData::ITEM_TYPE_WEAPON;
+        CItemManager::Instance().MakeItemData(5010)->SetItemTableData(sword);
+        TItemSlotData item;
+        item.vnum = 5010;
+        item.count = 1;
+        m_player.SetItemData(worn, item);
+    }
+};
 
 TEST_F(GameSenderTest, AGuardedRequestWithoutAMainCharacterIsDroppedAsSent) {
     bool result = false;
@@ -184,15 +197,8 @@ TEST_F(GameSenderTest, RequestBytes) {
 }
 
 TEST_F(GameSenderTest, AnEquippedItemIsNeitherUsedNorMovedDuringATrade) {
-    AddMain();
-    SItemTable sword = itemtest::MakeRecord(5010, "sword");
-    sword.bType = CItemData::ITEM_TYPE_WEAPON;
-    CItemManager::Instance().MakeItemData(5010)->SetItemTableData(sword);
     const TItemCellPos worn(INVENTORY, 184), bag(INVENTORY, 3);
-    TItemSlotData item;
-    item.vnum = 5010;
-    item.count = 1;
-    m_player.SetItemData(worn, item);
+    WearSword(worn);
     CPythonExchange exchange;
     exchange.Start();
     TakeCalls(m_host);
@@ -208,15 +214,8 @@ TEST_F(GameSenderTest, AnEquippedItemIsNeitherUsedNorMovedDuringATrade) {
 }
 
 TEST_F(GameSenderTest, AnEquippedItemIsNeitherUsedNorMovedWhileAShopIsOpen) {
-    AddMain();
-    SItemTable sword = itemtest::MakeRecord(5010, "sword");
-    sword.bType = CItemData::ITEM_TYPE_WEAPON;
-    CItemManager::Instance().MakeItemData(5010)->SetItemTableData(sword);
     const TItemCellPos worn(INVENTORY, 184), bag(INVENTORY, 3);
-    TItemSlotData item;
-    item.vnum = 5010;
-    item.count = 1;
-    m_player.SetItemData(worn, item);
+    WearSword(worn);
     CPythonShop shop;
     shop.Open(false, false, false);
     TakeCalls(m_host);

@@ -11,6 +11,7 @@ import app
 import chrmgr
 import net
 
+import game
 import windows
 
 BACKGROUND_COLOR = windows.ColorFromBytes(28, 34, 48)
@@ -196,36 +197,6 @@ class LoadingWindow(Screen):
         self.stream.Later(self.stream.EnterGame)
 
 
-class GameWindow(windows.Window):
-    def __init__(self, stream):
-        windows.Window.__init__(self, 'UI')
-        self.stream = stream
-        self.SetSize(800, 600)
-        self.AddFlag('not_pick')
-        self.entered = False
-        self.status = self.AddText('', 12, 12)
-
-    def Open(self):
-        self.Show()
-        net.SetPhaseWindow(net.PHASE_WINDOW_GAME, self)
-
-    def Close(self):
-        net.ClearPhaseWindow(net.PHASE_WINDOW_GAME, self)
-        self.Destroy()
-
-    # Called when the game phase begins and whenever the main character's points change.
-    def RefreshStatus(self):
-        if not self.entered:
-            self.entered = True
-            self.status.SetText('In the game')
-            self.stream.Log('the game began')
-            self.stream.OnGameEntered()
-
-    def OnPressExitKey(self):
-        app.Exit()
-        return 1
-
-
 class Stream(object):
     # The net module's handler: it owns the screen of the current phase.
     def __init__(self, server, log, onGameEntered):
@@ -286,7 +257,7 @@ class Stream(object):
         self.SetGamePhase()
 
     def SetGamePhase(self):
-        self.Show(GameWindow(self), 'game')
+        self.Show(game.GameWindow(self), 'game')
 
     def Close(self):
         if self.screen:

@@ -1,7 +1,12 @@
 # The game window: what the player sees once the game phase begins. It is the net module's
 # window for the game phase, lies in the window manager's bottom layer ("GAME") under the
 # interface, and drives the world each frame: app.UpdateGame in OnUpdate, app.RenderGame in
-# OnRender, then the name tails over the characters.
+# OnRender, then the name tails over the characters. Keys and clicks on the world go to the
+# player module, which walks the main character and tells the server.
+#
+# The interface over it (gameui.py): the chat box with its input line (Enter opens it, Enter
+# sends, Esc closes), the mini map, the quick-slot bar, the system menu (Esc) and the message
+# shown when the server closes the connection, after which the client quits by itself.
 import app
 import background
 import chr
@@ -10,6 +15,7 @@ import net
 import player
 import textTail
 
+import gameui
 import windows
 
 # The camera behind and above the main character: distance and pitch in degrees, and the
@@ -17,11 +23,20 @@ import windows
 CAMERA_DISTANCE = 1200.0
 CAMERA_PITCH = 12.0
 CAMERA_TARGET_HEIGHT = 100.0
+# How long the disconnect message stays before the client quits (updates, about 60 a second).
+QUIT_AFTER_LOSS_UPDATES = 180
 
 
 # The camera rotation that looks the way an actor facing rotation does (degrees).
 def CameraRotationBehind(rotation):
     return (540.0 - rotation) % 360.0
+
+
+# The keys that walk: the arrows and W A S D, each as the arrow the player module knows.
+def WalkKeys():
+    return {app.DIK_UP: app.DIK_UP, app.DIK_DOWN: app.DIK_DOWN, app.DIK_LEFT: app.DIK_LEFT,
+            app.DIK_RIGHT: app.DIK_RIGHT, app.DIK_W: app.DIK_UP, app.DIK_S: app.DIK_DOWN,
+            app.DIK_A: app.DIK_LEFT, app.DIK_D: app.DIK_RIGHT}
 
 
 class GameWindow(windows.Window):
@@ -32,15 +47,29 @@ class GameWindow(windows.Window):
         self.entered = False
         self.drawn = False
         self.cameraSet = False
+        self.walkKeys = WalkKeys()
+        # The Enter that opened the input line must not close it on its way up, nor the Enter
+        # that sent a line open it again.
+        self.returnDownWithInputOpen = False
+        self.lossUpdates = -1
+        self.interface = gameui.Interface(stream.Log, self.Quit)
 
     def Open(self):
         self.Show()
+        self.interface.Open()
         net.SetPhaseWindow(net.PHASE_WINDOW_GAME, self)
         background.SetShadowLevel(background.SHADOW_ALL)
+        player.SetMouseFunc(player.MBT_LEFT, player.MBF_SMART)
+        player.SetMouseFunc(player.MBT_RIGHT, player.MBF_CAMERA)
 
     def Close(self):
         net.ClearPhaseWindow(net.PHASE_WINDOW_GAME, self)
+        self.interface.Close()
         self.Destroy()
+
+    def Quit(self):
+        self.stream.Log('quitting from the game')
+        app.Exit()
 
     # Called when the game phase begins and whenever the main character's points change.
     def RefreshStatus(self):
@@ -49,10 +78,28 @@ class GameWindow(windows.Window):
             self.stream.Log('the game began')
             self.stream.OnGameEntered()
 
+    # The quick slots changed (or the items they point at).
+    def RefreshInventory(self):
+        self.interface.quickSlots.Refresh()
+
+    # The server closed the connection: say so, and quit a little later.
+    def OnConnectionLost(self):
+        if self.lossUpdates >= 0:
+            return
+        self.lossUpdates = 0
+        for key in set(self.walkKeys.values()):
+            player.SetSingleDIKKeyState(key, False)
+        self.interface.ShowDisconnect()
+
     def OnUpdate(self):
         app.UpdateGame()
         self.PlaceCamera()
         self.UpdateNameTails()
+        self.interface.Update(player.GetMainCharacterPosition())
+        if self.lossUpdates >= 0:
+            self.lossUpdates += 1
+            if self.lossUpdates == QUIT_AFTER_LOSS_UPDATES:
+                self.Quit()
 
     # Once, behind the main character: the camera turns round its target, which the update
     # has put on the character.
@@ -82,6 +129,51 @@ class GameWindow(windows.Window):
             self.drawn = True
             self.stream.Log('the world is drawn')
 
+    # Keys the focused input line does not take come here.
+    def OnKeyDown(self, key):
+        if key == app.DIK_RETURN:
+            self.returnDownWithInputOpen = self.interface.chatInput.IsOpen()
+            return 1
+        if self.interface.chatInput.IsOpen() or self.lossUpdates >= 0:
+            return 0
+        if key in self.walkKeys:
+            player.SetSingleDIKKeyState(self.walkKeys[key], True)
+            return 1
+        return 0
+
+    def OnKeyUp(self, key):
+        if key == app.DIK_RETURN:
+            if not self.returnDownWithInputOpen and self.lossUpdates < 0:
+                self.interface.chatInput.Open()
+            return 1
+        if key in self.walkKeys:
+            player.SetSingleDIKKeyState(self.walkKeys[key], False)
+            return 1
+        return 0
+
+    def OnPressEscapeKey(self):
+        self.interface.OnEscape()
+        return 1
+
+    # A press on the world: walk where it points (the player module picks the ground).
+    def OnMouseLeftButtonDown(self):
+        player.SetMouseState(player.MBT_LEFT, player.MBS_PRESS)
+        return 1
+
+    def OnMouseLeftButtonUp(self):
+        player.SetMouseState(player.MBT_LEFT, player.MBS_CLICK)
+        return 1
+
+    # The right button drags the camera round the character.
+    def OnMouseRightButtonDown(self):
+        player.SetMouseState(player.MBT_RIGHT, player.MBS_PRESS)
+        return 1
+
+    def OnMouseRightButtonUp(self):
+        player.SetMouseState(player.MBT_RIGHT, player.MBS_CLICK)
+        return 1
+
+    # The window's close button.
     def OnPressExitKey(self):
-        app.Exit()
+        self.Quit()
         return 1

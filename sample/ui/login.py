@@ -224,8 +224,13 @@ class Stream(object):
         screen.Open()
         self.Log('the %s window is shown' % phase)
 
+    # Also the net module's call when the server closes the connection: in the game the game
+    # window says so and the client quits.
     def SetLoginPhase(self):
         if isinstance(self.screen, LoginWindow):
+            return
+        if isinstance(self.screen, game.GameWindow):
+            self.screen.OnConnectionLost()
             return
         if self.screen:
             self.Log('the connection was closed')

@@ -12,21 +12,16 @@
 
 #include "client/app/PythonApplicationModule.h"
 #include "client/app/tests/ApplicationFixture.h"
-#include "client/base/LocaleService.h"
-#include "client/player/PythonItem.h"
 #include "engine/ui/GraphicModules.h"
 #include "engine/ui/PythonIME.h"
 #include "engine/ui/WindowManagerModule.h"
+#include "sample/tests/SamplePackFiles.h"
 #include "tests/support/PackedFiles.h"
-#include "tests/support/ProgramRun.h"
 #include "tests/support/ScriptHost.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path kScripts = fs::path(TORVA2_SAMPLE_PACK_SOURCES) / "ui";
-const fs::path kRoot = fs::path(TORVA2_SAMPLE_PACK_SOURCES) / "root";
+using sampletest::kScripts;
 constexpr char kGreeting[] = "Type your name and press Greet.";
 
 // Where the sample puts things (sample/ui/firstscreen.py), in screen pixels.
@@ -35,23 +30,6 @@ constexpr POINT kClear{400, 314};
 constexpr POINT kQuit{534, 314};
 constexpr POINT kNameLine{300, 266};
 constexpr POINT kPanelBody{570, 380};
-
-// The generated images of the ui pack under their entry names, and the root pack's atlas of map
-// origins, which the application's background reads when it is made (the test runs in the default
-// locale, so the atlas is served in that locale's folder).
-testsupport::PackedFiles::TEntries SampleFiles() {
-    testsupport::PackedFiles::TEntries entries;
-    for (const fs::directory_entry& entry : fs::directory_iterator(kScripts / "images")) {
-        const std::vector<uint8_t> bytes = testsupport::ReadWholeFile(entry.path().string());
-        entries.emplace_back("ui/images/" + entry.path().filename().string(), std::string(bytes.begin(), bytes.end()));
-    }
-    const std::vector<uint8_t> atlas = testsupport::ReadWholeFile((kRoot / "locale/english/atlasinfo.txt").string());
-    entries.emplace_back(std::string(LocaleService_GetLocalePath()) + "/atlasinfo.txt",
-                         std::string(atlas.begin(), atlas.end()));
-    // The empty drop effect the sample's root pack holds for the ground items.
-    entries.emplace_back(CPythonItem::kDropEffectFileName, "BoundingSphereRadius 0\n");
-    return entries;
-}
 
 class FirstScreenTest : public ::testing::Test, protected apptest::ApplicationFixture {
 protected:
@@ -90,7 +68,7 @@ protected:
         return true;
     }
 
-    testsupport::PackedFiles m_files{SampleFiles()};
+    testsupport::PackedFiles m_files{sampletest::SamplePackFiles()};
     testsupport::ScriptHost m_host{{initgrp, initgrpImage, initgrpText, initwndMgr, initime, initapp}};
 };
 

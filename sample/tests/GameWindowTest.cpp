@@ -172,6 +172,19 @@ TEST_F(GameWindowTest, EnterOpensTheInputLineWhichSendsOnEnterAndClosesOnEsc) {
     EXPECT_FALSE(Shown("chatInput"));
 }
 
+TEST_F(GameWindowTest, TheChatBoxHoldsTheNewestLinesThatFitAndLogsTheirArrival) {
+    ASSERT_TRUE(
+        m_host.Run("import chat\n"
+                   "for i in range(10):\n"
+                   "    chat.AppendChat(chat.CHAT_TYPE_TALKING, 'Ayla : line %d' % i)\n"
+                   "screen.interface.chatBox.OnUpdate()\n"));
+    // 90 pixels of lines 15 apart: seven lines.
+    EXPECT_EQ(Eval("chat.GetVisibleLineCount(chat.CHAT_SET_CHAT_WINDOW)"), "7");
+    EXPECT_EQ(Lines(), "['chat box: 10 new line(s), 7 shown']");
+    ASSERT_TRUE(m_host.Run("screen.interface.chatBox.OnUpdate()\n"));
+    EXPECT_EQ(Lines(), "[]") << "each arrival is logged once";
+}
+
 TEST_F(GameWindowTest, EscOpensTheSystemMenuWhoseQuitEndsTheMainLoop) {
     ASSERT_TRUE(RunMessages());
     Press(DIK_ESCAPE);

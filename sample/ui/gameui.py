@@ -63,18 +63,21 @@ class ChatBox(windows.Window):
         chat.SetPosition(CHAT_SET, CHAT_X + 6, CHAT_Y + CHAT_HEIGHT - 2)
         chat.SetHeight(CHAT_SET, CHAT_HEIGHT - 6)
         chat.SetStep(CHAT_SET, CHAT_STEP)
-        # Edit state: the set keeps the newest lines that fit and does not fade them away.
-        chat.SetBoardState(CHAT_SET, chat.BOARD_STATE_EDIT)
+        # Log state: the lines keep their colours (they do not fade); arranged again whenever
+        # lines arrive, the set holds the newest that fit the box.
+        chat.SetBoardState(CHAT_SET, chat.BOARD_STATE_LOG)
         self.lineCount = chat.GetLineCount(CHAT_SET)
 
     # The chat module keeps the lines' texts to itself; the log says when one arrives.
     def OnUpdate(self):
-        chat.Update(CHAT_SET)
         count = chat.GetLineCount(CHAT_SET)
-        if count > self.lineCount:
-            self.log('chat box: %d new line(s), %d shown' % (count - self.lineCount,
-                                                             chat.GetVisibleLineCount(CHAT_SET)))
-        self.lineCount = count
+        if count != self.lineCount:
+            chat.ArrangeShowingChat(CHAT_SET)
+            if count > self.lineCount:
+                self.log('chat box: %d new line(s), %d shown' % (count - self.lineCount,
+                                                                 chat.GetVisibleLineCount(CHAT_SET)))
+            self.lineCount = count
+        chat.Update(CHAT_SET)
 
     def OnRender(self):
         chat.Render(CHAT_SET)

@@ -165,7 +165,7 @@ void AddSampleItems(maptool::CMapFiles& files) {
     const SBox sword[] = {
         {{-1.5f, -95.0f, -4.0f}, {1.5f, -12.0f, 4.0f}, 0, 0},
         {{-9.0f, -12.0f, -3.0f}, {9.0f, -9.0f, 3.0f}, 0, 1},
-        {{-2.0f, -9.0f, -2.0f}, {2.0f, 8.0f, 2.0f}, 0, 2},
+        {{-2.0f, -9.0f, -2.0f}, {2.0f, 8.0f, 2.0f}, 0, 3},
     };
     const std::string folder = "d:/dorn work/sample/item/";
     files.Add(kSampleSwordModel, RigidModelBytes("sword", sword, std::size(sword), folder + "sword.dds"));

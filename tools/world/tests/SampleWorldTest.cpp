@@ -4,6 +4,7 @@
 // ground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "engine/base/LZObject.h"
 #include "engine/base/ResourceManager.h"
 #include "engine/base/TextFileLoader.h"
+#include "engine/base/Timer.h"
 #include "engine/effect/EffectData.h"
 #include "engine/effect/ParticleSystemData.h"
 #include "engine/graphics/GraphicBase.h"
@@ -24,8 +26,11 @@
 #include "engine/graphics/GraphicSubImage.h"
 #include "engine/graphics/StateManager.h"
 #include "engine/model/GraphicThing.h"
+#include "engine/sound/SoundData.h"
+#include "engine/sound/SoundManager.h"
 #include "platform/d3d8/RecordingDevice.h"
 #include "platform/model/Model.h"
+#include "platform/sound/Sound.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/PackedFiles.h"
 #include "tools/map/SampleMap.h"
@@ -187,6 +192,35 @@ TEST_F(SampleWorldTest, WalkingAndRunningPlayTheFootstepAsEachFootComesDown) {
         m_races.Destroy();
     }
     ASSERT_NE(s_files.Find(worldtool::kSampleFootstepSound), nullptr);
+}
+
+TEST_F(SampleWorldTest, TheWalksFootstepIsASoundTheSoundSystemTakes) {
+    m_races.RegisterRaceName(worldtool::kSamplePlayerRace, (std::string("#") + worldtool::kSamplePlayerFolder).c_str());
+    CRaceData* race = nullptr;
+    ASSERT_TRUE(m_races.GetRaceDataPointer(worldtool::kSamplePlayerRace, &race));
+    CRaceMotionData* walk = nullptr;
+    ASSERT_TRUE(race->GetMotionDataPointer(MOTION_MODE_GENERAL, MOTION_WALK, 0, &walk));
+    ASSERT_FALSE(walk->GetSoundDataVector().empty());
+
+    // As the main player's actor plays its motion's sounds: no distance or repeat limits.
+    testsupport::ErrorStreamCapture errors;
+    sound::RecordingSystem system;
+    sound::SetSystem(&system);
+    CSoundData::SetPackMode();
+    CTimer timer;
+    timer.SetRealTimeMode(false);
+    CSoundManager manager;
+    ASSERT_TRUE(manager.Create());
+    system.ClearCalls();
+    const SSoundDataEntry& step = walk->GetSoundDataVector().front();
+    manager.UpdateSoundData(0.0f, 0.0f, 0.0f, step.frame, walk->GetSoundDataVector(), false);
+    const std::vector<std::string>& calls = system.Calls();
+    const auto starts = std::count_if(calls.begin(), calls.end(),
+                                      [](const std::string& call) { return call.rfind("StartSample", 0) == 0; });
+    manager.Destroy();
+    sound::SetSystem(nullptr);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(errors.Text(), "");
 }
 
 // The locale's tables as the application loads them at start, in the installation's locale,

@@ -59,15 +59,22 @@ def Run(command):
         Fail('%s failed' % ' '.join(command))
 
 
-def WriteTga(path, width, height, pixel):
-    # An uncompressed 32-bit TGA, rows from the top; pixel(x, y) gives (red, green, blue, alpha).
-    data = bytearray(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, width, height, 32, 0x28))
+def WriteImage(path, header, width, height, pixel):
+    # The header, then the pixels as blue, green, red, alpha bytes, rows from the top;
+    # pixel(x, y) gives (red, green, blue, alpha).
+    data = bytearray(header)
     for y in range(height):
         for x in range(width):
             red, green, blue, alpha = pixel(x, y)
             data.extend((blue, green, red, alpha))
     with open(path, 'wb') as image:
         image.write(data)
+
+
+def WriteTga(path, width, height, pixel):
+    # An uncompressed 32-bit TGA.
+    WriteImage(path, struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, width, height, 32, 0x28), width, height,
+               pixel)
 
 
 def Opaque(color):
@@ -124,19 +131,13 @@ def WriteDropEffect(folder):
 
 
 def WriteDds(path, width, height, pixel):
-    # An uncompressed 32-bit DDS with alpha, rows from the top; pixel(x, y) gives (red, green,
-    # blue, alpha).
+    # An uncompressed 32-bit DDS with alpha (a texture without mipmaps).
     header = bytearray(b'DDS ' + struct.pack('<7I', 124, 0x100F, height, width, width * 4, 0, 0))
     header.extend(b'\0' * (76 - len(header)))
     header.extend(struct.pack('<8I', 32, 0x41, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000))
     header.extend(struct.pack('<I', 0x1000))
     header.extend(b'\0' * (128 - len(header)))
-    for y in range(height):
-        for x in range(width):
-            red, green, blue, alpha = pixel(x, y)
-            header.extend((blue, green, red, alpha))
-    with open(path, 'wb') as image:
-        image.write(header)
+    WriteImage(path, header, width, height, pixel)
 
 
 def DiscPixel(size, color, radius):

@@ -11,17 +11,14 @@
 #include <vector>
 
 #include "client/app/PythonApplicationModule.h"
-#include "client/app/tests/ApplicationFixture.h"
 #include "engine/ui/GraphicModules.h"
 #include "engine/ui/PythonIME.h"
 #include "engine/ui/WindowManagerModule.h"
-#include "sample/tests/SamplePackFiles.h"
-#include "tests/support/PackedFiles.h"
+#include "sample/tests/SampleScreenFixture.h"
 #include "tests/support/ScriptHost.h"
 
 namespace {
 
-using sampletest::kScripts;
 constexpr char kGreeting[] = "Type your name and press Greet.";
 
 // Where the sample puts things (sample/ui/firstscreen.py), in screen pixels.
@@ -31,44 +28,21 @@ constexpr POINT kQuit{534, 314};
 constexpr POINT kNameLine{300, 266};
 constexpr POINT kPanelBody{570, 380};
 
-class FirstScreenTest : public ::testing::Test, protected apptest::ApplicationFixture {
+class FirstScreenTest : public ::testing::Test, protected sampletest::SampleScreenFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_files.IsReady());
-        ASSERT_TRUE(m_host.IsReady());
-        SetUpApplication();
-        ASSERT_TRUE(Create()) << m_errors.Text();
-        ASSERT_TRUE(m_host.Run("import sys\nsys.path.append(r'" + kScripts.string() +
-                               "')\n"
-                               "import wndMgr\nwndMgr.SetScreenSize(800, 600)\n"
-                               "import firstscreen\nscreen = firstscreen.FirstScreen()\nscreen.Open()\n"))
-            << m_errors.Text();
+        OpenScripts(m_host, "import firstscreen\nscreen = firstscreen.FirstScreen()\nscreen.Open()\n");
     }
     void TearDown() override {
         m_host.Run("screen.Destroy()\n");
         TearDownApplication();
     }
 
-    void Click(POINT at) {
-        m_application->OnMouseMove(at.x, at.y);
-        Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-        Send(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-    }
-    void Type(const std::string& text) {
-        for (char character : text) Send(WM_CHAR, static_cast<unsigned char>(character), 1);
-    }
     std::string Text(const std::string& line) {
         return m_host.Eval("screen." + line + ".GetText()").value_or("<no text line " + line + ">");
     }
     bool NameLineHasFocus() { return m_host.Eval("wndMgr.IsFocus(screen.nameLine.handle)") == "1"; }
-    // Runs the queued messages; false once the quit message came.
-    bool RunMessages() {
-        while (m_application->IsMessage())
-            if (!m_application->MessageProcess()) return false;
-        return true;
-    }
 
-    testsupport::PackedFiles m_files{sampletest::SamplePackFiles()};
     testsupport::ScriptHost m_host{{initgrp, initgrpImage, initgrpText, initwndMgr, initime, initapp}};
 };
 

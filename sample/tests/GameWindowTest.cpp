@@ -8,7 +8,6 @@
 #include <string>
 
 #include "client/app/PythonApplicationModule.h"
-#include "client/app/tests/ApplicationFixture.h"
 #include "client/character/PythonBackgroundModule.h"
 #include "client/character/PythonCharacterManagerModule.h"
 #include "client/character/PythonCharacterModule.h"
@@ -23,8 +22,7 @@
 #include "engine/ui/PythonIME.h"
 #include "engine/ui/WindowManagerModule.h"
 #include "platform/window/KeyCodes.h"
-#include "sample/tests/SamplePackFiles.h"
-#include "tests/support/PackedFiles.h"
+#include "sample/tests/SampleScreenFixture.h"
 #include "tests/support/ScriptHost.h"
 
 namespace {
@@ -34,32 +32,25 @@ constexpr POINT kWorld{400, 200};
 constexpr POINT kMenuBack{400, 297};
 constexpr POINT kMenuQuit{400, 335};
 
-class GameWindowTest : public ::testing::Test, protected apptest::ApplicationFixture {
+class GameWindowTest : public ::testing::Test, protected sampletest::SampleScreenFixture {
 protected:
+    // The stream the login flow hands the game window, and the player module's input calls
+    // recorded.
     void SetUp() override {
-        ASSERT_TRUE(m_files.IsReady());
-        ASSERT_TRUE(m_host.IsReady());
-        SetUpApplication();
-        ASSERT_TRUE(Create()) << m_errors.Text();
-        // The stream the login flow hands the game window, and the player module's input
-        // calls recorded.
-        ASSERT_TRUE(m_host.Run("import sys\nsys.path.append(r'" + sampletest::kScripts.string() +
-                               "')\n"
-                               "import wndMgr\nwndMgr.SetScreenSize(800, 600)\n"
-                               "import player\n"
-                               "calls = []\n"
-                               "player.SetSingleDIKKeyState = lambda *a: calls.append(('key',) + a)\n"
-                               "player.SetMouseState = lambda *a: calls.append(('mouse',) + a)\n"
-                               "class Stream(object):\n"
-                               "    def __init__(self):\n"
-                               "        self.lines = []\n"
-                               "    def Log(self, text):\n"
-                               "        self.lines.append(text)\n"
-                               "    def OnGameEntered(self):\n"
-                               "        self.lines.append('entered')\n"
-                               "stream = Stream()\n"
-                               "import game\nscreen = game.GameWindow(stream)\nscreen.Open()\n"))
-            << m_errors.Text();
+        OpenScripts(m_host,
+                    "import player\n"
+                    "calls = []\n"
+                    "player.SetSingleDIKKeyState = lambda *a: calls.append(('key',) + a)\n"
+                    "player.SetMouseState = lambda *a: calls.append(('mouse',) + a)\n"
+                    "class Stream(object):\n"
+                    "    def __init__(self):\n"
+                    "        self.lines = []\n"
+                    "    def Log(self, text):\n"
+                    "        self.lines.append(text)\n"
+                    "    def OnGameEntered(self):\n"
+                    "        self.lines.append('entered')\n"
+                    "stream = Stream()\n"
+                    "import game\nscreen = game.GameWindow(stream)\nscreen.Open()\n");
     }
     void TearDown() override {
         m_host.Run("screen.Close()\n");
@@ -74,14 +65,6 @@ protected:
         Key(dik, true);
         Key(dik, false);
     }
-    void Type(const std::string& text) {
-        for (char character : text) Send(WM_CHAR, static_cast<unsigned char>(character), 1);
-    }
-    void Click(POINT at) {
-        m_application->OnMouseMove(at.x, at.y);
-        Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-        Send(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-    }
     std::string Eval(const std::string& expression) { return m_host.Eval(expression).value_or("<error>"); }
     bool Shown(const std::string& window) {
         return Eval("wndMgr.IsShow(screen.interface." + window + ".handle)") == "1";
@@ -93,14 +76,7 @@ protected:
         const std::string taken = Eval(list);
         return m_host.Run("del " + list + "[:]\n") ? taken : "<error>";
     }
-    // Runs the queued messages; false once the quit message came.
-    bool RunMessages() {
-        while (m_application->IsMessage())
-            if (!m_application->MessageProcess()) return false;
-        return true;
-    }
 
-    testsupport::PackedFiles m_files{sampletest::SamplePackFiles()};
     testsupport::ScriptHost m_host{{initgrp, initgrpImage, initgrpText, initwndMgr, initime, initapp, initchr,
                                     initchrmgr, initplayer, inititem, initskill, initchat, inittextTail, initnet,
                                     initminiMap, initbackground}};

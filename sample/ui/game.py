@@ -155,22 +155,22 @@ class GameWindow(windows.Window):
         self.interface.OnEscape()
         return 1
 
-    # A press on the world: walk where it points (the player module picks the ground).
+    # The buttons on the world go to the player module: the left one walks where it points (the
+    # module picks the ground), the right one drags the camera round the character.
     def OnMouseLeftButtonDown(self):
-        player.SetMouseState(player.MBT_LEFT, player.MBS_PRESS)
-        return 1
+        return self.OnMouseButton(player.MBT_LEFT, player.MBS_PRESS)
 
     def OnMouseLeftButtonUp(self):
-        player.SetMouseState(player.MBT_LEFT, player.MBS_CLICK)
-        return 1
+        return self.OnMouseButton(player.MBT_LEFT, player.MBS_CLICK)
 
-    # The right button drags the camera round the character.
     def OnMouseRightButtonDown(self):
-        player.SetMouseState(player.MBT_RIGHT, player.MBS_PRESS)
-        return 1
+        return self.OnMouseButton(player.MBT_RIGHT, player.MBS_PRESS)
 
     def OnMouseRightButtonUp(self):
-        player.SetMouseState(player.MBT_RIGHT, player.MBS_CLICK)
+        return self.OnMouseButton(player.MBT_RIGHT, player.MBS_CLICK)
+
+    def OnMouseButton(self, button, state):
+        player.SetMouseState(button, state)
         return 1
 
     # The window's close button.

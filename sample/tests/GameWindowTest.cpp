@@ -133,17 +133,23 @@ TEST_F(GameWindowTest, EnterOpensTheInputLineWhichSendsOnEnterAndClosesOnEsc) {
     EXPECT_EQ(Eval("screen.interface.chatInput.line.GetText()"), "") << "opens empty";
     Type("hello there");
     Lines();
+    // The text editor's return may come before or after the key's press: one line is sent, and
+    // the input line stays closed.
+    Type("\r");
+    Press(DIK_RETURN);
+    EXPECT_EQ(Lines(), "['talk line sent: hello there']");
+    EXPECT_FALSE(Shown("chatInput")) << "the Enter that sent does not open it again";
+    Press(DIK_RETURN);
+    Type("again");
     Key(DIK_RETURN, true);
     Type("\r");
     Key(DIK_RETURN, false);
-    EXPECT_EQ(Lines(), "['talk line sent: hello there']");
-    EXPECT_FALSE(Shown("chatInput")) << "the Enter that sent does not open it again";
+    EXPECT_EQ(Lines(), "['talk line sent: again']");
+    EXPECT_FALSE(Shown("chatInput"));
 
     // An empty line sends nothing.
     Press(DIK_RETURN);
-    Key(DIK_RETURN, true);
-    Type("\r");
-    Key(DIK_RETURN, false);
+    Press(DIK_RETURN);
     EXPECT_EQ(Lines(), "[]");
     EXPECT_FALSE(Shown("chatInput"));
 }

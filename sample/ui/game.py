@@ -48,9 +48,6 @@ class GameWindow(windows.Window):
         self.drawn = False
         self.cameraSet = False
         self.walkKeys = WalkKeys()
-        # The Enter that opened the input line must not close it on its way up, nor the Enter
-        # that sent a line open it again.
-        self.returnDownWithInputOpen = False
         self.lossUpdates = -1
         self.interface = gameui.Interface(stream.Log, self.Quit)
 
@@ -129,10 +126,15 @@ class GameWindow(windows.Window):
             self.drawn = True
             self.stream.Log('the world is drawn')
 
-    # Keys the focused input line does not take come here.
+    # Keys the focused input line does not take come here. Enter opens the input line and sends
+    # what it holds; only its key press counts (the text editor's return, which may come before
+    # or after it, does nothing), so that one press never both sends and opens.
     def OnKeyDown(self, key):
         if key == app.DIK_RETURN:
-            self.returnDownWithInputOpen = self.interface.chatInput.IsOpen()
+            if self.interface.chatInput.IsOpen():
+                self.interface.chatInput.Send()
+            elif self.lossUpdates < 0:
+                self.interface.chatInput.Open()
             return 1
         if self.interface.chatInput.IsOpen() or self.lossUpdates >= 0:
             return 0
@@ -142,10 +144,6 @@ class GameWindow(windows.Window):
         return 0
 
     def OnKeyUp(self, key):
-        if key == app.DIK_RETURN:
-            if not self.returnDownWithInputOpen and self.lossUpdates < 0:
-                self.interface.chatInput.Open()
-            return 1
         if key in self.walkKeys:
             player.SetSingleDIKKeyState(self.walkKeys[key], False)
             return 1

@@ -232,10 +232,12 @@ class Interface(windows.Window):
     def Open(self):
         self.Show()
 
+    # Leaving the game: the chat's lines and sets and the mini map go with the windows.
     def Close(self):
         self.children.remove(self.miniMap)
         self.miniMap.Close()
         self.Destroy()
+        chat.Clear()
 
     def Update(self, position):
         self.miniMap.Update(position)

@@ -47,6 +47,12 @@ def AddFramedBar(parent, x, y, width, height, color):
     return fill
 
 
+class ChatLines(windows.Window):
+    # The chat set's lines, drawn over the box's panel (a window draws before its children).
+    def OnRender(self):
+        chat.Render(CHAT_SET)
+
+
 class ChatBox(windows.Window):
     # The chat module's chat set drawn over a dark panel: lines come from the server (talk
     # lines, notices) and from the client itself; the set keeps the newest that fit.
@@ -55,10 +61,11 @@ class ChatBox(windows.Window):
         self.log = log
         self.SetSize(CHAT_WIDTH, CHAT_HEIGHT)
         self.AddFlag('not_pick')
-        panel = self.Add(windows.Bar('UI'), 0, 0)
-        panel.SetSize(CHAT_WIDTH, CHAT_HEIGHT)
-        panel.SetColor(PANEL_COLOR)
-        panel.AddFlag('not_pick')
+        for window in (windows.Bar('UI'), ChatLines('UI')):
+            self.Add(window, 0, 0)
+            window.SetSize(CHAT_WIDTH, CHAT_HEIGHT)
+            window.AddFlag('not_pick')
+        self.children[0].SetColor(PANEL_COLOR)
         chat.CreateChatSet(CHAT_SET)
         chat.SetPosition(CHAT_SET, CHAT_X + 6, CHAT_Y + CHAT_HEIGHT - 2)
         chat.SetHeight(CHAT_SET, CHAT_HEIGHT - 6)
@@ -78,9 +85,6 @@ class ChatBox(windows.Window):
                                                                  chat.GetVisibleLineCount(CHAT_SET)))
             self.lineCount = count
         chat.Update(CHAT_SET)
-
-    def OnRender(self):
-        chat.Render(CHAT_SET)
 
 
 class ChatInput(windows.Window):
@@ -119,7 +123,8 @@ class ChatInput(windows.Window):
 
 
 class MiniMapView(windows.Window):
-    # The miniMap module draws the map round the main character here, over its frame.
+    # The miniMap module draws the map round the main character here, over its frame (a window
+    # draws before its children).
     def OnRender(self):
         miniMap.Render(float(MINIMAP_X + 2), float(MINIMAP_Y + 2))
 

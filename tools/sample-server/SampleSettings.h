@@ -6,6 +6,7 @@
 //   character <name> <race> <level> <x> <y>   (at most 4 lines; the first replaces the defaults)
 //   npc <name> <race>            npc_path <x> <y> [<x> <y> ...]
 //   npc_step_milliseconds 1000   ping_milliseconds 10000     items <vnum> [<vnum> ...]
+//   start_rotation 270           (degrees, 0 facing south, 90 east: how the characters stand)
 // Positions are global map coordinates; '#' starts a comment line. The defaults play on the
 // sample map: the characters at its start point with its playable race and the sample's starting
 // items, its wanderer on its loop.
@@ -45,6 +46,8 @@ struct SampleSettings {
     std::vector<SampleCharacter> characters{
         {"Ayla", worldtool::kSamplePlayerRace, 10, worldtool::kSampleStart.x, worldtool::kSampleStart.y},
         {"Borin", worldtool::kSamplePlayerRace, 8, worldtool::kSampleStart.x + 400, worldtool::kSampleStart.y}};
+    // Every character starts facing this way; on the sample map, the pond.
+    uint16_t startRotation = static_cast<uint16_t>(worldtool::kSampleStartRotation);
     std::string npcName = "Wanderer";
     uint16_t npcRace = worldtool::kSampleWandererRace;
     std::vector<std::pair<int32_t, int32_t>> npcPath = SampleWandererPath();

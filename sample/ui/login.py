@@ -8,7 +8,6 @@
 import os
 
 import app
-import chr
 import chrmgr
 import net
 
@@ -22,10 +21,9 @@ PANEL_X, PANEL_Y = 190, 150
 SAMPLE_ACCOUNT = 'sample'
 SAMPLE_PASSWORD = 'sample'
 RACE_NAMES = {0: 'Warrior'}
-# The sample world's races (the world pack's folders): the person and the wanderer, and how
-# tall they stand (the name tails float over that height).
+# The sample world's races (the world pack's folders): the person and the wanderer. How tall
+# they stand, which the name tails float over, is measured from their models.
 RACE_FOLDERS = ((0, 'd:/dorn work/sample/person/'), (101, 'd:/dorn work/sample/wanderer/'))
-RACE_HEIGHT = 190.0
 RECV_BUFFER_SIZE = 128 * 1024
 SEND_BUFFER_SIZE = 4096
 
@@ -211,7 +209,6 @@ class Stream(object):
         self.screen = None
         for race, folder in RACE_FOLDERS:
             chrmgr.RegisterRaceName(race, '#' + folder)
-            chr.SetRaceHeight(race, RACE_HEIGHT)
         # The game connection's buffers are the scripts' to size.
         net.SetTCPRecvBufferSize(RECV_BUFFER_SIZE)
         net.SetTCPSendBufferSize(SEND_BUFFER_SIZE)

@@ -49,6 +49,14 @@ TEST(SampleSettingsTest, DefaultsStandOnTheSampleMap) {
     for (uint32_t vnum : worn) EXPECT_EQ(std::count(settings.items.begin(), settings.items.end(), vnum), 0) << vnum;
 }
 
+// A wear line without items dresses the characters in nothing.
+TEST(SampleSettingsTest, AnEmptyWearLineWearsNothing) {
+    SampleSettings settings;
+    std::string error;
+    ASSERT_TRUE(ParseSampleSettings("wear\n", settings, error)) << error;
+    EXPECT_TRUE(settings.wear.empty());
+}
+
 // Each wearable item of the sample table has the equipment cell its wear flags name.
 TEST(SampleSettingsTest, WornItemsGoToTheCellOfTheirWearFlags) {
     const struct {

@@ -160,6 +160,9 @@ TEST_F(GameWindowTest, TheBarShowsTheQuickSlottedItemsIconsAndItsKeysUseThem) {
         EXPECT_EQ(icon, item->GetIconImage()) << "the item's own icon";
         EXPECT_EQ(std::pair(icon->GetWidth(), icon->GetHeight()), std::pair(32, 32)) << "the icon was read";
         EXPECT_EQ(slot->countLine ? slot->countLine->GetNumber() : std::string(), c.count);
+        if (slot->countLine) {
+            EXPECT_EQ(slot->countLine->GetDigitImages().size(), c.count.size()) << "its digits' images";
+        }
     }
     for (int slot = 2; slot < 8; ++slot) EXPECT_FALSE(slots->GetSlot(slot)->hasItem) << slot;
 

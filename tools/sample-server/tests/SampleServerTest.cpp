@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/ProtocolTestClient.h"
 #include "tests/support/TempFolder.h"
+#include "tools/world/SampleTables.h"
 
 namespace {
 
@@ -149,6 +151,72 @@ TEST_F(SampleServerTest, MovesAndChatReachTheOthersAndWhispersTheirTarget) {
     const std::string log = Log();
     EXPECT_NE(log.find("move Ayla 10100 10200"), std::string::npos) << log;
     EXPECT_NE(log.find("chat Ayla : hello"), std::string::npos) << log;
+}
+
+// The additional information's parts: body, weapon, then the unread word, hair, sash and the
+// weapon's second value, none of them worn.
+void ExpectWornParts(const ServerPacket& info) {
+    ASSERT_EQ(info.bytes.size(), 65u);
+    EXPECT_EQ(info.bytes[30] | info.bytes[31] << 8, static_cast<int>(worldtool::kSampleJerkinVnum));
+    EXPECT_EQ(info.bytes[32] | info.bytes[33] << 8, static_cast<int>(worldtool::kSampleSwordVnum));
+    EXPECT_EQ(std::vector<uint8_t>(info.bytes.begin() + 34, info.bytes.begin() + 42), std::vector<uint8_t>(8, 0));
+}
+
+// The built-in wear: the loading character finds the sword and the jerkin in their equipment
+// cells of the inventory window and the rest in the first cells; its own view and the other
+// player's show both as its parts.
+TEST_F(SampleServerTest, WornItemsFillTheirEquipmentCellsAndShowAsPartsToEveryone) {
+    ProtocolTestClient ayla;
+    ServerPacket main, packet;
+    ASSERT_TRUE(ayla.LogIn(m_gamePort, "tester", "secret"));
+    ASSERT_TRUE(ayla.Send({0x06, 0}) && ayla.ExpectPhase(4) && ayla.Expect(0x71, main));
+    const uint32_t aylaVid = ProtocolTestClient::U32At(main.bytes, 1);
+    std::map<uint16_t, uint32_t> cells;
+    for (const ServerPacket& item : ayla.Collect(0x14, 300)) {
+        EXPECT_EQ(item.bytes[1], 1) << "the inventory window";
+        EXPECT_EQ(item.bytes[8], 1) << "count";
+        cells[static_cast<uint16_t>(item.bytes[2] | item.bytes[3] << 8)] = ProtocolTestClient::U32At(item.bytes, 4);
+    }
+    const std::map<uint16_t, uint32_t> expected{{0, worldtool::kSampleBraceletVnum},
+                                                {1, worldtool::kSampleRedDraughtVnum},
+                                                {2, worldtool::kSampleBlueDraughtVnum},
+                                                {180, worldtool::kSampleJerkinVnum},
+                                                {184, worldtool::kSampleSwordVnum}};
+    EXPECT_EQ(cells, expected);
+    ASSERT_TRUE(ayla.Send({0x0A}) && ayla.ExpectPhase(5) && ayla.Expect(0x88, packet));
+    EXPECT_EQ(ProtocolTestClient::U32At(packet.bytes, 1), aylaVid);
+    ExpectWornParts(packet);
+
+    uint32_t borinVid = 0;
+    auto borin = Enter(1, borinVid);
+    ASSERT_TRUE(borin);
+    ASSERT_TRUE(ayla.Expect(0x88, packet));
+    while (ProtocolTestClient::U32At(packet.bytes, 1) != borinVid) ASSERT_TRUE(ayla.Expect(0x88, packet));
+    ExpectWornParts(packet);
+    ASSERT_TRUE(borin->Expect(0x88, packet));
+    while (ProtocolTestClient::U32At(packet.bytes, 1) != aylaVid) ASSERT_TRUE(borin->Expect(0x88, packet));
+    ExpectWornParts(packet);
+}
+
+// The built-in quick slots: the loading character finds the draughts of inventory cells 1 and 2
+// in quick slots 0 and 1; using one from the bar sends an item use the server reads and passes
+// over, and the client plays on.
+TEST_F(SampleServerTest, TheDraughtsFillTheFirstQuickSlotsAndTheirUseIsPassedOver) {
+    ProtocolTestClient ayla;
+    ASSERT_TRUE(ayla.LogIn(m_gamePort, "tester", "secret"));
+    ASSERT_TRUE(ayla.Send({0x06, 0}) && ayla.ExpectPhase(4));
+    std::vector<std::vector<uint8_t>> slots;
+    for (const ServerPacket& slot : ayla.Collect(0x1C, 300)) slots.push_back(slot.bytes);
+    const std::vector<std::vector<uint8_t>> expected{{0x1C, 0, 1, 1}, {0x1C, 1, 1, 2}};
+    EXPECT_EQ(slots, expected);
+
+    ServerPacket packet;
+    ASSERT_TRUE(ayla.Send({0x0A}) && ayla.ExpectPhase(5));
+    ASSERT_TRUE(ayla.Send({0x0B, 1, 1, 0}));
+    ASSERT_TRUE(ayla.Send(ProtocolTestClient::Chat(0, "after the draught")));
+    ASSERT_TRUE(ayla.Expect(0x04, packet));
+    EXPECT_EQ(std::string(packet.bytes.begin() + 9, packet.bytes.end()), "Ayla : after the draught");
+    EXPECT_EQ(Log().find("close"), std::string::npos) << Log();
 }
 
 TEST_F(SampleServerTest, TheNpcIsAddedMovedAndRemovedByTheViewRadius) {

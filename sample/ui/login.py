@@ -22,10 +22,9 @@ PANEL_X, PANEL_Y = 190, 150
 SAMPLE_ACCOUNT = 'sample'
 SAMPLE_PASSWORD = 'sample'
 RACE_NAMES = {0: 'Warrior'}
-# The sample world's races (the world pack's folders): the person and the wanderer, and how
-# tall they stand (the name tails float over that height).
+# The sample world's races (the world pack's folders): the person and the wanderer. How tall
+# they stand, which the name tails float over, is measured from their models.
 RACE_FOLDERS = ((0, 'd:/dorn work/sample/person/'), (101, 'd:/dorn work/sample/wanderer/'))
-RACE_HEIGHT = 190.0
 # The person holds the sword on this bone and moves with it in the one-handed mode, with the
 # same motions as in the general mode: (motion, file stem).
 PERSON_RACE = 0
@@ -234,7 +233,6 @@ class Stream(object):
                 RegisterPerson(folder)
             else:
                 chrmgr.RegisterRaceName(race, '#' + folder)
-            chr.SetRaceHeight(race, RACE_HEIGHT)
         # The game connection's buffers are the scripts' to size.
         net.SetTCPRecvBufferSize(RECV_BUFFER_SIZE)
         net.SetTCPSendBufferSize(SEND_BUFFER_SIZE)

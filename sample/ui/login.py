@@ -11,6 +11,7 @@ import app
 import chr
 import chrmgr
 import net
+import player
 
 import game
 import windows
@@ -31,6 +32,8 @@ PERSON_RACE = 0
 WEAPON_BONE = 'equip_right'
 PERSON_MOTIONS = ((chr.MOTION_WAIT, 'wait'), (chr.MOTION_WALK, 'walk'), (chr.MOTION_RUN, 'run'),
                   (chr.MOTION_NORMAL_ATTACK, 'attack'), (chr.MOTION_DAMAGE, 'damage'), (chr.MOTION_DEAD, 'dead'))
+# The marker a click on the ground leaves where the character walks to.
+CLICK_EFFECT = 'd:/dorn work/sample/effect/click.mse'
 RECV_BUFFER_SIZE = 128 * 1024
 SEND_BUFFER_SIZE = 4096
 
@@ -233,6 +236,7 @@ class Stream(object):
                 RegisterPerson(folder)
             else:
                 chrmgr.RegisterRaceName(race, '#' + folder)
+        player.RegisterCacheEffect(player.EFFECT_PICK, CLICK_EFFECT)
         # The game connection's buffers are the scripts' to size.
         net.SetTCPRecvBufferSize(RECV_BUFFER_SIZE)
         net.SetTCPSendBufferSize(SEND_BUFFER_SIZE)

@@ -45,16 +45,16 @@ def MapPosition(x, y):
 
 class Wanderer(object):
     # Watches the wanderer's VID every frame: when it appears, when it has moved from there
-    # and when it is removed. Done once it was seen doing all three.
+    # and when it is removed. Done once it was seen doing all three in one stay in view.
     def __init__(self, log):
         self.Log = log
         self.present = False
         self.start = None
         self.moved = False
-        self.seen = set()
+        self.done = False
 
     def IsDone(self):
-        return len(self.seen) == 3
+        return self.done
 
     def Update(self):
         present = bool(chr.HasInstance(WANDERER_VID))
@@ -63,16 +63,14 @@ class Wanderer(object):
         if present and not self.present:
             self.start = (x, y)
             self.moved = False
-            self.seen.add('appeared')
             self.Log('the wanderer %s (VID %d) appeared at %d, %d' % (chr.GetNameByVID(WANDERER_VID), WANDERER_VID,
                                                                        x, y))
         elif present and not self.moved:
             if math.hypot(x - self.start[0], y - self.start[1]) >= WANDERER_MOVED_DISTANCE:
                 self.moved = True
-                self.seen.add('moved')
                 self.Log('the wanderer moved to %d, %d' % (x, y))
         elif not present and self.present:
-            self.seen.add('removed')
+            self.done = self.done or self.moved
             self.Log('the wanderer was removed')
         self.present = present
 
@@ -130,8 +128,7 @@ class AutoPlay(object):
         if not self.wanderer.IsDone():
             if now - self.began < WATCH_LIMIT:
                 return
-            missing = [event for event in ('appeared', 'moved', 'removed') if event not in self.wanderer.seen]
-            self.Log('the wanderer was not seen: %s' % ', '.join(missing))
+            self.Log('the wanderer was not seen to come into view, move and leave it in %d seconds' % WATCH_LIMIT)
         self.step = None
         self.SaveScreenshot(self.OnScreenshotSaved)
 

@@ -12,6 +12,7 @@ import math
 import os
 
 import app
+import background
 import chr
 import net
 import player
@@ -39,8 +40,11 @@ def Enabled():
     return IsOn('TORVA2_SAMPLE_AUTOPLAY')
 
 
+# A character's place, kept from the loaded map's base, in the server's units (whole, as the
+# move packets carry it).
 def MapPosition(x, y):
-    return int(x), int(y)
+    baseX, baseY = background.GlobalPositionToLocalPosition(0, 0)
+    return int(x) - baseX, int(y) - baseY
 
 
 class Wanderer(object):

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/d3d8/ImageFile.h"
+#include "sample/tests/SampleRunFiles.h"
 #include "tests/support/BackgroundProgram.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
@@ -60,21 +61,17 @@ std::vector<SPoint> FindPoints(const std::string& text, const std::string& prefi
     return points;
 }
 
-struct SGameRun {
+using sampletest::Blue;
+using sampletest::Green;
+using sampletest::ReadText;
+using sampletest::Red;
+
+struct SGameRun : sampletest::SRunFiles {
     int exitCode = -1;
     int serverExitCode = -1;
     bool signalled = false;
-    std::string log;
     std::string serverLog;
-    std::string settings;
-    bool crashReport = false;
-    std::vector<std::string> screenshots;
 };
-
-std::string ReadText(const fs::path& path) {
-    const std::vector<uint8_t> bytes = testsupport::ReadWholeFile(path.string());
-    return std::string(bytes.begin(), bytes.end());
-}
 
 class SampleGameTest : public ::testing::Test {
 protected:
@@ -113,14 +110,8 @@ protected:
         client.join();
         s_run->serverExitCode = server.Stop(SIGTERM);
 
-        s_run->log = ReadText(log);
+        static_cast<sampletest::SRunFiles&>(*s_run) = sampletest::ReadRunFiles(installation, shots);
         s_run->serverLog = folder.Read("server-log.txt");
-        s_run->settings = ReadText(installation / "torva2.cfg");
-        s_run->crashReport = fs::exists(installation / "ErrorLog.txt");
-        if (fs::is_directory(shots)) {
-            for (const fs::directory_entry& entry : fs::directory_iterator(shots))
-                s_run->screenshots.push_back(entry.path().string());
-        }
     }
     static void TearDownTestSuite() {
         s_run.reset();
@@ -163,9 +154,6 @@ TEST_F(SampleGameTest, LogsInSelectsLoadsAndEntersTheGameWithoutErrors) {
 // The game's picture, 800 x 600, with the camera behind and above the main character, who stands
 // at the screen centre (sample/ui/game.py). Colours are told apart by kind, not by value: the sky
 // is light blue, the grass green, the shadow a darker green, text near white.
-int Red(DWORD pixel) { return (pixel >> 16) & 0xFF; }
-int Green(DWORD pixel) { return (pixel >> 8) & 0xFF; }
-int Blue(DWORD pixel) { return pixel & 0xFF; }
 bool IsSky(DWORD p) { return Blue(p) > 200 && Blue(p) > Red(p) + 40 && Blue(p) > Green(p) + 20; }
 bool IsGrass(DWORD p) { return Green(p) > Red(p) + 30 && Green(p) > Blue(p) + 30; }
 bool IsShadowedGrass(DWORD p) { return Green(p) < 100 && Green(p) > Red(p) + 15 && Green(p) > Blue(p) + 15; }

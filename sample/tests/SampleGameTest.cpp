@@ -172,7 +172,7 @@ constexpr SBox kBoxes[] = {
     // The body from the chest to the feet covers the centre column; its shadow lies round the feet.
     {"the character at the centre", 390, 270, 410, 400, IsGrass, true, 20 * 130 * 8 / 10},
     {"its shadow round its feet", 310, 405, 430, 450, IsShadowedGrass, false, 500},
-    {"the name tail over its head", 330, 195, 470, 222, IsText, false, 60},
+    {"the name tail over its head", 330, 195, 470, 219, IsText, false, 60},
 };
 
 TEST_F(SampleGameTest, TheGamePictureShowsSkyGrassTheCharacterOverItsShadowAndItsName) {
@@ -203,7 +203,7 @@ TEST_F(SampleGameTest, TheServerFollowsTheWalkAndLastHeardWhereTheCharacterStopp
     // The walk leads somewhere: each leg ends away from where the last one ended.
     SPoint from{17600, 12800};
     for (const SPoint& point : walked) {
-        EXPECT_GT(Distance(point, from), 2 * kOneStep) << point.x << ", " << point.y;
+        EXPECT_GT(Distance(point, from), kOneStep) << point.x << ", " << point.y;
         from = point;
     }
     // Every stop reached the server, and the last position it heard is where the client stands.

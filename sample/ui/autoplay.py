@@ -19,7 +19,7 @@ import player
 
 CHAT_LINE = 'Hello from the sample'
 # The legs of the walk: an arrow key held for so many seconds, then let go.
-WALK = ((app.DIK_UP, 0.6), (app.DIK_RIGHT, 0.6), (app.DIK_DOWN, 0.4))
+WALK = ((app.DIK_UP, 0.8), (app.DIK_RIGHT, 0.8), (app.DIK_DOWN, 0.8))
 # The sample server numbers its wandering NPC 1.
 WANDERER_VID = 1
 # The wanderer counts as moved once it stands this far (map units) from where it appeared.

@@ -91,6 +91,7 @@ class AutoPlay(object):
         self.leg = 0
         self.legEnd = None
         self.saidAt = None
+        self.stayEnd = None
         self.step = self.Settle
 
     def Update(self):

@@ -1,6 +1,7 @@
 # The sample installation's start-up script, run from the root pack. It teaches the
 # interpreter to import modules from the packs ("a.b" is the entry "a/b.py", a package "a" the
-# entry "a/__init__.py"), then hands over to the sample's user interface.
+# entry "a/__init__.py"), loads the locale's tables, then hands over to the sample's user
+# interface.
 #
 # This file is read the way every start-up script is read: its backslash escapes are decoded
 # once before it is compiled, so it holds none. The modules it imports are compiled as they are.
@@ -42,6 +43,11 @@ class PackImporter(object):
 
 
 sys.meta_path.append(PackImporter())
+
+# The locale's item, monster and skill tables, before any window asks for a name or an icon
+# (a table that does not load says so in the error log).
+import app
+app.LoadLocaleData(app.GetLocalePath())
 
 import ui.sample
 ui.sample.Run()

@@ -29,16 +29,15 @@ namespace fs = std::filesystem;
 
 constexpr int kTimeLimitSeconds = 120;
 constexpr int kFrames = 10;
-// What the server plays: the sample's start point, the wanderer's loop round the pond at a brisk
-// step, and a view radius that holds the loop's first two corners and not the other two (so the
-// wanderer comes into view, moves and is removed every few seconds).
+// What the server plays: one character at the sample's start point with the world's starting
+// items, the wanderer's loop round the pond at a brisk step, and a view radius that holds the loop's first two corners
+// and not the other two (so the wanderer comes into view, moves and is removed every few seconds).
 constexpr const char* kServerSettings =
     "character Ayla 0 1 17600 12800\n"
     "npc Wanderer 101\n"
     "npc_path 17600 8800 16800 17200 8800 17200 8400 8400\n"
     "npc_step_milliseconds 700\n"
-    "view_radius 6000\n"
-    "items\n";
+    "view_radius 6000\n";
 constexpr const char* kStaying = "sample: staying in the game until the server closes the connection\n";
 // How far the character walks between two of its move reports at most (map units): its
 // position as the server last heard it lies within this of where the client stopped.

@@ -7,8 +7,10 @@
 //   npc <name> <race>            npc_path <x> <y> [<x> <y> ...]
 //   npc_step_milliseconds 1000   ping_milliseconds 10000     items <vnum> [<vnum> ...]
 // Positions are global map coordinates; '#' starts a comment line. The defaults play on the
-// sample map: the characters at its start point with its playable race, its wanderer on its loop.
+// sample map: the characters at its start point with its playable race and the sample's starting
+// items, its wanderer on its loop.
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,7 +50,8 @@ struct SampleSettings {
     std::vector<std::pair<int32_t, int32_t>> npcPath = SampleWandererPath();
     uint32_t npcStepMilliseconds = 1000;
     uint32_t pingMilliseconds = 10000;
-    std::vector<uint32_t> items{11, 1001, 27001};
+    // In the inventory cells from 0, one item each.
+    std::vector<uint32_t> items{std::begin(worldtool::kSampleStartItems), std::end(worldtool::kSampleStartItems)};
 };
 
 // Reads the file's settings over the defaults; false (with one line in error) on a line it

@@ -11,7 +11,7 @@
 #include "tools/map/SampleMap.h"
 #include "tools/model/ModelWriter.h"
 #include "tools/pack/PackBuilder.h"
-#include "tools/tables/MobProtoWriter.h"
+#include "tools/world/SampleParts.h"
 
 namespace worldtool {
 
@@ -45,12 +45,6 @@ const SBoneRest kRig[kBoneCount] = {
 // The texture's four colour bands, left to right.
 enum EBand { kSkinBand, kShirtBand, kTrousersBand, kDarkBand };
 
-struct SBox {
-    D3DXVECTOR3 low;
-    D3DXVECTOR3 high;
-    EBone bone;
-    EBand band;
-};
 const SBox kBody[] = {
     {{-19.0f, -10.0f, 78.0f}, {19.0f, 10.0f, 102.0f}, kPelvis, kTrousersBand},
     {{-20.0f, -11.0f, 100.0f}, {20.0f, 11.0f, 158.0f}, kSpine, kShirtBand},
@@ -66,59 +60,6 @@ const SBox kBody[] = {
     {{-18.0f, -14.0f, 0.0f}, {-3.0f, 8.0f, 8.0f}, kLegRight, kDarkBand},
 };
 
-// The sword in its own file, rigid on its one bone: the blade forward (-y) from the grip.
-const SBox kSword[] = {
-    {{-1.5f, -95.0f, -4.0f}, {1.5f, -12.0f, 4.0f}, kRoot, kSkinBand},
-    {{-9.0f, -12.0f, -3.0f}, {9.0f, -9.0f, 3.0f}, kRoot, kShirtBand},
-    {{-2.0f, -9.0f, -2.0f}, {2.0f, 8.0f, 2.0f}, kRoot, kDarkBand},
-};
-
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-// Each box as six faces of their own four corners (flat normals), all weight on the box's bone;
-// the texture coordinates sit in the middle of the box's colour band.
-modeltool::SMesh BoxMesh(const char* name, const SBox* boxes, size_t count, size_t bindings) {
-    modeltool::SMesh mesh;
-    mesh.name = name;
-    mesh.vertexMembers = gr::PositionMember | gr::NormalMember | gr::TextureCoordinates0Member;
-    if (bindings > 1) mesh.vertexMembers |= gr::BoneWeightsMember;
-    for (size_t b = 0; b < count; ++b) {
-        const SBox& box = boxes[b];
-        const D3DXVECTOR2 uv((static_cast<float>(box.band) + 0.5f) / 4.0f, 0.5f);
-        for (int axis = 0; axis < 3; ++axis) {
-            for (int side = 0; side < 2; ++side) {
-                // The face's corners go round its outward normal.
-                const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-                const float sign = side ? 1.0f : -1.0f;
-                const uint16_t first = static_cast<uint16_t>(mesh.vertices.size());
-                const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
-                for (int corner = 0; corner < 4; ++corner) {
-                    float position[3], normal[3] = {0, 0, 0};
-                    const float* low = &box.low.x;
-                    const float* high = &box.high.x;
-                    position[axis] = side ? high[axis] : low[axis];
-                    position[u] = us[corner] ? high[u] : low[u];
-                    position[v] = vs[corner] ? high[v] : low[v];
-                    normal[axis] = sign;
-                    gr::Vertex vertex;
-                    vertex.position = D3DXVECTOR3(position[0], position[1], position[2]);
-                    vertex.normal = D3DXVECTOR3(normal[0], normal[1], normal[2]);
-                    vertex.textureCoordinates0 = uv;
-                    vertex.boneIndices = {static_cast<uint16_t>(bindings > 1 ? box.bone : 0), 0, 0, 0};
-                    vertex.boneWeights = {1.0f, 0.0f, 0.0f, 0.0f};
-                    mesh.vertices.push_back(vertex);
-                }
-                // (u, v) to (u', v') turns about +axis, so the lower side's face goes the other way.
-                const uint16_t order[2][6] = {{0, 2, 1, 0, 3, 2}, {0, 1, 2, 0, 2, 3}};
-                for (uint16_t index : order[side]) mesh.indices.push_back(static_cast<uint16_t>(first + index));
-            }
-        }
-    }
-    mesh.materials = {0};
-    mesh.triangleGroups = {{0, 0, static_cast<uint32_t>(mesh.indices.size() / 3)}};
-    return mesh;
-}
-
 gr::Skeleton Rig() {
     gr::Skeleton skeleton;
     skeleton.name = "person";
@@ -131,15 +72,6 @@ gr::Skeleton Rig() {
     }
     modeltool::ComputeInverseWorldRest(skeleton);
     return skeleton;
-}
-
-maptool::SImage BandImage(const uint32_t (&bands)[4]) {
-    maptool::SImage image;
-    image.width = image.height = 16;
-    image.pixels.resize(16 * 16);
-    for (uint32_t y = 0; y < 16; ++y)
-        for (uint32_t x = 0; x < 16; ++x) image.pixels[y * 16 + x] = bands[x / 4];
-    return image;
 }
 
 std::vector<uint8_t> BodyBytes(const std::string& folder) {
@@ -261,16 +193,39 @@ struct SMotionShape {
     float duration;
     TPoseFunction pose;
     TRootFunction root;
+    int stridePeriodMs;  // 0: the feet stay put
 };
-// By the stems of kSampleMotions. Walking covers 200 units a second, running 420.
+// By the stems of kSampleMotions. Walking covers 200 units a second, running 420; a stride
+// (two steps) takes a second walking, 0.7 running.
+constexpr int kWalkStrideMs = 1000, kRunStrideMs = 700;
 const SMotionShape kMotionShapes[] = {
-    {"wait", 4.0f, Breathe, StayPut},
-    {"walk", 1.0f, Stride<45, 1000>, Forward<200>},
-    {"run", 0.7f, Stride<85, 700>, Forward<420>},
-    {"attack", 0.8f, Strike, StayPut},
-    {"damage", 0.5f, Flinch, StayPut},
-    {"dead", 1.2f, Fall, StayPut},
+    {"wait", 4.0f, Breathe, StayPut, 0},
+    {"walk", 1.0f, Stride<45, kWalkStrideMs>, Forward<200>, kWalkStrideMs},
+    {"run", 0.7f, Stride<85, kRunStrideMs>, Forward<420>, kRunStrideMs},
+    {"attack", 0.8f, Strike, StayPut, 0},
+    {"damage", 0.5f, Flinch, StayPut, 0},
+    {"dead", 1.2f, Fall, StayPut, 0},
 };
+
+// The motion's sound script: a footstep each time a leg reaches furthest, a quarter and three
+// quarters into each stride. Empty for a motion without strides.
+std::string FootstepScript(const SMotionShape& shape) {
+    if (!shape.stridePeriodMs) return {};
+    const float stride = static_cast<float>(shape.stridePeriodMs) / 1000.0f;
+    std::vector<float> times;
+    for (float start = 0.0f; start < shape.duration - 0.001f; start += stride) {
+        for (float quarter : {0.25f, 0.75f}) {
+            if (start + quarter * stride < shape.duration) times.push_back(start + quarter * stride);
+        }
+    }
+    std::string script = "SoundDataCount " + std::to_string(times.size()) + "\n";
+    for (size_t i = 0; i < times.size(); ++i) {
+        char line[160];
+        std::snprintf(line, sizeof line, "SoundData%02zu %.3f \"%s\"\n", i, times[i], kSampleFootstepSound);
+        script += line;
+    }
+    return script;
+}
 
 std::vector<uint8_t> MotionBytes(const SMotionShape& shape) {
     gr::Animation animation;
@@ -333,53 +288,17 @@ void AddSampleRace(maptool::CMapFiles& files, const std::string& folder, uint32_
             std::snprintf(duration, sizeof duration, "%.2f", shape.duration);
             files.Add(folder + motion.stem + ".msa", Bytes("ScriptType MotionData\nMotionFileName \"" + model +
                                                            "\"\nMotionDuration " + duration + "\n"));
+            const std::string footsteps = FootstepScript(shape);
+            if (!footsteps.empty()) files.Add(SampleSoundScriptName(folder + motion.stem + ".msa"), Bytes(footsteps));
         }
     }
     files.Add(folder + "motlist.txt", Bytes(list));
 }
 
-void AddSampleItems(maptool::CMapFiles& files) {
-    const std::string folder = "d:/dorn work/sample/item/";
-    modeltool::SMesh mesh = BoxMesh("sword", kSword, std::size(kSword), 1);
-    mesh.boneBindings = {{"root", {-9, -95, -4}, {9, 8, 4}}};
-    gr::Skeleton skeleton;
-    skeleton.name = "sword";
-    gr::Bone root;
-    root.name = "root";
-    skeleton.bones = {root};
-    modeltool::ComputeInverseWorldRest(skeleton);
-    modeltool::SModelFile file;
-    file.textures = {folder + "sword.dds"};
-    file.materials = {{"sword", {}, {{gr::DiffuseColorTexture, 0}}, {}}};
-    file.skeletons = {skeleton};
-    file.meshes = {mesh};
-    file.models = {{"sword", 0, {0}}};
-    files.Add(kSampleSwordModel, modeltool::WriteModelFile(file));
-    files.Add(folder + "sword.dds", maptool::EncodeDds32(BandImage({0xFFC8CCD4, 0xFFC89A30, 0xFF5A3A20, 0xFF5A3A20})));
-    files.Add(folder + "sword_icon.dds",
-              maptool::EncodeDds32(BandImage({0xFF202020, 0xFFC8CCD4, 0xFFC8CCD4, 0xFF202020})));
-    files.Add(kSampleItemList, Bytes(std::to_string(kSampleSwordVnum) + "\tWEAPON\t" + folder + "sword_icon.dds\t" +
-                                     kSampleSwordModel + "\n"));
-}
-
-void AddSampleTables(maptool::CMapFiles& files) {
-    std::vector<tablestool::SMobRecord> records(3);
-    records[0].vnum = kSampleWandererRace;
-    records[0].name = "Wanderer";
-    records[0].level = 3;
-    records[0].maxHP = 120;
-    records[0].damageMin = 4;
-    records[0].damageMax = 8;
-    records[1].vnum = 102;
-    records[1].name = "Pond Crab";
-    records[1].level = 1;
-    records[1].maxHP = 60;
-    records[2].vnum = 103;
-    records[2].name = "Hill Boar";
-    records[2].rank = 1;
-    records[2].level = 5;
-    records[2].maxHP = 300;
-    files.Add(kSampleMobProto, tablestool::WriteMobProto(records));
+std::string SampleSoundScriptName(const std::string& motionScript) {
+    constexpr size_t kAssetRootLength = 13;  // "d:/dorn work/"
+    const size_t dot = motionScript.rfind('.');
+    return "sound/" + motionScript.substr(kAssetRootLength, dot - kAssetRootLength) + ".mss";
 }
 
 void AddSampleEffects(maptool::CMapFiles& files) {
@@ -488,6 +407,7 @@ void AddSampleWorld(maptool::CMapFiles& files) {
     AddSampleRace(files, kSamplePlayerFolder, kSamplePersonShirt);
     AddSampleRace(files, kSampleWandererFolder, kSampleWandererShirt);
     AddSampleItems(files);
+    AddSampleSkills(files);
     AddSampleTables(files);
     AddSampleEffects(files);
 }

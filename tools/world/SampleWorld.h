@@ -1,10 +1,10 @@
 #pragma once
 // The sample world: the sample map with what lives on it, every file written by code. A person
 // race (low-poly boxes on an eight-bone rig, with wait, walk, run, attack, damage and dead
-// motions), a wanderer race on the same rig in other colours, a sword, the monster table, a
-// click-marker effect and a footstep sound. The sampleworld command writes it all into a folder
-// for the sample installation's pack, and the property pack beside it; tests load it from
-// memory.
+// motions, footsteps in the walk and the run), a wanderer race on the same rig in other colours,
+// the item, skill and monster tables with their icons (SampleTables.h), a sword, a click-marker
+// effect and a footstep sound. The sampleworld command writes it all into a folder for the
+// sample installation's pack, and the property pack beside it; tests load it from memory.
 //
 // Positions are map units (x east, y south, as the server counts them on this map, whose base
 // is 0, 0; the client's world y is the negated map y). The map is 2 x 2 sectors, 51200 units a
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/map/MapWriter.h"
+#include "tools/world/SampleTables.h"
 
 namespace worldtool {
 
@@ -38,9 +39,6 @@ constexpr const char* kSampleWandererFolder = "d:/dorn work/sample/wanderer/";
 // The bones the weapon and the sword's model hang on.
 constexpr const char* kSampleWeaponBone = "equip_right";
 constexpr const char* kSampleSwordModel = "d:/dorn work/sample/item/sword.gr2";
-constexpr uint32_t kSampleSwordVnum = 10;
-constexpr const char* kSampleItemList = "locale/english/item_list.txt";
-constexpr const char* kSampleMobProto = "locale/english/mob_proto";
 constexpr const char* kSampleClickEffect = "d:/dorn work/sample/effect/click.mse";
 constexpr const char* kSampleFootstepSound = "d:/dorn work/sample/sound/footstep.wav";
 // The person's colours (0xAARRGGBB) as its texture holds them; the wanderer's shirt differs.
@@ -62,10 +60,8 @@ inline constexpr SSampleMotion kSampleMotions[] = {
 
 // The race folder's files (shape, motion list, body, texture, motion models and scripts).
 void AddSampleRace(maptool::CMapFiles& files, const std::string& folder, uint32_t shirtColour);
-// The sword's model and texture, and the item list naming it.
-void AddSampleItems(maptool::CMapFiles& files);
-// The monster table: the wanderer and two more rows.
-void AddSampleTables(maptool::CMapFiles& files);
+// The sound script of a motion script: "sound/", its path below the asset root, ".mss".
+std::string SampleSoundScriptName(const std::string& motionScript);
 // The click marker and the footstep sound.
 void AddSampleEffects(maptool::CMapFiles& files);
 // The map's shared textures: the water's frames, the white texture and the blocker's.

@@ -1,8 +1,6 @@
 // The real client's script against the sample server program: the module "net" alone, in the
-// script test host, logs in, selects, loads, enters Game, talks and asks to quit, while its
-// handlers record every callback.
-// CAccountConnector: the refused password (0x07 "WRONGPWD") does not yet reach the connector's
-// handler as OnLoginFailure against this server; its case waits for that.
+// script test host, logs in (once with a wrong password), selects, loads, enters Game, talks and
+// asks to quit, while its handlers record every callback.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -46,7 +44,9 @@ const char* const kClientScript =
     "windows[net.PHASE_WINDOW_GAME].reactions['BINARY_ServerCommand_Run'] = lambda: True\n"
     "net.SetHandler(handler)\n"
     "for index, window in enumerate(windows): net.SetPhaseWindow(index, window)\n"
-    "net.SetAccountConnectorHandler(Recorder('connector'))\n"
+    "# The connector holds its handler weakly: the recorder needs a name to outlive this line.\n"
+    "connector = Recorder('connector')\n"
+    "net.SetAccountConnectorHandler(connector)\n"
     "net.SetPacketSequenceMode()\n";
 
 class SampleServerScriptTest : public ::testing::Test {
@@ -91,7 +91,12 @@ protected:
     unsigned m_authPort = 0, m_gamePort = 0;
 };
 
-TEST_F(SampleServerScriptTest, TheScriptLogsInSelectsLoadsPlaysAndIsToldToQuit) {
+TEST_F(SampleServerScriptTest, TheScriptIsRefusedThenLogsInPlaysAndIsToldToQuit) {
+    ASSERT_TRUE(LogIn("wrong"));
+    ASSERT_TRUE(StepUntil([&] { return Called("('connector', 'OnLoginFailure', 'WRONGPWD')"); }))
+        << *m_host.Eval("calls") << m_folder.Read("log.txt") << m_connector.GetState();
+    EXPECT_TRUE(Logged("login sample refused")) << m_folder.Read("log.txt");
+
     ASSERT_TRUE(LogIn("sample"));
     ASSERT_TRUE(StepUntil([&] { return m_stream.GetPhaseName() == "Game"; }))
         << *m_host.Eval("calls") << m_folder.Read("log.txt");

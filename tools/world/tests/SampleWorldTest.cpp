@@ -1,28 +1,42 @@
 // The sample world's files read back by the client's own readers: both races with every motion,
-// motions that move the body, the sword, the click effect, the footstep sound, and positions on
-// dry, open ground.
+// motions that move the body, the footsteps of walking and running, the locale's tables with
+// their icons, the sword, the click effect, the footstep sound, and positions on dry, open
+// ground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "client/app/LocaleData.h"
+#include "client/base/LocaleService.h"
+#include "client/player/PythonNonPlayer.h"
+#include "client/player/PythonSkill.h"
+#include "client/player/PythonSkillPet.h"
+#include "engine/base/LZObject.h"
 #include "engine/base/ResourceManager.h"
 #include "engine/base/TextFileLoader.h"
+#include "engine/base/Timer.h"
 #include "engine/effect/EffectData.h"
 #include "engine/effect/ParticleSystemData.h"
 #include "engine/graphics/GraphicBase.h"
 #include "engine/graphics/GraphicImage.h"
+#include "engine/graphics/GraphicSubImage.h"
 #include "engine/graphics/StateManager.h"
 #include "engine/model/GraphicThing.h"
+#include "engine/sound/SoundData.h"
+#include "engine/sound/SoundManager.h"
 #include "platform/d3d8/RecordingDevice.h"
 #include "platform/model/Model.h"
+#include "platform/sound/Sound.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/PackedFiles.h"
 #include "tools/map/SampleMap.h"
 #include "tools/world/SampleWorld.h"
 #include "world/actor/ActorConstants.h"
+#include "world/actor/ItemManager.h"
 #include "world/actor/RaceData.h"
 #include "world/actor/RaceManager.h"
 #include "world/actor/RaceMotionData.h"
@@ -150,6 +164,172 @@ TEST_F(SampleWorldTest, MotionsMoveTheBodyAndWalkingAndRunningCarryItForwards) {
         EXPECT_NEAR(-movement.rootTravel.y / animation.duration, c.forwardSpeed, 1.0f);
         EXPECT_NEAR(movement.rootTravel.x, 0.0f, 0.01f);
     }
+}
+
+TEST_F(SampleWorldTest, WalkingAndRunningPlayTheFootstepAsEachFootComesDown) {
+    // A quarter and three quarters into each stride: a second walking, 0.7 running (frames at
+    // 60 a second, cut down).
+    const struct {
+        uint16_t motion;
+        std::vector<uint32_t> frames;
+    } cases[] = {{MOTION_WALK, {14, 44}}, {MOTION_RUN, {10, 31}}, {MOTION_WAIT, {}}, {MOTION_NORMAL_ATTACK, {}}};
+    for (const char* folder : {worldtool::kSamplePlayerFolder, worldtool::kSampleWandererFolder}) {
+        m_races.RegisterRaceName(worldtool::kSamplePlayerRace, (std::string("#") + folder).c_str());
+        CRaceData* race = nullptr;
+        ASSERT_TRUE(m_races.GetRaceDataPointer(worldtool::kSamplePlayerRace, &race));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << folder << " motion " << c.motion);
+            CRaceMotionData* data = nullptr;
+            ASSERT_TRUE(race->GetMotionDataPointer(MOTION_MODE_GENERAL, c.motion, 0, &data));
+            std::vector<uint32_t> frames;
+            for (const SSoundDataEntry& sound : data->GetSoundDataVector()) {
+                frames.push_back(sound.frame);
+                EXPECT_EQ(sound.soundFileName, worldtool::kSampleFootstepSound);
+                EXPECT_LT(sound.frame, data->GetMotionDuration() * 60.0f);
+            }
+            EXPECT_EQ(frames, c.frames);
+        }
+        m_races.Destroy();
+    }
+    ASSERT_NE(s_files.Find(worldtool::kSampleFootstepSound), nullptr);
+}
+
+TEST_F(SampleWorldTest, TheWalksFootstepIsASoundTheSoundSystemTakes) {
+    m_races.RegisterRaceName(worldtool::kSamplePlayerRace, (std::string("#") + worldtool::kSamplePlayerFolder).c_str());
+    CRaceData* race = nullptr;
+    ASSERT_TRUE(m_races.GetRaceDataPointer(worldtool::kSamplePlayerRace, &race));
+    CRaceMotionData* walk = nullptr;
+    ASSERT_TRUE(race->GetMotionDataPointer(MOTION_MODE_GENERAL, MOTION_WALK, 0, &walk));
+    ASSERT_FALSE(walk->GetSoundDataVector().empty());
+
+    // As the main player's actor plays its motion's sounds: no distance or repeat limits.
+    testsupport::ErrorStreamCapture errors;
+    sound::RecordingSystem system;
+    sound::SetSystem(&system);
+    CSoundData::SetPackMode();
+    CTimer timer;
+    timer.SetRealTimeMode(false);
+    CSoundManager manager;
+    ASSERT_TRUE(manager.Create());
+    system.ClearCalls();
+    const SSoundDataEntry& step = walk->GetSoundDataVector().front();
+    manager.UpdateSoundData(0.0f, 0.0f, 0.0f, step.frame, walk->GetSoundDataVector(), false);
+    const std::vector<std::string>& calls = system.Calls();
+    const auto starts = std::count_if(calls.begin(), calls.end(),
+                                      [](const std::string& call) { return call.rfind("StartSample", 0) == 0; });
+    manager.Destroy();
+    sound::SetSystem(nullptr);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(errors.Text(), "");
+}
+
+// The locale's tables as the application loads them at start, in the installation's locale,
+// with the item and skill icons decoded into a device.
+class SampleLocaleTest : public SampleWorldTest {
+protected:
+    SampleLocaleTest() {
+        LocaleService_ForceSetLocale("english", worldtool::kSampleLocaleFolder);
+        CGraphicBase::Device = m_device.Get();
+        for (const char* extension : {"tga", "dds"})
+            m_resources.RegisterResourceFactory(extension, [](const char* name) { return new CGraphicImage(name); });
+        m_resources.RegisterResourceFactory("sub", [](const char* name) { return new CGraphicSubImage(name); });
+    }
+    void TearDown() override {
+        m_items.Destroy();
+        CItemData::DestroyPool();
+        m_skills.ClearSkillTable();
+        m_petSkills.ClearSkillPetTable();
+        SampleWorldTest::TearDown();
+    }
+    ~SampleLocaleTest() override {
+        CGraphicBase::Device = nullptr;
+        LocaleService_ForceSetLocale("dorn", "locale/dorn");
+    }
+
+    // The image's width and height once loaded; (0, 0) when there is none or it stays empty.
+    static std::pair<int32_t, int32_t> Loaded(CGraphicImage* image) {
+        if (!image) return {0, 0};
+        image->AddReference();
+        const std::pair<int32_t, int32_t> size =
+            image->IsEmpty() ? std::pair<int32_t, int32_t>{0, 0} : std::pair{image->GetWidth(), image->GetHeight()};
+        image->Release();
+        return size;
+    }
+
+    D3DPtr<RecordingDevice> m_device{RecordingDevice::Create()};
+    CStateManager m_states{m_device.Get()};
+    CLZO m_lzo;
+    CItemManager m_items;
+    CPythonNonPlayer m_monsters;
+    CPythonSkill m_skills;
+    CPythonSkillPet m_petSkills;
+};
+
+TEST_F(SampleLocaleTest, TheTablesLoadWithTheRowsWrittenAndTheirIcons) {
+    testsupport::ErrorStreamCapture errors;
+    ASSERT_TRUE(LoadLocaleData(LocaleService_GetLocalePath()));
+
+    ASSERT_EQ(m_items.GetItemCount(), std::size(worldtool::kSampleItems));
+    for (const worldtool::SSampleItem& written : worldtool::kSampleItems) {
+        SCOPED_TRACE(written.name);
+        CItemData* item = nullptr;
+        ASSERT_TRUE(m_items.GetItemDataPointer(written.vnum, &item));
+        EXPECT_STREQ(item->GetName(), written.name);
+        EXPECT_EQ(item->GetType(), written.type);
+        EXPECT_EQ(item->GetSubType(), written.subType);
+        EXPECT_EQ(item->GetSize(), written.size);
+        EXPECT_EQ(item->GetWearFlags(), written.wearFlags);
+        EXPECT_EQ(item->IsEquipment(), written.wearFlags != 0);
+        for (uint8_t i = 0; i < 6; ++i) EXPECT_EQ(item->GetValue(i), written.values[i]) << int(i);
+        SItemTable::SItemApply apply{};
+        ASSERT_TRUE(item->GetApply(0, &apply));
+        EXPECT_EQ(apply.bType, written.applyType);
+        EXPECT_EQ(apply.lValue, written.applyValue);
+        EXPECT_STREQ(item->GetDescription(), written.description);
+        EXPECT_EQ(Loaded(item->GetIconImage()), std::pair(32, 32 * written.size));
+        EXPECT_NE(item->GetDropModel(), nullptr);
+        EXPECT_NE(s_files.Find(item->GetDropModelFileName()), nullptr) << item->GetDropModelFileName();
+    }
+    CItemData* sword = nullptr;
+    ASSERT_TRUE(m_items.GetItemDataPointer(worldtool::kSampleSwordVnum, &sword));
+    EXPECT_STREQ(sword->GetModelFileName(), worldtool::kSampleSwordModel);
+
+    EXPECT_STREQ(m_monsters.GetMonsterName(worldtool::kSampleWandererRace), "Wanderer");
+
+    for (const worldtool::SSampleSkill& written : worldtool::kSampleSkills) {
+        SCOPED_TRACE(written.name);
+        CPythonSkill::SSkillRecord* skill = nullptr;
+        ASSERT_TRUE(m_skills.GetSkillData(written.index, &skill));
+        EXPECT_EQ(skill->name, written.name);
+        EXPECT_EQ(skill->coolTimeFormula, written.coolTimeFormula);
+        EXPECT_EQ(skill->needSPFormula, written.needSPFormula);
+        EXPECT_EQ(skill->range, written.range);
+        EXPECT_EQ(skill->maxLevel, 20);
+        EXPECT_EQ(skill->noMotion, 1u);
+        ASSERT_EQ(skill->affects.size(), 1u);
+        EXPECT_EQ(skill->affects[0].text, written.affectText);
+        EXPECT_FALSE(skill->affects[0].minFormula.empty());
+        // Every shown grade has its own square of the skill's sheet.
+        for (size_t grade = 0; grade < 3; ++grade)
+            EXPECT_EQ(Loaded(skill->grades[grade].iconImage), std::pair(32, 32)) << grade;
+    }
+    CPythonSkill::SSkillRecord* cleave = nullptr;
+    ASSERT_TRUE(m_skills.GetSkillData(1, &cleave));
+    EXPECT_TRUE(cleave->IsAttackSkill());
+    EXPECT_TRUE(cleave->IsNeedTarget());
+    EXPECT_TRUE(cleave->CanUseWeaponType(0));   // the sword
+    EXPECT_FALSE(cleave->CanUseWeaponType(2));  // a bow
+    // The table's attack formula reads the low and the high end of the attack.
+    CPythonSkill::SSkillRecord* whirlwind = nullptr;
+    ASSERT_TRUE(m_skills.GetSkillData(2, &whirlwind));
+    EXPECT_EQ(whirlwind->affects[0].minFormula, "minatk*(1.0+k*0.4)");
+    EXPECT_EQ(whirlwind->affects[0].maxFormula, "maxatk*(1.0+k*0.4)");
+
+    const CPythonSkillPet::SPetSkillRecord* pet = nullptr;
+    ASSERT_TRUE(m_petSkills.GetSkillData(worldtool::kSamplePetSkillIndex, &pet));
+    EXPECT_EQ(pet->name, worldtool::kSamplePetSkillName);
+    EXPECT_EQ(Loaded(pet->iconImage), std::pair(32, 32));
+    EXPECT_EQ(errors.Text(), "");
 }
 
 TEST_F(SampleWorldTest, TheClickEffectReadsWithoutAnErrorAndTheFootstepIsAShortFadingSound) {

@@ -30,8 +30,9 @@ namespace fs = std::filesystem;
 constexpr int kTimeLimitSeconds = 120;
 constexpr int kFrames = 10;
 // What the server plays: one character at the sample's start point with the world's starting
-// items, the wanderer's loop round the pond at a brisk step, and a view radius that holds the loop's first two corners
-// and not the other two (so the wanderer comes into view, moves and is removed every few seconds).
+// items, the wanderer's loop round the pond at a brisk step, and a view radius that holds the
+// loop's first two corners and not the other two (so the wanderer comes into view, moves and is
+// removed every few seconds).
 constexpr const char* kServerSettings =
     "character Ayla 0 1 17600 12800\n"
     "npc Wanderer 101\n"

@@ -4,7 +4,8 @@
 #   <out>/python27.zip             the script library
 #   <out>/lib/*.pyc                the library files the client looks for at start
 #   <out>/pack/index               the pack list (sample/index)
-#   <out>/pack/root.velmarix       sample/root/ (system.py and the locale's atlas of map origins)
+#   <out>/pack/root.velmarix       sample/root/ (system.py and the locale's atlas of map origins),
+#                                  the ground items' empty effect and the mini map's images
 #   <out>/pack/ui.velmarix         sample/ui/ as the entries "ui/...", and the images of the first
 #                                  screen drawn here as "ui/images/*.tga"
 #   <out>/pack/world.velmarix      the sample world written by the sampleworld tool: the map, its
@@ -58,15 +59,22 @@ def Run(command):
         Fail('%s failed' % ' '.join(command))
 
 
-def WriteTga(path, width, height, pixel):
-    # An uncompressed 32-bit TGA, rows from the top; pixel(x, y) gives (red, green, blue, alpha).
-    data = bytearray(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, width, height, 32, 0x28))
+def WriteImage(path, header, width, height, pixel):
+    # The header, then the pixels as blue, green, red, alpha bytes, rows from the top;
+    # pixel(x, y) gives (red, green, blue, alpha).
+    data = bytearray(header)
     for y in range(height):
         for x in range(width):
             red, green, blue, alpha = pixel(x, y)
             data.extend((blue, green, red, alpha))
     with open(path, 'wb') as image:
         image.write(data)
+
+
+def WriteTga(path, width, height, pixel):
+    # An uncompressed 32-bit TGA.
+    WriteImage(path, struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, width, height, 32, 0x28), width, height,
+               pixel)
 
 
 def Opaque(color):
@@ -122,6 +130,62 @@ def WriteDropEffect(folder):
         effect.write('BoundingSphereRadius 0\n')
 
 
+def WriteDds(path, width, height, pixel):
+    # An uncompressed 32-bit DDS with alpha (a texture without mipmaps).
+    header = bytearray(b'DDS ' + struct.pack('<7I', 124, 0x100F, height, width, width * 4, 0, 0))
+    header.extend(b'\0' * (76 - len(header)))
+    header.extend(struct.pack('<8I', 32, 0x41, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000))
+    header.extend(struct.pack('<I', 0x1000))
+    header.extend(b'\0' * (128 - len(header)))
+    WriteImage(path, header, width, height, pixel)
+
+
+def DiscPixel(size, color, radius):
+    # A disc of the colour on a clear ground, its rim softened by the alpha.
+    centre = (size - 1) / 2.0
+
+    def Pixel(x, y):
+        alpha = max(0.0, min(1.0, radius - math.hypot(x - centre, y - centre) + 0.5))
+        return color + (int(alpha * 255),)
+    return Pixel
+
+
+def CameraPixel(size):
+    # A faint wedge from the centre upwards: the way the camera looks, turned by the mini map.
+    centre = (size - 1) / 2.0
+
+    def Pixel(x, y):
+        dx, dy = x - centre, centre - y
+        inside = dy > 0 and abs(dx) < dy * 0.5 and math.hypot(dx, dy) < size / 2.0 - 2
+        return (255, 255, 255, 70 if inside else 0)
+    return Pixel
+
+
+def MarksPixel(x, y):
+    # The marks' sheet: the player's mark (a yellow disc with a dark rim) in the left 8 x 8,
+    # the white dot that the other characters' colours tint in the right 8 x 8.
+    if x < 8:
+        distance = math.hypot(x - 3.5, y - 3.5)
+        if distance > 4:
+            return (0, 0, 0, 0)
+        return (250, 220, 60, 255) if distance < 2.8 else (40, 30, 10, 255)
+    return DiscPixel(8, (255, 255, 255), 2.5)(x - 8, y)
+
+
+def WriteMiniMapImages(folder):
+    # The images the mini map looks for in the interface's folder: the filter whose alpha
+    # shapes the map into a disc, the camera's wedge and the marks (sub-images of one sheet).
+    ui = os.path.join(folder, 'd:', 'dorn work', 'ui')
+    os.makedirs(os.path.join(ui, 'minimap'))
+    WriteDds(os.path.join(ui, 'minimap_image_filter.dds'), 128, 128, DiscPixel(128, (255, 255, 255), 62))
+    WriteDds(os.path.join(ui, 'minimap_camera.dds'), 64, 64, CameraPixel(64))
+    WriteDds(os.path.join(ui, 'minimap', 'marks.dds'), 16, 8, MarksPixel)
+    for name, left in (('playermark', 0), ('whitemark', 8)):
+        with open(os.path.join(ui, 'minimap', name + '.sub'), 'w') as sub:
+            sub.write('title subimage\nversion 2.0\nimage marks.dds\nleft %d\ntop 0\nright %d\nbottom 8\n'
+                      % (left, left + 8))
+
+
 def CopyProgram(source, destination):
     shutil.copyfile(source, destination)
     os.chmod(destination, 0755)
@@ -166,6 +230,7 @@ def main():
             WriteImages(os.path.join(files, 'images'))
         if pack == 'root':
             WriteDropEffect(files)
+            WriteMiniMapImages(files)
         command = [options.packbuilder, '--out', os.path.join(out, 'pack', pack + '.velmarix'), '--folder', files]
         if prefix:
             command += ['--prefix', prefix]

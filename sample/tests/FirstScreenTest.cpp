@@ -11,22 +11,14 @@
 #include <vector>
 
 #include "client/app/PythonApplicationModule.h"
-#include "client/app/tests/ApplicationFixture.h"
-#include "client/base/LocaleService.h"
-#include "client/player/PythonItem.h"
 #include "engine/ui/GraphicModules.h"
 #include "engine/ui/PythonIME.h"
 #include "engine/ui/WindowManagerModule.h"
-#include "tests/support/PackedFiles.h"
-#include "tests/support/ProgramRun.h"
+#include "sample/tests/SampleScreenFixture.h"
 #include "tests/support/ScriptHost.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path kScripts = fs::path(TORVA2_SAMPLE_PACK_SOURCES) / "ui";
-const fs::path kRoot = fs::path(TORVA2_SAMPLE_PACK_SOURCES) / "root";
 constexpr char kGreeting[] = "Type your name and press Greet.";
 
 // Where the sample puts things (sample/ui/firstscreen.py), in screen pixels.
@@ -36,61 +28,21 @@ constexpr POINT kQuit{534, 314};
 constexpr POINT kNameLine{300, 266};
 constexpr POINT kPanelBody{570, 380};
 
-// The generated images of the ui pack under their entry names, and the root pack's atlas of map
-// origins, which the application's background reads when it is made (the test runs in the default
-// locale, so the atlas is served in that locale's folder).
-testsupport::PackedFiles::TEntries SampleFiles() {
-    testsupport::PackedFiles::TEntries entries;
-    for (const fs::directory_entry& entry : fs::directory_iterator(kScripts / "images")) {
-        const std::vector<uint8_t> bytes = testsupport::ReadWholeFile(entry.path().string());
-        entries.emplace_back("ui/images/" + entry.path().filename().string(), std::string(bytes.begin(), bytes.end()));
-    }
-    const std::vector<uint8_t> atlas = testsupport::ReadWholeFile((kRoot / "locale/english/atlasinfo.txt").string());
-    entries.emplace_back(std::string(LocaleService_GetLocalePath()) + "/atlasinfo.txt",
-                         std::string(atlas.begin(), atlas.end()));
-    // The empty drop effect the sample's root pack holds for the ground items.
-    entries.emplace_back(CPythonItem::kDropEffectFileName, "BoundingSphereRadius 0\n");
-    return entries;
-}
-
-class FirstScreenTest : public ::testing::Test, protected apptest::ApplicationFixture {
+class FirstScreenTest : public ::testing::Test, protected sampletest::SampleScreenFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_files.IsReady());
-        ASSERT_TRUE(m_host.IsReady());
-        SetUpApplication();
-        ASSERT_TRUE(Create()) << m_errors.Text();
-        ASSERT_TRUE(m_host.Run("import sys\nsys.path.append(r'" + kScripts.string() +
-                               "')\n"
-                               "import wndMgr\nwndMgr.SetScreenSize(800, 600)\n"
-                               "import firstscreen\nscreen = firstscreen.FirstScreen()\nscreen.Open()\n"))
-            << m_errors.Text();
+        OpenScripts(m_host, "import firstscreen\nscreen = firstscreen.FirstScreen()\nscreen.Open()\n");
     }
     void TearDown() override {
         m_host.Run("screen.Destroy()\n");
         TearDownApplication();
     }
 
-    void Click(POINT at) {
-        m_application->OnMouseMove(at.x, at.y);
-        Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-        Send(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-    }
-    void Type(const std::string& text) {
-        for (char character : text) Send(WM_CHAR, static_cast<unsigned char>(character), 1);
-    }
     std::string Text(const std::string& line) {
         return m_host.Eval("screen." + line + ".GetText()").value_or("<no text line " + line + ">");
     }
     bool NameLineHasFocus() { return m_host.Eval("wndMgr.IsFocus(screen.nameLine.handle)") == "1"; }
-    // Runs the queued messages; false once the quit message came.
-    bool RunMessages() {
-        while (m_application->IsMessage())
-            if (!m_application->MessageProcess()) return false;
-        return true;
-    }
 
-    testsupport::PackedFiles m_files{SampleFiles()};
     testsupport::ScriptHost m_host{{initgrp, initgrpImage, initgrpText, initwndMgr, initime, initapp}};
 };
 

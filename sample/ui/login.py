@@ -8,9 +8,11 @@
 import os
 
 import app
+import chr
 import chrmgr
 import net
 
+import game
 import windows
 
 BACKGROUND_COLOR = windows.ColorFromBytes(28, 34, 48)
@@ -20,8 +22,10 @@ PANEL_X, PANEL_Y = 190, 150
 SAMPLE_ACCOUNT = 'sample'
 SAMPLE_PASSWORD = 'sample'
 RACE_NAMES = {0: 'Warrior'}
-# The sample world's races (the world pack's folders): the person and the wanderer.
+# The sample world's races (the world pack's folders): the person and the wanderer, and how
+# tall they stand (the name tails float over that height).
 RACE_FOLDERS = ((0, 'd:/dorn work/sample/person/'), (101, 'd:/dorn work/sample/wanderer/'))
+RACE_HEIGHT = 190.0
 RECV_BUFFER_SIZE = 128 * 1024
 SEND_BUFFER_SIZE = 4096
 
@@ -196,36 +200,6 @@ class LoadingWindow(Screen):
         self.stream.Later(self.stream.EnterGame)
 
 
-class GameWindow(windows.Window):
-    def __init__(self, stream):
-        windows.Window.__init__(self, 'UI')
-        self.stream = stream
-        self.SetSize(800, 600)
-        self.AddFlag('not_pick')
-        self.entered = False
-        self.status = self.AddText('', 12, 12)
-
-    def Open(self):
-        self.Show()
-        net.SetPhaseWindow(net.PHASE_WINDOW_GAME, self)
-
-    def Close(self):
-        net.ClearPhaseWindow(net.PHASE_WINDOW_GAME, self)
-        self.Destroy()
-
-    # Called when the game phase begins and whenever the main character's points change.
-    def RefreshStatus(self):
-        if not self.entered:
-            self.entered = True
-            self.status.SetText('In the game')
-            self.stream.Log('the game began')
-            self.stream.OnGameEntered()
-
-    def OnPressExitKey(self):
-        app.Exit()
-        return 1
-
-
 class Stream(object):
     # The net module's handler: it owns the screen of the current phase.
     def __init__(self, server, log, onGameEntered):
@@ -237,6 +211,7 @@ class Stream(object):
         self.screen = None
         for race, folder in RACE_FOLDERS:
             chrmgr.RegisterRaceName(race, '#' + folder)
+            chr.SetRaceHeight(race, RACE_HEIGHT)
         # The game connection's buffers are the scripts' to size.
         net.SetTCPRecvBufferSize(RECV_BUFFER_SIZE)
         net.SetTCPSendBufferSize(SEND_BUFFER_SIZE)
@@ -249,8 +224,13 @@ class Stream(object):
         screen.Open()
         self.Log('the %s window is shown' % phase)
 
+    # Also the net module's call when the server closes the connection: in the game the game
+    # window says so and the client quits.
     def SetLoginPhase(self):
         if isinstance(self.screen, LoginWindow):
+            return
+        if isinstance(self.screen, game.GameWindow):
+            self.screen.OnConnectionLost()
             return
         if self.screen:
             self.Log('the connection was closed')
@@ -286,7 +266,7 @@ class Stream(object):
         self.SetGamePhase()
 
     def SetGamePhase(self):
-        self.Show(GameWindow(self), 'game')
+        self.Show(game.GameWindow(self), 'game')
 
     def Close(self):
         if self.screen:

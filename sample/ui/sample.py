@@ -85,7 +85,8 @@ class MouseHandler(object):
             self.session.Update()
         if self.autoplay:
             self.autoplay.Update()
-        if app.IsPressed(app.DIK_ESCAPE):
+        # In the game Esc opens the game's system menu instead.
+        if app.IsPressed(app.DIK_ESCAPE) and not self.inGame:
             Log('Esc pressed')
             app.Exit()
         # Frames that are never drawn (a window kept minimised) must not keep a timed run alive;

@@ -35,7 +35,9 @@ PacketBytes ActorAppend(const SampleActor& actor) {
     bytes.push_back(0x88);
     Append32(bytes, actor.vid);
     GameServerCore::AppendText(bytes, actor.name, 25);
-    bytes.insert(bytes.end(), 12, 0);  // body, weapon, unread, hair, sash, weapon's second value
+    Append16(bytes, actor.body);
+    Append16(bytes, actor.weapon);
+    bytes.insert(bytes.end(), 8, 0);  // unread, hair, sash, weapon's second value
     bytes.push_back(actor.empire);
     Append32(bytes, 0);  // guild
     Append32(bytes, actor.level);

@@ -30,6 +30,9 @@ struct SampleActor {
     uint32_t level = 1;
     int32_t x = 0, y = 0;
     uint8_t rotation = 0;  // degrees / 5
+    // The parts others see: the vnums of what it wears on its body and in its hand.
+    uint16_t body = 0;
+    uint16_t weapon = 0;
 };
 
 struct SampleMove {
@@ -52,7 +55,8 @@ PacketBytes Chat(uint8_t type, uint32_t vid, uint8_t empire, const std::string& 
 PacketBytes Whisper(uint8_t type, const std::string& sender, const std::string& text);
 PacketBytes ServerTime(uint32_t time);  // 0x6A
 PacketBytes Channel(uint8_t channel);   // 0x79
-// 0x14: one item in an inventory cell, count 1, no sockets or attributes.
+// 0x14: one item in a cell of the inventory window (whose cells 180 to 211 are the
+// equipment's), count 1, no sockets or attributes.
 PacketBytes InventoryItem(uint16_t cell, uint32_t vnum);
 
 }  // namespace sampleserver

@@ -1,5 +1,6 @@
 #include "tools/sample-server/SampleSettings.h"
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -9,6 +10,14 @@ namespace {
 
 constexpr size_t kMostCharacters = 4;
 constexpr size_t kMostNameLength = 24;
+
+// Wear flags and the equipment cells they fill.
+struct SWearCell {
+    uint32_t flag;
+    uint16_t cell;
+};
+constexpr SWearCell kWearCells[] = {{1, kBodyCell},    {2, 181},  {4, 182}, {8, 183},
+                                    {16, kWeaponCell}, {32, 185}, {64, 186}};
 
 template <typename T>
 bool ReadNumber(std::istringstream& words, T& value) {
@@ -20,6 +29,9 @@ bool ReadNumber(std::istringstream& words, T& value) {
     value = static_cast<T>(number);
     return true;
 }
+
+// Whether a word is left on the line.
+bool MoreWords(std::istringstream& words) { return !(words >> std::ws).eof(); }
 
 bool ReadName(std::istringstream& words, std::string& name) {
     return static_cast<bool>(words >> name) && name.size() <= kMostNameLength;
@@ -65,13 +77,43 @@ bool ReadLine(const std::string& key, std::istringstream& words, SampleSettings&
     if (key == "items") {
         settings.items.clear();
         uint32_t vnum = 0;
-        while (ReadNumber(words, vnum)) settings.items.push_back(vnum);
-        return words.eof() && settings.items.size() <= 45;
+        while (MoreWords(words)) {
+            if (!ReadNumber(words, vnum)) return false;
+            settings.items.push_back(vnum);
+        }
+        return settings.items.size() <= 45;
+    }
+    if (key == "wear") {
+        settings.wear.clear();
+        std::vector<uint16_t> cells;
+        uint32_t vnum = 0;
+        uint16_t cell = 0;
+        while (MoreWords(words)) {
+            if (!ReadNumber(words, vnum) || !SampleEquipmentCell(vnum, cell) ||
+                std::find(cells.begin(), cells.end(), cell) != cells.end())
+                return false;
+            cells.push_back(cell);
+            settings.wear.push_back(vnum);
+        }
+        return true;
     }
     return false;
 }
 
 }  // namespace
+
+bool SampleEquipmentCell(uint32_t vnum, uint16_t& cell) {
+    for (const worldtool::SSampleItem& item : worldtool::kSampleItems) {
+        if (item.vnum != vnum) continue;
+        for (const SWearCell& wear : kWearCells) {
+            if (!(item.wearFlags & wear.flag)) continue;
+            cell = wear.cell;
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
 
 bool ParseSampleSettings(const std::string& text, SampleSettings& settings, std::string& error) {
     std::istringstream lines(text);

@@ -6,9 +6,10 @@
 //   character <name> <race> <level> <x> <y>   (at most 4 lines; the first replaces the defaults)
 //   npc <name> <race>            npc_path <x> <y> [<x> <y> ...]
 //   npc_step_milliseconds 1000   ping_milliseconds 10000     items <vnum> [<vnum> ...]
+//   wear <vnum> [<vnum> ...]     (items of the sample item table, each in its own equipment cell)
 // Positions are global map coordinates; '#' starts a comment line. The defaults play on the
-// sample map: the characters at its start point with its playable race and the sample's starting
-// items, its wanderer on its loop.
+// sample map: the characters at its start point with its playable race, wearing and carrying the
+// sample's starting items, its wanderer on its loop.
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -52,7 +53,16 @@ struct SampleSettings {
     uint32_t pingMilliseconds = 10000;
     // In the inventory cells from 0, one item each.
     std::vector<uint32_t> items{std::begin(worldtool::kSampleStartItems), std::end(worldtool::kSampleStartItems)};
+    // What every character wears, each item in its equipment cell.
+    std::vector<uint32_t> wear{std::begin(worldtool::kSampleWornItems), std::end(worldtool::kSampleWornItems)};
 };
+
+// The equipment cells of the inventory window the character packets show a part of.
+constexpr uint16_t kBodyCell = 180;
+constexpr uint16_t kWeaponCell = 184;
+// The equipment cell an item of the sample item table is worn in, by its wear flags; false for
+// an item the table lacks or one that is not worn.
+bool SampleEquipmentCell(uint32_t vnum, uint16_t& cell);
 
 // Reads the file's settings over the defaults; false (with one line in error) on a line it
 // cannot read, or when the file cannot be opened.

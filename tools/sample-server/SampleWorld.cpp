@@ -368,6 +368,12 @@ SampleActor SampleWorld::ActorOf(const Session& session) const {
         actor.x = character.x;
         actor.y = character.y;
     }
+    for (uint32_t vnum : m_settings.wear) {
+        uint16_t cell = 0;
+        if (!SampleEquipmentCell(vnum, cell)) continue;
+        if (cell == kBodyCell) actor.body = static_cast<uint16_t>(vnum);
+        if (cell == kWeaponCell) actor.weapon = static_cast<uint16_t>(vnum);
+    }
     return actor;
 }
 
@@ -406,6 +412,10 @@ void SampleWorld::HandleSelect(Session& session, const ClientPacket& packet) {
     Send(session, points);
     for (size_t i = 0; i < m_settings.items.size(); ++i)
         Send(session, InventoryItem(static_cast<uint16_t>(i), m_settings.items[i]));
+    for (uint32_t vnum : m_settings.wear) {
+        uint16_t cell = 0;
+        if (SampleEquipmentCell(vnum, cell)) Send(session, InventoryItem(cell, vnum));
+    }
 }
 
 void SampleWorld::HandleLoading(Session& session, const ClientPacket& packet, uint32_t now) {

@@ -47,10 +47,10 @@ inline constexpr SSampleItem kSampleItems[] = {
     {kSampleRedDraughtVnum, "Red Draught", "ETC", 3, 0, 1, 0, 0, 0, {50, 0, 0, 0, 0, 0}, "Gives back 50 HP."},
     {kSampleBlueDraughtVnum, "Blue Draught", "ETC", 3, 0, 1, 0, 0, 0, {0, 50, 0, 0, 0, 0}, "Gives back 50 SP."},
 };
-// What a new character carries, in inventory cells 0, 1, ...: each item sits in its own
-// column of the five, so the two-cell ones stand clear of the others.
-inline constexpr uint32_t kSampleStartItems[] = {kSampleSwordVnum, kSampleJerkinVnum, kSampleBraceletVnum,
-                                                 kSampleRedDraughtVnum, kSampleBlueDraughtVnum};
+// What a new character wears: the sword in its hand, the jerkin on its body.
+inline constexpr uint32_t kSampleWornItems[] = {kSampleSwordVnum, kSampleJerkinVnum};
+// What it carries besides, in inventory cells 0, 1, ...
+inline constexpr uint32_t kSampleStartItems[] = {kSampleBraceletVnum, kSampleRedDraughtVnum, kSampleBlueDraughtVnum};
 
 // The skill table's rows ("SkillDesc.txt" and "SkillTable.txt"). The type text names the icon
 // folder below "d:/dorn work/ui/skill/": an active skill has an icon a grade

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/ProtocolTestClient.h"
 #include "tests/support/TempFolder.h"
+#include "tools/world/SampleTables.h"
 
 namespace {
 
@@ -141,6 +143,51 @@ TEST_F(SampleServerTest, MovesAndChatReachTheOthersAndWhispersTheirTarget) {
     const std::string log = Log();
     EXPECT_NE(log.find("move Ayla 10100 10200"), std::string::npos) << log;
     EXPECT_NE(log.find("chat Ayla : hello"), std::string::npos) << log;
+}
+
+// The additional information's parts: body, weapon, then the unread word, hair, sash and the
+// weapon's second value, none of them worn.
+void ExpectWornParts(const ServerPacket& info) {
+    ASSERT_EQ(info.bytes.size(), 65u);
+    EXPECT_EQ(info.bytes[30] | info.bytes[31] << 8, static_cast<int>(worldtool::kSampleJerkinVnum));
+    EXPECT_EQ(info.bytes[32] | info.bytes[33] << 8, static_cast<int>(worldtool::kSampleSwordVnum));
+    EXPECT_EQ(std::vector<uint8_t>(info.bytes.begin() + 34, info.bytes.begin() + 42), std::vector<uint8_t>(8, 0));
+}
+
+// The built-in wear: the loading character finds the sword and the jerkin in their equipment
+// cells of the inventory window and the rest in the first cells; its own view and the other
+// player's show both as its parts.
+TEST_F(SampleServerTest, WornItemsFillTheirEquipmentCellsAndShowAsPartsToEveryone) {
+    ProtocolTestClient ayla;
+    ServerPacket main, packet;
+    ASSERT_TRUE(ayla.LogIn(m_gamePort, "tester", "secret"));
+    ASSERT_TRUE(ayla.Send({0x06, 0}) && ayla.ExpectPhase(4) && ayla.Expect(0x71, main));
+    const uint32_t aylaVid = ProtocolTestClient::U32At(main.bytes, 1);
+    std::map<uint16_t, uint32_t> cells;
+    for (const ServerPacket& item : ayla.Collect(0x14, 300)) {
+        EXPECT_EQ(item.bytes[1], 1) << "the inventory window";
+        EXPECT_EQ(item.bytes[8], 1) << "count";
+        cells[static_cast<uint16_t>(item.bytes[2] | item.bytes[3] << 8)] = ProtocolTestClient::U32At(item.bytes, 4);
+    }
+    const std::map<uint16_t, uint32_t> expected{{0, worldtool::kSampleBraceletVnum},
+                                                {1, worldtool::kSampleRedDraughtVnum},
+                                                {2, worldtool::kSampleBlueDraughtVnum},
+                                                {180, worldtool::kSampleJerkinVnum},
+                                                {184, worldtool::kSampleSwordVnum}};
+    EXPECT_EQ(cells, expected);
+    ASSERT_TRUE(ayla.Send({0x0A}) && ayla.ExpectPhase(5) && ayla.Expect(0x88, packet));
+    EXPECT_EQ(ProtocolTestClient::U32At(packet.bytes, 1), aylaVid);
+    ExpectWornParts(packet);
+
+    uint32_t borinVid = 0;
+    auto borin = Enter(1, borinVid);
+    ASSERT_TRUE(borin);
+    ASSERT_TRUE(ayla.Expect(0x88, packet));
+    while (ProtocolTestClient::U32At(packet.bytes, 1) != borinVid) ASSERT_TRUE(ayla.Expect(0x88, packet));
+    ExpectWornParts(packet);
+    ASSERT_TRUE(borin->Expect(0x88, packet));
+    while (ProtocolTestClient::U32At(packet.bytes, 1) != aylaVid) ASSERT_TRUE(borin->Expect(0x88, packet));
+    ExpectWornParts(packet);
 }
 
 TEST_F(SampleServerTest, TheNpcIsAddedMovedAndRemovedByTheViewRadius) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "tools/sample-server/SampleSettings.h"
@@ -14,7 +15,7 @@ TEST(SampleSettingsTest, FileValuesReplaceTheDefaults) {
     std::string error;
     ASSERT_TRUE(
         ParseSampleSettings("# a comment\nlogin demo\nsequence_mode 1\ncharacter Zed 3 40 -5 7\n"
-                            "npc_path 1 2 3 4 5 6\nitems 19\n",
+                            "npc_path 1 2 3 4 5 6\nitems 19\nwear 30\n",
                             settings, error))
         << error;
     EXPECT_EQ(settings.login, "demo");
@@ -25,6 +26,7 @@ TEST(SampleSettingsTest, FileValuesReplaceTheDefaults) {
     EXPECT_EQ(settings.characters[0].x, -5);
     EXPECT_EQ(settings.npcPath.size(), 3u);
     EXPECT_EQ(settings.items, std::vector<uint32_t>{19});
+    EXPECT_EQ(settings.wear, std::vector<uint32_t>{worldtool::kSampleBraceletVnum});
 }
 
 // With no file the server plays on the sample map: the characters at its start point with the
@@ -41,6 +43,36 @@ TEST(SampleSettingsTest, DefaultsStandOnTheSampleMap) {
     EXPECT_EQ(settings.npcRace, worldtool::kSampleWandererRace);
     const std::vector<std::pair<int32_t, int32_t>> loop{{17600, 8800}, {16800, 17200}, {8800, 17200}, {8400, 8400}};
     EXPECT_EQ(settings.npcPath, loop);
+    // The sword and the jerkin are worn, not carried.
+    const std::vector<uint32_t> worn{worldtool::kSampleSwordVnum, worldtool::kSampleJerkinVnum};
+    EXPECT_EQ(settings.wear, worn);
+    for (uint32_t vnum : worn) EXPECT_EQ(std::count(settings.items.begin(), settings.items.end(), vnum), 0) << vnum;
+}
+
+// A wear line without items dresses the characters in nothing.
+TEST(SampleSettingsTest, AnEmptyWearLineWearsNothing) {
+    SampleSettings settings;
+    std::string error;
+    ASSERT_TRUE(ParseSampleSettings("wear\n", settings, error)) << error;
+    EXPECT_TRUE(settings.wear.empty());
+}
+
+// Each wearable item of the sample table has the equipment cell its wear flags name.
+TEST(SampleSettingsTest, WornItemsGoToTheCellOfTheirWearFlags) {
+    const struct {
+        uint32_t vnum;
+        bool worn;
+        uint16_t cell;
+    } cases[] = {{worldtool::kSampleSwordVnum, true, 184},
+                 {worldtool::kSampleJerkinVnum, true, 180},
+                 {worldtool::kSampleBraceletVnum, true, 183},
+                 {worldtool::kSampleRedDraughtVnum, false, 0},
+                 {999, false, 0}};
+    for (const auto& c : cases) {
+        uint16_t cell = 0;
+        EXPECT_EQ(sampleserver::SampleEquipmentCell(c.vnum, cell), c.worn) << c.vnum;
+        EXPECT_EQ(cell, c.cell) << c.vnum;
+    }
 }
 
 TEST(SampleSettingsTest, LinesItCannotReadAreRefusedWithTheirNumber) {
@@ -54,6 +86,11 @@ TEST(SampleSettingsTest, LinesItCannotReadAreRefusedWithTheirNumber) {
         "view_radius 0",
         "colour blue",
         "channel 1 2",
+        "items 10 -5",
+        "wear 50",
+        "wear 999",
+        "wear 10 10",
+        "wear 10 sword",
         "character A 0 1 0 0\ncharacter B 0 1 0 0\ncharacter C 0 1 0 0\ncharacter D 0 1 0 0\ncharacter E 0 1 0 0",
     };
     for (const char* text : bad) {

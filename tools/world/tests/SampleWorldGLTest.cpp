@@ -3,7 +3,8 @@
 // position as the main character, the camera behind it. Sky above the horizon, lit grass below,
 // the character's shirt at the screen's centre and its shadow on the ground round its feet;
 // dead, it lies on the ground. The frames are saved as build/sample-world.png and
-// build/sample-world-dead.png.
+// build/sample-world-dead.png. The sample server's main character, read through the network
+// stream, holds the sword.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,15 +19,19 @@
 #include "client/character/PythonBackground.h"
 #include "client/character/PythonCharacterManager.h"
 #include "client/player/PythonPlayer.h"
+#include "client/protocol/PythonNetworkStream.h"
 #include "engine/base/Timer.h"
 #include "engine/graphics/GraphicBase.h"
 #include "engine/graphics/Screen.h"
+#include "engine/model/GrannyLODController.h"
 #include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TempFolder.h"
+#include "tools/sample-server/SampleWorld.h"
 #include "tools/world/SampleWorld.h"
 #include "tools/world/tests/SampleWorldScene.h"
 #include "world/actor/ItemManager.h"
+#include "world/actor/RaceData.h"
 
 namespace {
 
@@ -52,6 +57,39 @@ bool IsShaded(DWORD shaded, DWORD lit) {
 
 class SampleWorldGLTest : public ::testing::Test {
 protected:
+    // The application on the sample world's packs, the race and the items registered as the
+    // game's scripts register them, the background warped to the start point.
+    void StartSampleWorld() {
+        ASSERT_TRUE(m_folder.Write("torva2.cfg", apptest::kGLSettings));
+        m_current = std::make_unique<testsupport::ScopedCurrentFolder>(m_folder.Path());
+        m_packs = worldtest::ServeSampleWorld();
+        ASSERT_TRUE(m_packs->IsReady());
+
+        std::string why;
+        m_application = apptest::CreateGLApplication(&why);
+        ASSERT_NE(m_application, nullptr) << why << "\n" << m_errors.Text();
+        while (m_application->IsMessage()) m_application->MessageProcess();
+        m_application->SetFrameSkip(false);
+
+        ASSERT_TRUE(worldtest::RegisterSampleRace(worldtool::kSamplePlayerRace, worldtool::kSamplePlayerFolder))
+            << m_errors.Text();
+        ASSERT_TRUE(CItemManager::Instance().LoadItemList(worldtool::kSampleItemList));
+
+        CPythonBackground& background = CPythonBackground::Instance();
+        background.Initialize();
+        background.Warp(worldtool::kSampleStart.x, worldtool::kSampleStart.y);
+        ASSERT_TRUE(background.IsMapReady()) << m_errors.Text();
+        ASSERT_TRUE(background.SetShadowLevel(CPythonBackground::SHADOW_ALL));
+    }
+
+    void TearDown() override {
+        if (!m_application) return;
+        m_application->Destroy();
+        m_application.reset();
+        SetDirect3DFactory(nullptr);
+        window::Shutdown();
+    }
+
     // A game frame 33 ms after the last.
     static std::vector<DWORD> Frame(CPythonApplication& application) {
         CTimer::Instance().AddTime(33);
@@ -67,32 +105,18 @@ protected:
         return {std::clamp(static_cast<int>(screen.x), 0, kWidth - 1),
                 std::clamp(static_cast<int>(screen.y), 0, kHeight - 1)};
     }
+
+    testsupport::ErrorStreamCapture m_errors;
+    testsupport::TempFolder m_folder;
+    std::unique_ptr<testsupport::ScopedCurrentFolder> m_current;
+    std::unique_ptr<testsupport::PackedFiles> m_packs;
+    std::unique_ptr<CPythonApplication> m_application;
 };
 
 TEST_F(SampleWorldGLTest, TheCharacterStandsOverItsShadowOnLitGroundUnderTheSky) {
-    testsupport::ErrorStreamCapture errors;
-    testsupport::TempFolder folder;
-    ASSERT_TRUE(folder.Write("torva2.cfg", apptest::kGLSettings));
-    testsupport::ScopedCurrentFolder current(folder.Path());
-    const auto packs = worldtest::ServeSampleWorld();
-    ASSERT_TRUE(packs->IsReady());
-
-    std::string why;
-    std::unique_ptr<CPythonApplication> application = apptest::CreateGLApplication(&why);
-    ASSERT_NE(application, nullptr) << why << "\n" << errors.Text();
-    while (application->IsMessage()) application->MessageProcess();
-    application->SetFrameSkip(false);
-
-    // What the game's scripts register for the race and the items.
-    ASSERT_TRUE(worldtest::RegisterSampleRace(worldtool::kSamplePlayerRace, worldtool::kSamplePlayerFolder))
-        << errors.Text();
-    ASSERT_TRUE(CItemManager::Instance().LoadItemList(worldtool::kSampleItemList));
-
-    CPythonBackground& background = CPythonBackground::Instance();
-    background.Initialize();
-    background.Warp(worldtool::kSampleStart.x, worldtool::kSampleStart.y);
-    ASSERT_TRUE(background.IsMapReady()) << errors.Text();
-    ASSERT_TRUE(background.SetShadowLevel(CPythonBackground::SHADOW_ALL));
+    ASSERT_NO_FATAL_FAILURE(StartSampleWorld());
+    testsupport::ErrorStreamCapture& errors = m_errors;
+    std::unique_ptr<CPythonApplication>& application = m_application;
 
     SInstanceCreateInfo info;
     info.type = CActorInstance::INSTANCE_TYPE_PLAYER;
@@ -162,11 +186,51 @@ TEST_F(SampleWorldGLTest, TheCharacterStandsOverItsShadowOnLitGroundUnderTheSky)
     const DWORD fallen = at(frame, chest);
     EXPECT_FALSE(Red(fallen) > Green(fallen) + 50 && Red(fallen) > Blue(fallen) + 50) << std::hex << fallen;
     EXPECT_EQ(errors.Text(), "");
+}
 
-    application->Destroy();
-    application.reset();
-    SetDirect3DFactory(nullptr);
-    window::Shutdown();
+// The main character as the client reads it from the sample server: the server's own bytes
+// answering the select of the first slot and the entry to the game go through the application's
+// network stream. The sword comes in the weapon cell and as the character's weapon part, and
+// its model hangs on the hand's bone.
+TEST_F(SampleWorldGLTest, TheSampleServersCharacterHoldsTheSwordInItsHand) {
+    ASSERT_NO_FATAL_FAILURE(StartSampleWorld());
+    sampleserver::SampleWorld server(sampleserver::SampleSettings{}, nullptr);
+    const uint32_t client = server.AddClientInState(sampleserver::Service::Game, sampleserver::SessionState::Select, 0);
+    // The buffers the sample's scripts give the game connection.
+    CPythonNetworkStream& stream = CPythonNetworkStream::Instance();
+    stream.SetRecvBufferSize(128 * 1024);
+    stream.SetSendBufferSize(4096);
+    const auto answer = [&](const std::vector<uint8_t>& request) {
+        server.Intake(client, request.data(), request.size(), 0);
+        sampleserver::PacketBytes& output = *server.Output(client);
+        ASSERT_FALSE(output.empty());
+        ASSERT_TRUE(stream.FeedReceived(output.data(), output.size()));
+        output.clear();
+        for (int i = 0; i < 20 && stream.GetRecvBufferSize() > 0; ++i) stream.OnProcess();
+        EXPECT_EQ(stream.GetRecvBufferSize(), 0);
+    };
+    answer({0x06, 0});  // loading: the main character, its points and items
+    answer({0x0A});     // the game: the character's add and additional information
+    Frame(*m_application);
+
+    EXPECT_EQ(CPythonPlayer::Instance().GetItemIndex(TItemCellPos(INVENTORY, CPythonPlayer::EQUIPMENT_SLOT_START + 4)),
+              worldtool::kSampleSwordVnum);
+    CInstanceBase* main = CPythonCharacterManager::Instance().GetMainInstancePtr();
+    ASSERT_NE(main, nullptr) << m_errors.Text();
+    EXPECT_EQ(main->GetPartItemID(CRaceData::PART_WEAPON), worldtool::kSampleSwordVnum);
+    const CActorInstance& actor = main->GetGraphicThingInstanceRef();
+    const CGrannyLODController* sword = actor.GetLODControllerPointer(CRaceData::PART_WEAPON);
+    ASSERT_TRUE(sword && sword->IsModelInstance()) << "the sword's model is attached";
+    // The sword's grip, its root bone, lies where the hand's bone is.
+    int32_t hand = 0;
+    const D3DXMATRIX *handMatrix = nullptr, *gripMatrix = nullptr;
+    ASSERT_TRUE(actor.FindBoneIndex(CRaceData::PART_MAIN, worldtool::kSampleWeaponBone, &hand));
+    ASSERT_TRUE(actor.GetBoneMatrix(CRaceData::PART_MAIN, hand, &handMatrix) && handMatrix);
+    ASSERT_TRUE(actor.GetBoneMatrix(CRaceData::PART_WEAPON, 0, &gripMatrix) && gripMatrix);
+    const D3DXVECTOR3 apart(handMatrix->_41 - gripMatrix->_41, handMatrix->_42 - gripMatrix->_42,
+                            handMatrix->_43 - gripMatrix->_43);
+    EXPECT_LT(D3DXVec3Length(&apart), 1.0f);
+    EXPECT_EQ(m_errors.Text(), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -152,12 +153,18 @@ TEST_F(SampleGameTest, LogsInSelectsLoadsAndEntersTheGameWithoutErrors) {
 }
 
 // The game's picture, 800 x 600, with the camera behind and above the main character, who stands
-// at the screen centre (sample/ui/game.py). Colours are told apart by kind, not by value: the sky
-// is light blue, the grass green, the shadow a darker green, text near white.
+// at the screen centre (sample/ui/game.py), and the interface over it (sample/ui/gameui.py: the
+// mini map at the top right, the chat box at the bottom left, the quick slots at the bottom
+// right). Colours are told apart by kind, not by value: the sky is light blue, the grass green,
+// the shadow a darker green, the name near white, the chat box's lines light grey.
 bool IsSky(DWORD p) { return Blue(p) > 200 && Blue(p) > Red(p) + 40 && Blue(p) > Green(p) + 20; }
 bool IsGrass(DWORD p) { return Green(p) > Red(p) + 30 && Green(p) > Blue(p) + 30; }
 bool IsShadowedGrass(DWORD p) { return Green(p) < 100 && Green(p) > Red(p) + 15 && Green(p) > Blue(p) + 15; }
 bool IsText(DWORD p) { return Red(p) > 180 && Green(p) > 180; }
+bool IsGreyText(DWORD p) {
+    return std::min({Red(p), Green(p), Blue(p)}) > 85 && std::abs(Red(p) - Green(p)) < 25 &&
+           std::abs(Green(p) - Blue(p)) < 25;
+}
 
 struct SBox {
     const char* what;
@@ -167,15 +174,17 @@ struct SBox {
     int least;
 };
 constexpr SBox kBoxes[] = {
-    {"sky along the top", 0, 0, 800, 40, IsSky, false, 800 * 40 * 9 / 10},
-    {"grass in the lower half", 0, 440, 800, 480, IsGrass, false, 800 * 40 * 9 / 10},
+    {"sky along the top, left of the mini map", 0, 0, 640, 40, IsSky, false, 640 * 40 * 9 / 10},
+    {"grass in the lower half, right of the chat box", 420, 440, 800, 540, IsGrass, false, 380 * 100 * 9 / 10},
     // The body from the chest to the feet covers the centre column; its shadow lies round the feet.
     {"the character at the centre", 390, 270, 410, 400, IsGrass, true, 20 * 130 * 8 / 10},
     {"its shadow round its feet", 310, 405, 430, 450, IsShadowedGrass, false, 500},
     {"the name tail over its head", 330, 195, 470, 219, IsText, false, 60},
+    // The line said, as the server sent it back, at the foot of the chat box.
+    {"the chat line in the chat box", 12, 515, 388, 542, IsGreyText, false, 200},
 };
 
-TEST_F(SampleGameTest, TheGamePictureShowsSkyGrassTheCharacterOverItsShadowAndItsName) {
+TEST_F(SampleGameTest, TheGamePictureShowsSkyGrassTheCharacterOverItsShadowItsNameAndTheChatLine) {
     std::string game;
     for (const std::string& shot : Run().screenshots)
         if (shot.find("/sample-game") != std::string::npos) game = shot;

@@ -141,7 +141,7 @@ TEST_F(SampleGameTest, LogsInSelectsLoadsAndEntersTheGameWithoutErrors) {
                            "the game server took the login", "1 characters listed: Ayla",
                            "the character select window is shown", "character 0 chosen", "the loading window is shown",
                            "loading at 17600, 12800", "the game window is shown", "the game began",
-                           "screenshot saved to ", "staying in the game"}),
+                           "the world is drawn", "screenshot saved to ", "staying in the game"}),
               "")
         << Run().log;
     EXPECT_EQ(Find(" :: "), std::string::npos) << Run().log;
@@ -223,7 +223,7 @@ TEST_F(SampleGameTest, TheServerFollowsTheWalkAndLastHeardWhereTheCharacterStopp
     }
     EXPECT_LE(Distance(walked.back(), moves.back()), kOneStep) << Run().log << Run().serverLog;
     // The chat line said after the walk arrived.
-    EXPECT_EQ(MissingStep({"walked to ", "said \"Hello from the sample\""}), "") << Run().log;
+    EXPECT_EQ(MissingStep({"walked to ", "said \"Hello from the sample\"", "chat box: "}), "") << Run().log;
     EXPECT_NE(Run().serverLog.find(" chat Ayla : Hello from the sample\n"), std::string::npos) << Run().serverLog;
 }
 

@@ -26,8 +26,28 @@ RACE_NAMES = {0: 'Warrior'}
 # tall they stand (the name tails float over that height).
 RACE_FOLDERS = ((0, 'd:/dorn work/sample/person/'), (101, 'd:/dorn work/sample/wanderer/'))
 RACE_HEIGHT = 190.0
+# The person holds the sword on this bone and moves with it in the one-handed mode, with the
+# same motions as in the general mode: (motion, file stem).
+PERSON_RACE = 0
+WEAPON_BONE = 'equip_right'
+PERSON_MOTIONS = ((chr.MOTION_WAIT, 'wait'), (chr.MOTION_WALK, 'walk'), (chr.MOTION_RUN, 'run'),
+                  (chr.MOTION_NORMAL_ATTACK, 'attack'), (chr.MOTION_DAMAGE, 'damage'), (chr.MOTION_DEAD, 'dead'))
 RECV_BUFFER_SIZE = 128 * 1024
 SEND_BUFFER_SIZE = 4096
+
+
+def RegisterPerson(folder):
+    # The race as its folder's shape file makes it, its motions in the general mode and again in
+    # the one-handed mode a character holding the sword moves in, the sword on the hand's bone.
+    chrmgr.CreateRace(PERSON_RACE)
+    chrmgr.SelectRace(PERSON_RACE)
+    chrmgr.LoadLocalRaceData(folder + 'shape.msm')
+    chrmgr.RegisterAttachingBoneName(chr.PART_WEAPON, WEAPON_BONE)
+    for mode in (chr.MOTION_MODE_GENERAL, chr.MOTION_MODE_ONEHAND_SWORD):
+        chrmgr.RegisterMotionMode(mode)
+        for motion, stem in PERSON_MOTIONS:
+            chrmgr.RegisterMotionData(mode, motion, folder + stem + '.msa', 100)
+        chrmgr.RegisterNormalAttack(mode, chr.MOTION_NORMAL_ATTACK)
 
 
 def ReadAutoLogin():
@@ -210,7 +230,10 @@ class Stream(object):
         self.pending = []
         self.screen = None
         for race, folder in RACE_FOLDERS:
-            chrmgr.RegisterRaceName(race, '#' + folder)
+            if race == PERSON_RACE:
+                RegisterPerson(folder)
+            else:
+                chrmgr.RegisterRaceName(race, '#' + folder)
             chr.SetRaceHeight(race, RACE_HEIGHT)
         # The game connection's buffers are the scripts' to size.
         net.SetTCPRecvBufferSize(RECV_BUFFER_SIZE)

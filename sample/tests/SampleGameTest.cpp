@@ -156,11 +156,16 @@ TEST_F(SampleGameTest, LogsInSelectsLoadsAndEntersTheGameWithoutErrors) {
 // at the screen centre (sample/ui/game.py), and the interface over it (sample/ui/gameui.py: the
 // mini map at the top right, the chat box at the bottom left, the quick slots at the bottom
 // right). Colours are told apart by kind, not by value: the sky is light blue, the grass green,
-// the shadow a darker green, the name near white, the chat box's lines light grey.
+// the shadow a darker green, the name tail's level pale green and its name white, the chat box's
+// lines light grey. Where the camera looks (trees may reach into the sky) and how high the tail
+// floats may change; the boxes leave room for that.
 bool IsSky(DWORD p) { return Blue(p) > 200 && Blue(p) > Red(p) + 40 && Blue(p) > Green(p) + 20; }
 bool IsGrass(DWORD p) { return Green(p) > Red(p) + 30 && Green(p) > Blue(p) + 30; }
 bool IsShadowedGrass(DWORD p) { return Green(p) < 100 && Green(p) > Red(p) + 15 && Green(p) > Blue(p) + 15; }
-bool IsText(DWORD p) { return Red(p) > 180 && Green(p) > 180; }
+bool IsLevelText(DWORD p) {
+    return Green(p) > 200 && Green(p) > Red(p) + 25 && Green(p) > Blue(p) + 50 && Red(p) > 140;
+}
+bool IsWhite(DWORD p) { return std::min({Red(p), Green(p), Blue(p)}) > 200; }
 bool IsGreyText(DWORD p) {
     return std::min({Red(p), Green(p), Blue(p)}) > 85 && std::abs(Red(p) - Green(p)) < 25 &&
            std::abs(Green(p) - Blue(p)) < 25;
@@ -174,15 +179,17 @@ struct SBox {
     int least;
 };
 constexpr SBox kBoxes[] = {
-    {"sky along the top, left of the mini map", 0, 0, 640, 40, IsSky, false, 640 * 40 * 9 / 10},
+    {"sky along the top, left of the mini map", 0, 0, 640, 40, IsSky, false, 640 * 40 / 2},
     {"grass in the lower half, right of the chat box", 420, 440, 800, 540, IsGrass, false, 380 * 100 * 9 / 10},
-    // The body from the chest to the feet covers the centre column; its shadow lies round the feet.
+    // The body from the chest to the feet covers the centre column; its shadow lies round the feet
+    // (above the chat box), whichever way the light casts it.
     {"the character at the centre", 390, 270, 410, 400, IsGrass, true, 20 * 130 * 8 / 10},
-    {"its shadow round its feet", 310, 405, 430, 450, IsShadowedGrass, false, 500},
-    {"the name tail over its head", 330, 195, 470, 219, IsText, false, 60},
+    {"its shadow round its feet", 280, 340, 520, 445, IsShadowedGrass, false, 500},
     // The line said, as the server sent it back, at the foot of the chat box.
     {"the chat line in the chat box", 12, 515, 388, 542, IsGreyText, false, 200},
 };
+// Where the name tail is looked for: over the character's head, the level before the name.
+constexpr int kTailLeft = 280, kTailTop = 100, kTailRight = 520, kTailBottom = 270;
 
 TEST_F(SampleGameTest, TheGamePictureShowsSkyGrassTheCharacterOverItsShadowItsNameAndTheChatLine) {
     std::string game;
@@ -195,13 +202,26 @@ TEST_F(SampleGameTest, TheGamePictureShowsSkyGrassTheCharacterOverItsShadowItsNa
     ASSERT_TRUE(DecodeImageFile(file.data(), file.size(), &image, &why)) << game << ": " << why;
     ASSERT_EQ(image.width, 800u);
     ASSERT_EQ(image.height, 600u);
-    for (const SBox& box : kBoxes) {
-        int count = 0;
-        for (int y = box.top; y < box.bottom; ++y)
-            for (int x = box.left; x < box.right; ++x)
-                count += box.kind(image.pixels[static_cast<size_t>(y) * image.width + x]) != box.notOfKind;
-        EXPECT_GE(count, box.least) << box.what;
+    const auto count = [&](int left, int top, int right, int bottom, bool (*kind)(DWORD), bool notOfKind) {
+        int found = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                found += kind(image.pixels[static_cast<size_t>(y) * image.width + x]) != notOfKind;
+        return found;
+    };
+    for (const SBox& box : kBoxes)
+        EXPECT_GE(count(box.left, box.top, box.right, box.bottom, box.kind, box.notOfKind), box.least) << box.what;
+    // The name tail: the level's glyphs, and on their rows the name's (the chat line over the
+    // head is white too, but on rows of its own).
+    int levelTop = kTailBottom, levelBottom = kTailTop;
+    for (int y = kTailTop; y < kTailBottom; ++y) {
+        if (count(kTailLeft, y, kTailRight, y + 1, IsLevelText, false) > 0) {
+            levelTop = std::min(levelTop, y);
+            levelBottom = std::max(levelBottom, y + 1);
+        }
     }
+    EXPECT_GE(count(kTailLeft, kTailTop, kTailRight, kTailBottom, IsLevelText, false), 30) << "the name tail's level";
+    EXPECT_GE(count(kTailLeft, levelTop, kTailRight, levelBottom, IsWhite, false), 40) << "the name tail's name";
 }
 
 TEST_F(SampleGameTest, TheServerFollowsTheWalkAndLastHeardWhereTheCharacterStopped) {

@@ -5,7 +5,8 @@
 #   <out>/lib/*.pyc                the library files the client looks for at start
 #   <out>/pack/index               the pack list (sample/index)
 #   <out>/pack/root.velmarix       sample/root/ (system.py and the locale's atlas of map origins),
-#                                  the ground items' empty effect and the mini map's images
+#                                  the ground items' empty effect, the mini map's images and the
+#                                  slot windows' digits
 #   <out>/pack/ui.velmarix         sample/ui/ as the entries "ui/...", and the images of the first
 #                                  screen drawn here as "ui/images/*.tga"
 #   <out>/pack/world.velmarix      the sample world written by the sampleworld tool: the map, its
@@ -186,6 +187,39 @@ def WriteMiniMapImages(folder):
                       % (left, left + 8))
 
 
+# The digits 0 to 9, three pixels wide and five high, a row a string.
+DIGITS = ['111 101 101 101 111', '010 110 010 010 111', '111 001 111 100 111', '111 001 111 001 111',
+          '101 101 111 001 001', '111 100 111 001 111', '111 100 111 101 111', '111 001 001 001 001',
+          '111 101 111 101 111', '111 101 111 001 111']
+DIGIT_WIDTH, DIGIT_HEIGHT = 8, 12
+
+
+def DigitsPixel(x, y):
+    # The digits' sheet: each digit at twice its size in white, with a dark rim, in a cell of
+    # DIGIT_WIDTH x DIGIT_HEIGHT pixels from the left.
+    def Lit(x, y):
+        digit, left, top = x // DIGIT_WIDTH, x % DIGIT_WIDTH - 1, y - 1
+        if digit >= len(DIGITS) or not (0 <= left < 6 and 0 <= top < 10):
+            return False
+        return DIGITS[digit].split()[top // 2][left // 2] == '1'
+    if Lit(x, y):
+        return (255, 255, 255, 255)
+    if any(Lit(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+        return (20, 20, 20, 255)
+    return (0, 0, 0, 0)
+
+
+def WriteNumberImages(folder):
+    # The images of the digits the slot windows draw counts with (sub-images of one sheet).
+    numbers = os.path.join(folder, 'd:', 'dorn work', 'ui', 'game', 'taskbar')
+    os.makedirs(numbers)
+    WriteDds(os.path.join(numbers, 'numbers.dds'), 128, 16, DigitsPixel)
+    for digit in range(len(DIGITS)):
+        with open(os.path.join(numbers, '%d.sub' % digit), 'w') as sub:
+            sub.write('title subimage\nversion 2.0\nimage numbers.dds\nleft %d\ntop 0\nright %d\nbottom %d\n'
+                      % (digit * DIGIT_WIDTH, (digit + 1) * DIGIT_WIDTH, DIGIT_HEIGHT))
+
+
 def CopyProgram(source, destination):
     shutil.copyfile(source, destination)
     os.chmod(destination, 0755)
@@ -231,6 +265,7 @@ def main():
         if pack == 'root':
             WriteDropEffect(files)
             WriteMiniMapImages(files)
+            WriteNumberImages(files)
         command = [options.packbuilder, '--out', os.path.join(out, 'pack', pack + '.velmarix'), '--folder', files]
         if prefix:
             command += ['--prefix', prefix]

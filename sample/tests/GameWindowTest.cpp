@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "client/app/PythonApplicationModule.h"
 #include "client/character/PythonBackgroundModule.h"
@@ -15,15 +17,23 @@
 #include "client/features/PythonChatModule.h"
 #include "client/features/PythonMiniMapModule.h"
 #include "client/player/PythonItemModule.h"
+#include "client/player/PythonPlayer.h"
 #include "client/player/PythonPlayerModule.h"
 #include "client/player/PythonSkillModule.h"
 #include "client/protocol/PythonNetworkStreamModule.h"
+#include "engine/graphics/GraphicImage.h"
+#include "engine/graphics/GraphicImageInstance.h"
+#include "engine/script/ScriptHandle.h"
 #include "engine/ui/GraphicModules.h"
+#include "engine/ui/NumberLine.h"
 #include "engine/ui/PythonIME.h"
+#include "engine/ui/SlotWindow.h"
 #include "engine/ui/WindowManagerModule.h"
 #include "platform/window/KeyCodes.h"
 #include "sample/tests/SampleScreenFixture.h"
 #include "tests/support/ScriptHost.h"
+#include "tools/world/SampleTables.h"
+#include "world/actor/ItemManager.h"
 
 namespace {
 
@@ -42,6 +52,7 @@ protected:
                     "calls = []\n"
                     "player.SetSingleDIKKeyState = lambda *a: calls.append(('key',) + a)\n"
                     "player.SetMouseState = lambda *a: calls.append(('mouse',) + a)\n"
+                    "player.RequestUseLocalQuickSlot = lambda *a: calls.append(('use',) + a)\n"
                     "class Stream(object):\n"
                     "    def __init__(self):\n"
                     "        self.lines = []\n"
@@ -77,6 +88,22 @@ protected:
         return m_host.Run("del " + list + "[:]\n") ? taken : "<error>";
     }
 
+    // The quick-slot bar's slot window.
+    const UI::CSlotWindow* QuickSlots() {
+        const std::string handle = Eval("screen.interface.quickSlots.slots.handle");
+        return dynamic_cast<const UI::CSlotWindow*>(
+            CScriptHandleTable::Get<UI::CWindow>(std::stoll(handle == "<error>" ? "0" : handle)));
+    }
+    // The sample world's item table and icons, as the installation's packs hold them.
+    bool LoadSampleItems() {
+        maptool::CMapFiles files;
+        worldtool::AddSampleItems(files);
+        for (const auto& [name, bytes] : files.GetFiles())
+            m_files.SetLooseFile(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        CItemManager& items = CItemManager::Instance();
+        return items.LoadItemList(worldtool::kSampleItemList) && items.LoadItemTable(worldtool::kSampleItemProto);
+    }
+
     testsupport::ScriptHost m_host{{initgrp, initgrpImage, initgrpText, initwndMgr, initime, initapp, initchr,
                                     initchrmgr, initplayer, inititem, initskill, initchat, inittextTail, initnet,
                                     initminiMap, initbackground}};
@@ -90,9 +117,71 @@ TEST_F(GameWindowTest, OpensWithOnlyTheChatBoxMiniMapAndQuickSlotsShown) {
     EXPECT_FALSE(Shown("systemMenu"));
     EXPECT_FALSE(Shown("disconnect"));
     // Eight numbered slots, empty without items.
-    EXPECT_EQ(Eval("[(number.GetText(), label.GetText()) for number, label in "
-                   "[(s[0].children[0], s[1]) for s in screen.interface.quickSlots.slots]]"),
-              "[('1', ''), ('2', ''), ('3', ''), ('4', ''), ('5', ''), ('6', ''), ('7', ''), ('8', '')]");
+    EXPECT_EQ(Eval("[number.GetText() for number in screen.interface.quickSlots.numbers]"),
+              "['1', '2', '3', '4', '5', '6', '7', '8']");
+    const UI::CSlotWindow* slots = QuickSlots();
+    ASSERT_NE(slots, nullptr);
+    ASSERT_EQ(slots->GetSlotCount(), 8);
+    for (int slot = 0; slot < 8; ++slot) EXPECT_FALSE(slots->GetSlot(slot)->hasItem) << slot;
+    EXPECT_EQ(m_errors.Text(), "");
+}
+
+// The server's quick slots point at the draughts in inventory cells 1 and 2: once the game says
+// "RefreshInventory", the bar shows each draught's icon from the item table (with its count
+// when it holds more than one), and the keys 1 to 8 use the slots through the player module.
+TEST_F(GameWindowTest, TheBarShowsTheQuickSlottedItemsIconsAndItsKeysUseThem) {
+    ASSERT_TRUE(LoadSampleItems()) << m_errors.Text();
+    CPythonPlayer& player = CPythonPlayer::Instance();
+    ASSERT_TRUE(m_host.Run("player.SetItemData(1, " + std::to_string(worldtool::kSampleRedDraughtVnum) +
+                           ", 1)\nplayer.SetItemData(2, " + std::to_string(worldtool::kSampleBlueDraughtVnum) +
+                           ", 5)\n"));
+    player.SetQuickSlot(0, 1, 1);
+    player.SetQuickSlot(1, 1, 2);
+    player.SetQuickSlot(4, 1, 30);  // an empty cell
+    ASSERT_TRUE(m_host.Run("screen.RefreshInventory()\n"));
+
+    const UI::CSlotWindow* slots = QuickSlots();
+    ASSERT_NE(slots, nullptr);
+    const struct {
+        int slot;
+        uint32_t vnum;
+        std::string count;  // "" when none is shown
+    } filled[] = {{0, worldtool::kSampleRedDraughtVnum, ""}, {1, worldtool::kSampleBlueDraughtVnum, "5"}};
+    for (const auto& c : filled) {
+        SCOPED_TRACE(c.slot);
+        const UI::CSlotWindow::TSlot* slot = slots->GetSlot(c.slot);
+        ASSERT_TRUE(slot->hasItem);
+        EXPECT_EQ(slot->itemIndex, static_cast<int>(c.vnum));
+        ASSERT_NE(slot->image, nullptr);
+        CGraphicImage* icon = slot->image->GetGraphicImagePointer();
+        ASSERT_NE(icon, nullptr);
+        CItemData* item = nullptr;
+        ASSERT_TRUE(CItemManager::Instance().GetItemDataPointer(c.vnum, &item));
+        EXPECT_EQ(icon, item->GetIconImage()) << "the item's own icon";
+        EXPECT_EQ(std::pair(icon->GetWidth(), icon->GetHeight()), std::pair(32, 32)) << "the icon was read";
+        EXPECT_EQ(slot->countLine ? slot->countLine->GetNumber() : std::string(), c.count);
+        if (slot->countLine) {
+            EXPECT_EQ(slot->countLine->GetDigitImages().size(), c.count.size()) << "its digits' images";
+        }
+    }
+    for (int slot = 2; slot < 8; ++slot) EXPECT_FALSE(slots->GetSlot(slot)->hasItem) << slot;
+
+    // Keys 1 to 8 use the slot of their number, walk nothing; 9 is no quick-slot key.
+    for (int key = DIK_1; key <= DIK_8; ++key) Press(key);
+    Press(DIK_9);
+    EXPECT_EQ(Calls(),
+              "[('use', 0), ('use', 1), ('use', 2), ('use', 3), ('use', 4), ('use', 5), ('use', 6), ('use', 7)]");
+    // While the input line is open the digits are typed, not used.
+    Press(DIK_RETURN);
+    Press(DIK_1);
+    EXPECT_EQ(Calls(), "[]");
+    Press(DIK_ESCAPE);
+
+    // A slot emptied by the server empties on the next refresh.
+    player.DelQuickSlot(0);
+    ASSERT_TRUE(m_host.Run("screen.RefreshInventory()\n"));
+    EXPECT_FALSE(slots->GetSlot(0)->hasItem);
+    EXPECT_TRUE(slots->GetSlot(1)->hasItem);
     EXPECT_EQ(m_errors.Text(), "");
 }
 

@@ -5,8 +5,9 @@
 # player module, which walks the main character and tells the server.
 #
 # The interface over it (gameui.py): the chat box with its input line (Enter opens it, Enter
-# sends, Esc closes), the mini map, the quick-slot bar, the system menu (Esc) and the message
-# shown when the server closes the connection, after which the client quits by itself.
+# sends, Esc closes), the mini map, the quick-slot bar (keys 1 to 8 use its slots), the system
+# menu (Esc) and the message shown when the server closes the connection, after which the client
+# quits by itself.
 import app
 import background
 import chr
@@ -32,6 +33,12 @@ def CameraRotationBehind(rotation):
     return (540.0 - rotation) % 360.0
 
 
+# The keys 1 to 8, each with the quick slot of the current page it uses.
+def QuickSlotKeys():
+    keys = (app.DIK_1, app.DIK_2, app.DIK_3, app.DIK_4, app.DIK_5, app.DIK_6, app.DIK_7, app.DIK_8)
+    return dict((key, index) for index, key in enumerate(keys))
+
+
 # The keys that walk: the arrows and W A S D, each as the arrow the player module knows.
 def WalkKeys():
     return {app.DIK_UP: app.DIK_UP, app.DIK_DOWN: app.DIK_DOWN, app.DIK_LEFT: app.DIK_LEFT,
@@ -48,6 +55,7 @@ class GameWindow(windows.Window):
         self.drawn = False
         self.cameraSet = False
         self.walkKeys = WalkKeys()
+        self.quickSlotKeys = QuickSlotKeys()
         self.lossUpdates = -1
         self.interface = gameui.Interface(stream.Log, self.Quit)
 
@@ -140,6 +148,9 @@ class GameWindow(windows.Window):
             return 0
         if key in self.walkKeys:
             player.SetSingleDIKKeyState(self.walkKeys[key], True)
+            return 1
+        if key in self.quickSlotKeys:
+            self.interface.quickSlots.Use(self.quickSlotKeys[key])
             return 1
         return 0
 

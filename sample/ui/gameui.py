@@ -1,7 +1,8 @@
 # The interface over the game (800 x 600, all in the "UI" layer):
 #   chat box      bottom left: the newest lines of the chat module, with the input line under it
 #   mini map      top right, MINIMAP_SIZE square, the miniMap module's drawing
-#   quick slots   bottom right: the player module's eight quick slots of the current page
+#   quick slots   bottom right: the player module's eight quick slots of the current page, with
+#                 their items' icons; keys 1 to 8 use them
 #   system menu   the screen's centre, opened and closed with Esc: Back and Quit
 #   disconnect    a band across the centre once the server has closed the connection
 # Progress goes to the error log through the log function given, one "sample: ..." line a step.
@@ -10,7 +11,6 @@ import item
 import miniMap
 import net
 import player
-import skill
 import wndMgr
 
 import windows
@@ -30,6 +30,7 @@ MINIMAP_SIZE = 128
 MINIMAP_X, MINIMAP_Y = 800 - MINIMAP_SIZE - 12, 12
 QUICK_SLOT_COUNT = 8
 SLOT_SIZE, SLOT_GAP = 36, 4
+ICON_SIZE = 32
 QUICK_SLOTS_X, QUICK_SLOTS_Y = 800 - QUICK_SLOT_COUNT * (SLOT_SIZE + SLOT_GAP) - 8, 600 - SLOT_SIZE - 10
 DISCONNECT_TEXT = 'The connection to the server was lost. The client closes in a moment.'
 
@@ -150,38 +151,61 @@ class MiniMapBox(windows.Window):
         self.Destroy()
 
 
-def QuickSlotLabel(slotType, position):
-    # A short name for what a quick slot holds; "" for an empty one.
-    if slotType == player.SLOT_TYPE_INVENTORY:
-        item.SelectItem(player.GetItemIndex(position))
-        return item.GetItemName() or 'item'
-    if slotType == player.SLOT_TYPE_SKILL:
-        return skill.GetSkillName(player.GetSkillIndex(position)) or 'skill'
-    return ''
+def QuickSlotItem(local):
+    # The item a quick slot of the current page points at: (vnum, count, icon image handle), or
+    # None for an empty slot, one that holds no item, or an item the item table lacks.
+    slotType, position = player.GetLocalQuickSlot(local)
+    if slotType != player.SLOT_TYPE_INVENTORY:
+        return None
+    vnum = player.GetItemIndex(position)
+    if not vnum:
+        return None
+    item.SelectItem(vnum)
+    try:
+        image = item.GetIconImage()
+    except RuntimeError:
+        return None
+    return vnum, player.GetItemCount(position), image
 
 
 class QuickSlotBar(windows.Window):
-    # The eight quick slots of the current page, numbered as their keys; a filled slot is
-    # lighter and shows the start of its item's or skill's name.
+    # The eight quick slots of the current page, numbered as the keys that use them: a slot
+    # window over the slots' frames shows each item's icon, with its count when more than one.
     def __init__(self):
         windows.Window.__init__(self, 'UI')
         self.SetSize(QUICK_SLOT_COUNT * (SLOT_SIZE + SLOT_GAP), SLOT_SIZE)
         self.AddFlag('not_pick')
-        self.slots = []
+        self.fills = [AddFramedBar(self, index * (SLOT_SIZE + SLOT_GAP), 0, SLOT_SIZE, SLOT_SIZE, SLOT_COLOR)
+                      for index in range(QUICK_SLOT_COUNT)]
+        self.slots = self.Add(windows.SlotWindow('UI'), 0, 0)
+        self.slots.SetSize(QUICK_SLOT_COUNT * (SLOT_SIZE + SLOT_GAP), SLOT_SIZE)
+        self.slots.AddFlag('not_pick')
+        inset = (SLOT_SIZE - ICON_SIZE) / 2
         for index in range(QUICK_SLOT_COUNT):
-            fill = AddFramedBar(self, index * (SLOT_SIZE + SLOT_GAP), 0, SLOT_SIZE, SLOT_SIZE, SLOT_COLOR)
-            number = self.AddText(str(index + 1), 3, 1, fill, windows.SMALL_FONT)
+            self.slots.AppendSlot(index, index * (SLOT_SIZE + SLOT_GAP) + inset, inset, ICON_SIZE, ICON_SIZE)
+        # The numbers over the icons.
+        self.numbers = []
+        for index in range(QUICK_SLOT_COUNT):
+            number = self.AddText(str(index + 1), index * (SLOT_SIZE + SLOT_GAP) + 3, 1, None, windows.SMALL_FONT)
             number.SetFontColor(0.75, 0.78, 0.84)
-            label = self.AddText('', 3, 18, fill, windows.SMALL_FONT)
-            label.SetFontColor(1.0, 1.0, 1.0)
-            self.slots.append((fill, label))
+            number.AddFlag('not_pick')
+            self.numbers.append(number)
         self.Refresh()
 
     def Refresh(self):
-        for index, (fill, label) in enumerate(self.slots):
-            text = QuickSlotLabel(*player.GetLocalQuickSlot(index))
-            fill.SetColor(FILLED_SLOT_COLOR if text else SLOT_COLOR)
-            label.SetText(text[:5])
+        for index, fill in enumerate(self.fills):
+            held = QuickSlotItem(index)
+            fill.SetColor(FILLED_SLOT_COLOR if held else SLOT_COLOR)
+            if not held:
+                self.slots.ClearSlot(index)
+                continue
+            vnum, count, image = held
+            self.slots.SetSlot(index, vnum, image)
+            self.slots.SetSlotCount(index, count if count > 1 else 0)
+
+    # The key of a slot (1 to 8) uses what it holds, as the player module does it.
+    def Use(self, index):
+        player.RequestUseLocalQuickSlot(index)
 
 
 class SystemMenu(windows.Window):

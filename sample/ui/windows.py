@@ -95,6 +95,27 @@ class ImageBox(Window):
         wndMgr.LoadImage(self.handle, fileName)
 
 
+class SlotWindow(Window):
+    # Slots, each a rectangle that may show an item's image with its count; the window manager
+    # calls "OnSelectItemSlot", "OnUseSlot" and the like with the slot's number.
+    def RegisterWindow(self, layer):
+        return wndMgr.RegisterSlotWindow(self, layer)
+
+    def AppendSlot(self, slot, x, y, width, height):
+        wndMgr.AppendSlot(self.handle, slot, x, y, width, height)
+
+    # image: a handle of an image (item.GetIconImage, ...); width and height in 32-pixel cells.
+    def SetSlot(self, slot, index, image, width=1, height=1):
+        wndMgr.SetSlot(self.handle, slot, index, width, height, image)
+
+    # A count of 0 shows none.
+    def SetSlotCount(self, slot, count):
+        wndMgr.SetSlotCount(self.handle, slot, count)
+
+    def ClearSlot(self, slot):
+        wndMgr.ClearSlot(self.handle, slot)
+
+
 class TextLine(Window):
     def __init__(self, layer='UI', font=FONT):
         Window.__init__(self, layer)

@@ -99,4 +99,9 @@ PacketBytes InventoryItem(uint16_t cell, uint32_t vnum) {
     return bytes;
 }
 
+PacketBytes QuickSlotItem(uint8_t slot, uint8_t cell) {
+    constexpr uint8_t kSlotTypeInventory = 1;
+    return {0x1C, slot, kSlotTypeInventory, cell};
+}
+
 }  // namespace sampleserver

@@ -58,5 +58,7 @@ PacketBytes Channel(uint8_t channel);   // 0x79
 // 0x14: one item in a cell of the inventory window (whose cells 180 to 211 are the
 // equipment's), count 1, no sockets or attributes.
 PacketBytes InventoryItem(uint16_t cell, uint32_t vnum);
+// 0x1C: a quick slot holds the item in an inventory cell.
+PacketBytes QuickSlotItem(uint8_t slot, uint8_t cell);
 
 }  // namespace sampleserver

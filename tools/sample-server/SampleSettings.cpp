@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -81,7 +82,20 @@ bool ReadLine(const std::string& key, std::istringstream& words, SampleSettings&
             if (!ReadNumber(words, vnum)) return false;
             settings.items.push_back(vnum);
         }
-        return settings.items.size() <= 45;
+        return settings.items.size() <= kMostItems;
+    }
+    if (key == "quickslots") {
+        settings.quickSlots.clear();
+        SampleQuickSlot quickSlot;
+        while (MoreWords(words)) {
+            if (!ReadNumber(words, quickSlot.slot) || !ReadNumber(words, quickSlot.cell) ||
+                quickSlot.slot >= kQuickSlotCount || quickSlot.cell >= kMostItems)
+                return false;
+            for (const SampleQuickSlot& taken : settings.quickSlots)
+                if (taken.slot == quickSlot.slot) return false;
+            settings.quickSlots.push_back(quickSlot);
+        }
+        return true;
     }
     if (key == "wear") {
         settings.wear.clear();
@@ -101,6 +115,16 @@ bool ReadLine(const std::string& key, std::istringstream& words, SampleSettings&
 }
 
 }  // namespace
+
+std::vector<SampleQuickSlot> SampleStartQuickSlots() {
+    std::vector<SampleQuickSlot> slots;
+    const auto items = std::begin(worldtool::kSampleStartItems), end = std::end(worldtool::kSampleStartItems);
+    for (size_t slot = 0; slot < std::size(worldtool::kSampleQuickSlotItems); ++slot) {
+        const auto found = std::find(items, end, worldtool::kSampleQuickSlotItems[slot]);
+        if (found != end) slots.push_back({static_cast<uint8_t>(slot), static_cast<uint8_t>(found - items)});
+    }
+    return slots;
+}
 
 bool SampleEquipmentCell(uint32_t vnum, uint16_t& cell) {
     for (const worldtool::SSampleItem& item : worldtool::kSampleItems) {

@@ -7,9 +7,11 @@
 //   npc <name> <race>            npc_path <x> <y> [<x> <y> ...]
 //   npc_step_milliseconds 1000   ping_milliseconds 10000     items <vnum> [<vnum> ...]
 //   wear <vnum> [<vnum> ...]     (items of the sample item table, each in its own equipment cell)
+//   quickslots <slot> <cell> [<slot> <cell> ...]  (quick slots 0..35, each the item in an inventory cell)
 // Positions are global map coordinates; '#' starts a comment line. The defaults play on the
 // sample map: the characters at its start point with its playable race, wearing and carrying the
 // sample's starting items, its wanderer on its loop.
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -26,6 +28,20 @@ inline std::vector<std::pair<int32_t, int32_t>> SampleWandererPath() {
     for (const worldtool::SMapPoint& point : worldtool::kSampleWandererPath) path.emplace_back(point.x, point.y);
     return path;
 }
+
+// A quick slot that holds the item in an inventory cell.
+struct SampleQuickSlot {
+    uint8_t slot = 0;
+    uint8_t cell = 0;
+    bool operator==(const SampleQuickSlot&) const = default;
+};
+// The number of quick slots and of inventory cells the settings may fill.
+constexpr size_t kQuickSlotCount = 36;
+constexpr size_t kMostItems = 45;
+
+// The sample's quick-slot items, each in the slot of its place in the list, pointing at the
+// inventory cell the start items put it in.
+std::vector<SampleQuickSlot> SampleStartQuickSlots();
 
 struct SampleCharacter {
     std::string name;
@@ -55,6 +71,8 @@ struct SampleSettings {
     std::vector<uint32_t> items{std::begin(worldtool::kSampleStartItems), std::end(worldtool::kSampleStartItems)};
     // What every character wears, each item in its equipment cell.
     std::vector<uint32_t> wear{std::begin(worldtool::kSampleWornItems), std::end(worldtool::kSampleWornItems)};
+    // What every character finds on its quick-slot bar.
+    std::vector<SampleQuickSlot> quickSlots = SampleStartQuickSlots();
 };
 
 // The equipment cells of the inventory window the character packets show a part of.

@@ -31,8 +31,8 @@ constexpr uint8_t kPhaseMarkWork = 2;
 constexpr uint16_t kMarkGuildId = 1;
 
 // Client packets read whole and passed over in the Game phase: the position sync, target,
-// attack, click, character position, skill use, fly targeting and shoot requests.
-constexpr uint8_t kIgnoredInGame[] = {0x08, 0x3D, 0xE1, 0x1A, 0x1C, 0xE9, 0x33, 0x35, 0x36};
+// attack, click, character position, skill use, fly targeting, shoot and item use requests.
+constexpr uint8_t kIgnoredInGame[] = {0x08, 0x3D, 0xE1, 0x1A, 0x1C, 0xE9, 0x33, 0x35, 0x36, 0x0B};
 
 // A zero-padded text field of the packet; empty when the packet is too short.
 std::string TextAt(const PacketBytes& bytes, size_t offset, size_t width) {
@@ -100,8 +100,8 @@ uint32_t SampleWorld::AddClientInState(Service service, SessionState state, uint
     session->core.AddVariableClientPacket(0xE7, 4, 4 + 512, ClientSequence::Always);      // chat
     session->core.AddVariableClientPacket(0x13, 28, 28 + 256, ClientSequence::Always);    // whisper
     session->core.AddVariableClientPacket(0x08, 3, 3 + 12 * 64, ClientSequence::Always);  // position sync
-    const std::pair<uint8_t, size_t> fixed[] = {{0x3D, 5}, {0xE1, 6},  {0x1A, 5},  {0x1C, 2},
-                                                {0xE9, 9}, {0x33, 13}, {0x35, 13}, {0x36, 2}};
+    const std::pair<uint8_t, size_t> fixed[] = {{0x3D, 5},  {0xE1, 6},  {0x1A, 5}, {0x1C, 2}, {0xE9, 9},
+                                                {0x33, 13}, {0x35, 13}, {0x36, 2}, {0x0B, 4}};
     for (const auto& [header, size] : fixed) session->core.AddClientPacket(header, size, ClientSequence::Always);
     // The mark client's messages, none of them with a sequence byte, not even its pong.
     if (service == Service::Mark) {
@@ -416,6 +416,8 @@ void SampleWorld::HandleSelect(Session& session, const ClientPacket& packet) {
         uint16_t cell = 0;
         if (SampleEquipmentCell(vnum, cell)) Send(session, InventoryItem(cell, vnum));
     }
+    for (const SampleQuickSlot& quickSlot : m_settings.quickSlots)
+        Send(session, QuickSlotItem(quickSlot.slot, quickSlot.cell));
 }
 
 void SampleWorld::HandleLoading(Session& session, const ClientPacket& packet, uint32_t now) {

@@ -51,6 +51,8 @@ inline constexpr SSampleItem kSampleItems[] = {
 inline constexpr uint32_t kSampleWornItems[] = {kSampleSwordVnum, kSampleJerkinVnum};
 // What it carries besides, in inventory cells 0, 1, ...
 inline constexpr uint32_t kSampleStartItems[] = {kSampleBraceletVnum, kSampleRedDraughtVnum, kSampleBlueDraughtVnum};
+// What its quick-slot bar holds, in quick slots 0, 1, ...: the draughts, each an item it carries.
+inline constexpr uint32_t kSampleQuickSlotItems[] = {kSampleRedDraughtVnum, kSampleBlueDraughtVnum};
 
 // The skill table's rows ("SkillDesc.txt" and "SkillTable.txt"). The type text names the icon
 // folder below "d:/dorn work/ui/skill/": an active skill has an icon a grade

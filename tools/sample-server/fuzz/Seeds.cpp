@@ -26,12 +26,13 @@ void Write(testsupport::SeedCorpora& seeds) {
     SeedBytes version{0xFD};
     version.resize(67, 'v');
     seeds.Add("SampleServer", "loading", Join({SeedBytes{4}, version, SeedBytes{0x0A}}));
-    seeds.Add("SampleServer", "game",
-              Join({SeedBytes{5}, ProtocolTestClient::State(1, 10, 51000, 51000, 5),
-                    ProtocolTestClient::Chat(0, "hello"), ProtocolTestClient::Chat(6, "/quit"),
-                    ProtocolTestClient::Whisper("Borin", "hi"), ProtocolTestClient::Whisper("Nobody", "hi"),
-                    SeedBytes{0x3D, 1, 0, 0, 0}, SeedBytes{0x08, 15, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0},
-                    ProtocolTestClient::Chat(0, "/phase_select"), SeedBytes{0x06, 1, 0x0A}}));
+    seeds.Add(
+        "SampleServer", "game",
+        Join({SeedBytes{5}, ProtocolTestClient::State(1, 10, 51000, 51000, 5), ProtocolTestClient::Chat(0, "hello"),
+              ProtocolTestClient::Chat(6, "/quit"), ProtocolTestClient::Whisper("Borin", "hi"),
+              ProtocolTestClient::Whisper("Nobody", "hi"), SeedBytes{0x3D, 1, 0, 0, 0}, SeedBytes{0x0B, 1, 1, 0},
+              SeedBytes{0x08, 15, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}, ProtocolTestClient::Chat(0, "/phase_select"),
+              SeedBytes{0x06, 1, 0x0A}}));
     seeds.Add("SampleServer", "logout", Join({SeedBytes{5}, ProtocolTestClient::Chat(0, "/logout")}));
     // The mark service: the index request, a block request of image 0 (80 CRCs), a symbol
     // request, a pong.

@@ -190,6 +190,27 @@ TEST_F(SampleServerTest, WornItemsFillTheirEquipmentCellsAndShowAsPartsToEveryon
     ExpectWornParts(packet);
 }
 
+// The built-in quick slots: the loading character finds the draughts of inventory cells 1 and 2
+// in quick slots 0 and 1; using one from the bar sends an item use the server reads and passes
+// over, and the client plays on.
+TEST_F(SampleServerTest, TheDraughtsFillTheFirstQuickSlotsAndTheirUseIsPassedOver) {
+    ProtocolTestClient ayla;
+    ASSERT_TRUE(ayla.LogIn(m_gamePort, "tester", "secret"));
+    ASSERT_TRUE(ayla.Send({0x06, 0}) && ayla.ExpectPhase(4));
+    std::vector<std::vector<uint8_t>> slots;
+    for (const ServerPacket& slot : ayla.Collect(0x1C, 300)) slots.push_back(slot.bytes);
+    const std::vector<std::vector<uint8_t>> expected{{0x1C, 0, 1, 1}, {0x1C, 1, 1, 2}};
+    EXPECT_EQ(slots, expected);
+
+    ServerPacket packet;
+    ASSERT_TRUE(ayla.Send({0x0A}) && ayla.ExpectPhase(5));
+    ASSERT_TRUE(ayla.Send({0x0B, 1, 1, 0}));
+    ASSERT_TRUE(ayla.Send(ProtocolTestClient::Chat(0, "after the draught")));
+    ASSERT_TRUE(ayla.Expect(0x04, packet));
+    EXPECT_EQ(std::string(packet.bytes.begin() + 9, packet.bytes.end()), "Ayla : after the draught");
+    EXPECT_EQ(Log().find("close"), std::string::npos) << Log();
+}
+
 TEST_F(SampleServerTest, TheNpcIsAddedMovedAndRemovedByTheViewRadius) {
     uint32_t vid = 0;
     auto ayla = Enter(0, vid);

@@ -15,7 +15,7 @@ TEST(SampleSettingsTest, FileValuesReplaceTheDefaults) {
     std::string error;
     ASSERT_TRUE(
         ParseSampleSettings("# a comment\nlogin demo\nsequence_mode 1\ncharacter Zed 3 40 -5 7\n"
-                            "npc_path 1 2 3 4 5 6\nitems 19\nwear 30\n",
+                            "npc_path 1 2 3 4 5 6\nitems 19\nwear 30\nquickslots 35 0 4 44\n",
                             settings, error))
         << error;
     EXPECT_EQ(settings.login, "demo");
@@ -27,6 +27,8 @@ TEST(SampleSettingsTest, FileValuesReplaceTheDefaults) {
     EXPECT_EQ(settings.npcPath.size(), 3u);
     EXPECT_EQ(settings.items, std::vector<uint32_t>{19});
     EXPECT_EQ(settings.wear, std::vector<uint32_t>{worldtool::kSampleBraceletVnum});
+    const std::vector<sampleserver::SampleQuickSlot> quickSlots{{35, 0}, {4, 44}};
+    EXPECT_EQ(settings.quickSlots, quickSlots);
 }
 
 // With no file the server plays on the sample map: the characters at its start point with the
@@ -47,14 +49,23 @@ TEST(SampleSettingsTest, DefaultsStandOnTheSampleMap) {
     const std::vector<uint32_t> worn{worldtool::kSampleSwordVnum, worldtool::kSampleJerkinVnum};
     EXPECT_EQ(settings.wear, worn);
     for (uint32_t vnum : worn) EXPECT_EQ(std::count(settings.items.begin(), settings.items.end(), vnum), 0) << vnum;
+    // The draughts sit in the first quick slots, each pointing at the cell that carries it.
+    ASSERT_EQ(settings.quickSlots.size(), 2u);
+    const uint32_t draughts[] = {worldtool::kSampleRedDraughtVnum, worldtool::kSampleBlueDraughtVnum};
+    for (uint8_t slot = 0; slot < 2; ++slot) {
+        EXPECT_EQ(settings.quickSlots[slot].slot, slot);
+        ASSERT_LT(settings.quickSlots[slot].cell, settings.items.size());
+        EXPECT_EQ(settings.items[settings.quickSlots[slot].cell], draughts[slot]);
+    }
 }
 
-// A wear line without items dresses the characters in nothing.
+// A wear line without items dresses the characters in nothing; a quickslots line alike empties the bar.
 TEST(SampleSettingsTest, AnEmptyWearLineWearsNothing) {
     SampleSettings settings;
     std::string error;
-    ASSERT_TRUE(ParseSampleSettings("wear\n", settings, error)) << error;
+    ASSERT_TRUE(ParseSampleSettings("wear\nquickslots\n", settings, error)) << error;
     EXPECT_TRUE(settings.wear.empty());
+    EXPECT_TRUE(settings.quickSlots.empty());
 }
 
 // Each wearable item of the sample table has the equipment cell its wear flags name.
@@ -91,6 +102,10 @@ TEST(SampleSettingsTest, LinesItCannotReadAreRefusedWithTheirNumber) {
         "wear 999",
         "wear 10 10",
         "wear 10 sword",
+        "quickslots 36 0",
+        "quickslots 0 45",
+        "quickslots 0",
+        "quickslots 1 1 1 2",
         "character A 0 1 0 0\ncharacter B 0 1 0 0\ncharacter C 0 1 0 0\ncharacter D 0 1 0 0\ncharacter E 0 1 0 0",
     };
     for (const char* text : bad) {

@@ -10,8 +10,9 @@
 #   <out>/pack/ui.velmarix         sample/ui/ as the entries "ui/...", and the images of the first
 #                                  screen drawn here as "ui/images/*.tga"
 #   <out>/pack/world.velmarix      the sample world written by the sampleworld tool: the map, its
-#                                  races, items, tables, effect and sound
-#   <out>/pack/property.velmarix   the map's object properties, from the same tool
+#                                  races, items, tables, effect and sound, and the object
+#                                  properties (the client reads them by name through the pack list)
+#   <out>/pack/property.velmarix   the map's object properties, from the same tool (their names)
 #   <out>/locale.cfg, torva2.cfg   the locale and the settings (windowed 800x600)
 #   <out>/lumo.manifest(.sig)      signed with the given private key, when there is one
 #

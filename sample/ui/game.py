@@ -28,9 +28,10 @@ CAMERA_TARGET_HEIGHT = 100.0
 QUIT_AFTER_LOSS_UPDATES = 180
 
 
-# The camera rotation that looks the way an actor facing rotation does (degrees).
+# The camera rotation that looks the way an actor faces, from its rotation as chr.GetRotation
+# answers it (360 minus the actor's own degrees; the camera's would be 540 minus those).
 def CameraRotationBehind(rotation):
-    return (540.0 - rotation) % 360.0
+    return (180.0 + rotation) % 360.0
 
 
 # The keys 1 to 8, each with the quick slot of the current page it uses.

@@ -11,6 +11,7 @@ import app
 import chr
 import chrmgr
 import net
+import player
 
 import game
 import windows
@@ -22,16 +23,17 @@ PANEL_X, PANEL_Y = 190, 150
 SAMPLE_ACCOUNT = 'sample'
 SAMPLE_PASSWORD = 'sample'
 RACE_NAMES = {0: 'Warrior'}
-# The sample world's races (the world pack's folders): the person and the wanderer, and how
-# tall they stand (the name tails float over that height).
+# The sample world's races (the world pack's folders): the person and the wanderer. How tall
+# they stand, which the name tails float over, is measured from their models.
 RACE_FOLDERS = ((0, 'd:/dorn work/sample/person/'), (101, 'd:/dorn work/sample/wanderer/'))
-RACE_HEIGHT = 190.0
 # The person holds the sword on this bone and moves with it in the one-handed mode, with the
 # same motions as in the general mode: (motion, file stem).
 PERSON_RACE = 0
 WEAPON_BONE = 'equip_right'
 PERSON_MOTIONS = ((chr.MOTION_WAIT, 'wait'), (chr.MOTION_WALK, 'walk'), (chr.MOTION_RUN, 'run'),
                   (chr.MOTION_NORMAL_ATTACK, 'attack'), (chr.MOTION_DAMAGE, 'damage'), (chr.MOTION_DEAD, 'dead'))
+# The marker a click on the ground leaves where the character walks to.
+CLICK_EFFECT = 'd:/dorn work/sample/effect/click.mse'
 RECV_BUFFER_SIZE = 128 * 1024
 SEND_BUFFER_SIZE = 4096
 
@@ -234,7 +236,7 @@ class Stream(object):
                 RegisterPerson(folder)
             else:
                 chrmgr.RegisterRaceName(race, '#' + folder)
-            chr.SetRaceHeight(race, RACE_HEIGHT)
+        player.RegisterCacheEffect(player.EFFECT_PICK, CLICK_EFFECT)
         # The game connection's buffers are the scripts' to size.
         net.SetTCPRecvBufferSize(RECV_BUFFER_SIZE)
         net.SetTCPSendBufferSize(SEND_BUFFER_SIZE)

@@ -43,6 +43,7 @@ bool ReadLine(const std::string& key, std::istringstream& words, SampleSettings&
     if (key == "password") return static_cast<bool>(words >> settings.password) && settings.password.size() <= 16;
     if (key == "empire") return ReadNumber(words, settings.empire) && settings.empire >= 1 && settings.empire <= 3;
     if (key == "channel") return ReadNumber(words, settings.channel);
+    if (key == "start_rotation") return ReadNumber(words, settings.startRotation) && settings.startRotation < 360;
     if (key == "view_radius") return ReadNumber(words, settings.viewRadius) && settings.viewRadius > 0;
     if (key == "npc_step_milliseconds")
         return ReadNumber(words, settings.npcStepMilliseconds) && settings.npcStepMilliseconds > 0;

@@ -8,6 +8,7 @@
 //   npc_step_milliseconds 1000   ping_milliseconds 10000     items <vnum> [<vnum> ...]
 //   wear <vnum> [<vnum> ...]     (items of the sample item table, each in its own equipment cell)
 //   quickslots <slot> <cell> [<slot> <cell> ...]  (quick slots 0..35, each the item in an inventory cell)
+//   start_rotation 270           (degrees, 0 facing south, 90 east: how the characters stand)
 // Positions are global map coordinates; '#' starts a comment line. The defaults play on the
 // sample map: the characters at its start point with its playable race, wearing and carrying the
 // sample's starting items, its wanderer on its loop.
@@ -62,6 +63,8 @@ struct SampleSettings {
     std::vector<SampleCharacter> characters{
         {"Ayla", worldtool::kSamplePlayerRace, 10, worldtool::kSampleStart.x, worldtool::kSampleStart.y},
         {"Borin", worldtool::kSamplePlayerRace, 8, worldtool::kSampleStart.x + 400, worldtool::kSampleStart.y}};
+    // Every character starts facing this way; on the sample map, the pond.
+    uint16_t startRotation = static_cast<uint16_t>(worldtool::kSampleStartRotation);
     std::string npcName = "Wanderer";
     uint16_t npcRace = worldtool::kSampleWandererRace;
     std::vector<std::pair<int32_t, int32_t>> npcPath = SampleWandererPath();

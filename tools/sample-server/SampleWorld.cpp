@@ -360,6 +360,7 @@ SampleActor SampleWorld::ActorOf(const Session& session) const {
     SampleActor actor;
     actor.vid = kFirstPlayerVid + session.id;
     actor.empire = m_settings.empire;
+    actor.rotation = static_cast<uint8_t>(m_settings.startRotation / 5);
     if (!m_settings.characters.empty()) {
         const SampleCharacter& character = m_settings.characters.front();
         actor.race = character.race;

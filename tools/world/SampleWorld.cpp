@@ -74,13 +74,37 @@ gr::Skeleton Rig() {
     return skeleton;
 }
 
+// Each bone's box round the boxes it carries, in the bone's own space (the runtime places it by
+// the bone's posed matrix); a bone that carries none has an empty box at its origin.
+std::vector<gr::BoneBinding> BoneBoxes(const gr::Skeleton& skeleton) {
+    std::vector<gr::BoneBinding> bindings;
+    for (size_t bone = 0; bone < skeleton.bones.size(); ++bone) {
+        gr::BoneBinding binding{skeleton.bones[bone].name, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+        bool first = true;
+        for (const SBox& box : kBody) {
+            if (box.bone != static_cast<int>(bone)) continue;
+            for (const D3DXVECTOR3* corner : {&box.low, &box.high}) {
+                D3DXVECTOR3 inBone;
+                D3DXVec3TransformCoord(&inBone, corner, &skeleton.bones[bone].inverseWorld4x4);
+                if (first) binding.OBBMin = binding.OBBMax = inBone;
+                D3DXVec3Minimize(&binding.OBBMin, &binding.OBBMin, &inBone);
+                D3DXVec3Maximize(&binding.OBBMax, &binding.OBBMax, &inBone);
+                first = false;
+            }
+        }
+        bindings.push_back(binding);
+    }
+    return bindings;
+}
+
 std::vector<uint8_t> BodyBytes(const std::string& folder) {
     modeltool::SMesh mesh = BoxMesh("body", kBody, std::size(kBody), kBoneCount);
-    for (const SBoneRest& rest : kRig) mesh.boneBindings.push_back({rest.name, {-35, -15, 0}, {35, 15, 190}});
+    const gr::Skeleton rig = Rig();
+    mesh.boneBindings = BoneBoxes(rig);
     modeltool::SModelFile file;
     file.textures = {folder + "body.dds"};
     file.materials = {{"body", {}, {{gr::DiffuseColorTexture, 0}}, {}}};
-    file.skeletons = {Rig()};
+    file.skeletons = {rig};
     file.meshes = {mesh};
     file.models = {{"body", 0, {0}}};
     return modeltool::WriteModelFile(file);
@@ -403,6 +427,9 @@ void AddSampleSpecialTextures(maptool::CMapFiles& files) {
 
 void AddSampleWorld(maptool::CMapFiles& files) {
     maptool::AddSampleMap(files);
+    // The property pack only names the properties: the client reads each by that name through
+    // the pack list, so they are served here as well.
+    maptool::AddSampleProperties(files);
     AddSampleSpecialTextures(files);
     AddSampleRace(files, kSamplePlayerFolder, kSamplePersonShirt);
     AddSampleRace(files, kSampleWandererFolder, kSampleWandererShirt);

@@ -23,8 +23,10 @@ struct SMapPoint {
     int32_t y;
 };
 
-// Where a new character stands: on the grass east of the pond, facing it.
+// Where a new character stands: on the grass east of the pond, facing it (west: degrees as the
+// client turns an actor, 0 facing south, 90 east).
 constexpr SMapPoint kSampleStart = {17600, 12800};
+constexpr float kSampleStartRotation = 270.0f;
 // The wanderer walks this loop round the pond, corner to corner, from the first point again.
 constexpr SMapPoint kSampleWandererPath[] = {{17600, 8800}, {16800, 17200}, {8800, 17200}, {8400, 8400}};
 
@@ -66,7 +68,7 @@ std::string SampleSoundScriptName(const std::string& motionScript);
 void AddSampleEffects(maptool::CMapFiles& files);
 // The map's shared textures: the water's frames, the white texture and the blocker's.
 void AddSampleSpecialTextures(maptool::CMapFiles& files);
-// All of the above and the sample map.
+// All of the above, the sample map and the property files the property pack names.
 void AddSampleWorld(maptool::CMapFiles& files);
 
 // A 16-bit mono PCM wave file: a short burst of fading noise.

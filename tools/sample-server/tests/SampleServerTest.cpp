@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,7 +32,7 @@ using testsupport::ServerPacket;
 // Two characters side by side; the NPC steps every 150 ms between a point next to them and
 // one far outside their view radius of 1000.
 constexpr const char* kSettings =
-    "login tester\npassword secret\nview_radius 1000\n"
+    "login tester\npassword secret\nview_radius 1000\nstart_rotation 90\n"
     "character Ayla 0 10 10000 10000\ncharacter Borin 1 5 10300 10000\n"
     "npc Guard 20016\nnpc_path 10000 10500 10000 30000\nnpc_step_milliseconds 150\n";
 
@@ -104,6 +105,13 @@ TEST_F(SampleServerTest, MovesAndChatReachTheOthersAndWhispersTheirTarget) {
     ASSERT_TRUE(ayla->Expect(0x88, packet));
     while (ProtocolTestClient::U32At(packet.bytes, 1) != borinVid) ASSERT_TRUE(ayla->Expect(0x88, packet));
     EXPECT_EQ(ProtocolTestClient::TextAt(packet.bytes, 5, 25), "Borin");
+    // And stands as the settings turn every character.
+    ASSERT_TRUE(borin->Expect(0x01, packet));
+    while (ProtocolTestClient::U32At(packet.bytes, 1) != aylaVid) ASSERT_TRUE(borin->Expect(0x01, packet));
+    const uint32_t rotationBits = ProtocolTestClient::U32At(packet.bytes, 13);
+    float rotation = 0.0f;
+    std::memcpy(&rotation, &rotationBits, sizeof rotation);
+    EXPECT_EQ(rotation, 90.0f);
 
     ASSERT_TRUE(ayla->Send(ProtocolTestClient::State(1, 18, 10100, 10200, 777)));
     ASSERT_TRUE(borin->Expect(0x03, packet));

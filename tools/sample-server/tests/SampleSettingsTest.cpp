@@ -15,7 +15,7 @@ TEST(SampleSettingsTest, FileValuesReplaceTheDefaults) {
     std::string error;
     ASSERT_TRUE(
         ParseSampleSettings("# a comment\nlogin demo\nsequence_mode 1\ncharacter Zed 3 40 -5 7\n"
-                            "npc_path 1 2 3 4 5 6\nitems 19\nwear 30\nquickslots 35 0 4 44\n",
+                            "npc_path 1 2 3 4 5 6\nitems 19\nwear 30\nquickslots 35 0 4 44\nstart_rotation 90\n",
                             settings, error))
         << error;
     EXPECT_EQ(settings.login, "demo");
@@ -29,6 +29,7 @@ TEST(SampleSettingsTest, FileValuesReplaceTheDefaults) {
     EXPECT_EQ(settings.wear, std::vector<uint32_t>{worldtool::kSampleBraceletVnum});
     const std::vector<sampleserver::SampleQuickSlot> quickSlots{{35, 0}, {4, 44}};
     EXPECT_EQ(settings.quickSlots, quickSlots);
+    EXPECT_EQ(settings.startRotation, 90);
 }
 
 // With no file the server plays on the sample map: the characters at its start point with the
@@ -42,6 +43,7 @@ TEST(SampleSettingsTest, DefaultsStandOnTheSampleMap) {
                   1000)
             << character.name;
     }
+    EXPECT_EQ(settings.startRotation, worldtool::kSampleStartRotation);
     EXPECT_EQ(settings.npcRace, worldtool::kSampleWandererRace);
     const std::vector<std::pair<int32_t, int32_t>> loop{{17600, 8800}, {16800, 17200}, {8800, 17200}, {8400, 8400}};
     EXPECT_EQ(settings.npcPath, loop);
@@ -95,6 +97,7 @@ TEST(SampleSettingsTest, LinesItCannotReadAreRefusedWithTheirNumber) {
         "npc_path 1 2 3",
         "login abcdefghijklmnopqrstuvwxyz",
         "view_radius 0",
+        "start_rotation 360",
         "colour blue",
         "channel 1 2",
         "items 10 -5",

@@ -1,10 +1,10 @@
 // The sample world through the application's game update and render on the OpenGL device: the
 // background warped to the sample map, the person race with its sword standing at the start
-// position as the main character, the camera behind it. Sky above the horizon, lit grass below,
-// the character's shirt at the screen's centre and its shadow on the ground round its feet;
-// dead, it lies on the ground. The frames are saved as build/sample-world.png and
-// build/sample-world-dead.png. The sample server's main character, read through the network
-// stream, holds the sword.
+// position as the main character, facing the pond, the camera behind it. Sky above the horizon,
+// lit grass below, the pond's water and a tree beyond it, the character's shirt at the screen's
+// centre and its shadow on the ground round its feet; dead, it lies on the ground. The frames
+// are saved as build/sample-world.png and build/sample-world-dead.png. The sample server's main
+// character, read through the network stream, holds the sword.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +32,8 @@
 #include "tools/world/tests/SampleWorldScene.h"
 #include "world/actor/ItemManager.h"
 #include "world/actor/RaceData.h"
+#include "world/actor/RaceManager.h"
+#include "world/map/SpeedTreeForestDirectX8.h"
 
 namespace {
 
@@ -42,6 +44,15 @@ constexpr uint32_t kVid = 1;
 int Red(DWORD pixel) { return static_cast<int>((pixel >> 16) & 0xFF); }
 int Green(DWORD pixel) { return static_cast<int>((pixel >> 8) & 0xFF); }
 int Blue(DWORD pixel) { return static_cast<int>(pixel & 0xFF); }
+
+// The tree the start view looks at across the pond: cell (30, 70) of sector (0, 0), on the
+// ground as the map places it; the sample tree stands about 1300 units high.
+constexpr int kTreeCellX = 30, kTreeCellY = 70;
+constexpr float kTreeX = kTreeCellX * 200.0f, kTreeMapY = kTreeCellY * 200.0f;
+constexpr float kTreeHeight = 1300.0f;
+
+// The camera's rotation that looks the way an actor of the rotation faces (the game window's).
+float CameraBehind(float rotation) { return std::fmod(540.0f - rotation, 360.0f); }
 
 // A pixel the same hue as the other, only darker: every channel scaled alike by less than 0.85.
 bool IsShaded(DWORD shaded, DWORD lit) {
@@ -124,7 +135,7 @@ TEST_F(SampleWorldGLTest, TheCharacterStandsOverItsShadowOnLitGroundUnderTheSky)
     info.vid = kVid;
     info.x = worldtool::kSampleStart.x;
     info.y = worldtool::kSampleStart.y;
-    info.rotation = 200.0f;
+    info.rotation = worldtool::kSampleStartRotation;
     info.moveSpeed = 100;
     info.attackSpeed = 100;
     info.weapon = worldtool::kSampleSwordVnum;
@@ -136,7 +147,7 @@ TEST_F(SampleWorldGLTest, TheCharacterStandsOverItsShadowOnLitGroundUnderTheSky)
     CPythonPlayer::Instance().SetMainCharacterIndex(kVid);
     // The camera set round the character once the first frame has centred it there.
     std::vector<DWORD> frame = Frame(*application);
-    application->SetCamera(900.0f, 10.0f, 290.0f, 100.0f);
+    application->SetCamera(900.0f, 10.0f, CameraBehind(worldtool::kSampleStartRotation), 100.0f);
     for (int i = 0; i < 40; ++i) frame = Frame(*application);  // faded in
     EXPECT_TRUE(testsupport::WritePng(TORVA2_BUILD_DIR "/sample-world.png", kWidth, kHeight,
                                       std::vector<uint32_t>(frame.begin(), frame.end())));
@@ -147,6 +158,48 @@ TEST_F(SampleWorldGLTest, TheCharacterStandsOverItsShadowOnLitGroundUnderTheSky)
     const auto at = [&](const std::vector<DWORD>& pixels, POINT point) {
         return pixels[static_cast<size_t>(point.y) * kWidth + point.x];
     };
+
+    // The trees come from the areas through the property pack's properties; without the
+    // trees, the tree's place across the pond shows what stands behind it.
+    CSpeedTreeForestDirectX8& forest = CSpeedTreeForestDirectX8::Instance();
+    CSpeedTreeWrapper* pine = forest.GetMainTree(maptool::kSampleTreeCRC);
+    ASSERT_NE(pine, nullptr) << "no sample tree was loaded";
+    EXPECT_EQ(pine->GetInstances().size(), 4 * maptool::kTreesPerSector);
+    CPythonBackground& shown = CPythonBackground::Instance();
+    ASSERT_TRUE(shown.SetVisiblePart(CPythonBackground::PART_TREE, false));
+    const std::vector<DWORD> treeless = Frame(*application);
+    ASSERT_TRUE(shown.SetVisiblePart(CPythonBackground::PART_TREE, true));
+    const std::vector<DWORD> withTrees = Frame(*application);
+    const float treeBase = maptool::SampleRawHeight(kTreeCellX, kTreeCellY) * maptool::kSampleHeightScale;
+    const POINT root = Project(D3DXVECTOR3(kTreeX, -kTreeMapY, treeBase));
+    const POINT crown = Project(D3DXVECTOR3(kTreeX, -kTreeMapY, treeBase + kTreeHeight));
+    ASSERT_TRUE(root.y > crown.y + 40 && root.x > 0 && root.x < kWidth - 1) << "the tree is in view";
+    int bark = 0, leaves = 0;
+    for (int y = std::max(0, static_cast<int>(crown.y) - 10); y <= root.y; ++y) {
+        for (int x = std::max(0, static_cast<int>(root.x) - 60); x < std::min(kWidth, static_cast<int>(root.x) + 60);
+             ++x) {
+            const DWORD pixel = withTrees[y * kWidth + x];
+            if (pixel == treeless[y * kWidth + x]) continue;
+            // The trunk's brown bark and the crown's dark green leaves.
+            bark += Red(pixel) > Green(pixel) && Green(pixel) > Blue(pixel) && Red(pixel) < 160;
+            leaves += Green(pixel) > Red(pixel) + 8 && Green(pixel) > Blue(pixel) + 8;
+        }
+    }
+    EXPECT_GT(bark, 30) << "trunk pixels where the map places the tree";
+    EXPECT_GT(leaves, 100) << "crown pixels where the map places the tree";
+
+    // Between the character and the tree lies the pond.
+    const POINT pond =
+        Project(D3DXVECTOR3(12800.0f, -12800.0f, maptool::kWaterRawHeight * maptool::kSampleHeightScale));
+    const DWORD water = at(frame, pond);
+    EXPECT_GT(Blue(water), Red(water) + 60) << std::hex << water << " is not water";
+    EXPECT_LT(Green(water), Blue(water)) << std::hex << water;
+    EXPECT_GT(pond.y, crown.y);
+
+    // The name tail stands on the race's height, measured from the body's bone boxes: the
+    // person's height.
+    EXPECT_NEAR(CRaceManager::Instance().GetRaceHeight(worldtool::kSamplePlayerRace), worldtool::kSampleBodyHeight,
+                5.0f);
 
     const DWORD sky = frame[10 * kWidth + kWidth / 2];
     EXPECT_GT(Blue(sky), Red(sky) + 60) << std::hex << sky;

@@ -89,6 +89,43 @@ protected:
 
 maptool::CMapFiles SampleWorldTest::s_files;
 
+// Bone boxes are in their bone's own space: each holds the vertices on its bone, and placed by
+// the bones' rest matrices they span the body's height from the feet to the top of the head.
+void ExpectBoneBoxesHoldTheBody(const gr::File& body) {
+    const gr::Skeleton& skeleton = body.info.skeletons[0];
+    const gr::Mesh& mesh = body.info.meshes[0];
+    ASSERT_EQ(mesh.boneBindings.size(), skeleton.bones.size());
+    std::vector<D3DXMATRIX> rest(mesh.boneBindings.size());
+    float low = 1e9f, high = -1e9f;
+    for (size_t i = 0; i < mesh.boneBindings.size(); ++i) {
+        const gr::BoneBinding& binding = mesh.boneBindings[i];
+        int32_t bone = -1;
+        ASSERT_TRUE(gr::FindBoneByName(skeleton, binding.boneName.c_str(), bone)) << binding.boneName;
+        D3DXMatrixInverse(&rest[i], nullptr, &skeleton.bones[bone].inverseWorld4x4);
+        for (const D3DXVECTOR3* corner : {&binding.OBBMin, &binding.OBBMax}) {
+            D3DXVECTOR3 placed;
+            D3DXVec3TransformCoord(&placed, corner, &rest[i]);
+            low = std::min(low, placed.z);
+            high = std::max(high, placed.z);
+        }
+    }
+    EXPECT_NEAR(low, 0.0f, 0.01f);
+    EXPECT_NEAR(high, worldtool::kSampleBodyHeight, 0.01f);
+    size_t outside = 0;
+    for (const gr::Vertex& vertex : mesh.vertices) {
+        ASSERT_LT(vertex.boneIndices[0], rest.size());
+        const gr::BoneBinding& binding = mesh.boneBindings[vertex.boneIndices[0]];
+        D3DXMATRIX inverse;
+        D3DXMatrixInverse(&inverse, nullptr, &rest[vertex.boneIndices[0]]);
+        D3DXVECTOR3 inBone;
+        D3DXVec3TransformCoord(&inBone, &vertex.position, &inverse);
+        for (int axis = 0; axis < 3; ++axis)
+            outside += (&inBone.x)[axis] < (&binding.OBBMin.x)[axis] - 0.01f ||
+                       (&inBone.x)[axis] > (&binding.OBBMax.x)[axis] + 0.01f;
+    }
+    EXPECT_EQ(outside, 0u) << "vertex coordinates outside their bone's box";
+}
+
 TEST_F(SampleWorldTest, BothRacesLoadWithEveryMotionAndTheirModels) {
     testsupport::ErrorStreamCapture errors;
     const struct {
@@ -120,9 +157,23 @@ TEST_F(SampleWorldTest, BothRacesLoadWithEveryMotionAndTheirModels) {
         float top = 0.0f;
         for (const gr::Vertex& vertex : body->info.meshes[0].vertices) top = std::max(top, vertex.position.z);
         EXPECT_FLOAT_EQ(top, worldtool::kSampleBodyHeight);
+        ExpectBoneBoxesHoldTheBody(*body);
     }
     EXPECT_EQ(errors.Text(), "");
     ASSERT_NE(Model(worldtool::kSampleSwordModel), nullptr);
+}
+
+// The areas take an object only when its property is registered, and the client reads each
+// property the property pack lists by name through the pack list: the world serves them all.
+TEST_F(SampleWorldTest, EveryPropertyThePropertyPackListsIsServedByTheWorld) {
+    maptool::CMapFiles properties;
+    maptool::AddSampleProperties(properties);
+    ASSERT_FALSE(properties.GetFiles().empty());
+    for (const auto& [name, bytes] : properties.GetFiles()) {
+        const std::vector<uint8_t>* served = s_files.Find(name);
+        ASSERT_NE(served, nullptr) << name;
+        EXPECT_EQ(*served, bytes) << name;
+    }
 }
 
 // The largest turn (radians) any bone's keys make from the motion's first key, and the root's

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/d3d8/ImageFile.h"
+#include "sample/tests/SampleRunFiles.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 
@@ -21,18 +22,13 @@ namespace fs = std::filesystem;
 constexpr int kFrames = 30;
 constexpr int kTimeLimitSeconds = 180;
 
-struct SSampleRun {
-    int exitCode = -1;
-    std::string log;
-    std::string settings;
-    bool crashReport = false;
-    std::vector<std::string> screenshots;
-};
+using sampletest::Blue;
+using sampletest::Green;
+using sampletest::Red;
 
-std::string ReadText(const fs::path& path) {
-    const std::vector<uint8_t> bytes = testsupport::ReadWholeFile(path.string());
-    return std::string(bytes.begin(), bytes.end());
-}
+struct SSampleRun : sampletest::SRunFiles {
+    int exitCode = -1;
+};
 
 class SampleTest : public ::testing::Test {
 protected:
@@ -43,17 +39,12 @@ protected:
         const fs::path installation = fs::path(s_folder->Path()) / "sample";
         fs::copy(TORVA2_SAMPLE_FOLDER, installation, fs::copy_options::recursive);
         const std::string shots = *s_folder / "shots";
-        s_run->exitCode = testsupport::RunProgramFile(
+        const int exitCode = testsupport::RunProgramFile(
             (installation / "launcher").string(), {}, *s_folder / "launcher-errors.txt",
             {"TORVA2_SAMPLE_FRAMES=" + std::to_string(kFrames), "TORVA2_SAMPLE_SCREENSHOT=" + shots + "/first-screen"},
             kTimeLimitSeconds);
-        s_run->log = ReadText(installation / "syserr.txt");
-        s_run->settings = ReadText(installation / "torva2.cfg");
-        s_run->crashReport = fs::exists(installation / "ErrorLog.txt");
-        if (fs::is_directory(shots)) {
-            for (const fs::directory_entry& entry : fs::directory_iterator(shots))
-                s_run->screenshots.push_back(entry.path().string());
-        }
+        static_cast<sampletest::SRunFiles&>(*s_run) = sampletest::ReadRunFiles(installation, shots);
+        s_run->exitCode = exitCode;
     }
     static void TearDownTestSuite() {
         s_run.reset();
@@ -122,10 +113,6 @@ constexpr SInk kInk[] = {
     {"Greet caption", 240, 304, 292, 324, false, 40},
     {"status line", 214, 352, 420, 372, true, 100},
 };
-
-int Red(DWORD pixel) { return (pixel >> 16) & 0xFF; }
-int Green(DWORD pixel) { return (pixel >> 8) & 0xFF; }
-int Blue(DWORD pixel) { return pixel & 0xFF; }
 
 TEST_F(SampleTest, TheScreenshotShowsTheFirstScreensColoursAndText) {
     ASSERT_EQ(Run().screenshots.size(), 1u) << Run().log;

@@ -6,10 +6,12 @@
 # Environment variables, read because the launcher passes the client no arguments:
 #   TORVA2_SAMPLE_FRAMES      quit by itself after this many drawn frames (0 or unset: never);
 #                             with the server, this many frames after the game was entered
+#                             (unless autoplay.py plays the game)
 #   TORVA2_SAMPLE_SCREENSHOT  with the frames above: before quitting, save the picture as a
 #                             JPEG file whose name starts with this path; with the server, the
 #                             login window as "<path>-login" and the game as "<path>-game"
-#   the server's ports (serverinfo.py) and the account to log in with by itself (login.py)
+#   the server's ports (serverinfo.py), the account to log in with by itself (login.py) and
+#   the play once in the game (autoplay.py)
 # Progress goes to the error log (syserr.txt), one line per step, each starting "sample:".
 import os
 import sys
@@ -18,6 +20,7 @@ import app
 import grp
 import wndMgr
 
+import autoplay
 import firstscreen
 import login
 import serverinfo
@@ -62,7 +65,8 @@ def OpenFirstScreen():
 class MouseHandler(object):
     # The application calls Update every frame and Render every drawn frame. With a session
     # (the login flow) the timed run first shows the login window for the given frames, then
-    # lets the session log in, and counts the frames again once the game is entered.
+    # lets the session log in, and counts the frames again once the game is entered, or hands
+    # the game to the autoplay.
 
     def __init__(self, frames, screenshot, session=None):
         self.frames = frames
@@ -71,27 +75,44 @@ class MouseHandler(object):
         self.drawn = 0
         self.updates = 0
         self.inGame = False
+        self.autoplay = None
+        # Called on the next drawn frame, once the game's picture is saved.
+        self.onScreenshot = None
 
     def Update(self, x, y):
         self.updates += 1
         if self.session:
             self.session.Update()
+        if self.autoplay:
+            self.autoplay.Update()
         # In the game Esc opens the game's system menu instead.
         if app.IsPressed(app.DIK_ESCAPE) and not self.inGame:
             Log('Esc pressed')
             app.Exit()
-        # Frames that are never drawn (a window kept minimised) must not keep a timed run alive.
-        elif self.frames and self.updates >= self.frames * 20:
+        # Frames that are never drawn (a window kept minimised) must not keep a timed run alive;
+        # the autoplay keeps its own time limits.
+        elif self.frames and not self.autoplay and self.updates >= self.frames * 20:
             Log('%d frames updated but only %d drawn' % (self.updates, self.drawn))
             app.Exit()
 
     def OnGameEntered(self):
         self.inGame = True
         self.drawn = 0
+        if autoplay.Enabled():
+            self.autoplay = autoplay.AutoPlay(Log, self.SaveGameScreenshot)
+
+    def SaveGameScreenshot(self, then):
+        self.onScreenshot = then
 
     def Render(self):
         self.drawn += 1
-        if not self.frames or self.drawn != self.frames:
+        if self.onScreenshot:
+            then, self.onScreenshot = self.onScreenshot, None
+            if self.screenshot:
+                SaveScreenshot(self.screenshot + '-game')
+            then()
+            return
+        if not self.frames or self.drawn != self.frames or self.autoplay:
             return
         if not self.session:
             if self.screenshot:

@@ -548,6 +548,10 @@ struct World {
         states.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
         states.SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
         states.SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+        // Trilinear, as the game's render state filters (the interface, drawn last, leaves none).
+        states.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+        states.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+        states.SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
         states.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
         states.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
         states.SetVertexShader(kRawFormat);
@@ -555,7 +559,7 @@ struct World {
         bool onScreen = false;
         for (const SRawBatch& batch : rawBatches) {
             if (batch.screen && !onScreen) {
-                // The interface over the world, blended as the client blends it.
+                // The interface over the world, blended and unfiltered as the client draws it.
                 onScreen = true;
                 states.SetTransform(D3DTS_VIEW, &screenCamera.view);
                 states.SetTransform(D3DTS_PROJECTION, &screenCamera.projection);
@@ -563,6 +567,9 @@ struct World {
                 states.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
                 states.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
                 states.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+                states.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+                states.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+                states.SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
             }
             // The untextured world batch (the sky's) comes first, as the background of the rest.
             states.SetRenderState(D3DRS_ZWRITEENABLE, batch.texture != nullptr && !batch.screen);

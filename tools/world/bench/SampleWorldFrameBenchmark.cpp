@@ -549,9 +549,7 @@ struct World {
         states.SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
         states.SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
         // Trilinear, as the game's render state filters (the interface, drawn last, leaves none).
-        states.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-        states.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-        states.SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+        SetFilters(D3DTEXF_LINEAR, D3DTEXF_LINEAR);
         states.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
         states.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
         states.SetVertexShader(kRawFormat);
@@ -567,9 +565,7 @@ struct World {
                 states.SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
                 states.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
                 states.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-                states.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
-                states.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
-                states.SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
+                SetFilters(D3DTEXF_POINT, D3DTEXF_NONE);
             }
             // The untextured world batch (the sky's) comes first, as the background of the rest.
             states.SetRenderState(D3DRS_ZWRITEENABLE, batch.texture != nullptr && !batch.screen);
@@ -581,6 +577,13 @@ struct World {
         states.SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
         CScreen::End();
         CScreen::Show();
+    }
+
+    static void SetFilters(D3DTEXTUREFILTERTYPE filter, D3DTEXTUREFILTERTYPE mipFilter) {
+        CStateManager& states = CStateManager::Instance();
+        states.SetTextureStageState(0, D3DTSS_MINFILTER, filter);
+        states.SetTextureStageState(0, D3DTSS_MAGFILTER, filter);
+        states.SetTextureStageState(0, D3DTSS_MIPFILTER, mipFilter);
     }
 
     ~World() {

@@ -12,8 +12,9 @@
 // interface's (drawn with the screen's orthographic projection) after them with that
 // projection; and the device's own share of a frame, clearing and presenting the screen. At the
 // end: frames a second of each, the update and render time per game frame, the process's CPU
-// time per frame, draw calls and triangles per frame, the far clip the frame rate gave, and the
-// game view's frame over the raw path's (medians of the repetitions). Draws the raw path cannot
+// time per frame, draw calls and triangles per frame, and the game view's frame over the raw
+// path's (medians of the repetitions). The far clip stays at its full distance (the client
+// shortens it when frames are slow), so every case draws the same world. Draws the raw path cannot
 // redraw (screen-space vertices, declared shaders of other layouts, lines and points) are
 // counted and left out of it. The captured game frame is saved as sample-world-game-view.png in
 // the current folder. (The raw path's own picture shows little: every layer of the ground is
@@ -393,7 +394,6 @@ struct SFrames {
     double cpu = 0.0;     // the process's CPU milliseconds
     double draws = 0.0;
     double triangles = 0.0;
-    double farClip = 0.0;
     double frames = 0.0;
     double Each(double sum) const { return frames > 0.0 ? sum / frames : 0.0; }
 };
@@ -442,6 +442,9 @@ struct World {
         testsupport::KeepLoadedLibraries();
         while (application->IsMessage()) application->MessageProcess();
         application->SetFrameSkip(false);
+        // The whole view every frame: the far clip does not shrink as the frames slow down, so
+        // the cases draw the same world.
+        application->SetForceSightRange(CFarClipController::kFullFarClip);
 
         if (!worldtest::RegisterSampleRace(worldtool::kSamplePlayerRace, worldtool::kSamplePlayerFolder) ||
             !worldtest::RegisterSampleRace(worldtool::kSampleWandererRace, worldtool::kSampleWandererFolder))
@@ -640,7 +643,6 @@ struct World {
         frames.cpu += 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         frames.draws += draws;
         frames.triangles += triangles;
-        frames.farClip += application->GetFarClip();
         frames.frames += 1.0;
     }
 
@@ -719,9 +721,9 @@ private:
     static void Print(const char* name, const STimes& times, const SFrames& frames) {
         std::printf(
             "%s: %.1f fps (update %.2f ms, render and present %.2f ms, process CPU %.2f ms a frame; %.0f draw "
-            "calls, %.0f triangles a frame; far clip %.0f)\n",
+            "calls, %.0f triangles a frame)\n",
             name, 1e9 / times.real, frames.Each(frames.update), frames.Each(frames.render), frames.Each(frames.cpu),
-            frames.Each(frames.draws), frames.Each(frames.triangles), frames.Each(frames.farClip));
+            frames.Each(frames.draws), frames.Each(frames.triangles));
     }
 };
 

@@ -4,8 +4,8 @@
 // interface (sample/ui/game.py, gameui.py) run by the script host: the game update and render,
 // the name tail over the person, the chat box with a few lines, the mini map and the quick-slot
 // bar with its eight slots filled. The person walks its loop round the pond and the wanderer its
-// path, the camera behind the person as the game window places it. The same game view without
-// the interface and the name tail shows what they cost. Against them in the same run, a raw
+// path, the camera behind the person as the game window places it. Game frames with and without
+// the interface and the name tail in turn show what they cost. Against them in the same run, a raw
 // path: the triangles one game frame drew (caught as they went to the device, moved by their
 // draw's world transform, with their first texture's coordinates) drawn again with one draw
 // call per texture and no state changes between them: the world's with the game camera, the
@@ -389,9 +389,10 @@ void ServeSamplePack(testsupport::PackedFiles& packs, const std::filesystem::pat
 
 // A case's game frames, summed over the frames drawn.
 struct SFrames {
-    double update = 0.0;  // milliseconds, as the application measured its update step
-    double render = 0.0;  // the rest of the frame: the render step and the present
-    double cpu = 0.0;     // the process's CPU milliseconds
+    double milliseconds = 0.0;  // the application's frames
+    double update = 0.0;        // milliseconds, as the application measured its update step
+    double render = 0.0;        // the rest of the frame: the render step and the present
+    double cpu = 0.0;           // the process's CPU milliseconds
     double draws = 0.0;
     double triangles = 0.0;
     double frames = 0.0;
@@ -408,8 +409,10 @@ struct World {
     SWalker person;
     SWalker wanderer;
     bool interfaceShown = true;
-    SFrames withInterface;
-    SFrames withoutInterface;
+    SFrames gameView;
+    // Frames with and without the interface in turn, so both see the same walk.
+    SFrames pairedWith;
+    SFrames pairedWithout;
     // The raw path, from the first game frame after the warm-up.
     D3DPtr<IDirect3DVertexBuffer8> rawVertices;
     std::vector<SRawBatch> rawBatches;
@@ -638,6 +641,7 @@ struct World {
         const double frame = Milliseconds(std::chrono::steady_clock::now() - start);
         states.SetDrawObserver({});
         const double update = application->GetUpdateTime();
+        frames.milliseconds += frame;
         frames.update += update;
         frames.render += frame - update;
         frames.cpu += 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
@@ -666,13 +670,18 @@ World& GetWorld() {
 void BM_GameView(benchmark::State& state) {
     World& world = GetWorld();
     world.ShowInterface(true);
-    for (auto _ : state) world.GameFrame(world.withInterface);
+    for (auto _ : state) world.GameFrame(world.gameView);
 }
 
-void BM_GameViewWithoutInterface(benchmark::State& state) {
+// Two game frames an iteration, the first with the interface, the second without.
+void BM_GameViewWithAndWithoutInterface(benchmark::State& state) {
     World& world = GetWorld();
-    world.ShowInterface(false);
-    for (auto _ : state) world.GameFrame(world.withoutInterface);
+    for (auto _ : state) {
+        world.ShowInterface(true);
+        world.GameFrame(world.pairedWith);
+        world.ShowInterface(false);
+        world.GameFrame(world.pairedWithout);
+    }
     world.ShowInterface(true);
 }
 
@@ -688,7 +697,7 @@ void BM_ClearAndPresent(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GameView)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GameViewWithoutInterface)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GameViewWithAndWithoutInterface)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawPath)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClearAndPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -696,12 +705,18 @@ class FpsReporter : public CMedianReporter {
 public:
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const STimes game = Median("BM_GameView"), bare = Median("BM_GameViewWithoutInterface"),
-                     raw = Median("BM_RawPath"), clear = Median("BM_ClearAndPresent");
+        const STimes game = Median("BM_GameView"), raw = Median("BM_RawPath"), clear = Median("BM_ClearAndPresent");
         if (!g_world) return;
         const World& world = *g_world;
-        if (game.real > 0) Print("game view", game, world.withInterface);
-        if (bare.real > 0) Print("game view without the interface and name tail", bare, world.withoutInterface);
+        if (game.real > 0) Print("game view", 1e9 / game.real, world.gameView);
+        const SFrames &with = world.pairedWith, &without = world.pairedWithout;
+        if (with.frames > 0 && without.frames > 0) {
+            Print("game view without the interface and name tail (frames in turn with the game view's)",
+                  1000.0 / without.Each(without.milliseconds), without);
+            const double cost = with.Each(with.milliseconds) - without.Each(without.milliseconds);
+            std::printf("the interface and name tail: %.2f ms a frame (%.0f%% of the game view's frame of %.2f ms)\n",
+                        cost, 100.0 * cost / with.Each(with.milliseconds), with.Each(with.milliseconds));
+        }
         if (raw.real > 0)
             std::printf(
                 "raw path: %.1f fps (%zu draw calls, %u triangles, %u of them the interface's; %d of the game "
@@ -712,17 +727,14 @@ public:
         if (game.real > 0 && raw.real > 0)
             std::printf("GL at %d x %d: the game view's frame = %.2f x the raw path's\n", kWidth, kHeight,
                         game.real / raw.real);
-        if (game.real > 0 && bare.real > 0)
-            std::printf("the interface and name tail: %.2f ms a frame (%.0f%% of the game view's frame)\n",
-                        (game.real - bare.real) / 1e6, 100.0 * (game.real - bare.real) / game.real);
     }
 
 private:
-    static void Print(const char* name, const STimes& times, const SFrames& frames) {
+    static void Print(const char* name, double framesASecond, const SFrames& frames) {
         std::printf(
             "%s: %.1f fps (update %.2f ms, render and present %.2f ms, process CPU %.2f ms a frame; %.0f draw "
             "calls, %.0f triangles a frame)\n",
-            name, 1e9 / times.real, frames.Each(frames.update), frames.Each(frames.render), frames.Each(frames.cpu),
+            name, framesASecond, frames.Each(frames.update), frames.Each(frames.render), frames.Each(frames.cpu),
             frames.Each(frames.draws), frames.Each(frames.triangles));
     }
 };

@@ -12,6 +12,7 @@
 #include "engine/graphics/StateManager.h"
 #include "engine/model/GrannyLODController.h"
 #include "engine/script/AbstractApplication.h"
+#include "engine/script/AbstractPlayer.h"
 #include "world/map/MapManager.h"
 
 namespace {
@@ -138,8 +139,8 @@ void CInstanceBase::DeleteBlendOut() {
     m_actor.SetBlendRenderMode();
     m_actor.SetAlphaValue(1.0f);
     DetachTextTail();
-    // CPythonPlayer::ForgetActionVID (IAbstractPlayer slot 31): the player forgets the VID if it
-    // is its stored action VID.
+    // The player lets go of the VID if it is its own character's.
+    if (IAbstractPlayer* player = IAbstractPlayer::InstancePtr()) player->NotifyCharacterDestroy(GetVirtualID());
 }
 
 bool CInstanceBase::UpdateDeleting() {

@@ -223,6 +223,15 @@ TEST_F(PythonPlayerTest, TheMainCharacterIsFoundByItsVID) {
     EXPECT_EQ(m_player.GetMainInstancePtr(), nullptr);
 }
 
+TEST_F(PythonPlayerTest, TheMainCharacterFadingOutIsNoLongerThePlayers) {
+    CInstanceBase& main = MainCharacter(42);
+    CInstanceBase& wolf = Character(7, instancetest::kMonsterRace, CActorInstance::INSTANCE_TYPE_ENEMY);
+    wolf.DeleteBlendOut();
+    EXPECT_EQ(m_player.GetMainCharacterIndex(), 42u);
+    main.DeleteBlendOut();
+    EXPECT_EQ(m_player.GetMainCharacterIndex(), 0u);
+}
+
 TEST_F(PythonPlayerTest, ANewLevelShowsOnTheMainCharactersLabel) {
     CInstanceBase& main = MainCharacter(1);
     CInstanceBase& other = Character(2, 0, CActorInstance::INSTANCE_TYPE_PLAYER);

@@ -316,10 +316,15 @@ bool GameServerDriver::RunKeyAgreement() {
     ClientPacket packet;
     if (!Send(GameServerCore::Phase(1)) || !Send(GameServerCore::Handshake(7, 1000, 0))) return false;
     if (!Expect(packet) || packet.header != 0xFF) return false;
+    return AgreeKeys();
+}
+
+bool GameServerDriver::AgreeKeys() {
     PacketBytes publicData;
     uint16_t agreedLength = 0;
     if (!m_core.BeginKeyAgreement(publicData, agreedLength)) return false;
     if (!Send(GameServerCore::KeyAgreement(agreedLength, publicData))) return false;
+    ClientPacket packet;
     if (!Expect(packet) || packet.header != 0xFB) return false;
     CByteReader answer(packet.bytes.data(), packet.bytes.size());
     uint16_t clientAgreed = 0, clientLength = 0;

@@ -176,6 +176,9 @@ protected:
     // Steps the client until bytes arrived (taken into the core) or the steps ran out; false
     // when the client closed the connection.
     bool ReadInto(int steps);
+    // The key agreement once the handshake is answered: the server's public data out, the
+    // client's 0xFB in; the server's agreement is complete.
+    bool AgreeKeys();
 
 private:
     FakePeer m_peer;

@@ -30,17 +30,7 @@ bool MarkServerDriver::RunMarkLogin(MarkLogin& login) {
     ClientPacket packet;
     if (!Send(GameServerCore::Phase(1)) || !Send(GameServerCore::Handshake(7, 1000, 0))) return false;
     if (!Expect(packet) || !ReadLogin(packet, login)) return false;
-    PacketBytes publicData;
-    uint16_t agreedLength = 0;
-    if (!Core().BeginKeyAgreement(publicData, agreedLength)) return false;
-    if (!Send(GameServerCore::KeyAgreement(agreedLength, publicData))) return false;
-    if (!Expect(packet) || packet.header != 0xFB) return false;
-    CByteReader answer(packet.bytes.data(), packet.bytes.size());
-    uint16_t clientAgreed = 0, clientLength = 0;
-    if (!answer.Skip(1) || !answer.ReadU16(clientAgreed) || !answer.ReadU16(clientLength) ||
-        clientLength > answer.Remaining())
-        return false;
-    if (!Core().CompleteKeyAgreement(agreedLength, answer.Current(), clientLength)) return false;
+    if (!AgreeKeys()) return false;
     if (!Send(GameServerCore::KeyAgreementCompleted())) return false;
     return Core().ActivateCipher();
 }

@@ -24,33 +24,8 @@ using testsupport::GameServerCore;
 using testsupport::GameServerDriver;
 using testsupport::PacketBytes;
 
-// The script under test: recorders for the handlers and the seven phase windows, with the
-// reactions a login script has: select slot 0, enter the game once the map is loading.
-const char* const kLoginScript =
-    "import net\n"
-    "calls = []\n"
-    "class Recorder(object):\n"
-    "    def __init__(self, name, reactions=None):\n"
-    "        self.name = name\n"
-    "        self.reactions = reactions or {}\n"
-    "    def __getattr__(self, method):\n"
-    "        if method.startswith('__'): raise AttributeError(method)\n"
-    "        def record(*args):\n"
-    "            calls.append((self.name, method) + args)\n"
-    "            if method in self.reactions: self.reactions[method]()\n"
-    "        return record\n"
-    "def enter():\n"
-    "    net.SendEnterGamePacket()\n"
-    "    net.StartGame()\n"
-    "handler = Recorder('handler', {'SetSelectCharacterPhase': lambda: net.SendSelectCharacterPacket(0)})\n"
-    "windows = [Recorder(name) for name in ('LOGO', 'LOGIN', 'SELECT', 'CREATE', 'LOAD', 'GAME', 'EMPIRE')]\n"
-    "windows[net.PHASE_WINDOW_LOAD].reactions['LoadData'] = enter\n"
-    "net.SetHandler(handler)\n"
-    "for index, window in enumerate(windows): net.SetPhaseWindow(index, window)\n"
-    "connector = Recorder('connector')\n"
-    "net.SetAccountConnectorHandler(connector)\n"
-    "net.SetPacketSequenceMode()\n"
-    "net.SetLoginInfo('hero', 'secret')\n";
+// The script under test: the net module's recorders, logging in as hero.
+const std::string kLoginScript = std::string(protocoltest::kNetRecorderScript) + "net.SetLoginInfo('hero', 'secret')\n";
 
 class NetModuleLoginTest : public ::testing::Test {
 protected:

@@ -31,6 +31,35 @@ public:
     bool Feed(const std::vector<uint8_t>& bytes) { return FeedReceived(bytes.data(), bytes.size()); }
 };
 
+// A login script through the net module: recorders for the handler, the seven phase windows and
+// the account connector, each call kept in `calls`; slot 0 is selected and the game entered once
+// the map loads. A recorder's reaction answers for the call.
+inline constexpr char kNetRecorderScript[] =
+    "import net\n"
+    "calls = []\n"
+    "class Recorder(object):\n"
+    "    def __init__(self, name, reactions=None):\n"
+    "        self.name = name\n"
+    "        self.reactions = reactions or {}\n"
+    "    def __getattr__(self, method):\n"
+    "        if method.startswith('__'): raise AttributeError(method)\n"
+    "        def record(*args):\n"
+    "            calls.append((self.name, method) + args)\n"
+    "            if method in self.reactions: return self.reactions[method]()\n"
+    "        return record\n"
+    "def enter():\n"
+    "    net.SendEnterGamePacket()\n"
+    "    net.StartGame()\n"
+    "handler = Recorder('handler', {'SetSelectCharacterPhase': lambda: net.SendSelectCharacterPacket(0)})\n"
+    "windows = [Recorder(name) for name in ('LOGO', 'LOGIN', 'SELECT', 'CREATE', 'LOAD', 'GAME', 'EMPIRE')]\n"
+    "windows[net.PHASE_WINDOW_LOAD].reactions['LoadData'] = enter\n"
+    "net.SetHandler(handler)\n"
+    "for index, window in enumerate(windows): net.SetPhaseWindow(index, window)\n"
+    "# The connector holds its handler weakly: the recorder needs a name to outlive this line.\n"
+    "connector = Recorder('connector')\n"
+    "net.SetAccountConnectorHandler(connector)\n"
+    "net.SetPacketSequenceMode()\n";
+
 // Runs step, about every millisecond, until done answers true (asked once per turn); false
 // after the fake peer's time-out.
 inline bool StepUntil(const std::function<void()>& step, const std::function<bool()>& done) {

@@ -20,34 +20,10 @@
 
 namespace {
 
-// Recorders for the handlers and the phase windows; slot 0 is selected, the game entered once
-// the map loads, and the game window claims the server's commands.
-const char* const kClientScript =
-    "import net\n"
-    "calls = []\n"
-    "class Recorder(object):\n"
-    "    def __init__(self, name, reactions=None):\n"
-    "        self.name = name\n"
-    "        self.reactions = reactions or {}\n"
-    "    def __getattr__(self, method):\n"
-    "        if method.startswith('__'): raise AttributeError(method)\n"
-    "        def record(*args):\n"
-    "            calls.append((self.name, method) + args)\n"
-    "            if method in self.reactions: return self.reactions[method]()\n"
-    "        return record\n"
-    "def enter():\n"
-    "    net.SendEnterGamePacket()\n"
-    "    net.StartGame()\n"
-    "handler = Recorder('handler', {'SetSelectCharacterPhase': lambda: net.SendSelectCharacterPacket(0)})\n"
-    "windows = [Recorder(name) for name in ('LOGO', 'LOGIN', 'SELECT', 'CREATE', 'LOAD', 'GAME', 'EMPIRE')]\n"
-    "windows[net.PHASE_WINDOW_LOAD].reactions['LoadData'] = enter\n"
-    "windows[net.PHASE_WINDOW_GAME].reactions['BINARY_ServerCommand_Run'] = lambda: True\n"
-    "net.SetHandler(handler)\n"
-    "for index, window in enumerate(windows): net.SetPhaseWindow(index, window)\n"
-    "# The connector holds its handler weakly: the recorder needs a name to outlive this line.\n"
-    "connector = Recorder('connector')\n"
-    "net.SetAccountConnectorHandler(connector)\n"
-    "net.SetPacketSequenceMode()\n";
+// The net module's recorders; the game window claims the server's commands.
+const std::string kClientScript =
+    std::string(protocoltest::kNetRecorderScript) +
+    "windows[net.PHASE_WINDOW_GAME].reactions['BINARY_ServerCommand_Run'] = lambda: True\n";
 
 class SampleServerScriptTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #include "platform/window/KeyboardDevice.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/window/KeyCodes.h"
 #include "platform/window/WindowState.h"
@@ -9,6 +10,8 @@ namespace window {
 
 bool KeyboardDevice::Acquire() {
     m_acquired = IsForeground(m_window);
+    // The device reads from here on; what was pressed before is not its to report.
+    if (detail::WindowRecord* record = detail::FindWindow(m_window)) record->pressedSinceRead.clear();
     return m_acquired;
 }
 
@@ -16,6 +19,9 @@ bool KeyboardDevice::GetState(uint8_t (&state)[256]) {
     // Focus changes waiting in the backend count before the read.
     detail::PumpEvents();
     if (m_acquired && !IsForeground(m_window)) m_acquired = false;
+    // Presses made while the device could not read are not the program's.
+    std::vector<int> pressed;
+    if (detail::WindowRecord* record = detail::FindWindow(m_window)) pressed.swap(record->pressedSinceRead);
     Backend* backend = detail::CurrentBackend();
     if (!m_acquired || !backend) return false;
     const uint8_t* keys = backend->GetKeyState();
@@ -23,6 +29,10 @@ bool KeyboardDevice::GetState(uint8_t (&state)[256]) {
     for (int scancode = 0; scancode < kScancodeCount; ++scancode) {
         const uint8_t dik = DikFromScancode(scancode);
         if (dik != 0 && keys[scancode]) state[dik] = 0x80;
+    }
+    // A key pressed and already released reads as held this once, and as released next time.
+    for (int scancode : pressed) {
+        if (const uint8_t dik = DikFromScancode(scancode)) state[dik] = 0x80;
     }
     return true;
 }

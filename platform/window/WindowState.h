@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/window/Window.h"
 
@@ -26,6 +27,7 @@ struct WindowRecord {
     WPARAM buttons = 0;                // MK_ bits of the mouse buttons held
     WPARAM reportedType = ~WPARAM(0);  // the last WM_SIZE sent
     SIZE reportedSize{-1, -1};
+    std::vector<int> pressedSinceRead;  // scan codes pressed since the keyboard device last read
 };
 
 struct QueuedMessage {

@@ -6,11 +6,8 @@
 // clicked. What the client shows is read back from the X server, never from the client. A second
 // run ends the client with the window's close button, as a window manager asks for it.
 // Where Xvfb cannot start, the tests say so and are skipped.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,9 +23,8 @@
 #include "sample/tests/XServer.h"
 #include "tests/support/BackgroundProgram.h"
 #include "tests/support/PngWriter.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -75,6 +71,7 @@ bool IsEditFace(uint32_t p) { return Red(p) < 40 && Green(p) < 45 && Blue(p) < 6
 bool IsTypedText(uint32_t p) { return std::min({Red(p), Green(p), Blue(p)}) > 150; }
 bool IsSky(uint32_t p) { return Blue(p) > 200 && Blue(p) > Red(p) + 40 && Blue(p) > Green(p) + 20; }
 bool IsGrass(uint32_t p) { return Green(p) > Red(p) + 30 && Green(p) > Blue(p) + 30; }
+bool IsNotGrass(uint32_t p) { return !IsGrass(p); }
 
 int Count(const SPicture& picture, const SBox& box, bool (*kind)(uint32_t)) {
     int found = 0;
@@ -114,57 +111,6 @@ SLineText ReadLine(const SPicture& picture, const SBox& box, bool focused) {
         text.topMarks += inked(x, box.top + text.top) && (x == box.left || !inked(x - 1, box.top + text.top));
     return text;
 }
-
-// A program in a process group of its own (the launcher and the client it starts), with the
-// given "NAME=value" entries before the test's environment; whatever is left of the group is
-// killed when it is dropped.
-class Program {
-public:
-    Program(const std::string& program, const std::string& folder, const std::string& errorsPath,
-            const std::vector<std::string>& environment) {
-        std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
-        std::vector<std::string> variables(environment);
-        for (char** variable = environ; *variable; ++variable) variables.push_back(*variable);
-        std::vector<char*> envp;
-        for (std::string& variable : variables) envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        if (posix_spawn(&m_process, program.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0)
-            m_process = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    ~Program() {
-        if (m_process <= 0) return;
-        kill(-m_process, SIGKILL);
-        waitpid(m_process, nullptr, 0);
-    }
-    bool IsStarted() const { return m_process > 0; }
-    bool HasEnded() {
-        if (m_process <= 0) return true;
-        int status = 0;
-        if (waitpid(m_process, &status, WNOHANG) != m_process) return false;
-        m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        kill(-m_process, SIGKILL);
-        m_process = -1;
-        return true;
-    }
-    // The exit code once it ended, -1 before.
-    int ExitCode() const { return m_exitCode; }
-
-private:
-    pid_t m_process = -1;
-    int m_exitCode = -1;
-};
 
 bool WaitUntil(const std::function<bool()>& done, int seconds = kStepSeconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -226,8 +172,9 @@ protected:
     void StartClient(const std::string& program, const std::vector<std::string>& more = {}) {
         std::vector<std::string> environment = m_environment;
         environment.insert(environment.end(), more.begin(), more.end());
-        m_client = std::make_unique<Program>((m_installation / program).string(), m_installation.string(),
-                                             *s_folder / (std::string(Name()) + "-client-errors.txt"), environment);
+        m_client = std::make_unique<testsupport::StartedProgram>(
+            (m_installation / program).string(), std::vector<std::string>{},
+            *s_folder / (std::string(Name()) + "-client-errors.txt"), environment);
         ASSERT_TRUE(m_client->IsStarted());
     }
     // The client's window, once it is shown.
@@ -278,7 +225,7 @@ protected:
     testsupport::BackgroundProgram m_server;
     int m_serverExitCode = -1;
     std::vector<std::string> m_environment;
-    std::unique_ptr<Program> m_client;
+    std::unique_ptr<testsupport::StartedProgram> m_client;
 };
 
 TEST_F(DesktopTest, APersonLogsInWalksChatsAndQuitsThroughTheWindowSystem) {
@@ -309,13 +256,15 @@ TEST_F(DesktopTest, APersonLogsInWalksChatsAndQuitsThroughTheWindowSystem) {
     ASSERT_TRUE(ClickButton(window, kCharacterButton));
     ASSERT_TRUE(WaitUntil([&] { return LogHas("the world is drawn"); })) << Log();
 
-    // The game as the X server shows it: sky along the top, grass in the lower half.
+    // The game as the X server shows it: sky along the top, grass in the lower half, and the
+    // character (once it has faded in) at the centre, from the chest to the feet.
     SPicture game;
     const bool drawn = WaitForPicture(
         window,
         [&](const SPicture& p) {
             return Count(p, {0, 0, 640, 40}, IsSky) > 640 * 40 / 2 &&
-                   Count(p, {420, 440, 800, 540}, IsGrass) > 380 * 100 * 9 / 10;
+                   Count(p, {420, 440, 800, 540}, IsGrass) > 380 * 100 * 9 / 10 &&
+                   Count(p, {390, 270, 410, 400}, IsNotGrass) > 20 * 130 * 8 / 10;
         },
         &game);
     Keep(game, "game");

@@ -279,7 +279,7 @@ void Translate(const InputEvent& event) {
         case EventType::KeyUp:
             if (event.type == EventType::KeyDown && !event.repeat && event.scancode >= 0 &&
                 event.scancode < kScancodeCount)
-                record->pressedSinceRead.push_back(event.scancode);
+                record->pressedSinceRead.set(static_cast<size_t>(event.scancode));
             TranslateKey(window, event);
             break;
         case EventType::ButtonDown:

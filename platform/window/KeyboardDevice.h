@@ -4,7 +4,11 @@
 //   the non-exclusive foreground rule: the device is lost while its window is not in the
 //   foreground, reads fail until Acquire succeeds again, and Acquire fails in the background.
 // Does not keep: buffered input, other devices, exclusive mode.
-// The state comes from the window backend (SDL's keyboard state, or what a test sets).
+// Adds: a key pressed and released again between two reads reads as held once (and as released
+//   at the next read), so no press is lost to a frame longer than the press: software-drawn
+//   frames on a loaded machine, or a quick typist's tap.
+// The state comes from the window backend (SDL's keyboard state, or what a test sets) and the
+// key presses the window layer has seen.
 #include <cstdint>
 
 #include "platform/os/WinTypes.h"

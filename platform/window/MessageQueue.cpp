@@ -277,6 +277,9 @@ void Translate(const InputEvent& event) {
             break;
         case EventType::KeyDown:
         case EventType::KeyUp:
+            if (event.type == EventType::KeyDown && !event.repeat && event.scancode >= 0 &&
+                event.scancode < kScancodeCount)
+                record->pressedSinceRead.set(static_cast<size_t>(event.scancode));
             TranslateKey(window, event);
             break;
         case EventType::ButtonDown:

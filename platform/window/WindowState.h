@@ -1,5 +1,6 @@
 #pragma once
 // Inside the window layer: the one state object its files share. Not for other libraries.
+#include <bitset>
 #include <deque>
 #include <map>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/window/KeyCodes.h"
 #include "platform/window/Window.h"
 
 namespace window::detail {
@@ -26,6 +28,7 @@ struct WindowRecord {
     WPARAM buttons = 0;                // MK_ bits of the mouse buttons held
     WPARAM reportedType = ~WPARAM(0);  // the last WM_SIZE sent
     SIZE reportedSize{-1, -1};
+    std::bitset<kScancodeCount> pressedSinceRead;  // scan codes pressed since the keyboard device read
 };
 
 struct QueuedMessage {

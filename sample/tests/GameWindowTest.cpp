@@ -172,10 +172,10 @@ TEST_F(GameWindowTest, TheBarShowsTheQuickSlottedItemsIconsAndItsKeysUseThem) {
     EXPECT_EQ(Calls(),
               "[('use', 0), ('use', 1), ('use', 2), ('use', 3), ('use', 4), ('use', 5), ('use', 6), ('use', 7)]");
     // While the input line is open the digits are typed, not used.
-    Press(DIK_RETURN);
+    Tap(DIK_RETURN);
     Press(DIK_1);
     EXPECT_EQ(Calls(), "[]");
-    Press(DIK_ESCAPE);
+    Tap(DIK_ESCAPE);
 
     // A slot emptied by the server empties on the next refresh.
     player.DelQuickSlot(0);
@@ -203,8 +203,10 @@ TEST_F(GameWindowTest, ArrowsAndWasdWalkThroughThePlayerModuleAndClicksGoToIt) {
     EXPECT_EQ(Calls(), "[('mouse', 0, 1), ('mouse', 0, 0)]") << "a press and a release of the left button";
 }
 
+// Enter and Esc as the window system delivers them, tapped (released before the frame reads
+// the keyboard) or held across a frame; the keypad's Enter as the main keyboard's.
 TEST_F(GameWindowTest, EnterOpensTheInputLineWhichSendsOnEnterAndClosesOnEsc) {
-    Press(DIK_RETURN);
+    Tap(DIK_RETURN);
     ASSERT_TRUE(Shown("chatInput"));
     EXPECT_EQ(Eval("wndMgr.IsFocus(screen.interface.chatInput.line.handle)"), "1");
     // Typing walks nowhere while the line is open.
@@ -213,34 +215,33 @@ TEST_F(GameWindowTest, EnterOpensTheInputLineWhichSendsOnEnterAndClosesOnEsc) {
     Key(DIK_W, false);
     EXPECT_EQ(Eval("screen.interface.chatInput.line.GetText()"), "wave");
     EXPECT_EQ(Calls(), "[('key', 200, 0)]") << "only the release, which stops any walk";
-    Press(DIK_ESCAPE);
+    Tap(DIK_ESCAPE);
     EXPECT_FALSE(Shown("chatInput"));
     EXPECT_FALSE(Shown("systemMenu")) << "Esc closed the line only";
+    EXPECT_EQ(Lines(), "[]") << "and sent nothing";
 
-    Press(DIK_RETURN);
-    ASSERT_TRUE(Shown("chatInput"));
-    EXPECT_EQ(Eval("screen.interface.chatInput.line.GetText()"), "") << "opens empty";
-    Type("hello there");
-    Lines();
-    // The text editor's return may come before or after the key's press: one line is sent, and
-    // the input line stays closed.
-    Type("\r");
-    Press(DIK_RETURN);
-    EXPECT_EQ(Lines(), "['talk line sent: hello there']");
-    EXPECT_FALSE(Shown("chatInput")) << "the Enter that sent does not open it again";
-    Press(DIK_RETURN);
-    Type("again");
-    Key(DIK_RETURN, true);
-    Type("\r");
-    Key(DIK_RETURN, false);
-    EXPECT_EQ(Lines(), "['talk line sent: again']");
-    EXPECT_FALSE(Shown("chatInput"));
+    const struct {
+        int key;
+        bool held;
+    } enters[] = {{DIK_RETURN, false}, {DIK_RETURN, true}, {DIK_NUMPADENTER, false}, {DIK_NUMPADENTER, true}};
+    for (const auto& enter : enters) {
+        SCOPED_TRACE(testing::Message() << "key " << enter.key << (enter.held ? " held" : " tapped"));
+        const auto press = [&] { enter.held ? Hold(enter.key) : Tap(enter.key); };
+        press();
+        ASSERT_TRUE(Shown("chatInput"));
+        EXPECT_EQ(Eval("screen.interface.chatInput.line.GetText()"), "") << "opens empty";
+        Type("hello there");
+        press();
+        EXPECT_EQ(Lines(), "['talk line sent: hello there']");
+        EXPECT_FALSE(Shown("chatInput")) << "the Enter that sent does not open it again";
+    }
 
     // An empty line sends nothing.
-    Press(DIK_RETURN);
-    Press(DIK_RETURN);
+    Tap(DIK_RETURN);
+    Tap(DIK_RETURN);
     EXPECT_EQ(Lines(), "[]");
     EXPECT_FALSE(Shown("chatInput"));
+    EXPECT_EQ(m_errors.Text(), "");
 }
 
 TEST_F(GameWindowTest, TheChatBoxHoldsTheNewestLinesThatFitAndLogsTheirArrival) {
@@ -258,15 +259,15 @@ TEST_F(GameWindowTest, TheChatBoxHoldsTheNewestLinesThatFitAndLogsTheirArrival) 
 
 TEST_F(GameWindowTest, EscOpensTheSystemMenuWhoseQuitEndsTheMainLoop) {
     ASSERT_TRUE(RunMessages());
-    Press(DIK_ESCAPE);
+    Tap(DIK_ESCAPE);
     EXPECT_TRUE(Shown("systemMenu"));
     EXPECT_EQ(Lines(), "['the system menu is opened']");
     Click(kMenuBack);
     EXPECT_FALSE(Shown("systemMenu"));
     EXPECT_TRUE(RunMessages());
 
-    Press(DIK_ESCAPE);
-    Press(DIK_ESCAPE);
+    Tap(DIK_ESCAPE);
+    Hold(DIK_ESCAPE);
     EXPECT_FALSE(Shown("systemMenu")) << "Esc closes it again";
     Press(DIK_ESCAPE);
     Click(kMenuQuit);
@@ -285,7 +286,7 @@ TEST_F(GameWindowTest, ALostConnectionShowsTheMessageAndQuitsALittleLater) {
     EXPECT_TRUE(Shown("disconnect"));
     EXPECT_EQ(Eval("screen.interface.disconnect.text.GetText()").find("The connection to the server was lost"), 0u);
     EXPECT_EQ(Lines(), "['the connection was lost']");
-    Press(DIK_RETURN);
+    Tap(DIK_RETURN);
     EXPECT_FALSE(Shown("chatInput")) << "nothing to chat with";
 
     ASSERT_TRUE(RunMessages());

@@ -11,6 +11,7 @@
 
 #include "client/app/tests/ApplicationFixture.h"
 #include "client/base/LocaleService.h"
+#include "platform/window/KeyCodes.h"
 #include "tests/support/PackedFiles.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ScriptHost.h"
@@ -59,6 +60,32 @@ protected:
     }
     void Type(const std::string& text) {
         for (char character : text) Send(WM_CHAR, static_cast<unsigned char>(character), 1);
+    }
+    // A key as the window system delivers it: its press and release reported (the window
+    // messages they make run as the main loop runs them: the text editor hears Enter as its
+    // return), and a frame's read of the keyboard, after a tap or while the key is held.
+    void Tap(int dik) {
+        Report(dik, true);
+        Report(dik, false);
+        Frame();
+    }
+    void Hold(int dik) {
+        Report(dik, true);
+        Frame();
+        Report(dik, false);
+        Frame();
+    }
+    void Report(int dik, bool down) {
+        window::InputEvent event;
+        event.type = down ? window::EventType::KeyDown : window::EventType::KeyUp;
+        event.window = m_application->GetWindowHandle();
+        event.scancode = window::ScancodeFromDik(static_cast<uint8_t>(dik));
+        m_fake->Push(event);
+        m_fake->SetDikKey(static_cast<uint8_t>(dik), down);
+    }
+    void Frame() {
+        RunMessages();
+        m_application->CInputKeyboard::Update();
     }
     // Runs the queued messages; false once the quit message came.
     bool RunMessages() {

@@ -135,16 +135,17 @@ class GameWindow(windows.Window):
             self.drawn = True
             self.stream.Log('the world is drawn')
 
-    # Keys the focused input line does not take come here. Enter opens the input line and sends
-    # what it holds; only its key press counts (the text editor's return, which may come before
-    # or after it, does nothing), so that one press never both sends and opens.
+    # Enter as the text editor reports it (the main keyboard's or the keypad's) comes here while
+    # no input line has the focus, and opens the chat's input line; in the open line Enter sends
+    # (gameui.ChatInput). The key's own press, which the keyboard reports besides, is not used, so
+    # that one press never both sends and opens.
+    def OnIMEReturn(self):
+        if self.lossUpdates < 0 and not self.interface.chatInput.IsOpen():
+            self.interface.chatInput.Open()
+        return 1
+
+    # Keys the focused input line does not take come here.
     def OnKeyDown(self, key):
-        if key == app.DIK_RETURN:
-            if self.interface.chatInput.IsOpen():
-                self.interface.chatInput.Send()
-            elif self.lossUpdates < 0:
-                self.interface.chatInput.Open()
-            return 1
         if self.interface.chatInput.IsOpen() or self.lossUpdates >= 0:
             return 0
         if key in self.walkKeys:

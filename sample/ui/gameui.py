@@ -89,8 +89,8 @@ class ChatBox(windows.Window):
 
 
 class ChatInput(windows.Window):
-    # The line a talk line is typed into; the game window sends it through the net module on
-    # Enter.
+    # The line a talk line is typed into; Enter in it sends the line through the net module and
+    # closes it.
     def __init__(self, log):
         windows.Window.__init__(self, 'UI')
         self.log = log
@@ -100,6 +100,7 @@ class ChatInput(windows.Window):
         self.line = self.Add(windows.EditLine('UI', INPUT_MAX), 6, 4, bar)
         self.line.SetSize(CHAT_WIDTH - 14, 18)
         self.line.SetFontColor(1.0, 1.0, 1.0)
+        self.line.SetReturnEvent(self.Send)
         self.Hide()
 
     def IsOpen(self):

@@ -105,6 +105,7 @@ class LoginWindow(Screen):
         Screen.__init__(self, stream, 'Log in')
         self.accountLine = self.AddEdit('Account', 24, 70)
         self.passwordLine = self.AddEdit('Password', 24, 108)
+        self.passwordLine.SetSecret()
         self.accountLine.SetReturnEvent(self.passwordLine.SetFocus)
         self.passwordLine.SetReturnEvent(self.Login)
         self.AddButton('Log in', self.Login, 24, 160)

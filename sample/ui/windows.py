@@ -182,8 +182,14 @@ class EditLine(TextLine):
         self.returnEvent = None
         wndMgr.SetMax(self.handle, maximum)
 
+    # Called with no arguments when Enter is pressed in the line (the main keyboard's or the
+    # keypad's: the text editor reports both as its return).
     def SetReturnEvent(self, event):
         self.returnEvent = event
+
+    # The line shows one star a character in place of what is typed (a password).
+    def SetSecret(self):
+        wndMgr.SetSecret(self.handle, 1)
 
     def SetText(self, text):
         TextLine.SetText(self, text)

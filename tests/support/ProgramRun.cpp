@@ -13,9 +13,12 @@
 extern char** environ;
 
 namespace testsupport {
+namespace {
 
-int RunProgramFile(const std::string& program, const std::vector<std::string>& arguments, const std::string& errorsPath,
-                   const std::vector<std::string>& environment, int timeLimit) {
+// Starts the program as RunProgramFile describes it, in a process group of its own when asked;
+// -1 when it could not be started.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& errorsPath,
+            const std::vector<std::string>& environment, bool ownGroup) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -32,7 +35,7 @@ int RunProgramFile(const std::string& program, const std::vector<std::string>& a
     posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    if (timeLimit > 0) {
+    if (ownGroup) {
         posix_spawnattr_setpgroup(&attributes, 0);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     }
@@ -40,7 +43,15 @@ int RunProgramFile(const std::string& program, const std::vector<std::string>& a
     const int failed = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (failed != 0) return -1;
+    return failed == 0 ? child : -1;
+}
+
+}  // namespace
+
+int RunProgramFile(const std::string& program, const std::vector<std::string>& arguments, const std::string& errorsPath,
+                   const std::vector<std::string>& environment, int timeLimit) {
+    const pid_t child = Spawn(program, arguments, errorsPath, environment, timeLimit > 0);
+    if (child < 0) return -1;
     int status = 0;
     if (timeLimit > 0) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimit);
@@ -59,6 +70,27 @@ int RunProgramFile(const std::string& program, const std::vector<std::string>& a
     }
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& errorsPath, const std::vector<std::string>& environment)
+    : m_process(Spawn(program, arguments, errorsPath, environment, true)) {}
+
+StartedProgram::~StartedProgram() {
+    if (m_process <= 0) return;
+    kill(-m_process, SIGKILL);
+    waitpid(m_process, nullptr, 0);
+}
+
+bool StartedProgram::HasEnded() {
+    if (m_process <= 0) return true;
+    int status = 0;
+    if (waitpid(m_process, &status, WNOHANG) != m_process) return false;
+    m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // What the program left running in its group goes with it.
+    kill(-m_process, SIGKILL);
+    m_process = -1;
+    return true;
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {

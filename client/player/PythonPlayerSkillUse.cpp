@@ -28,8 +28,6 @@ constexpr uint32_t kRidingSkillSlot = 109;  // its grade and level allow skills 
 constexpr int32_t kRidingSkillLevel = 20;
 constexpr float kAutoSearchDistance = 2000.0f;
 constexpr float kBossReachBonus = 200.0f;
-// Set by the server on the main instance: charge skills go through without the other checks.
-constexpr uint32_t kAffectFreeCharge = 33;
 constexpr int kChatTypeInfo = 1;
 
 // Trace lines kept in code page 949.

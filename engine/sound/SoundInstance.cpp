@@ -114,6 +114,11 @@ void CSoundInstance3D::SetPosition(float x, float y, float z) {
     sound::GetSystem().SetSamplePosition(m_sample, x, y, -z);
 }
 
+// In the sound layer's space, like the position, so the voice moves the way it was sent.
+void CSoundInstance3D::SetVelocity(float x, float y, float z, float magnitude) {
+    sound::GetSystem().SetSampleVelocity(m_sample, x * magnitude, y * magnitude, -z * magnitude);
+}
+
 void CSoundInstanceStream::Destroy() {
     if (m_stream) sound::GetSystem().CloseStream(m_stream);
     m_stream = {};

@@ -3,7 +3,7 @@
 // streams, each over one handle of the sound layer. Every operation does nothing without a
 // handle, so the voices of a manager that did not start stay silent.
 //
-// Positions and orientations are handed to the sound layer with z negated (its space is
+// Positions, orientations and velocities are handed to the sound layer with z negated (its space is
 // left-handed); the layer turns them back for its own mixer.
 #include <cstdint>
 
@@ -34,6 +34,12 @@ public:
     virtual bool IsDone() = 0;
     // Listener units; only positional voices are placed.
     virtual void SetPosition(float x, float y, float z) = 0;
+    // The way the voice faces. Every voice sounds the same in all directions, so none uses it.
+    virtual void SetOrientation(float frontX, float frontY, float frontZ, float upX, float upY, float upZ) = 0;
+    // The direction scaled by the magnitude, in listener units per millisecond: a positional
+    // voice moves along it by itself (at each update of the sound system) and its pitch follows
+    // it; a new sound stops it. The other voices ignore it.
+    virtual void SetVelocity(float x, float y, float z, float magnitude) = 0;
 };
 
 class CSoundInstance2D final : public ISoundInstance {
@@ -52,6 +58,8 @@ public:
     void SetVolume(float volume) override;
     bool IsDone() override;
     void SetPosition(float, float, float) override {}
+    void SetOrientation(float, float, float, float, float, float) override {}
+    void SetVelocity(float, float, float, float) override {}
 
     sound::Sample GetSample() const { return m_sample; }
     CSoundData* GetSoundData() const { return m_data; }
@@ -76,6 +84,8 @@ public:
     void SetVolume(float volume) override;
     bool IsDone() override;
     void SetPosition(float x, float y, float z) override;
+    void SetOrientation(float, float, float, float, float, float) override {}
+    void SetVelocity(float x, float y, float z, float magnitude) override;
 
     sound::Sample GetSample() const { return m_sample; }
     CSoundData* GetSoundData() const { return m_data; }
@@ -108,10 +118,9 @@ public:
     // True without an open stream.
     bool IsDone() override;
     void SetPosition(float, float, float) override {}
+    void SetOrientation(float, float, float, float, float, float) override {}
+    void SetVelocity(float, float, float, float) override {}
 
 private:
     sound::Stream m_stream;
 };
-
-// The velocity of a positional voice and the orientation of any voice have no caller and are
-// left out; the sound layer keeps no velocity (no Doppler shift).

@@ -1,12 +1,16 @@
-// The sound system over OpenAL Soft: one device and context, a source per sample and stream.
+// The sound system over OpenAL Soft: one device and context, a source per sample, stream and
+// feed.
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <deque>
 #include <map>
+#include <utility>
 
+#include "platform/os/Clock.h"
 #include "platform/sound/SoundLocal.h"
 
 namespace sound {
@@ -31,6 +35,7 @@ struct AlSample {
     bool started = false;
     bool paused = false;
     uint32_t loopsToQueue = 0;
+    detail::Motion motion;
 };
 
 struct AlStream {
@@ -49,6 +54,22 @@ struct AlStream {
     std::vector<int16_t> decoded;
     std::vector<int16_t> stereo;
 };
+
+// A feed's source plays its pieces in order, one buffer each; the buffers it has played go
+// back to idle and their frames to heard.
+struct AlFeed {
+    ALuint source = 0;
+    ALenum format = AL_FORMAT_MONO16;
+    uint32_t rate = 0;
+    uint32_t channels = 0;
+    std::deque<std::pair<ALuint, uint32_t>> queued;  // buffer, frames: in the source's queue
+    std::vector<ALuint> idle;
+    uint64_t heard = 0;
+    bool started = false;
+};
+
+// OpenAL counts speeds per second; the callers count them per millisecond.
+constexpr float kMillisecondsPerSecond = 1000.0f;
 
 ALint SourceState(ALuint source) {
     ALint state = AL_INITIAL;
@@ -157,6 +178,7 @@ public:
         CloseProvider(Provider{kProviderId});
         while (!m_samples.empty()) ReleaseSample(Sample{m_samples.begin()->first});
         while (!m_streams.empty()) CloseStream(Stream{m_streams.begin()->first});
+        while (!m_feeds.empty()) CloseFeed(Feed{m_feeds.begin()->first});
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(m_context);
         alcCloseDevice(m_device);
@@ -261,6 +283,7 @@ public:
         }
         EndSample(sample);
         s->hasImage = false;
+        if (s->positional) SetVelocity(*s, 0.0f, 0.0f, 0.0f);
         detail::PcmView view;
         if (!detail::ParsePcmImage(image, size, &view)) return false;
         // 3D sources are positioned as mono only; plain ones play a mono image in both channels.
@@ -355,10 +378,17 @@ public:
     }
 
     void SetSamplePosition(Sample sample, float x, float y, float z) override {
-        const AlSample* s = Find(sample);
+        AlSample* s = Find(sample);
         if (!s || !s->positional) return;
-        alSource3f(s->source, AL_POSITION, x, y, -z);
-        alGetError();
+        s->motion.position[0] = x;
+        s->motion.position[1] = y;
+        s->motion.position[2] = z;
+        PlaceSource(*s);
+    }
+
+    void SetSampleVelocity(Sample sample, float x, float y, float z) override {
+        AlSample* s = Find(sample);
+        if (s && s->positional) SetVelocity(*s, x, y, z);
     }
 
     Stream OpenStream(Driver driver, const char* name) override {
@@ -458,9 +488,90 @@ public:
         return Status::Done;
     }
 
+    Feed OpenFeed(Driver driver, uint32_t rate, uint32_t channels) override {
+        if (!m_driverId || driver.id != m_driverId) {
+            detail::SetLastError("no digital driver is open");
+            return {};
+        }
+        if (!detail::CheckFeedFormat(rate, channels)) return {};
+        AlFeed feed;
+        alGetError();
+        alGenSources(1, &feed.source);
+        if (alGetError() != AL_NO_ERROR) {
+            detail::SetLastError("OpenAL has no source left");
+            return {};
+        }
+        SetPlainSource(feed.source);
+        feed.format = channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+        feed.rate = rate;
+        feed.channels = channels;
+        const uint32_t id = NewId();
+        m_feeds.emplace(id, std::move(feed));
+        return Feed{id};
+    }
+
+    void CloseFeed(Feed feed) override {
+        auto it = m_feeds.find(feed.id);
+        if (it == m_feeds.end()) return;
+        AlFeed& f = it->second;
+        Detach(f.source);
+        alDeleteSources(1, &f.source);
+        for (const auto& [buffer, frames] : f.queued) f.idle.push_back(buffer);
+        if (!f.idle.empty()) alDeleteBuffers(static_cast<ALsizei>(f.idle.size()), f.idle.data());
+        m_feeds.erase(it);
+    }
+
+    bool QueueFeed(Feed feed, const int16_t* samples, uint32_t frames) override {
+        AlFeed* f = FindFeed(feed);
+        if (!f) {
+            detail::SetLastError("no such feed");
+            return false;
+        }
+        ReclaimFeed(*f);
+        if (!detail::CheckFeedPiece(samples, frames, f->queued.size())) return false;
+        alGetError();
+        ALuint buffer = 0;
+        if (f->idle.empty()) {
+            alGenBuffers(1, &buffer);
+        } else {
+            buffer = f->idle.back();
+            f->idle.pop_back();
+        }
+        alBufferData(buffer, f->format, samples, static_cast<ALsizei>(frames * f->channels * sizeof(int16_t)),
+                     static_cast<ALsizei>(f->rate));
+        if (alGetError() == AL_NO_ERROR) alSourceQueueBuffers(f->source, 1, &buffer);
+        if (alGetError() != AL_NO_ERROR) {
+            if (buffer) alDeleteBuffers(1, &buffer);
+            detail::SetLastError("OpenAL refuses the sound data");
+            return false;
+        }
+        f->queued.emplace_back(buffer, frames);
+        if (f->started && SourceState(f->source) != AL_PLAYING) Restart(*f, buffer);
+        return true;
+    }
+
+    void StartFeed(Feed feed) override {
+        AlFeed* f = FindFeed(feed);
+        if (!f || f->started) return;
+        f->started = true;
+        if (!f->queued.empty()) alSourcePlay(f->source);
+    }
+
+    uint64_t GetFeedPlayedFrames(Feed feed) override {
+        AlFeed* f = FindFeed(feed);
+        if (!f) return 0;
+        ReclaimFeed(*f);
+        ALint offset = 0;
+        if (SourceState(f->source) == AL_PLAYING) alGetSourcei(f->source, AL_SAMPLE_OFFSET, &offset);
+        return f->heard + static_cast<uint64_t>(std::max(offset, 0));
+    }
+
     void Update() override {
         for (auto& [id, sample] : m_samples) RefillSample(sample);
         for (auto& [id, stream] : m_streams) RefillStream(stream);
+        const uint32_t now = os::GetMilliseconds();
+        for (auto& [id, sample] : m_samples)
+            if (sample.motion.Advance(now)) PlaceSource(sample);
     }
 
 private:
@@ -477,6 +588,51 @@ private:
     AlStream* FindStream(Stream stream) {
         auto it = m_streams.find(stream.id);
         return it == m_streams.end() ? nullptr : &it->second;
+    }
+
+    AlFeed* FindFeed(Feed feed) {
+        auto it = m_feeds.find(feed.id);
+        return it == m_feeds.end() ? nullptr : &it->second;
+    }
+
+    // Takes the pieces the feed has played off its queue and counts them heard.
+    static void ReclaimFeed(AlFeed& f) {
+        for (ALuint buffer : UnqueueProcessed(f.source)) {
+            if (f.queued.empty()) break;
+            f.heard += f.queued.front().second;
+            f.queued.pop_front();
+            f.idle.push_back(buffer);
+        }
+    }
+
+    // A feed that ran dry stopped; it goes on with its newest piece. A stopped source counts
+    // its whole queue as played, that piece too, and would play it all again from the start:
+    // what came before the piece is taken off as heard, the piece queued again.
+    static void Restart(AlFeed& f, ALuint newest) {
+        std::vector<ALuint> done = UnqueueProcessed(f.source);
+        const bool newestTaken = !done.empty() && done.back() == newest;
+        if (newestTaken) done.pop_back();
+        for (ALuint buffer : done) {
+            if (f.queued.size() <= 1) break;
+            f.heard += f.queued.front().second;
+            f.queued.pop_front();
+            f.idle.push_back(buffer);
+        }
+        if (newestTaken) alSourceQueueBuffers(f.source, 1, &newest);
+        alSourcePlay(f.source);
+    }
+
+    static void PlaceSource(const AlSample& s) {
+        const float* p = s.motion.position;
+        alSource3f(s.source, AL_POSITION, p[0], p[1], -p[2]);
+        alGetError();  // a position that is not a number is ignored
+    }
+
+    static void SetVelocity(AlSample& s, float x, float y, float z) {
+        s.motion.SetVelocity(x, y, z, os::GetMilliseconds());
+        const float* v = s.motion.velocity;
+        alSource3f(s.source, AL_VELOCITY, v[0] * kMillisecondsPerSecond, v[1] * kMillisecondsPerSecond,
+                   -v[2] * kMillisecondsPerSecond);
     }
 
     // A source that plays at the listener with its channels as they are.
@@ -600,6 +756,7 @@ private:
     uint32_t m_lastId = 0;
     std::map<uint32_t, AlSample> m_samples;
     std::map<uint32_t, AlStream> m_streams;
+    std::map<uint32_t, AlFeed> m_feeds;
 };
 
 OpenALSystem& TheOpenALSystem() {

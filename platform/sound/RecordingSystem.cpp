@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/os/Clock.h"
 #include "platform/sound/SoundLocal.h"
 
 namespace sound {
@@ -23,7 +24,7 @@ struct RecordedSample {
     bool hasImage = false;
     uint32_t loops = 1;
     float volume = 1.0f;
-    float position[3] = {};
+    detail::Motion motion;
     Status status = Status::Done;
 };
 
@@ -33,6 +34,15 @@ struct RecordedStream {
     float left = 1.0f;
     float right = 1.0f;
     Status status = Status::Done;
+};
+
+struct RecordedFeed {
+    uint32_t channels = 0;
+    uint32_t rate = 0;
+    std::vector<int16_t> samples;
+    bool started = false;
+    bool closed = false;     // kept for GetFeedSamples
+    uint32_t startedAt = 0;  // os::GetMilliseconds
 };
 
 }  // namespace
@@ -45,6 +55,8 @@ struct RecordingSystem::State {
     uint32_t lastId = 0;
     std::map<uint32_t, RecordedSample> samples;
     std::map<uint32_t, RecordedStream> streams;
+    std::map<uint32_t, RecordedFeed> feeds;
+    double feedSpeed = 1.0;
     std::vector<std::string> calls;
 
     uint32_t NewId() {
@@ -59,6 +71,18 @@ struct RecordingSystem::State {
     RecordedStream* FindStream(Stream stream) {
         auto it = streams.find(stream.id);
         return it == streams.end() ? nullptr : &it->second;
+    }
+    RecordedFeed* FindFeed(Feed feed) {
+        auto it = feeds.find(feed.id);
+        return it == feeds.end() || it->second.closed ? nullptr : &it->second;
+    }
+    void CloseAll() {
+        samples.clear();
+        streams.clear();
+        feeds.clear();
+        providerOpen = false;
+        listener = 0;
+        driver = 0;
     }
 };
 
@@ -84,7 +108,7 @@ uint32_t RecordingSystem::GetSampleLoopCount(Sample sample) const {
 
 void RecordingSystem::GetSamplePosition(Sample sample, float* x, float* y, float* z) const {
     auto it = m_state->samples.find(sample.id);
-    const float* position = it == m_state->samples.end() ? nullptr : it->second.position;
+    const float* position = it == m_state->samples.end() ? nullptr : it->second.motion.position;
     *x = position ? position[0] : 0.0f;
     *y = position ? position[1] : 0.0f;
     *z = position ? position[2] : 0.0f;
@@ -98,11 +122,7 @@ void RecordingSystem::Startup() {
 void RecordingSystem::Shutdown() {
     m_state->Record("Shutdown");
     if (m_state->starts == 0 || --m_state->starts > 0) return;
-    m_state->samples.clear();
-    m_state->streams.clear();
-    m_state->driver = 0;
-    m_state->providerOpen = false;
-    m_state->listener = 0;
+    m_state->CloseAll();
 }
 
 Driver RecordingSystem::OpenDigitalDriver(uint32_t rate, uint32_t bits, uint32_t channels) {
@@ -120,11 +140,7 @@ Driver RecordingSystem::OpenDigitalDriver(uint32_t rate, uint32_t bits, uint32_t
 void RecordingSystem::CloseDigitalDriver(Driver driver) {
     m_state->Record("CloseDigitalDriver " + std::to_string(driver.id));
     if (!m_state->driver || driver.id != m_state->driver) return;
-    m_state->samples.clear();
-    m_state->streams.clear();
-    m_state->providerOpen = false;
-    m_state->listener = 0;
-    m_state->driver = 0;
+    m_state->CloseAll();
 }
 
 std::vector<ProviderInfo> RecordingSystem::EnumerateProviders() {
@@ -202,6 +218,7 @@ bool RecordingSystem::SetSampleImage(Sample sample, const void* image, uint32_t 
         return false;
     }
     s->status = Status::Done;
+    if (s->positional) s->motion.SetVelocity(0.0f, 0.0f, 0.0f, os::GetMilliseconds());
     detail::PcmView view;
     s->hasImage = detail::ParsePcmImage(image, size, &view);
     return s->hasImage;
@@ -255,9 +272,16 @@ void RecordingSystem::SetSamplePosition(Sample sample, float x, float y, float z
                     Number(z));
     RecordedSample* s = m_state->FindSample(sample);
     if (!s || !s->positional) return;
-    s->position[0] = x;
-    s->position[1] = y;
-    s->position[2] = z;
+    s->motion.position[0] = x;
+    s->motion.position[1] = y;
+    s->motion.position[2] = z;
+}
+
+void RecordingSystem::SetSampleVelocity(Sample sample, float x, float y, float z) {
+    m_state->Record("SetSampleVelocity " + std::to_string(sample.id) + " " + Number(x) + " " + Number(y) + " " +
+                    Number(z));
+    RecordedSample* s = m_state->FindSample(sample);
+    if (s && s->positional) s->motion.SetVelocity(x, y, z, os::GetMilliseconds());
 }
 
 Stream RecordingSystem::OpenStream(Driver driver, const char* name) {
@@ -316,6 +340,66 @@ Status RecordingSystem::GetStreamStatus(Stream stream) {
     return s ? s->status : Status::Invalid;
 }
 
-void RecordingSystem::Update() { m_state->Record("Update"); }
+Feed RecordingSystem::OpenFeed(Driver driver, uint32_t rate, uint32_t channels) {
+    m_state->Record("OpenFeed " + std::to_string(driver.id) + " " + std::to_string(rate) + " " +
+                    std::to_string(channels));
+    if (!m_state->driver || driver.id != m_state->driver) {
+        detail::SetLastError("no digital driver is open");
+        return {};
+    }
+    if (!detail::CheckFeedFormat(rate, channels)) return {};
+    const uint32_t id = m_state->NewId();
+    RecordedFeed& feed = m_state->feeds[id];
+    feed.rate = rate;
+    feed.channels = channels;
+    return Feed{id};
+}
+
+void RecordingSystem::CloseFeed(Feed feed) {
+    m_state->Record("CloseFeed " + std::to_string(feed.id));
+    if (RecordedFeed* f = m_state->FindFeed(feed)) f->closed = true;
+}
+
+bool RecordingSystem::QueueFeed(Feed feed, const int16_t* samples, uint32_t frames) {
+    m_state->Record("QueueFeed " + std::to_string(feed.id) + " " + std::to_string(frames));
+    RecordedFeed* f = m_state->FindFeed(feed);
+    if (!f) {
+        detail::SetLastError("no such feed");
+        return false;
+    }
+    // Nothing is heard here, so no piece waits.
+    if (!detail::CheckFeedPiece(samples, frames, 0)) return false;
+    f->samples.insert(f->samples.end(), samples, samples + static_cast<size_t>(frames) * f->channels);
+    return true;
+}
+
+void RecordingSystem::StartFeed(Feed feed) {
+    m_state->Record("StartFeed " + std::to_string(feed.id));
+    RecordedFeed* f = m_state->FindFeed(feed);
+    if (!f || f->started) return;
+    f->started = true;
+    f->startedAt = os::GetMilliseconds();
+}
+
+uint64_t RecordingSystem::GetFeedPlayedFrames(Feed feed) {
+    const RecordedFeed* f = m_state->FindFeed(feed);
+    if (!f || !f->started) return 0;
+    const double heard =
+        static_cast<double>(os::GetMilliseconds() - f->startedAt) * m_state->feedSpeed * f->rate / 1000.0;
+    return std::min(static_cast<uint64_t>(heard), static_cast<uint64_t>(f->samples.size() / f->channels));
+}
+
+std::vector<int16_t> RecordingSystem::GetFeedSamples(Feed feed) const {
+    auto it = m_state->feeds.find(feed.id);
+    return it == m_state->feeds.end() ? std::vector<int16_t>() : it->second.samples;
+}
+
+void RecordingSystem::SetFeedSpeed(double speed) { m_state->feedSpeed = speed; }
+
+void RecordingSystem::Update() {
+    m_state->Record("Update");
+    const uint32_t now = os::GetMilliseconds();
+    for (auto& [id, sample] : m_state->samples) sample.motion.Advance(now);
+}
 
 }  // namespace sound

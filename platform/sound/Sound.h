@@ -5,9 +5,12 @@
 // name the managers look for; loop counts (0 = forever, n = n times); samples and streams that
 // answer Done whenever idle; every file read through the caller's callbacks; three kinds of sound
 // file (PCM WAV, IMA or MS ADPCM WAV, MPEG layer 3), the compressed ones decoded to PCM WAV.
-// Not kept: plug-in folders, exit hooks, velocity and Doppler, pans other than the centre, other
-// file kinds (refused even where the decoder could read them), and reads from other threads:
-// streams are refilled by Update, on the caller's thread, so the callbacks run nowhere else.
+// Also: 3D samples that move along a velocity by themselves (with OpenAL's Doppler shift), and
+// feeds: voices that play 16-bit sound the caller hands over piece by piece, with the count of
+// frames heard so far as a clock.
+// Not kept: plug-in folders, exit hooks, pans other than the centre, other file kinds (refused
+// even where the decoder could read them), and reads from other threads: streams are refilled
+// by Update, on the caller's thread, so the callbacks run nowhere else.
 // Checked: every image and file is read through bounded readers and refused with LastError set
 // when bad; a stale or unknown handle does nothing. Positions and orientations arrive in a
 // left-handed space (z negated by the callers); the layer negates z once more for OpenAL.
@@ -32,6 +35,7 @@ using Provider = Handle<struct ProviderTag>;
 using Listener = Handle<struct ListenerTag>;
 using Sample = Handle<struct SampleTag>;
 using Stream = Handle<struct StreamTag>;
+using Feed = Handle<struct FeedTag>;
 
 // Invalid: no such handle. Done: idle (never started, ended, or played to its end).
 // Paused: stopped by the caller and not resumed.
@@ -143,6 +147,10 @@ public:
     virtual Status GetSampleStatus(Sample sample) = 0;
     // 3D samples only, in listener units; plain samples ignore it.
     virtual void SetSamplePosition(Sample sample, float x, float y, float z) = 0;
+    // 3D samples only, in listener units per millisecond (z negated by the callers, like
+    // positions): from now on each Update moves the sample along it by the time passed, and its
+    // pitch follows it. Zero stops the motion; so does a new image.
+    virtual void SetSampleVelocity(Sample sample, float x, float y, float z) = 0;
 
     // A file opened through the callbacks for streaming (any of the three kinds); it stays open
     // until CloseStream. Null (LastError says why) without the open driver, when the file does
@@ -163,9 +171,26 @@ public:
     // next Update (a long frame) is still Playing and goes on at that Update.
     virtual Status GetStreamStatus(Stream stream) = 0;
 
-    // Once a frame: refills the streams and the samples that loop a counted number of times.
+    // A voice that plays what its caller queues, 16-bit interleaved at the rate with 1 or 2
+    // channels (kMinRate..kMaxRate), at the listener and full volume. Null (LastError says why)
+    // without the open driver or for another format.
+    virtual Feed OpenFeed(Driver driver, uint32_t rate, uint32_t channels) = 0;
+    virtual void CloseFeed(Feed feed) = 0;
+    // Appends frames after what is queued; false (nothing queued) for an unknown feed, no frames,
+    // more than kMaxFeedFrames at once, or more than kMaxFeedPieces pieces waiting to be heard.
+    virtual bool QueueFeed(Feed feed, const int16_t* samples, uint32_t frames) = 0;
+    // Plays what is queued and, after a gap (nothing queued in time), what is queued later.
+    virtual void StartFeed(Feed feed) = 0;
+    // The frames heard since the start: the feed's clock. It stands still while nothing is queued.
+    virtual uint64_t GetFeedPlayedFrames(Feed feed) = 0;
+
+    // Once a frame: refills the streams and the samples that loop a counted number of times, and
+    // moves the samples that have a velocity.
     virtual void Update() = 0;
 };
+
+inline constexpr uint32_t kMaxFeedFrames = 1u << 20;
+inline constexpr uint32_t kMaxFeedPieces = 256;
 
 // The system the managers use: the OpenAL one unless a test set another.
 System& GetSystem();
@@ -192,9 +217,13 @@ public:
     // A started sample or stream reaches its end (it is Done).
     void FinishSample(Sample sample);
     void FinishStream(Stream stream);
-    // The last loop count and position a sample was given.
+    // The last loop count and position a sample was given (moved by its velocity at Update).
     uint32_t GetSampleLoopCount(Sample sample) const;
     void GetSamplePosition(Sample sample, float* x, float* y, float* z) const;
+    // Every sample a feed was given, in order (also once it is closed, until the driver closes).
+    std::vector<int16_t> GetFeedSamples(Feed feed) const;
+    // A started feed is heard at this many times real time (os::GetMilliseconds); 1 at first.
+    void SetFeedSpeed(double speed);
 
     void Startup() override;
     void Shutdown() override;
@@ -221,6 +250,7 @@ public:
     void SetSampleVolume(Sample sample, float volume) override;
     Status GetSampleStatus(Sample sample) override;
     void SetSamplePosition(Sample sample, float x, float y, float z) override;
+    void SetSampleVelocity(Sample sample, float x, float y, float z) override;
     Stream OpenStream(Driver driver, const char* name) override;
     void CloseStream(Stream stream) override;
     void SetStreamLoopCount(Stream stream, uint32_t loops) override;
@@ -229,6 +259,11 @@ public:
     void GetStreamVolumeLevels(Stream stream, float* left, float* right) override;
     void SetStreamVolumeLevels(Stream stream, float left, float right) override;
     Status GetStreamStatus(Stream stream) override;
+    Feed OpenFeed(Driver driver, uint32_t rate, uint32_t channels) override;
+    void CloseFeed(Feed feed) override;
+    bool QueueFeed(Feed feed, const int16_t* samples, uint32_t frames) override;
+    void StartFeed(Feed feed) override;
+    uint64_t GetFeedPlayedFrames(Feed feed) override;
     void Update() override;
 
 private:

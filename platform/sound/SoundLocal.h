@@ -1,7 +1,8 @@
 #pragma once
 // Insides of the sound layer shared by its backends and its fuzz target: the last error, byte
-// sources (memory or the caller's file callbacks), the WAV and MP3 header checks and the
-// libsndfile decoder. Nothing here knows OpenAL.
+// sources (memory or the caller's file callbacks), the WAV and MP3 header checks, the
+// libsndfile decoder, the motion of 3D samples and the feeds' format check. Nothing here knows
+// OpenAL.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -123,5 +124,24 @@ private:
     uint16_t m_channels;
     uint32_t m_rate;
 };
+
+// Where a 3D sample is and how it moves by itself: a velocity in units per millisecond,
+// applied over the time between two moves.
+struct Motion {
+    float position[3] = {};
+    float velocity[3] = {};
+    uint32_t movedAt = 0;  // os::GetMilliseconds of the last move
+
+    bool IsMoving() const { return velocity[0] != 0.0f || velocity[1] != 0.0f || velocity[2] != 0.0f; }
+    // A velocity that is not finite stops the motion.
+    void SetVelocity(float x, float y, float z, uint32_t now);
+    // Moves along the velocity by the milliseconds since the last move; false when still.
+    bool Advance(uint32_t now);
+};
+
+// True for the feeds' formats; otherwise false with LastError set.
+bool CheckFeedFormat(uint32_t rate, uint32_t channels);
+// True for a piece QueueFeed takes; otherwise false with LastError set.
+bool CheckFeedPiece(const int16_t* samples, uint32_t frames, size_t piecesWaiting);
 
 }  // namespace sound::detail

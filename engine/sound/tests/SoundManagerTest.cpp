@@ -222,6 +222,34 @@ TEST_F(SoundManagerTest, ThreeDSoundsArePlacedRelativeToTheCentreWithZNegated) {
     EXPECT_EQ(Calls().back(), "Update");
 }
 
+TEST_F(SoundManagerTest, AThreeDVoiceMovesTheWayItsVelocityPoints) {
+    uint32_t now = 1000;
+    os::SetMillisecondSource([&now] { return now; });
+    const int32_t index = manager.PlayAmbienceSound3D(0.0f, 0.0f, 0.0f, "sound/a.wav", 0);
+    ASSERT_GE(index, 0);
+    ISoundInstance* voice = Manager3D().GetInstanceByIndex(index);
+    voice->SetPosition(1.0f, 2.0f, 3.0f);
+    // Up along z, 0.5 units a millisecond: 20 ms later the voice is 10 units higher, in the
+    // same space as its position.
+    voice->SetVelocity(0.0f, 0.0f, 1.0f, 0.5f);
+    now += 20;
+    sound::GetSystem().Update();
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    system.GetSamplePosition(static_cast<CSoundInstance3D*>(voice)->GetSample(), &x, &y, &z);
+    EXPECT_EQ(std::vector<float>({x, y, -z}), std::vector<float>({1.0f, 2.0f, 13.0f}));
+
+    // No voice has a facing; plain voices and music do not move.
+    system.ClearCalls();
+    voice->SetOrientation(0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    ISoundInstance* others[] = {Manager2D().GetInstanceByIndex(0), ManagerStream().GetInstance(0)};
+    for (ISoundInstance* other : others) {
+        other->SetVelocity(1.0f, 0.0f, 0.0f, 1.0f);
+        other->SetOrientation(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    EXPECT_TRUE(Calls().empty());
+    os::SetMillisecondSource(nullptr);
+}
+
 TEST_F(SoundManagerTest, NoSoundStartsAtSoundVolumeZero) {
     manager.SetSoundVolume(0.0f);
     manager.PlaySound2D("sound/a.wav");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/os/Clock.h"
 #include "platform/sound/Sound.h"
 #include "tests/support/SoundFiles.h"
 
@@ -57,6 +58,21 @@ size_t SoundingFrames(const std::vector<int16_t>& mix, size_t from = 0, size_t t
     for (size_t i = from; i < std::min(to, mix.size() / 2); ++i)
         if (std::abs(mix[2 * i]) > kAmplitude / 4 || std::abs(mix[2 * i + 1]) > kAmplitude / 4) ++count;
     return count;
+}
+
+// Periods of the square wave in the left channel: falls from above to below a small level.
+size_t Periods(const std::vector<int16_t>& mix, size_t from, size_t to) {
+    constexpr int kLevel = 300;
+    size_t periods = 0;
+    bool high = false;
+    for (size_t i = from; i < std::min(to, mix.size() / 2); ++i) {
+        if (mix[2 * i] > kLevel) high = true;
+        if (high && mix[2 * i] < -kLevel) {
+            high = false;
+            ++periods;
+        }
+    }
+    return periods;
 }
 
 class MixTest : public ::testing::Test {
@@ -163,6 +179,75 @@ TEST_F(MixTest, PositionalSampleIsHeardOnItsSide) {
     system.SetListenerOrientation(listener, 0.0f, 1.0f, -0.0f, 1.0f, 0.0f, -0.0f);
     const Levels rolled = HeardAt(sample, 0.0f, 0.0f, -3.0f);
     EXPECT_GT(rolled.right, 10.0 * rolled.left);
+}
+
+TEST_F(MixTest, PositionalSampleMovesAlongItsVelocityAndItsPitchFollowsIt) {
+    uint32_t now = 1000;
+    os::SetMillisecondSource([&now] { return now; });
+    const sound::Sample sample = PositionalSample(SquareWav(kRate));
+    // From the listener's left to its right: 6 units in 400 ms.
+    system.SetSamplePosition(sample, -3.0f, 0.5f, -0.0f);
+    system.SetSampleVelocity(sample, 0.015f, 0.0f, -0.0f);
+    now += 400;
+    system.StartSample(sample);
+    const Levels moved = Rms(Play(kRate / 10), 500, kRate / 10);
+    system.EndSample(sample);
+    EXPECT_GT(moved.right, 10.0 * moved.left);
+
+    // Still in place (the clock stands) but coming closer at 100 units a second: higher.
+    const size_t still = Periods(
+        [&] {
+            system.SetSampleVelocity(sample, 0.0f, 0.0f, 0.0f);
+            system.SetSamplePosition(sample, 0.0f, 3.0f, -0.0f);
+            system.StartSample(sample);
+            return Play(kRate / 10);
+        }(),
+        500, kRate / 10);
+    system.EndSample(sample);
+    system.SetSampleVelocity(sample, 0.0f, -0.1f, -0.0f);
+    system.StartSample(sample);
+    const size_t approaching = Periods(Play(kRate / 10), 500, kRate / 10);
+    system.EndSample(sample);
+    EXPECT_NEAR(static_cast<double>(approaching) / static_cast<double>(still), 343.3 / 243.3, 0.08);
+
+    // A new sound stands still.
+    const std::vector<uint8_t> wav = SquareWav(kRate);
+    ASSERT_TRUE(system.SetSampleImage(sample, wav.data(), static_cast<uint32_t>(wav.size())));
+    system.SetSamplePosition(sample, 0.0f, 3.0f, -0.0f);
+    now += 400;
+    system.StartSample(sample);
+    const size_t renewed = Periods(Play(kRate / 10), 500, kRate / 10);
+    EXPECT_NEAR(static_cast<double>(renewed), static_cast<double>(still), 1.0);
+    os::SetMillisecondSource(nullptr);
+}
+
+TEST_F(MixTest, FeedsPlayTheirPiecesInOrderAndCountWhatWasHeard) {
+    const sound::Feed feed = system.OpenFeed(driver, kRate, 1);
+    ASSERT_TRUE(feed) << sound::LastError();
+    constexpr uint32_t kPiece = kRate / 10;
+    const std::vector<int16_t> loud = Square(kPiece, 1);
+    const std::vector<int16_t> soft = Square(kPiece, 1, {0.5});
+    ASSERT_TRUE(system.QueueFeed(feed, loud.data(), kPiece));
+    ASSERT_TRUE(system.QueueFeed(feed, soft.data(), kPiece));
+    EXPECT_EQ(SoundingFrames(Play(kRate / 20)), 0u);  // not started
+    EXPECT_EQ(system.GetFeedPlayedFrames(feed), 0u);
+    system.StartFeed(feed);
+    const std::vector<int16_t> mix = Play(3 * kPiece);
+    const double first = Rms(mix, 100, kPiece - 100).left;
+    const double second = Rms(mix, kPiece + 100, 2 * kPiece - 100).left;
+    EXPECT_GT(first, kAmplitude * 0.3);
+    EXPECT_NEAR(first / second, 2.0, 0.05);
+    EXPECT_EQ(SoundingFrames(mix, 2 * kPiece + kFadeFrames), 0u);
+    // Run dry, the clock stands at what was heard; what comes later plays on.
+    EXPECT_EQ(system.GetFeedPlayedFrames(feed), 2u * kPiece);
+    ASSERT_TRUE(system.QueueFeed(feed, loud.data(), kPiece));
+    Play(kPiece / 2);
+    EXPECT_NEAR(static_cast<double>(system.GetFeedPlayedFrames(feed)), 2.5 * kPiece, 64.0);
+    EXPECT_FALSE(system.QueueFeed(feed, loud.data(), 0));
+    system.CloseFeed(feed);
+    EXPECT_EQ(system.GetFeedPlayedFrames(feed), 0u);
+    EXPECT_FALSE(system.QueueFeed(feed, loud.data(), kPiece));
+    EXPECT_FALSE(system.OpenFeed(driver, kRate, 6));
 }
 
 TEST_F(MixTest, PositionalSampleMixesStereoDownToMono) {

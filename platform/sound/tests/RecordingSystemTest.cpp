@@ -2,6 +2,7 @@
 // the test finishes them, images and files checked as the OpenAL system checks them.
 #include <gtest/gtest.h>
 
+#include "platform/os/Clock.h"
 #include "platform/sound/Sound.h"
 #include "tests/support/SoundFiles.h"
 
@@ -99,6 +100,67 @@ TEST_F(RecordingSystemTest, StreamsOpenThroughTheCallbacks) {
     system.Shutdown();
     EXPECT_EQ(system.GetStreamStatus(stream), sound::Status::Invalid);
     EXPECT_EQ(files.OpenCount(), 0);
+}
+
+TEST_F(RecordingSystemTest, PositionalSamplesMoveAlongTheirVelocityAtEachUpdate) {
+    uint32_t now = 1000;
+    os::SetMillisecondSource([&now] { return now; });
+    const sound::Provider provider = system.EnumerateProviders().at(0).provider;
+    ASSERT_TRUE(system.OpenProvider(provider));
+    const sound::Sample sample = system.Allocate3DSample(provider);
+    const sound::Sample plain = system.AllocateSample(driver);
+    const std::vector<uint8_t> wav = Wav();
+    ASSERT_TRUE(system.SetSampleImage(sample, wav.data(), static_cast<uint32_t>(wav.size())));
+    system.SetSamplePosition(sample, 1.0f, 2.0f, 3.0f);
+    system.SetSampleVelocity(sample, 0.5f, 0.0f, -0.25f);
+    system.SetSampleVelocity(plain, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(recording.Calls().back(), "SetSampleVelocity " + std::to_string(plain.id) + " 1 1 1");
+    const auto position = [&](sound::Sample s) {
+        std::vector<float> p(3);
+        recording.GetSamplePosition(s, &p[0], &p[1], &p[2]);
+        return p;
+    };
+    now += 40;
+    system.Update();
+    EXPECT_EQ(position(sample), (std::vector<float>{21.0f, 2.0f, -7.0f}));
+    EXPECT_EQ(position(plain), (std::vector<float>{0.0f, 0.0f, 0.0f}));
+    system.Update();  // no time passed
+    EXPECT_EQ(position(sample), (std::vector<float>{21.0f, 2.0f, -7.0f}));
+    // A new sound stands still where it is placed.
+    ASSERT_TRUE(system.SetSampleImage(sample, wav.data(), static_cast<uint32_t>(wav.size())));
+    system.SetSamplePosition(sample, 0.0f, 0.0f, 0.0f);
+    now += 40;
+    system.Update();
+    EXPECT_EQ(position(sample), (std::vector<float>{0.0f, 0.0f, 0.0f}));
+    os::SetMillisecondSource(nullptr);
+}
+
+TEST_F(RecordingSystemTest, FeedsKeepWhatTheyAreGivenAndHearItAtTheirSpeed) {
+    uint32_t now = 5000;
+    os::SetMillisecondSource([&now] { return now; });
+    EXPECT_FALSE(system.OpenFeed(driver, 44100, 3));
+    EXPECT_FALSE(system.OpenFeed(driver, 999, 1));
+    EXPECT_FALSE(system.OpenFeed(sound::Driver{driver.id + 100}, 22050, 2));
+    const sound::Feed feed = system.OpenFeed(driver, 1000, 2);
+    ASSERT_TRUE(feed);
+    const int16_t first[] = {1, -1, 2, -2};
+    const int16_t second[] = {3, -3};
+    EXPECT_TRUE(system.QueueFeed(feed, first, 2));
+    EXPECT_FALSE(system.QueueFeed(feed, second, 0));
+    EXPECT_FALSE(system.QueueFeed(feed, nullptr, 1));
+    EXPECT_TRUE(system.QueueFeed(feed, second, 1));
+    EXPECT_EQ(system.GetFeedPlayedFrames(feed), 0u);  // not started
+    system.StartFeed(feed);
+    recording.SetFeedSpeed(0.5);
+    now += 4;
+    EXPECT_EQ(system.GetFeedPlayedFrames(feed), 2u);
+    now += 100;
+    EXPECT_EQ(system.GetFeedPlayedFrames(feed), 3u);  // no more than was queued
+    system.CloseFeed(feed);
+    EXPECT_EQ(recording.Calls().back(), "CloseFeed " + std::to_string(feed.id));
+    EXPECT_FALSE(system.QueueFeed(feed, second, 1));
+    EXPECT_EQ(recording.GetFeedSamples(feed), (std::vector<int16_t>{1, -1, 2, -2, 3, -3}));
+    os::SetMillisecondSource(nullptr);
 }
 
 }  // namespace

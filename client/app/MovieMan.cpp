@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/base/FilePath.h"
 #include "engine/base/InstallationFiles.h"
@@ -11,6 +12,7 @@
 #include "engine/graphics/GraphicBase.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
+#include "engine/sound/SoundFeed.h"
 #include "platform/os/Clock.h"
 #include "platform/window/Window.h"
 
@@ -18,6 +20,13 @@ namespace {
 
 // A picture due later than this after the previous wait is shown after this long.
 constexpr uint32_t kLongestWait = 1000;
+// The sound is queued this far ahead of the clock, topped up when less than half of it is left.
+constexpr uint32_t kSoundAhead = 500;
+// A clock waiting for the sound looks again this often.
+constexpr uint32_t kSoundPoll = 5;
+// The sound that has not moved on for this long (a stalled device) no longer holds the
+// pictures back.
+constexpr uint32_t kSoundStall = 250;
 constexpr D3DCOLOR kBandColor = 0xFF000000;
 
 struct SMovieVertex {
@@ -47,6 +56,82 @@ constexpr SStageState kStageStates[] = {
     {0, D3DTSS_MINFILTER, D3DTEXF_LINEAR},   {0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR},
     {0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP}, {0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP},
     {1, D3DTSS_COLOROP, D3DTOP_DISABLE},     {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+};
+
+// The movie's sound and the clock the pictures follow: the frames heard of the sound while it
+// plays, the wall clock on from where the sound ended, stalled or never was.
+class CMovieClock {
+public:
+    CMovieClock(movie::IMovie& movie, const char* fileName) : m_movie(movie) {
+        const movie::SoundFormat format = movie.GetSoundFormat();
+        if (format.rate == 0) {
+            const std::string error = movie.GetSoundError();
+            if (!error.empty())
+                TraceError("CMovieMan::PlayLogo: %s plays without its sound [%s]", fileName, error.c_str());
+            return;
+        }
+        if (!m_feed.Open(format.rate, format.channels)) return;  // logged there
+        m_format = format;
+        m_fileName = fileName;
+        Feed(0);
+    }
+
+    bool HasSound() const { return m_feed.IsOpen(); }
+
+    // Starts the clock (and the sound).
+    void Start() {
+        m_wallStart = m_wallAnchor = os::GetMilliseconds();
+        if (HasSound()) m_feed.Start();
+    }
+
+    // Milliseconds of the movie now; never goes back.
+    uint32_t Now() {
+        const uint32_t wall = os::GetMilliseconds();
+        if (!HasSound()) return m_now = std::max(m_now, wall - m_wallStart);
+        Feed(m_now);
+        const uint64_t played = m_feed.GetPlayedFrames();
+        if (played != m_played) {
+            m_played = played;
+            m_anchor = static_cast<uint32_t>(std::min<uint64_t>(played * 1000 / m_format.rate, UINT32_MAX));
+            m_wallAnchor = wall;
+        }
+        const uint32_t since = wall - m_wallAnchor;
+        const bool heardAll = m_soundTaken && played >= m_queued;
+        const uint32_t now = m_anchor + (heardAll || since >= kSoundStall ? since : 0);
+        return m_now = std::max(m_now, now);
+    }
+
+private:
+    // Tops the queued sound up to kSoundAhead past the clock.
+    void Feed(uint32_t now) {
+        if (m_soundTaken) return;
+        const uint64_t queuedUntil = m_queued * 1000 / m_format.rate;
+        if (queuedUntil >= now + kSoundAhead / 2) return;
+        m_samples.clear();
+        m_soundTaken = !m_movie.ReadSound(m_samples, now + kSoundAhead);
+        const uint64_t frames = m_samples.size() / m_format.channels;
+        if (frames > 0 && !m_feed.Queue(m_samples.data(), frames)) {
+            m_soundTaken = true;
+            return;
+        }
+        m_queued += frames;
+        if (m_soundTaken && !m_movie.GetSoundError().empty())
+            TraceError("CMovieMan::PlayLogo: the sound of %s stops early [%s]", m_fileName,
+                       m_movie.GetSoundError().c_str());
+    }
+
+    movie::IMovie& m_movie;
+    const char* m_fileName = "";
+    CSoundFeed m_feed;
+    movie::SoundFormat m_format;
+    std::vector<int16_t> m_samples;
+    uint64_t m_queued = 0;
+    bool m_soundTaken = false;  // all of the sound is queued (or no more can be)
+    uint64_t m_played = 0;
+    uint32_t m_anchor = 0;  // the sound's time at m_played
+    uint32_t m_wallStart = 0;
+    uint32_t m_wallAnchor = 0;  // when the sound last moved on
+    uint32_t m_now = 0;
 };
 
 }  // namespace
@@ -95,7 +180,7 @@ bool CMovieMan::PlayLogo(const char* fileName) {
     else
         error = "no such file";
     if (logo) {
-        Play(*logo);
+        Play(*logo, fileName);
     } else {
         TraceError("CMovieMan::PlayLogo: could not open %s [%s]", fileName, error.c_str());
     }
@@ -104,18 +189,27 @@ bool CMovieMan::PlayLogo(const char* fileName) {
     return logo != nullptr;
 }
 
-void CMovieMan::Play(movie::IMovie& logo) {
+void CMovieMan::Play(movie::IMovie& logo, const char* fileName) {
     IDirect3DTexture8* texture = nullptr;
     if (FAILED(CGraphicBase::Device->CreateTexture(logo.GetWidth(), logo.GetHeight(), 1, 0, D3DFMT_X8R8G8B8,
                                                    D3DPOOL_MANAGED, &texture))) {
         TraceError("CMovieMan::PlayLogo: no %ux%u picture can be made", logo.GetWidth(), logo.GetHeight());
         return;
     }
-    const uint32_t start = os::GetMilliseconds();
+    CMovieClock clock(logo, fileName);
+    clock.Start();
     movie::Picture picture;
     while (logo.ReadPicture(picture)) {
-        const uint32_t elapsed = os::GetMilliseconds() - start;
-        if (picture.time > elapsed) os::SleepMilliseconds(std::min(picture.time - elapsed, kLongestWait));
+        // Waits for the picture's time (on the sound's clock, looking again as it moves on), at
+        // most kLongestWait.
+        const uint32_t waitStart = os::GetMilliseconds();
+        for (uint32_t now = clock.Now(); picture.time > now; now = clock.Now()) {
+            const uint32_t waited = os::GetMilliseconds() - waitStart;
+            if (waited >= kLongestWait) break;
+            uint32_t step = std::min(picture.time - now, kLongestWait - waited);
+            if (clock.HasSound()) step = std::min(step, kSoundPoll);
+            os::SleepMilliseconds(step);
+        }
         ShowPicture(texture, picture);
     }
     texture->Release();

@@ -1,8 +1,10 @@
 #pragma once
 // The logo movie: played over the whole window before the game starts, to its end, inside one
 // call (the main loop does not run meanwhile). Pictures are fitted into the window keeping the
-// movie's shape, centred, with black bands beside or above and below; the movie's sound is not
-// played. Keyboard and mouse input given while it plays is dropped. Main thread only.
+// movie's shape, centred, with black bands beside or above and below. Its sound plays on the
+// sound managers' driver, and the pictures follow the sound's clock; a movie whose sound cannot
+// be played (or without a driver) plays silent on the wall clock, with one log line. Keyboard
+// and mouse input given while it plays is dropped. Main thread only.
 #include <cstdint>
 
 #include "engine/base/Singleton.h"
@@ -31,7 +33,7 @@ public:
     const RECT& GetLastPictureRect() const { return m_lastPictureRect; }
 
 private:
-    void Play(movie::IMovie& movie);
+    void Play(movie::IMovie& movie, const char* fileName);
     bool ShowPicture(IDirect3DTexture8* texture, const movie::Picture& picture);
 
     RECT m_lastPictureRect{};

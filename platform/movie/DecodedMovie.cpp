@@ -1,7 +1,8 @@
-// Movies decoded by FFmpeg: the video stream only, converted to 32-bit pixels at the movie's
-// size. FFmpeg reads the bytes through the file it is given (its own input, no protocol), and
-// only the two containers and picture codecs of the logo movie are allowed. The decoder runs on
-// the calling thread; FFmpeg's own log is silent (failures are told through the error texts).
+// Movies decoded by FFmpeg: the video stream converted to 32-bit pixels at the movie's size, and
+// the best audio stream converted to 16-bit samples. FFmpeg reads the bytes through the file it
+// is given (its own input, no protocol), and only the two containers and the codecs of the logo
+// movie are allowed. The decoder runs on the calling thread; FFmpeg's own log is silent
+// (failures are told through the error texts).
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -10,8 +11,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -26,15 +31,68 @@ constexpr int kMaxSide = 8192;
 constexpr int kReadBufferSize = 32768;
 
 // What the logo movie comes in: MPEG program streams and AVI files, MPEG-1 pictures and MS
-// MPEG-4 v3 pictures (FFmpeg's decoder "msmpeg4").
+// MPEG-4 v3 pictures (FFmpeg's decoder "msmpeg4"), MPEG audio or PCM sound.
 constexpr char kContainers[] = "mpeg,avi";
-constexpr char kDecoders[] = "mpeg1video,msmpeg4";
+constexpr char kDecoders[] = "mpeg1video,msmpeg4,mp1,mp1float,mp2,mp2float,mp3,mp3float,pcm_s16le,pcm_u8";
 constexpr AVCodecID kPictureCodecs[] = {AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MSMPEG4V3};
+constexpr AVCodecID kSoundCodecs[] = {AV_CODEC_ID_MP1, AV_CODEC_ID_MP2, AV_CODEC_ID_MP3, AV_CODEC_ID_PCM_S16LE,
+                                      AV_CODEC_ID_PCM_U8};
+constexpr int kMinSoundRate = 1000;
+constexpr int kMaxSoundRate = 192000;
+// Reading ahead for the sound stops when this many picture packets wait: a file whose sound
+// lies far behind its pictures then plays with gaps rather than filling memory.
+constexpr size_t kMaxWaitingPictures = 512;
+// Sound decoded and not taken is dropped beyond this (seconds), and so is a start this late.
+constexpr int64_t kMaxSoundSeconds = 30;
 
-bool IsPictureCodec(AVCodecID id) {
-    for (AVCodecID allowed : kPictureCodecs)
-        if (id == allowed) return true;
-    return false;
+template <size_t N>
+bool IsAllowed(const AVCodecID (&allowed)[N], AVCodecID id) {
+    return std::find(std::begin(allowed), std::end(allowed), id) != std::end(allowed);
+}
+
+int16_t ToSample16(const uint8_t* bytes, AVSampleFormat format) {
+    switch (format) {
+        case AV_SAMPLE_FMT_U8:
+        case AV_SAMPLE_FMT_U8P:
+            return static_cast<int16_t>((bytes[0] - 128) * 256);
+        case AV_SAMPLE_FMT_S16:
+        case AV_SAMPLE_FMT_S16P: {
+            int16_t value = 0;
+            std::memcpy(&value, bytes, sizeof value);
+            return value;
+        }
+        case AV_SAMPLE_FMT_S32:
+        case AV_SAMPLE_FMT_S32P: {
+            int32_t value = 0;
+            std::memcpy(&value, bytes, sizeof value);
+            return static_cast<int16_t>(value >> 16);
+        }
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_FLTP: {
+            float value = 0.0f;
+            std::memcpy(&value, bytes, sizeof value);
+            if (!(value > -1.0f)) return -32768;  // also not a number
+            return value >= 1.0f ? int16_t{32767} : static_cast<int16_t>(value * 32767.0f);
+        }
+        default:
+            return 0;
+    }
+}
+
+bool IsConvertible(AVSampleFormat format) {
+    switch (format) {
+        case AV_SAMPLE_FMT_U8:
+        case AV_SAMPLE_FMT_U8P:
+        case AV_SAMPLE_FMT_S16:
+        case AV_SAMPLE_FMT_S16P:
+        case AV_SAMPLE_FMT_S32:
+        case AV_SAMPLE_FMT_S32P:
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_FLTP:
+            return true;
+        default:
+            return false;
+    }
 }
 
 // The file FFmpeg reads through: a position of our own over reads at an offset.
@@ -86,10 +144,13 @@ class DecodedMovie final : public IMovie {
 public:
     explicit DecodedMovie(os::File file) : m_input(std::move(file)) {}
     ~DecodedMovie() override {
+        for (AVPacket*& waiting : m_waitingPictures) av_packet_free(&waiting);
         sws_freeContext(m_scale);
         av_frame_free(&m_frame);
+        av_frame_free(&m_soundFrame);
         av_packet_free(&m_packet);
         avcodec_free_context(&m_codec);
+        avcodec_free_context(&m_soundCodec);
         avformat_close_input(&m_format);
         if (m_io) av_freep(&m_io->buffer);
         avio_context_free(&m_io);
@@ -134,7 +195,7 @@ public:
         }
         m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         const AVCodecID codecId = m_stream < 0 ? AV_CODEC_ID_NONE : m_format->streams[m_stream]->codecpar->codec_id;
-        const AVCodec* decoder = IsPictureCodec(codecId) ? avcodec_find_decoder(codecId) : nullptr;
+        const AVCodec* decoder = IsAllowed(kPictureCodecs, codecId) ? avcodec_find_decoder(codecId) : nullptr;
         if (!decoder) {
             error = "the movie holds no picture stream the decoder reads";
             return false;
@@ -165,7 +226,22 @@ public:
         m_timeBase = stream->time_base;
         m_startTime = stream->start_time;
         m_pixels.resize(static_cast<size_t>(m_width) * m_height * 4);
+        OpenSound();
         return true;
+    }
+
+    SoundFormat GetSoundFormat() const override { return m_soundFormat; }
+    std::string GetSoundError() const override { return m_soundError; }
+
+    bool ReadSound(std::vector<int16_t>& samples, uint32_t until) override {
+        if (m_soundFormat.rate == 0) return false;
+        const uint64_t wanted = static_cast<uint64_t>(until) * m_soundFormat.rate / 1000;
+        while (!m_soundEnded && m_soundFrames < wanted && m_waitingPictures.size() < kMaxWaitingPictures) {
+            if (!ReadPacket()) FinishSound();
+        }
+        samples.insert(samples.end(), m_sound.begin(), m_sound.end());
+        m_sound.clear();
+        return !m_soundEnded;
     }
 
     uint32_t GetWidth() const override { return m_width; }
@@ -190,23 +266,149 @@ public:
     }
 
 private:
+    // The best audio stream, when the movie has one: a sound that cannot be played leaves the
+    // movie silent, with the reason kept.
+    void OpenSound() {
+        m_soundStream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, m_stream, nullptr, 0);
+        if (m_soundStream < 0) return;
+        const AVCodecParameters* parameters = m_format->streams[m_soundStream]->codecpar;
+        const AVCodec* decoder =
+            IsAllowed(kSoundCodecs, parameters->codec_id) ? avcodec_find_decoder(parameters->codec_id) : nullptr;
+        if (!decoder) {
+            m_soundError = "the movie's sound is of a kind the decoder does not read";
+            return;
+        }
+        m_soundCodec = avcodec_alloc_context3(decoder);
+        m_soundFrame = av_frame_alloc();
+        if (!m_soundCodec || !m_soundFrame || avcodec_parameters_to_context(m_soundCodec, parameters) < 0) {
+            m_soundError = "out of memory";
+            return;
+        }
+        m_soundCodec->thread_count = 1;
+        if (avcodec_open2(m_soundCodec, decoder, nullptr) < 0) {
+            m_soundError = "the sound decoder cannot start";
+            return;
+        }
+        const int channels = m_soundCodec->ch_layout.nb_channels;
+        const int rate = m_soundCodec->sample_rate;
+        if (channels < 1 || channels > 2 || rate < kMinSoundRate || rate > kMaxSoundRate) {
+            m_soundError =
+                "the movie's sound has " + std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz";
+            return;
+        }
+        m_soundFormat = {static_cast<uint32_t>(rate), static_cast<uint32_t>(channels)};
+        m_soundTimeBase = m_format->streams[m_soundStream]->time_base;
+    }
+
     // The next packet of the picture stream to the decoder, or the end of the stream once the
     // file has none left. False when neither can be sent.
     bool SendNextPacket() {
         if (m_draining) return false;
-        while (av_read_frame(m_format, m_packet) >= 0) {
-            if (m_packet->stream_index != m_stream) {
-                av_packet_unref(m_packet);
-                continue;
-            }
-            const int sent = avcodec_send_packet(m_codec, m_packet);
-            av_packet_unref(m_packet);
-            // A damaged packet is skipped; the decoder goes on with the next one.
-            if (sent == 0 || sent == AVERROR_INVALIDDATA) return true;
+        while (m_waitingPictures.empty() && ReadPacket()) {
+        }
+        if (m_waitingPictures.empty()) {
+            FinishSound();
+            m_draining = true;
+            return avcodec_send_packet(m_codec, nullptr) == 0;
+        }
+        AVPacket* packet = m_waitingPictures.front();
+        m_waitingPictures.pop_front();
+        const int sent = avcodec_send_packet(m_codec, packet);
+        av_packet_free(&packet);
+        // A damaged packet is skipped; the decoder goes on with the next one.
+        return sent == 0 || sent == AVERROR_INVALIDDATA;
+    }
+
+    // One packet of the file: a picture's waits for the picture decoder, a sound's is decoded at
+    // once. False at the end of the file.
+    bool ReadPacket() {
+        if (m_fileEnded) return false;
+        if (av_read_frame(m_format, m_packet) < 0) {
+            m_fileEnded = true;
             return false;
         }
-        m_draining = true;
-        return avcodec_send_packet(m_codec, nullptr) == 0;
+        if (m_packet->stream_index == m_stream) {
+            AVPacket* waiting = av_packet_clone(m_packet);
+            if (waiting) m_waitingPictures.push_back(waiting);
+        } else if (m_packet->stream_index == m_soundStream && m_soundFormat.rate != 0 && !m_soundEnded) {
+            const int sent = avcodec_send_packet(m_soundCodec, m_packet);
+            if (sent == 0 || sent == AVERROR_INVALIDDATA)
+                ReceiveSound();
+            else
+                EndSound("the movie's sound cannot be decoded");
+        }
+        av_packet_unref(m_packet);
+        return true;
+    }
+
+    // The rest of the sound out of its decoder, once the file has no more.
+    void FinishSound() {
+        if (m_soundFormat.rate == 0 || m_soundEnded) return;
+        if (avcodec_send_packet(m_soundCodec, nullptr) == 0) ReceiveSound();
+        m_soundEnded = true;
+    }
+
+    void EndSound(const char* reason) {
+        m_soundEnded = true;
+        m_soundError = reason;
+    }
+
+    void ReceiveSound() {
+        while (!m_soundEnded && avcodec_receive_frame(m_soundCodec, m_soundFrame) == 0) {
+            AppendSound();
+            av_frame_unref(m_soundFrame);
+        }
+    }
+
+    // The frame's samples as 16-bit, after silence up to its time when the sound starts late
+    // (or without what comes before the movie's start when early). A frame in another format
+    // than the sound's is left out.
+    void AppendSound() {
+        const AVFrame* frame = m_soundFrame;
+        const auto format = static_cast<AVSampleFormat>(frame->format);
+        const uint32_t channels = m_soundFormat.channels;
+        if (frame->nb_samples <= 0 || frame->sample_rate != static_cast<int>(m_soundFormat.rate) ||
+            frame->ch_layout.nb_channels != static_cast<int>(channels) || !IsConvertible(format))
+            return;
+        const int64_t limit = kMaxSoundSeconds * m_soundFormat.rate;
+        if (!m_soundStarted) {
+            m_soundStarted = true;
+            const int64_t offset = SoundStartOffset(frame->best_effort_timestamp);
+            if (offset > 0) {
+                m_sound.assign(static_cast<size_t>(std::min(offset, limit)) * channels, 0);
+                m_soundFrames = std::min(offset, limit);
+            } else {
+                m_skipFrames = std::min(-offset, limit);
+            }
+        }
+        if (static_cast<int64_t>(m_sound.size() / channels) + frame->nb_samples > limit) {
+            EndSound("the movie's sound runs too far ahead of its pictures");
+            return;
+        }
+        const bool planar = av_sample_fmt_is_planar(format) != 0;
+        const size_t bytes = static_cast<size_t>(av_get_bytes_per_sample(format));
+        for (int i = 0; i < frame->nb_samples; ++i) {
+            if (m_skipFrames > 0) {
+                --m_skipFrames;
+                continue;
+            }
+            for (uint32_t c = 0; c < channels; ++c) {
+                const uint8_t* sample = planar
+                                            ? frame->extended_data[c] + static_cast<size_t>(i) * bytes
+                                            : frame->extended_data[0] + (static_cast<size_t>(i) * channels + c) * bytes;
+                m_sound.push_back(ToSample16(sample, format));
+            }
+            ++m_soundFrames;
+        }
+    }
+
+    // Frames from the movie's start (its picture stream's first time) to the sound's first.
+    int64_t SoundStartOffset(int64_t stamp) const {
+        if (stamp == AV_NOPTS_VALUE) return 0;
+        const AVRational perFrame{1, static_cast<int>(m_soundFormat.rate)};
+        const int64_t start = av_rescale_q(stamp, m_soundTimeBase, perFrame);
+        const int64_t movieStart = m_startTime == AV_NOPTS_VALUE ? 0 : av_rescale_q(m_startTime, m_timeBase, perFrame);
+        return start - movieStart;
     }
 
     bool Convert(Picture& picture) {
@@ -265,6 +467,20 @@ private:
     std::vector<uint8_t> m_pixels;
     bool m_draining = false;
     bool m_ended = false;
+    bool m_fileEnded = false;
+    std::deque<AVPacket*> m_waitingPictures;
+
+    int m_soundStream = -1;
+    AVCodecContext* m_soundCodec = nullptr;
+    AVFrame* m_soundFrame = nullptr;
+    AVRational m_soundTimeBase{1, 1};
+    SoundFormat m_soundFormat;
+    std::string m_soundError;
+    std::vector<int16_t> m_sound;  // decoded, not taken yet
+    uint64_t m_soundFrames = 0;    // decoded since the start, silence before it included
+    int64_t m_skipFrames = 0;
+    bool m_soundStarted = false;
+    bool m_soundEnded = false;
 };
 
 }  // namespace

@@ -3,9 +3,11 @@
 // Kept: the two kinds of movie the logo comes in, an MPEG program stream of MPEG-1 pictures and
 // an AVI file of MS MPEG-4 v3 ("MP43") pictures, named by the caller or recognised by looking at
 // the file; its picture size is known once it is open; its pictures come in order, each with the
-// time it is due, until the end.
-// Not kept: no sound is played, and nothing is shown here: the caller draws each picture. No
-// other container or picture codec is opened, and nothing is read but the open file the caller
+// time it is due, until the end. Its sound (MPEG audio layers 1 to 3, or 8- or 16-bit PCM; one
+// or two channels) comes decoded to 16-bit samples, from the movie's start on, read ahead of the
+// pictures as far as the caller asks.
+// Not kept: nothing is shown or heard here: the caller draws each picture and plays the sound.
+// No other container or codec is opened, and nothing is read but the open file the caller
 // hands over (no file names, no network addresses). Without the decoding libraries (FFmpeg)
 // every movie "cannot be opened". Decoding runs on the calling thread only.
 #include <cstdint>
@@ -29,6 +31,12 @@ struct Picture {
     uint32_t time = 0;   // milliseconds after the movie's start
 };
 
+// The movie's sound: 16-bit samples, the channels of a frame side by side.
+struct SoundFormat {
+    uint32_t rate = 0;  // 0: the movie plays silent
+    uint32_t channels = 0;
+};
+
 class IMovie {
 public:
     virtual ~IMovie() = default;
@@ -37,6 +45,20 @@ public:
     // The next picture, at the movie's size and valid until the next call; false at the end
     // (also when the rest of the file cannot be decoded).
     virtual bool ReadPicture(Picture& picture) = 0;
+
+    // Rate 0 when the movie has no sound, or one that cannot be played: then GetSoundError
+    // says why (empty when there is none).
+    virtual SoundFormat GetSoundFormat() const { return {}; }
+    virtual std::string GetSoundError() const { return {}; }
+    // Appends the sound that follows what was taken before, reading the file ahead of the
+    // pictures until it reaches until (milliseconds after the movie's start) or the file ends.
+    // The sound's first sample is the movie's start. False once all of it has been taken (or
+    // the rest cannot be decoded: GetSoundError says so).
+    virtual bool ReadSound(std::vector<int16_t>& samples, uint32_t until) {
+        (void)samples;
+        (void)until;
+        return false;
+    }
 };
 
 // The movie of an open file, read from its start through that descriptor alone (the movie

@@ -1,5 +1,8 @@
 #include "tests/support/MovieWriter.h"
 
+#include <algorithm>
+#include <cstdint>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -10,37 +13,98 @@ namespace testsupport {
 
 namespace {
 
+// One stream of the file and its encoder.
+struct Track {
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    ~Track() { avcodec_free_context(&codec); }
+};
+
 // Everything one writing needs, freed whatever happens.
 struct Writer {
     AVFormatContext* format = nullptr;
-    AVCodecContext* codec = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
-    AVStream* stream = nullptr;
+    Track pictures;
+    Track sound;
     bool opened = false;
     ~Writer() {
         av_packet_free(&packet);
         av_frame_free(&frame);
-        avcodec_free_context(&codec);
         if (format) {
             if (opened) avio_closep(&format->pb);
             avformat_free_context(format);
         }
     }
 
-    // Sends a picture (or null for the end) and writes every packet that comes out.
-    bool Encode(AVFrame* picture) {
-        if (avcodec_send_frame(codec, picture) < 0) return false;
+    // Sends a frame (or null for the end) and writes every packet that comes out.
+    bool Encode(Track& track, AVFrame* input) {
+        if (avcodec_send_frame(track.codec, input) < 0) return false;
         for (;;) {
-            const int received = avcodec_receive_packet(codec, packet);
+            const int received = avcodec_receive_packet(track.codec, packet);
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return true;
             if (received < 0) return false;
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
+            av_packet_rescale_ts(packet, track.codec->time_base, track.stream->time_base);
+            packet->stream_index = track.stream->index;
             if (av_interleaved_write_frame(format, packet) < 0) return false;
         }
     }
 };
+
+// The sound's encoder and stream: 16-bit samples at the sound's rate and channels.
+bool AddSound(Writer& w, const MovieSound& sound) {
+    const AVCodecID id = sound.codec == MovieSound::Codec::Mp2        ? AV_CODEC_ID_MP2
+                         : sound.codec == MovieSound::Codec::ImaAdpcm ? AV_CODEC_ID_ADPCM_IMA_WAV
+                                                                      : AV_CODEC_ID_PCM_S16LE;
+    const AVCodec* encoder = avcodec_find_encoder(id);
+    if (!encoder) return false;
+    w.sound.stream = avformat_new_stream(w.format, nullptr);
+    w.sound.codec = avcodec_alloc_context3(encoder);
+    if (!w.sound.stream || !w.sound.codec) return false;
+    AVCodecContext* c = w.sound.codec;
+    c->sample_fmt = id == AV_CODEC_ID_ADPCM_IMA_WAV ? AV_SAMPLE_FMT_S16P : AV_SAMPLE_FMT_S16;
+    c->sample_rate = static_cast<int>(sound.rate);
+    av_channel_layout_default(&c->ch_layout, sound.channels);
+    c->time_base = AVRational{1, c->sample_rate};
+    c->bit_rate = 192000;
+    if (w.format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(c, encoder, nullptr) < 0) return false;
+    if (avcodec_parameters_from_context(w.sound.stream->codecpar, c) < 0) return false;
+    w.sound.stream->time_base = c->time_base;
+    return true;
+}
+
+// Encodes the sound's frames from next up to the frame end (in samples per channel); the last
+// frame of a fixed-size encoder is padded with silence.
+bool EncodeSound(Writer& w, const MovieSound& sound, int64_t& next, int64_t end) {
+    AVCodecContext* c = w.sound.codec;
+    const int64_t total = static_cast<int64_t>(sound.samples.size() / sound.channels);
+    end = std::min(end, total);
+    while (next < end) {
+        const int step = c->frame_size > 0 ? c->frame_size : static_cast<int>(std::min<int64_t>(1024, total - next));
+        AVFrame* frame = av_frame_alloc();
+        if (!frame) return false;
+        frame->format = c->sample_fmt;
+        frame->sample_rate = c->sample_rate;
+        frame->nb_samples = step;
+        bool ok = av_channel_layout_copy(&frame->ch_layout, &c->ch_layout) == 0 && av_frame_get_buffer(frame, 0) == 0;
+        for (int i = 0; ok && i < step; ++i)
+            for (int ch = 0; ch < sound.channels; ++ch) {
+                const int64_t index = (next + i) * sound.channels + ch;
+                const int16_t value = next + i < total ? sound.samples[static_cast<size_t>(index)] : int16_t{0};
+                if (c->sample_fmt == AV_SAMPLE_FMT_S16P)
+                    reinterpret_cast<int16_t*>(frame->extended_data[ch])[i] = value;
+                else
+                    reinterpret_cast<int16_t*>(frame->extended_data[0])[i * sound.channels + ch] = value;
+            }
+        frame->pts = next;
+        ok = ok && w.Encode(w.sound, frame);
+        av_frame_free(&frame);
+        if (!ok) return false;
+        next += step;
+    }
+    return true;
+}
 
 uint8_t Clamp(int value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
 
@@ -64,9 +128,11 @@ void FillRows(AVFrame* frame, uint32_t firstRow, uint32_t width, uint32_t height
 
 }  // namespace
 
-bool WriteSolidColorMovie(const std::string& path, MovieFormat movieFormat, uint32_t width, uint32_t height,
-                          const std::vector<uint32_t>& colors, int framesPerSecond,
-                          std::optional<uint32_t> lowerColor) {
+namespace {
+
+bool WriteMovie(const std::string& path, MovieFormat movieFormat, uint32_t width, uint32_t height,
+                const std::vector<uint32_t>& colors, int framesPerSecond, std::optional<uint32_t> lowerColor,
+                const MovieSound* sound) {
     av_log_set_level(AV_LOG_QUIET);
     struct SKind {
         const char* container;
@@ -80,24 +146,26 @@ bool WriteSolidColorMovie(const std::string& path, MovieFormat movieFormat, uint
     if (avformat_alloc_output_context2(&w.format, nullptr, kind.container, path.c_str()) < 0) return false;
     const AVCodec* encoder = avcodec_find_encoder(kind.codec);
     if (!encoder) return false;
-    w.stream = avformat_new_stream(w.format, nullptr);
-    w.codec = avcodec_alloc_context3(encoder);
+    w.pictures.stream = avformat_new_stream(w.format, nullptr);
+    w.pictures.codec = avcodec_alloc_context3(encoder);
     w.frame = av_frame_alloc();
     w.packet = av_packet_alloc();
-    if (!w.stream || !w.codec || !w.frame || !w.packet) return false;
-    w.codec->width = static_cast<int>(width);
-    w.codec->height = static_cast<int>(height);
-    w.codec->pix_fmt = AV_PIX_FMT_YUV420P;
-    w.codec->time_base = AVRational{1, framesPerSecond};
-    w.codec->framerate = AVRational{framesPerSecond, 1};
-    w.codec->gop_size = 1;
-    w.codec->max_b_frames = 0;
-    w.codec->bit_rate = 2000000;
-    w.codec->thread_count = 1;
-    if (w.format->oformat->flags & AVFMT_GLOBALHEADER) w.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(w.codec, encoder, nullptr) < 0) return false;
-    if (avcodec_parameters_from_context(w.stream->codecpar, w.codec) < 0) return false;
-    w.stream->time_base = w.codec->time_base;
+    if (!w.pictures.stream || !w.pictures.codec || !w.frame || !w.packet) return false;
+    AVCodecContext* c = w.pictures.codec;
+    c->width = static_cast<int>(width);
+    c->height = static_cast<int>(height);
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = AVRational{1, framesPerSecond};
+    c->framerate = AVRational{framesPerSecond, 1};
+    c->gop_size = 1;
+    c->max_b_frames = 0;
+    c->bit_rate = 2000000;
+    c->thread_count = 1;
+    if (w.format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(c, encoder, nullptr) < 0) return false;
+    if (avcodec_parameters_from_context(w.pictures.stream->codecpar, c) < 0) return false;
+    w.pictures.stream->time_base = c->time_base;
+    if (sound && (sound->channels == 0 || !AddSound(w, *sound))) return false;
     if (avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return false;
     w.opened = true;
     if (avformat_write_header(w.format, nullptr) < 0) return false;
@@ -106,15 +174,34 @@ bool WriteSolidColorMovie(const std::string& path, MovieFormat movieFormat, uint
     w.frame->width = static_cast<int>(width);
     w.frame->height = static_cast<int>(height);
     if (av_frame_get_buffer(w.frame, 0) < 0) return false;
+    int64_t soundNext = 0;
     for (size_t i = 0; i < colors.size(); ++i) {
+        // The sound up to the end of this picture goes beside it.
+        if (sound && !EncodeSound(w, *sound, soundNext,
+                                  static_cast<int64_t>(i + 1) * sound->rate / static_cast<uint32_t>(framesPerSecond)))
+            return false;
         if (av_frame_make_writable(w.frame) < 0) return false;
         FillRows(w.frame, 0, width, height, colors[i]);
         if (lowerColor) FillRows(w.frame, height / 2, width, height, *lowerColor);
         w.frame->pts = static_cast<int64_t>(i);
-        if (!w.Encode(w.frame)) return false;
+        if (!w.Encode(w.pictures, w.frame)) return false;
     }
-    if (!w.Encode(nullptr)) return false;
+    if (sound && (!EncodeSound(w, *sound, soundNext, INT64_MAX) || !w.Encode(w.sound, nullptr))) return false;
+    if (!w.Encode(w.pictures, nullptr)) return false;
     return av_write_trailer(w.format) == 0;
+}
+
+}  // namespace
+
+bool WriteSolidColorMovie(const std::string& path, MovieFormat format, uint32_t width, uint32_t height,
+                          const std::vector<uint32_t>& colors, int framesPerSecond,
+                          std::optional<uint32_t> lowerColor) {
+    return WriteMovie(path, format, width, height, colors, framesPerSecond, lowerColor, nullptr);
+}
+
+bool WriteSolidColorMovieWithSound(const std::string& path, MovieFormat format, uint32_t width, uint32_t height,
+                                   const std::vector<uint32_t>& colors, int framesPerSecond, const MovieSound& sound) {
+    return WriteMovie(path, format, width, height, colors, framesPerSecond, std::nullopt, &sound);
 }
 
 }  // namespace testsupport

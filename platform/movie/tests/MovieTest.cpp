@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -11,6 +12,7 @@
 namespace {
 
 using testsupport::MovieFormat;
+using testsupport::MovieSound;
 using testsupport::TempFolder;
 
 struct Decoded {
@@ -162,6 +164,94 @@ TEST_F(DecodedMovieTest, ACutMovieEndsEarlyWithoutHarm) {
         const auto movie = Open("cut.avi", movie::Container::Avi);
         if (!movie) continue;  // refused outright is fine too
         EXPECT_LE(ReadAll(*movie).size(), 2u) << length;
+    }
+}
+
+// Samples that tell their place: a ramp that never repeats within the movie.
+std::vector<int16_t> Ramp(size_t count) {
+    std::vector<int16_t> samples(count);
+    for (size_t i = 0; i < count; ++i) samples[i] = static_cast<int16_t>(static_cast<int>(i * 7 % 30000) - 15000);
+    return samples;
+}
+
+std::vector<int16_t> Tone(uint32_t frames, uint16_t channels, uint32_t rate, double frequency) {
+    std::vector<int16_t> samples(static_cast<size_t>(frames) * channels);
+    for (uint32_t i = 0; i < frames; ++i)
+        for (uint16_t c = 0; c < channels; ++c)
+            samples[static_cast<size_t>(i) * channels + c] =
+                static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * frequency * i / rate));
+    return samples;
+}
+
+TEST_F(DecodedMovieTest, ASoundBesideThePicturesComesWholeAndInOrderWhileThePicturesPlay) {
+    const MovieSound sound{MovieSound::Codec::Pcm16, 22050, 2, Ramp(22050 / 25 * 4 * 2)};
+    ASSERT_TRUE(testsupport::WriteSolidColorMovieWithSound(folder / "sound.avi", MovieFormat::Avi, 80, 32,
+                                                           {0x2020C0, 0xC0C020, 0x20C020, 0xC02020}, 25, sound));
+    const auto movie = Open("sound.avi", movie::Container::Avi);
+    ASSERT_NE(movie, nullptr) << error;
+    EXPECT_EQ(movie->GetSoundFormat().rate, 22050u);
+    EXPECT_EQ(movie->GetSoundFormat().channels, 2u);
+    EXPECT_EQ(movie->GetSoundError(), "");
+    // The sound read ahead of the pictures, a little at a time, then the pictures, then the rest.
+    std::vector<int16_t> heard;
+    EXPECT_TRUE(movie->ReadSound(heard, 10));
+    EXPECT_GE(heard.size(), 22050u / 100 * 2);
+    EXPECT_TRUE(movie->ReadSound(heard, 100));
+    EXPECT_GE(heard.size(), 22050u / 10 * 2);
+    const std::vector<Decoded> pictures = ReadAll(*movie);
+    ASSERT_EQ(pictures.size(), 4u);
+    EXPECT_EQ(pictures[3].time, 120u);
+    EXPECT_FALSE(movie->ReadSound(heard, 100000));
+    EXPECT_EQ(heard, sound.samples);
+    EXPECT_EQ(movie->GetSoundError(), "");
+}
+
+TEST_F(DecodedMovieTest, MpegAudioInAProgramStreamComesBackAsItsTone) {
+    constexpr uint32_t kFrames = 44100 / 2;
+    const MovieSound sound{MovieSound::Codec::Mp2, 44100, 2, Tone(kFrames, 2, 44100, 441.0)};
+    ASSERT_TRUE(testsupport::WriteSolidColorMovieWithSound(folder / "sound.mpg", MovieFormat::MpegProgramStream, 64, 48,
+                                                           std::vector<uint32_t>(12, 0x2020C0), 25, sound));
+    const auto movie = Open("sound.mpg", movie::Container::Probe);
+    ASSERT_NE(movie, nullptr) << error;
+    ASSERT_EQ(movie->GetSoundFormat().rate, 44100u);
+    ASSERT_EQ(movie->GetSoundFormat().channels, 2u);
+    std::vector<int16_t> heard;
+    while (movie->ReadSound(heard, 100000)) {
+    }
+    EXPECT_EQ(movie->GetSoundError(), "");
+    // The encoder's frames and delay make it a little longer; no more than two of its frames.
+    const size_t frames = heard.size() / 2;
+    EXPECT_GE(frames, kFrames);
+    EXPECT_LE(frames, kFrames + 2 * 1152 + 1000);
+    // 441 Hz: 44.1 rises through zero in 100 ms of either channel, in the middle of the sound.
+    for (int channel = 0; channel < 2; ++channel) {
+        int rises = 0;
+        for (size_t i = 8820; i < 8820 + 4410; ++i)
+            if (heard[2 * i + channel] < 0 && heard[2 * (i + 1) + channel] >= 0) ++rises;
+        EXPECT_NEAR(rises, 44, 1) << channel;
+    }
+}
+
+TEST_F(DecodedMovieTest, ASoundThatCannotBeDecodedLeavesTheMovieSilent) {
+    const MovieSound adpcm{MovieSound::Codec::ImaAdpcm, 22050, 1, Tone(22050 / 5, 1, 22050, 441.0)};
+    ASSERT_TRUE(testsupport::WriteSolidColorMovieWithSound(folder / "adpcm.avi", MovieFormat::Avi, 80, 32,
+                                                           {0x2020C0, 0xC0C020}, 25, adpcm));
+    struct Case {
+        const char* name;
+        const char* soundError;
+    };
+    const Case cases[] = {
+        {"adpcm.avi", "the movie's sound is of a kind the decoder does not read"}, {"logo.avi", ""},  // no sound at all
+    };
+    for (const Case& c : cases) {
+        const auto movie = Open(c.name, movie::Container::Avi);
+        ASSERT_NE(movie, nullptr) << error;
+        EXPECT_EQ(movie->GetSoundFormat().rate, 0u) << c.name;
+        EXPECT_EQ(movie->GetSoundError(), c.soundError);
+        std::vector<int16_t> heard;
+        EXPECT_FALSE(movie->ReadSound(heard, 1000)) << c.name;
+        EXPECT_TRUE(heard.empty()) << c.name;
+        EXPECT_EQ(ReadAll(*movie).size(), 2u) << c.name;
     }
 }
 

@@ -248,6 +248,22 @@ void WriteGameSeeds(testsupport::SeedCorpora& seeds) {
                     variable(0x4B, "\x11\x01\0\0\0\x09\0\0\0"sv),
                     {0x4E, 5, 0, 0, 0, 'A', 'n', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
                     {0x5C, 5, 0, 0, 0, 1, 0, 0, 0}}));
+    // Labels with guild marks: the main character and two players in guilds, one player's guild
+    // changed by an update (its label replaced), one deleted, the rest cleared with the scene.
+    // Each mark goes back to its pool.
+    SeedBytes guildMain = info;
+    guildMain[43] = 7;
+    SeedBytes guildRival = rivalInfo;
+    guildRival[43] = 8;
+    SeedBytes third = main;
+    third[1] = 3;
+    SeedBytes thirdInfo = guildRival;
+    thirdInfo[1] = 3;
+    SeedBytes guildUpdate = update;
+    guildUpdate[1] = 2;
+    guildUpdate[28] = 9;
+    seeds.Add("GamePhase", "guild_marks",
+              Game(0x05, {main, guildMain, rival, guildRival, third, thirdInfo, guildUpdate, {0x02, 3, 0, 0, 0}}));
     seeds.Add("GamePhase", "fighting",
               Game(0x05, {main,
                           info,

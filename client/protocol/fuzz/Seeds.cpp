@@ -39,12 +39,15 @@ SeedBytes Dispatch(uint8_t selector, const std::vector<SeedBytes>& chunks) {
     return bytes;
 }
 
-// The Game target's input: the selector, then the bytes in chunks of at most 255.
+// The Game target's input: the selector, then the bytes in chunks of at most 255. No chunk is 65
+// bytes long: the target reads every 0x41 byte, its length too, as 0x40, which would shift every
+// later packet by one byte.
 SeedBytes Game(uint8_t selector, const std::vector<SeedBytes>& packets) {
     SeedBytes bytes{selector};
     for (const SeedBytes& packet : packets) {
-        for (size_t at = 0; at < packet.size() || at == 0; at += 255) {
-            const size_t count = packet.size() - at < 255 ? packet.size() - at : 255;
+        for (size_t at = 0, count = 0; at < packet.size() || at == 0; at += count) {
+            count = packet.size() - at < 255 ? packet.size() - at : 255;
+            if (count == 0x41) count = 0x40;
             bytes.push_back(static_cast<uint8_t>(count));
             bytes.insert(bytes.end(), packet.begin() + static_cast<long>(at),
                          packet.begin() + static_cast<long>(at + count));

@@ -62,7 +62,9 @@ std::unique_ptr<SScene> g_scene;
 void DestroyScene() {
     g_scene.reset();
     CGraphicTextInstance::DestroySystem();  // the text tails' lines go back to this pool
-    CGraphicMarkInstance::DestroySystem();  // and their guild marks to this one
+    // The labels' guild marks too: a pool's lists go with the program, and the leak checker
+    // would then count every mark the pool still kept as lost.
+    CGraphicMarkInstance::DestroySystem();
 }
 
 }  // namespace
@@ -110,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.SetOffLinePhase();
     g_scene->events.Destroy();
     DrainMessages();
-    // With the scene empty every label is gone, and its guild mark with it: one still taken from
-    // the pool is lost for good, which leak checking would only see after thousands of inputs.
+    // With the scene empty every label is gone, and its guild mark with it. The pool keeps every
+    // mark listed, so the leak checker cannot see one that is never given back: this does.
     if (CGraphicMarkInstance::GetTakenCount() != 0) {
         std::fprintf(stderr, "game_phase_fuzz: %zu guild marks not given back\n",
                      CGraphicMarkInstance::GetTakenCount());

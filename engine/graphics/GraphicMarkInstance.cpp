@@ -22,6 +22,8 @@ void CGraphicMarkInstance::Delete(CGraphicMarkInstance* instance) {
 
 void CGraphicMarkInstance::DestroySystem() { ms_pool.Destroy(); }
 
+size_t CGraphicMarkInstance::GetTakenCount() { return ms_pool.GetObjectCount() - ms_pool.GetFreeCount(); }
+
 CGraphicMarkInstance::~CGraphicMarkInstance() = default;
 
 void CGraphicMarkInstance::Destroy() {

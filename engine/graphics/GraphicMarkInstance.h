@@ -1,6 +1,7 @@
 #pragma once
 // One 16 x 12 cell of a guild-mark sheet: the sheet is an image resource whose cells run left
 // to right, then top to bottom; the index picks the cell. Pooled like the image instances.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,8 @@ public:
     // then back to the pool (null is ignored).
     static void Delete(CGraphicMarkInstance* instance);
     static void DestroySystem();
+    // The instances taken from the pool and not given back.
+    static size_t GetTakenCount();
 
     CGraphicMarkInstance() = default;
     virtual ~CGraphicMarkInstance();

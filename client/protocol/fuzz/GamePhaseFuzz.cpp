@@ -5,12 +5,13 @@
 // Input: one byte, the frames run after each chunk (1 + bits 0-1) and the milliseconds between
 // them (16 x bits 2-7); then chunks of one length byte and that many bytes. The scene and the
 // player are made once; each input leaves the Game phase at its end, which empties the scene
-// again.
+// again, so every label's guild mark must be back in its pool by then.
 //
 // Every 0x41 byte of the input becomes 0x40 (a header the table lacks): the server change would
 // open a connection to whatever address the input names.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "client/protocol/fuzz/Chunks.h"
 #include "client/protocol/fuzz/DrainMessages.h"
 #include "engine/base/fuzz/QuietLog.h"
+#include "engine/graphics/GraphicMarkInstance.h"
 #include "engine/graphics/GraphicTextInstance.h"
 
 namespace {
@@ -60,6 +62,9 @@ std::unique_ptr<SScene> g_scene;
 void DestroyScene() {
     g_scene.reset();
     CGraphicTextInstance::DestroySystem();  // the text tails' lines go back to this pool
+    // The labels' guild marks too: a pool's lists go with the program, and the leak checker
+    // would then count every mark the pool still kept as lost.
+    CGraphicMarkInstance::DestroySystem();
 }
 
 }  // namespace
@@ -107,5 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.SetOffLinePhase();
     g_scene->events.Destroy();
     DrainMessages();
+    // With the scene empty every label is gone, and its guild mark with it. The pool keeps every
+    // mark listed, so the leak checker cannot see one that is never given back: this does.
+    if (CGraphicMarkInstance::GetTakenCount() != 0) {
+        std::fprintf(stderr, "game_phase_fuzz: %zu guild marks not given back\n",
+                     CGraphicMarkInstance::GetTakenCount());
+        std::abort();
+    }
     return 0;
 }

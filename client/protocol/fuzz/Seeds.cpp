@@ -39,12 +39,15 @@ SeedBytes Dispatch(uint8_t selector, const std::vector<SeedBytes>& chunks) {
     return bytes;
 }
 
-// The Game target's input: the selector, then the bytes in chunks of at most 255.
+// The Game target's input: the selector, then the bytes in chunks of at most 255. No chunk is 65
+// bytes long: the target reads every 0x41 byte, its length too, as 0x40, which would shift every
+// later packet by one byte.
 SeedBytes Game(uint8_t selector, const std::vector<SeedBytes>& packets) {
     SeedBytes bytes{selector};
     for (const SeedBytes& packet : packets) {
-        for (size_t at = 0; at < packet.size() || at == 0; at += 255) {
-            const size_t count = packet.size() - at < 255 ? packet.size() - at : 255;
+        for (size_t at = 0, count = 0; at < packet.size() || at == 0; at += count) {
+            count = packet.size() - at < 255 ? packet.size() - at : 255;
+            if (count == 0x41) count = 0x40;
             bytes.push_back(static_cast<uint8_t>(count));
             bytes.insert(bytes.end(), packet.begin() + static_cast<long>(at),
                          packet.begin() + static_cast<long>(at + count));
@@ -248,6 +251,22 @@ void WriteGameSeeds(testsupport::SeedCorpora& seeds) {
                     variable(0x4B, "\x11\x01\0\0\0\x09\0\0\0"sv),
                     {0x4E, 5, 0, 0, 0, 'A', 'n', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
                     {0x5C, 5, 0, 0, 0, 1, 0, 0, 0}}));
+    // Labels with guild marks: the main character and two players in guilds, one player's guild
+    // changed by an update (its label replaced), one deleted, the rest cleared with the scene.
+    // Each mark goes back to its pool.
+    SeedBytes guildMain = info;
+    guildMain[43] = 7;
+    SeedBytes guildRival = rivalInfo;
+    guildRival[43] = 8;
+    SeedBytes third = main;
+    third[1] = 3;
+    SeedBytes thirdInfo = guildRival;
+    thirdInfo[1] = 3;
+    SeedBytes guildUpdate = update;
+    guildUpdate[1] = 2;
+    guildUpdate[28] = 9;
+    seeds.Add("GamePhase", "guild_marks",
+              Game(0x05, {main, guildMain, rival, guildRival, third, thirdInfo, guildUpdate, {0x02, 3, 0, 0, 0}}));
     seeds.Add("GamePhase", "fighting",
               Game(0x05, {main,
                           info,

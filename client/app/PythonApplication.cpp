@@ -249,7 +249,8 @@ void CPythonApplication::CFrameSteps::Update() { m_application.UpdateFrame(); }
 
 void CPythonApplication::CFrameSteps::Jump(uint32_t milliseconds) {
     m_application.m_timer.AddTime(milliseconds);
-    std::printf("FrameSkip 보정 %d\n", static_cast<int>(milliseconds));
+    // "FrameSkip 보정 %d\n"
+    std::printf("FrameSkip \xBA\xB8\xC1\xA4 %d\n", static_cast<int>(milliseconds));
 }
 
 bool CPythonApplication::CFrameSteps::Render() { return m_application.RenderFrame(); }

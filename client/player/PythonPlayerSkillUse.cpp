@@ -141,10 +141,11 @@ bool CPythonPlayer::__IsNotEnoughSP(uint32_t slot) {
     if (!skill || skill->index == SKILL_INDEX_SUMMON) return false;
     const int32_t need = skill->GetNeedSP(m_status.skills[slot].currentPower);
     const int32_t sp = m_status.points[POINT_SP];
+    // Only toggles cost nothing; a free skill of another kind is damaged data and is refused.
     if (!skill->IsToggleSkill() && need == 0) {
         if (IAbstractChat* chat = IAbstractChat::InstancePtr())
             chat->AppendChat(kChatTypeInfo, "!!! Find strange game data. Please reinstall torva2.");
-        return false;
+        return true;
     }
     if (skill->CanUseIfNotEnough()) return sp <= 0;
     return need != -1 && need > sp;

@@ -14,6 +14,7 @@
 #include "engine/graphics/AttributeInstance.h"
 #include "engine/graphics/BaseCollisionInstance.h"
 #include "engine/graphics/Camera.h"
+#include "engine/graphics/GraphicImageInstance.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
 #include "engine/model/DeformVertexBufferPool.h"
@@ -41,6 +42,7 @@ CCameraManager g_cameraManager;
 
 constexpr uint32_t kSkipRenderBufferingMilliseconds = 3000;
 constexpr float kFieldOfView = 30.0f;
+constexpr uint32_t kReservedImageInstances = 32;
 constexpr float kNearDistance = 100.0f;
 constexpr uint32_t kUpdateTimesThreshold = 5;
 constexpr uint32_t kRenderTimesThreshold = 3;
@@ -195,7 +197,7 @@ bool CPythonApplication::Create(const char* title, int width, int height, bool) 
     m_pythonIME.Create(GetWindowHandle());
     m_pythonTextTail.Initialize();
     m_lightManager.Initialize();
-    // The image-instance pool reserves its 32 instances here.
+    CGraphicImageInstance::CreateSystem(kReservedImageInstances);
     // The desktop keeps no sticky-keys settings for the program to change and give back.
     CGrannyMaterial::CreateSphereMap(0, "d:/dorn work/special/spheremap.jpg");
     CGrannyMaterial::CreateSphereMap(1, "d:/dorn work/special/spheremap01.jpg");
@@ -249,7 +251,8 @@ void CPythonApplication::CFrameSteps::Update() { m_application.UpdateFrame(); }
 
 void CPythonApplication::CFrameSteps::Jump(uint32_t milliseconds) {
     m_application.m_timer.AddTime(milliseconds);
-    std::printf("FrameSkip 보정 %d\n", static_cast<int>(milliseconds));
+    // "FrameSkip 보정 %d\n"
+    std::printf("FrameSkip \xBA\xB8\xC1\xA4 %d\n", static_cast<int>(milliseconds));
 }
 
 bool CPythonApplication::CFrameSteps::Render() { return m_application.RenderFrame(); }

@@ -267,8 +267,7 @@ private:
 
     static inline CPythonApplication* ms_instance = nullptr;
 
-    // Members in the order they are made; those of subsystems not built yet are left out at
-    // their place.
+    // Members in the order they are made.
     CTimer m_timer;
     CLightManager m_lightManager;
     CSoundManager m_soundManager;

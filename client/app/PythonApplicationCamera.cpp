@@ -17,6 +17,9 @@ constexpr uint32_t kDragSkipRenderBufferingMilliseconds = 3000;
 constexpr float kMinimumCameraDistance = 200.0f;
 constexpr float kMovieSlideFactor = -6.0f;
 constexpr float kMovieRiseFactor = 200.0f;
+// The camera's collision state while a probe reaches the ground: drags then only pitch down.
+constexpr int32_t kTerrainContact = 1;
+constexpr int32_t kNoContact = 0;
 
 CCameraManager* Cameras() { return CCameraManager::InstancePtr(); }
 
@@ -44,8 +47,11 @@ void ProcessTerrainCollision(CCamera& camera, CPythonBackground& background) {
     const float reach = 2.0f * camera.GetProbeLength();
     const D3DXVECTOR3 view = camera.GetView();
     D3DXVECTOR3 hit;
-    // Below and behind the eye: raise the eye over the ground there.
-    if (background.GetPickingPointWithRay(camera.GetProbeRay(0), &hit)) {
+    // Below and behind the eye: raise the eye over the ground there. Each probe sets the
+    // contact state, so the last one's answer is the one that stays.
+    const bool below = background.GetPickingPointWithRay(camera.GetProbeRay(0), &hit);
+    camera.SetCollisionState(below ? kTerrainContact : kNoContact);
+    if (below) {
         const D3DXVECTOR3 eye = camera.GetEye();
         const D3DXVECTOR3 behind = eye - view * reach;
         const float ground = background.GetHeight(std::floor(behind.x), std::floor(behind.y));
@@ -53,7 +59,9 @@ void ProcessTerrainCollision(CCamera& camera, CPythonBackground& background) {
         if (raised.z > eye.z) camera.SetEye(raised);
     }
     // Between the eye and the target: keep the eye off the ground it looks through.
-    if (background.GetPickingPointWithRay(camera.GetProbeRay(1), &hit)) {
+    const bool ahead = background.GetPickingPointWithRay(camera.GetProbeRay(1), &hit);
+    camera.SetCollisionState(ahead ? kTerrainContact : kNoContact);
+    if (ahead) {
         const D3DXVECTOR3 offset = camera.GetEye() - hit;
         if (D3DXVec3Length(&offset) < reach) camera.SetEye(hit + view * reach);
     }

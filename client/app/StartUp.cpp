@@ -111,8 +111,7 @@ bool RunPatchUpdater() {
 }
 
 void RegisterScriptModules() {
-    // In the client's order. A module whose subsystem is not built yet is left out at its
-    // place; a script importing it gets an ImportError.
+    // In the client's order.
     initpack();
     initdbg();
     initime();

@@ -56,5 +56,6 @@ void CInstanceBase::ProcessDamage() {
         D3DXVec3TransformCoord(&place, &shifted, &inverseView);
         effects->CreateEffect(id, place, turn);
     }
-    if (plan.truncated) TraceError("ProcessDamage무한루프 가능성");
+    // "ProcessDamage무한루프 가능성"
+    if (plan.truncated) TraceError("ProcessDamage\xB9\xAB\xC7\xD1\xB7\xE7\xC7\xC1 \xB0\xA1\xB4\xC9\xBC\xBA");
 }

@@ -167,7 +167,10 @@ void CInstanceBase::__SetMoveFromTo(const D3DXVECTOR3& from, const D3DXVECTOR3& 
 
 void CInstanceBase::__EnableSkipCollision() {
     if (IsMainInstance()) {
-        TraceError("CInstanceBase::__EnableSkipCollision - 자신은 충돌검사스킵이 되면 안된다!!");
+        // "CInstanceBase::__EnableSkipCollision - 자신은 충돌검사스킵이 되면 안된다!!"
+        TraceError(
+            "CInstanceBase::__EnableSkipCollision - \xC0\xDA\xBD\xC5\xC0\xBA "
+            "\xC3\xE6\xB5\xB9\xB0\xCB\xBB\xE7\xBD\xBA\xC5\xB5\xC0\xCC \xB5\xC7\xB8\xE9 \xBE\xC8\xB5\xC8\xB4\xD9!!");
         return;
     }
     m_actor.DisableBodyCollision();

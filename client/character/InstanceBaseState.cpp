@@ -28,7 +28,10 @@ bool IsSkillFunction(uint32_t function) {
 void CInstanceBase::PushTCPState(uint32_t time, const D3DXVECTOR3& position, float rotation, uint32_t function,
                                  uint32_t argument) {
     if (IsMainInstance()) {
-        TraceError("CInstanceBase::PushTCPState 플레이어 자신에게 이동패킷은 오면 안된다!");
+        // "CInstanceBase::PushTCPState 플레이어 자신에게 이동패킷은 오면 안된다!"
+        TraceError(
+            "CInstanceBase::PushTCPState \xC7\xC3\xB7\xB9\xC0\xCC\xBE\xEE \xC0\xDA\xBD\xC5\xBF\xA1\xB0\xD4 "
+            "\xC0\xCC\xB5\xBF\xC6\xD0\xC5\xB6\xC0\xBA \xBF\xC0\xB8\xE9 \xBE\xC8\xB5\xC8\xB4\xD9!");
         return;
     }
     // The gap is the server clock's difference, taken modulo 2^32 as the clocks wrap; the
@@ -86,8 +89,11 @@ void CInstanceBase::StateProcess() {
         m_commandQueue.pop_front();
 
         if (IsDead() || IsKnockDown() || (m_actor.IsUsingSkill() && !m_actor.CanCancelSkill())) {
-            TraceLevelFormat(0, "vid=%u 움직일 수 없는 상태라 스킵 IsDead=%d, IsKnockDown=%d", m_actor.GetVirtualID(),
-                             IsDead() ? 1 : 0, IsKnockDown() ? 1 : 0);
+            // "vid=%u 움직일 수 없는 상태라 스킵 IsDead=%d, IsKnockDown=%d"
+            TraceLevelFormat(0,
+                             "vid=%u \xBF\xF2\xC1\xF7\xC0\xCF \xBC\xF6 \xBE\xF8\xB4\xC2 \xBB\xF3\xC5\xC2\xB6\xF3 "
+                             "\xBD\xBA\xC5\xB5 IsDead=%d, IsKnockDown=%d",
+                             m_actor.GetVirtualID(), IsDead() ? 1 : 0, IsKnockDown() ? 1 : 0);
             return;
         }
         if (IsActingEmotion() || (!m_statesAllowed && command.function != FUNC_EMOTION)) return;

@@ -553,7 +553,7 @@ void CPythonPlayer::PickCloseItem() {
     const D3DXVECTOR3 position = main->GetPixelPosition();
     const float radius = main->IsMountingHorse() ? kRidingPickRadius : kPickRadius;
     uint32_t itemVid = 0;
-    if (items->GetCloseItem(D3DXVECTOR2(position.x, -position.y), &itemVid, static_cast<uint32_t>(radius)))
+    if (items->GetCloseItem(D3DXVECTOR2(position.x, position.y), &itemVid, static_cast<uint32_t>(radius)))
         SendClickItemPacket(itemVid);
 }
 
@@ -563,7 +563,7 @@ void CPythonPlayer::PickCloseItemVector() {
     if (!main || !items) return;
     const D3DXVECTOR3 position = main->GetPixelPosition();
     std::vector<uint32_t> vids;
-    items->GetCloseItemVector(main->GetNameString(), D3DXVECTOR2(position.x, -position.y), vids);
+    items->GetCloseItemVector(main->GetNameString(), D3DXVECTOR2(position.x, position.y), vids);
     for (uint32_t vid : vids) SendClickItemPacket(vid);
 }
 

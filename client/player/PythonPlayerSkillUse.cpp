@@ -31,13 +31,16 @@ constexpr float kBossReachBonus = 200.0f;
 constexpr int kChatTypeInfo = 1;
 
 // Trace lines kept in code page 949.
+// " [ALERT] 타겟이 없어서 플레이어에게 사용합니다\n"
 constexpr const char* kTraceUseOnSelf =
     " [ALERT] \xC5\xB8\xB0\xD9\xC0\xCC \xBE\xF8\xBE\xEE\xBC\xAD \xC7\xC3\xB7\xB9\xC0\xCC\xBE\xEE\xBF\xA1\xB0\xD4 "
     "\xBB\xE7\xBF\xEB\xC7\xD5\xB4\xCF\xB4\xD9\n";
+// " [ALERT] 동료에게 사용하는 기술임에도 적에게 타겟팅 되어있어서 자신에게로 재설정\n"
 constexpr const char* kTraceAllianceOnSelf =
     " [ALERT] \xB5\xBF\xB7\xE1\xBF\xA1\xB0\xD4 \xBB\xE7\xBF\xEB\xC7\xCF\xB4\xC2 \xB1\xE2\xBC\xFA\xC0\xD3\xBF\xA1\xB5"
     "\xB5 \xC0\xFB\xBF\xA1\xB0\xD4 \xC5\xB8\xB0\xD9\xC6\xC3 \xB5\xC7\xBE\xEE\xC0\xD6\xBE\xEE\xBC\xAD "
     "\xC0\xDA\xBD\xC5\xBF\xA1\xB0\xD4\xB7\xCE \xC0\xE7\xBC\xB3\xC1\xA4\n";
+// "CPythonPlayer::__UseSkill(%d) - 화면 기준 방향 설정을 해야함"
 constexpr const char* kTraceNoDirection =
     "CPythonPlayer::__UseSkill(%d) - \xC8\xAD\xB8\xE9 \xB1\xE2\xC1\xD8 \xB9\xE6\xC7\xE2 \xBC\xB3\xC1\xA4\xC0\xBB "
     "\xC7\xD8\xBE\xDF\xC7\xD4";
@@ -138,10 +141,11 @@ bool CPythonPlayer::__IsNotEnoughSP(uint32_t slot) {
     if (!skill || skill->index == SKILL_INDEX_SUMMON) return false;
     const int32_t need = skill->GetNeedSP(m_status.skills[slot].currentPower);
     const int32_t sp = m_status.points[POINT_SP];
+    // Only toggles cost nothing; a free skill of another kind is damaged data and is refused.
     if (!skill->IsToggleSkill() && need == 0) {
         if (IAbstractChat* chat = IAbstractChat::InstancePtr())
             chat->AppendChat(kChatTypeInfo, "!!! Find strange game data. Please reinstall torva2.");
-        return false;
+        return true;
     }
     if (skill->CanUseIfNotEnough()) return sp <= 0;
     return need != -1 && need > sp;

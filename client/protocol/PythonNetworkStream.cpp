@@ -164,7 +164,10 @@ bool CPythonNetworkStream::RecvErrorPacket(uint8_t header) {
 }
 
 bool CPythonNetworkStream::RecvUnprocessedPacket(uint8_t header) {
-    if (header != 0) TraceError("처리되지 않은 패킷 헤더 %d, state %s\n", header, m_phaseName.c_str());
+    // "처리되지 않은 패킷 헤더 %d, state %s\n"
+    if (header != 0)
+        TraceError("\xC3\xB3\xB8\xAE\xB5\xC7\xC1\xF6 \xBE\xCA\xC0\xBA \xC6\xD0\xC5\xB6 \xC7\xEC\xB4\xF5 %d, state %s\n",
+                   header, m_phaseName.c_str());
     return true;
 }
 

@@ -144,7 +144,9 @@ bool CPythonNetworkStream::RecvCharacterAdditionalInfo(CPacketReader& packet) {
 }
 
 bool CPythonNetworkStream::RecvCharacterAppendPacketNew(CPacketReader& packet) {
-    TraceError("TPacketGCCharacterAdd2는 쓰지 않는 패킷입니다.");
+    // "TPacketGCCharacterAdd2는 쓰지 않는 패킷입니다."
+    TraceError(
+        "TPacketGCCharacterAdd2\xB4\xC2 \xBE\xB2\xC1\xF6 \xBE\xCA\xB4\xC2 \xC6\xD0\xC5\xB6\xC0\xD4\xB4\xCF\xB4\xD9.");
     SNetworkActorRecord record;
     int32_t x = 0, y = 0;
     if (!packet.Skip(1) || !packet.ReadU32(record.vid) || !packet.ReadText(kNameWidth, record.name) ||
@@ -343,7 +345,8 @@ bool CPythonNetworkStream::RecvDeadPacket(CPacketReader& packet) {
     CInstanceBase* instance = FindCharacter(vid);
     if (!instance) return true;
     if (IsMainInstance(instance)) {
-        TracenFormat("주인공 사망");
+        // "주인공 사망"
+        TracenFormat("\xC1\xD6\xC0\xCE\xB0\xF8 \xBB\xE7\xB8\xC1");
         if (instance->GetDuelMode() == 0) RunGameWindowMethod("OnGameOver", BuildEmptyArgs());
         if (CPythonPlayer* player = CPythonPlayer::InstancePtr()) player->NotifyDeadMainCharacter();
     }

@@ -314,7 +314,7 @@ bool CPythonNetworkStream::RecvFlyTargetingPacket(CPacketReader& packet) {
     uint32_t shooterVID = 0, targetVID = 0;
     D3DXVECTOR3 point;
     if (!__ReadFlyTargeting(packet, shooterVID, targetVID, point)) return false;
-    // "VID [%d] sets an added target", in the client's own code page.
+    // "VID [%d]가 타겟을 추가 설정\n" ("VID [%d] sets an added target") in code page 949.
     TraceFormat("VID [%d]\xB0\xA1 \xC5\xB8\xB0\xD9\xC0\xBB \xC3\xDF\xB0\xA1 \xBC\xB3\xC1\xA4\n",
                 static_cast<int>(shooterVID));
     CInstanceBase* shooter = FindInstance(shooterVID);
@@ -388,7 +388,8 @@ bool CPythonNetworkStream::RecvSpecialEffect(CPacketReader& packet) {
     if (!packet.Skip(1) || !packet.ReadU8(number) || !packet.ReadU32(vid)) return false;
     SSpecialEffect effect{};
     if (!FindSpecialEffect(number, effect)) {
-        // "%d is no special effect number", in the client's own code page.
+        // "%d 는 없는 스페셜 이펙트 번호입니다.TPacketGCSpecialEffect" ("%d is no special effect
+        // number") in code page 949.
         TraceError(
             "%d \xB4\xC2 \xBE\xF8\xB4\xC2 \xBD\xBA\xC6\xE4\xBC\xC8 \xC0\xCC\xC6\xE5\xC6\xAE "
             "\xB9\xF8\xC8\xA3\xC0\xD4\xB4\xCF\xB4\xD9.TPacketGCSpecialEffect",

@@ -10,6 +10,7 @@
 #include "client/character/PythonBackground.h"
 #include "client/features/PythonMiniMap.h"
 #include "client/protocol/PythonNetworkStream.h"
+#include "engine/base/FilePath.h"
 #include "engine/base/Log.h"
 #include "engine/script/AbstractApplication.h"
 
@@ -28,7 +29,15 @@ constexpr int kEquipmentSocketCount = 3;
 constexpr int kEquipmentAttributeCount = 7;
 constexpr size_t kPetNameWidth = 13;
 constexpr size_t kReportTextWidth = 33;
-constexpr const char* kProgramFileName = "torva2";
+
+// The running program's file name, its separators (if any) written the server's way.
+std::string ReportedProgramName() {
+    std::string path;
+    GetExcutableFilePath(path);
+    std::string name = GetFileNameFromPath(path);
+    ConvertSlashToBackslash(name);
+    return name;
+}
 
 CPythonMiniMap* MiniMap() { return CPythonMiniMap::InstancePtr(); }
 CPythonBackground* Background() { return CPythonBackground::InstancePtr(); }
@@ -243,12 +252,12 @@ bool CPythonNetworkStream::SendRequestPetNamePacket(const char* name) {
     return SendPacket(*this, CPacketWriter(0x93).Text(name ? name : "", kPetNameWidth), ESequence::With);
 }
 
-// The program's installed file name and the build's version text. A report that does not fit
+// The running program's file name and the build's version text. A report that does not fit
 // the send buffer is not sent at all, its sequence byte included.
 bool CPythonNetworkStream::SendClientReportPacket() {
     const bool isEurope = IsEuropeLocale() && !IsDornLocale();
     CPacketWriter packet(isEurope ? 0xF1 : 0xFD);
-    packet.Text(kProgramFileName, kReportTextWidth);
+    packet.Text(ReportedProgramName(), kReportTextWidth);
     packet.Text(isEurope ? "1215955205" : "Sun Sep 27 16:08:06 2026", kReportTextWidth);
     return __SendOrLog(packet, "SendClientReportPacket Error");
 }

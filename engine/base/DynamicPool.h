@@ -42,6 +42,8 @@ public:
     }
 
     uint32_t GetCreatedCount() const { return m_created; }
+    // The room Create reserved.
+    uint32_t GetReservedCount() const { return m_initCapacity; }
     size_t GetFreeCount() const { return m_free.size(); }
     size_t GetObjectCount() const { return m_all.size(); }
 

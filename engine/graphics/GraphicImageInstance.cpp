@@ -23,6 +23,8 @@ void CGraphicImageInstance::Delete(CGraphicImageInstance* instance) {
 
 void CGraphicImageInstance::CreateSystem(uint32_t count) { ms_pool.Create(count); }
 
+uint32_t CGraphicImageInstance::GetReservedCount() { return ms_pool.GetReservedCount(); }
+
 void CGraphicImageInstance::DestroySystem() { ms_pool.Destroy(); }
 
 CGraphicImageInstance::~CGraphicImageInstance() = default;

@@ -19,6 +19,7 @@ public:
     static void Delete(CGraphicImageInstance* instance);
     // Reserves room for that many instances in the pool's lists.
     static void CreateSystem(uint32_t count);
+    static uint32_t GetReservedCount();
     static void DestroySystem();
 
     CGraphicImageInstance() = default;

@@ -222,7 +222,10 @@ void CGraphicTextInstance::Update() {
     if (m_isUpdate) return;
     CGraphicText* font = m_font.GetPointer();
     if (!font) {
-        TraceFormat("CGraphicTextInstance::Update - 폰트가 설정되지 않았습니다\n");
+        // "CGraphicTextInstance::Update - 폰트가 설정되지 않았습니다\n"
+        TraceFormat(
+            "CGraphicTextInstance::Update - \xC6\xF9\xC6\xAE\xB0\xA1 \xBC\xB3\xC1\xA4\xB5\xC7\xC1\xF6 "
+            "\xBE\xCA\xBE\xD2\xBD\xC0\xB4\xCF\xB4\xD9\n");
         return;
     }
     if (font->IsEmpty()) return;

@@ -2,13 +2,34 @@
 
 #include <Python.h>
 
+#include <string>
+#include <unordered_map>
 #include <utility>
+
+#include "engine/base/Log.h"
 
 namespace {
 
 void Release(PyObject*& object) {
     if (object && Py_IsInitialized()) Py_DECREF(object);
     object = nullptr;
+}
+
+// The class of an old-style instance, else the type's name.
+std::string ClassName(PyObject* object) {
+    if (PyInstance_Check(object)) {
+        PyObject* name = reinterpret_cast<PyInstanceObject*>(object)->in_class->cl_name;
+        if (name && PyString_Check(name)) return PyString_AS_STRING(name);
+    }
+    return Py_TYPE(object)->tp_name;
+}
+
+// The class names of the weakly held handlers whose object has not been reported gone yet: a
+// handler whose object the scripts dropped writes one log line, at the first call it skips.
+// Never destroyed, as handlers of static objects may still reset at exit.
+std::unordered_map<const CScriptHandlerObject*, std::string>& UnreportedClassNames() {
+    static auto* names = new std::unordered_map<const CScriptHandlerObject*, std::string>;
+    return *names;
 }
 
 }  // namespace
@@ -36,7 +57,10 @@ void CScriptHandlerObject::Set(PyObject* object) {
     Reset();
     if (!object || object == Py_None) return;
     m_reference = PyWeakref_NewRef(object, nullptr);
-    if (m_reference) return;
+    if (m_reference) {
+        UnreportedClassNames()[this] = ClassName(object);
+        return;
+    }
     // Not weakly referable (a list, a number, ...): such objects have no finaliser that could
     // rely on being dropped, so holding them is harmless.
     PyErr_Clear();
@@ -49,10 +73,19 @@ PyObject* CScriptHandlerObject::Get() const {
     if (!m_reference) return nullptr;
     if (m_owned) return m_reference;
     PyObject* object = PyWeakref_GET_OBJECT(m_reference);
-    return object == Py_None ? nullptr : object;
+    if (object != Py_None) return object;
+    auto& names = UnreportedClassNames();
+    const auto unreported = names.find(this);
+    if (unreported != names.end()) {
+        TraceError("CScriptHandlerObject::Get: the script object is gone; its calls are skipped [%s]",
+                   unreported->second.c_str());
+        names.erase(unreported);
+    }
+    return nullptr;
 }
 
 void CScriptHandlerObject::Reset() {
+    UnreportedClassNames().erase(this);
     Release(m_reference);
     m_owned = false;
 }

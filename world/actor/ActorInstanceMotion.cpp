@@ -281,7 +281,11 @@ uint32_t CActorInstance::__SetMotion(const SSetMotionData& data, uint32_t fixedK
     if (currentType == CRaceMotionData::MOTION_TYPE_MOVE) {
         if (IsDamageOrKnockDown(index) && !mainActor) {
             // A moving actor other than the player's never shows a damage motion.
-            TraceLevel(0, "주인공이 아니라면 이동중이라 데미지 동작을 취하지 않음");
+            // "주인공이 아니라면 이동중이라 데미지 동작을 취하지 않음"
+            TraceLevel(0,
+                       "\xC1\xD6\xC0\xCE\xB0\xF8\xC0\xCC \xBE\xC6\xB4\xCF\xB6\xF3\xB8\xE9 "
+                       "\xC0\xCC\xB5\xBF\xC1\xDF\xC0\xCC\xB6\xF3 \xB5\xA5\xB9\xCC\xC1\xF6 \xB5\xBF\xC0\xDB\xC0\xBB "
+                       "\xC3\xEB\xC7\xCF\xC1\xF6 \xBE\xCA\xC0\xBD");
             return 0;
         }
         if (index != MOTION_RUN && index != MOTION_WALK && data.skillIndex != kSkillIndexMovingSkill) __OnStop();

@@ -210,7 +210,8 @@ CGraphicImage* CItemData::GetIconImage() {
 void CItemData::__SetIconImage(const char* fileName) {
     if (!IsFileInPacks(fileName)) {
         // The next request looks again.
-        TraceError("%s 파일이 없습니다.CItemData::__SetIconImage", fileName);
+        // "%s 파일이 없습니다.CItemData::__SetIconImage"
+        TraceError("%s \xC6\xC4\xC0\xCF\xC0\xCC \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9.CItemData::__SetIconImage", fileName);
         m_iconImage = nullptr;
         return;
     }

@@ -16,8 +16,11 @@ bool CMapBase::LoadProperty() {
     const std::string fileName = m_name + "/MapProperty.txt";
     CTokenVectorMap textData;
     if (!LoadMultipleTextData(fileName, textData)) {
-        TraceError("CMapBase::LoadProperty(FileName=%s) - LoadMultipleTextData ERROR 파일이 없을 가능성이 많습니다.",
-                   fileName.c_str());
+        // "CMapBase::LoadProperty(FileName=%s) - LoadMultipleTextData ERROR 파일이 없을 가능성이 많습니다."
+        TraceError(
+            "CMapBase::LoadProperty(FileName=%s) - LoadMultipleTextData ERROR \xC6\xC4\xC0\xCF\xC0\xCC "
+            "\xBE\xF8\xC0\xBB \xB0\xA1\xB4\xC9\xBC\xBA\xC0\xCC \xB8\xB9\xBD\xC0\xB4\xCF\xB4\xD9.",
+            fileName.c_str());
         return false;
     }
     // A key without a value counts as missing.

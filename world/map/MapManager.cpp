@@ -292,7 +292,11 @@ bool CMapManager::IsInsideMap(int32_t x, int32_t y) const {
 
 float CMapManager::GetHeight(float x, float y) {
     if (!m_map) {
-        TraceError("CMapManager::GetHeight(%f, %f) - 맵이 생성되지 않은 상태에서 접근", x, y);
+        // "CMapManager::GetHeight(%f, %f) - 맵이 생성되지 않은 상태에서 접근"
+        TraceError(
+            "CMapManager::GetHeight(%f, %f) - \xB8\xCA\xC0\xCC \xBB\xFD\xBC\xBA\xB5\xC7\xC1\xF6 \xBE\xCA\xC0\xBA "
+            "\xBB\xF3\xC5\xC2\xBF\xA1\xBC\xAD \xC1\xA2\xB1\xD9",
+            x, y);
         return 0.0f;
     }
     return m_map->GetHeight(x, y);
@@ -300,7 +304,11 @@ float CMapManager::GetHeight(float x, float y) {
 
 float CMapManager::GetTerrainHeight(float x, float y) {
     if (!m_map) {
-        TraceError("CMapManager::GetTerrainHeight(%f, %f) - 맵이 생성되지 않은 상태에서 접근", x, y);
+        // "CMapManager::GetTerrainHeight(%f, %f) - 맵이 생성되지 않은 상태에서 접근"
+        TraceError(
+            "CMapManager::GetTerrainHeight(%f, %f) - \xB8\xCA\xC0\xCC \xBB\xFD\xBC\xBA\xB5\xC7\xC1\xF6 "
+            "\xBE\xCA\xC0\xBA \xBB\xF3\xC5\xC2\xBF\xA1\xBC\xAD \xC1\xA2\xB1\xD9",
+            x, y);
         return 0.0f;
     }
     const int32_t ix = CMapOutdoor::FloorCoordinate(x), iy = CMapOutdoor::FloorCoordinate(std::fabs(y));

@@ -7,7 +7,7 @@
 
 namespace {
 
-// "No name" in code page 949.
+// "이름없음" ("no name") in code page 949.
 constexpr const char kUnnamed[] = "\xC0\xCC\xB8\xA7\xBE\xF8\xC0\xBD";
 
 // A random value of [low, high], whichever order they come in.

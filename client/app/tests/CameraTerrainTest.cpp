@@ -43,4 +43,27 @@ TEST_F(CameraTerrainTest, AnEyeHighAboveTheGroundStays) {
     EXPECT_LT(camera.GetEye().z, 100.0f) << "left under the ground";
 }
 
+TEST_F(CameraTerrainTest, TheContactStateFollowsTheProbes) {
+    // Looking down the slope's contour at a point on the ground: near, the eye-to-target probe
+    // reaches the ground; far, neither probe does.
+    const D3DXVECTOR3 target(1000.0f, -1100.0f, Ground(D3DXVECTOR3(1000.0f, -1100.0f, 0.0f)));
+    const auto look = [&](CCamera& camera, float height) {
+        camera.SetViewParams(D3DXVECTOR3(1000.0f, -1000.0f, target.z + height), target, D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+        ProcessTerrainCollision(camera, *m_background);
+    };
+    CCamera camera;
+    look(camera, 100.0f);
+    EXPECT_EQ(camera.GetCollisionState(), 1) << "touching";
+    EXPECT_EQ(camera.GetPreviousCollisionState(), 0);
+    look(camera, 1500.0f);
+    EXPECT_EQ(camera.GetCollisionState(), 0) << "clear";
+    EXPECT_EQ(camera.GetPreviousCollisionState(), 1);
+    // Touching, an upward drag no longer pitches the camera.
+    look(camera, 100.0f);
+    camera.BeginDrag(100, 100);
+    POINT back{};
+    ASSERT_TRUE(camera.Drag(100, 50, &back));
+    EXPECT_EQ(camera.GetPitchVelocity(), 0.0f);
+}
+
 }  // namespace

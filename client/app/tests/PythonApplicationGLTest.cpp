@@ -9,6 +9,7 @@
 #include "client/app/PythonApplication.h"
 #include "client/app/tests/GLApplication.h"
 #include "engine/graphics/GraphicBase.h"
+#include "engine/graphics/GraphicImageInstance.h"
 #include "engine/graphics/Screen.h"
 #include "platform/window/Window.h"
 #include "tests/support/ErrorStreamCapture.h"
@@ -33,6 +34,7 @@ TEST(PythonApplicationGLTest, CreatesRunsFramesAndDestroysInOrder) {
     ASSERT_NE(application, nullptr) << why << "\n" << errors.Text();
     const HWND hwnd = application->GetWindowHandle();
     ASSERT_NE(CGraphicBase::Device, nullptr);
+    EXPECT_EQ(CGraphicImageInstance::GetReservedCount(), 32u);
     while (application->IsMessage()) application->MessageProcess();
     EXPECT_FALSE(application->IsMinimized());
 

@@ -368,7 +368,9 @@ TEST_F(InstanceDamageTest, SelfDamageAlternatesMissesShowAndTheSettingGates) {
     main.PushDamage(123456789, 0, false, true);
     main.ProcessDamage();
     EXPECT_EQ(CountRunning(EFFECT_DAMAGE_TARGET), 8u);
-    EXPECT_NE(m_errors.Text().find("ProcessDamage무한루프 가능성"), std::string::npos);
+    // "ProcessDamage무한루프 가능성" in code page 949.
+    EXPECT_NE(m_errors.Text().find("ProcessDamage\xB9\xAB\xC7\xD1\xB7\xE7\xC7\xC1 \xB0\xA1\xB4\xC9\xBC\xBA"),
+              std::string::npos);
 
     m_system->GetConfig().showDamage = false;
     main.PushDamage(5, 0, true, false);

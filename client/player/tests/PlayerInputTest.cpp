@@ -386,6 +386,32 @@ TEST_F(PlayerGroundItemTest, OthersItemsArePickedByTheirPartyUnlessTheyCannotBeG
     }
 }
 
+TEST_F(PlayerGroundItemTest, CloseItemsArePickedAroundTheCharacterAwayFromTheAxes) {
+    // The character stands at (1000, 1000); (1000, -1000), its mirror in the x axis, is 2000 away.
+    constexpr float kX = 1000.0f;
+    constexpr float kY = 1000.0f;
+    m_main->SetPixelPosition(D3DXVECTOR3(kX, kY, 0.0f));
+    struct SCase {
+        float x;
+        float y;
+        bool picked;  // by PickCloseItem (300 units)
+        bool listed;  // by PickCloseItemVector (1000 units)
+    };
+    const SCase cases[] = {
+        {kX, kY, true, true},           {kX + 299.0f, kY, true, true},    {kX, kY - 301.0f, false, true},
+        {kX + 999.0f, kY, false, true}, {kX, kY + 1001.0f, false, false}, {kX, -kY, false, false},
+    };
+    for (const SCase& c : cases) {
+        m_ground.DeleteItem(kItemVid);
+        Drop(kSword, c.x, c.y);
+        Sent();
+        m_player.PickCloseItem();
+        EXPECT_EQ(Sent(), c.picked ? Lines{"pick up 7"} : Lines{}) << c.x << ", " << c.y;
+        m_player.PickCloseItemVector();
+        EXPECT_EQ(Sent(), c.listed ? Lines{"pick up 7"} : Lines{}) << c.x << ", " << c.y;
+    }
+}
+
 TEST_F(PlayerInputTest, AFarNpcIsClickedOnceTheFramesWalkedToIt) {
     CInstanceBase& npc = Npc(instancetest::kMonsterRace, 800);  // NPCs are reached from 500 units
     Sent();

@@ -293,10 +293,11 @@ TEST_F(PlayerSkillUseTest, SkillOneThirtyOneNeverLacksSP) {
     EXPECT_EQ(Sent(), Lines{"use skill 131 0"});
 }
 
-TEST_F(PlayerSkillUseTest, ANeedOfZeroIsStrangeDataButUsable) {
+TEST_F(PlayerSkillUseTest, ANeedOfZeroIsStrangeDataAndRefused) {
     Record(kSkillIndex).needSPFormula = "0";
     m_player.ClickSkillSlot(kSlot);
-    EXPECT_EQ(Sent(), Lines{"use skill 5 0"});
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Calls(), "[('OnCannotUseSkill', 1, 'NOT_ENOUGH_SP')]");
     EXPECT_EQ(m_chat.lines, Lines{"1 !!! Find strange game data. Please reinstall torva2."});
 }
 

@@ -95,8 +95,11 @@ TEST_F(GamePhaseTest, HeadersWithoutAGameHandlerAreLoggedAndPassedOver) {
     // 0x71 is a Loading packet, 0x06 has no handler in any phase that runs here.
     ASSERT_TRUE(m_stream.Feed(Concat({Bytes(0x71).Zeros(45), Bytes(0x06).Zeros(336), HitCount(9)})));
     EXPECT_EQ(Frame(), HitCalls({9}));
-    EXPECT_NE(errors.Text().find("처리되지 않은 패킷 헤더 113, state Game"), std::string::npos) << errors.Text();
-    EXPECT_NE(errors.Text().find("처리되지 않은 패킷 헤더 6, state Game"), std::string::npos) << errors.Text();
+    // "처리되지 않은 패킷 헤더 %d, state %s" in code page 949.
+    const std::string unprocessed =
+        "\xC3\xB3\xB8\xAE\xB5\xC7\xC1\xF6 \xBE\xCA\xC0\xBA \xC6\xD0\xC5\xB6 \xC7\xEC\xB4\xF5 ";
+    EXPECT_NE(errors.Text().find(unprocessed + "113, state Game"), std::string::npos) << errors.Text();
+    EXPECT_NE(errors.Text().find(unprocessed + "6, state Game"), std::string::npos) << errors.Text();
 }
 
 TEST_F(GamePhaseTest, InventoryRefreshesComeOncePerThreeHundredMilliseconds) {

@@ -10,6 +10,7 @@
 #include "client/features/PythonMiniMap.h"
 #include "client/features/tests/MiniMapFakes.h"
 #include "client/protocol/tests/GameTestWorld.h"
+#include "platform/os/Process.h"
 
 namespace {
 
@@ -131,8 +132,11 @@ TEST_F(WorldPacketTest, TheEquipmentViewReportsElevenEntries) {
 class WorldSenderTest : public GameSenderWorldTest {};
 
 TEST_F(WorldSenderTest, Requests) {
+    // The version report names the running program's file: this test's.
+    const std::string program = os::GetProgramPath();
+    ASSERT_NE(program.rfind('/'), std::string::npos) << program;
     Bytes report(0xFD);
-    report.Text("torva2", 33).Text("Sun Sep 27 16:08:06 2026", 33);
+    report.Text(program.substr(program.rfind('/') + 1), 33).Text("Sun Sep 27 16:08:06 2026", 33);
     ExpectRequests({
         {"target info", [&] { EXPECT_TRUE(m_stream.SendTargetInfoLoad(0x01020304)); }, {0x3B, 4, 3, 2, 1}},
         {"pet name", [&] { EXPECT_TRUE(m_stream.SendRequestPetNamePacket(std::string(20, 'p').c_str())); },

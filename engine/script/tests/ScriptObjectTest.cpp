@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/script/PythonCall.h"
 #include "engine/script/ScriptObject.h"
+#include "tests/support/ErrorStreamCapture.h"
 #include "tests/support/ScriptHost.h"
 
 using testsupport::ScriptHost;
@@ -15,6 +17,13 @@ class ScriptObjectTest : public ::testing::Test {
 protected:
     PyObject* Main(const char* name) {
         return PyDict_GetItemString(PyModule_GetDict(PyImport_AddModule("__main__")), name);
+    }
+    // The log lines that tell of a handler whose object is gone.
+    static size_t Reports(const std::string& text) {
+        const std::string line = "CScriptHandlerObject::Get: the script object is gone; its calls are skipped [Window]";
+        size_t count = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+        return count;
     }
     ScriptHost host;
 };
@@ -34,6 +43,26 @@ TEST_F(ScriptObjectTest, HandlerDoesNotKeepItsObjectAlive) {
         ASSERT_TRUE(host.Run(std::string("del ") + name + "\n"));
         EXPECT_EQ(handler.Get(), nullptr) << name << " was dropped by the scripts";
     }
+}
+
+TEST_F(ScriptObjectTest, AHandlerGoneIsReportedOncePerHandler) {
+    ASSERT_TRUE(host.Run("class Window(object):\n    def OnUpdate(self):\n        pass\nwindow = Window()\n"));
+    testsupport::ErrorStreamCapture errors;
+    CScriptHandlerObject first(Main("window"));
+    CScriptHandlerObject second(Main("window"));
+    EXPECT_TRUE(RunObjectMethod(first.Get(), "OnUpdate", nullptr));
+    ASSERT_TRUE(host.Run("del window\n"));
+    for (int call = 0; call < 3; ++call) {
+        EXPECT_FALSE(RunObjectMethod(first.Get(), "OnUpdate", nullptr));
+        EXPECT_FALSE(RunObjectMethod(second.Get(), "OnUpdate", nullptr));
+    }
+    EXPECT_EQ(Reports(errors.Text()), 2u) << errors.Text();
+    // A new object set on the handler is reported again once it is gone.
+    ASSERT_TRUE(host.Run("window = Window()\n"));
+    first.Set(Main("window"));
+    ASSERT_TRUE(host.Run("del window\n"));
+    EXPECT_EQ(first.Get(), nullptr);
+    EXPECT_EQ(Reports(errors.Text()), 3u) << errors.Text();
 }
 
 TEST_F(ScriptObjectTest, HandlerHoldsWhatCannotBeWeaklyReferenced) {

@@ -175,7 +175,11 @@ TEST_F(ItemManagerTest, IconImagesAreLookedUpUntilTheFileExists) {
     EXPECT_EQ(Item(100)->GetIconImage(), icon);
 
     EXPECT_EQ(Item(200)->GetIconImage(), nullptr);
-    EXPECT_NE(m_errors.Text().find("icon/item/27995.tga 파일이 없습니다.CItemData::__SetIconImage"), std::string::npos);
+    // "icon/item/27995.tga 파일이 없습니다.CItemData::__SetIconImage" in code page 949.
+    EXPECT_NE(
+        m_errors.Text().find(
+            "icon/item/27995.tga \xC6\xC4\xC0\xCF\xC0\xCC \xBE\xF8\xBD\xC0\xB4\xCF\xB4\xD9.CItemData::__SetIconImage"),
+        std::string::npos);
     m_packs->SetLooseFile("icon/item/27995.tga", "icon");
     EXPECT_NE(Item(200)->GetIconImage(), nullptr);
 }

@@ -40,7 +40,7 @@ void Write(testsupport::SeedCorpora& seeds) {
     for (const Case& c : cases) {
         const std::string path = folder / c.name;
         const std::vector<uint32_t> colors = {0xC02020, 0x20C020, 0x2020C0};
-        const MovieSound sound{c.codec, 22050, c.channels, Ramp(22050 / 10 * c.channels)};
+        const MovieSound sound{c.codec, 44100, c.channels, Ramp(44100 / 10 * c.channels)};
         const bool written = c.withSound
                                  ? testsupport::WriteSolidColorMovieWithSound(path, c.format, 32, 16, colors, 25, sound)
                                  : testsupport::WriteSolidColorMovie(path, c.format, 32, 16, colors);

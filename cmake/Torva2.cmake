@@ -67,22 +67,6 @@ function(torva2_library name)
   target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
 endfunction()
 
-# torva2_test_headers(): the test framework's header and the standard headers most tests
-# include, precompiled once per build folder (torva2_test_headers, a library of nothing else)
-# and reused by every test program: parsing them was most of the time a small test file took to
-# compile.
-function(torva2_test_headers)
-  if(NOT TORVA2_TESTS)
-    return()
-  endif()
-  add_library(torva2_test_headers STATIC ${PROJECT_SOURCE_DIR}/tests/support/TestHeaders.cpp)
-  target_link_libraries(torva2_test_headers PRIVATE GTest::gtest)
-  # ccache hands GCC's preprocessed output on with the precompiled header named in it.
-  target_compile_options(torva2_test_headers PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fpch-preprocess>)
-  target_precompile_headers(torva2_test_headers PRIVATE
-    <gtest/gtest.h> <algorithm> <cmath> <cstdio> <cstring> <functional> <memory> <string> <vector>)
-endfunction()
-
 # torva2_test(<name> LABEL <unit|script|gl|e2e> [ONE_PROCESS] SOURCES ... [DEPS ...])
 # A GoogleTest executable whose tests are discovered when ctest runs, each run in a process of
 # its own. ONE_PROCESS registers the executable as one test instead, for suites that share one
@@ -95,8 +79,6 @@ function(torva2_test name)
   torva2_test_timeout(${T_LABEL} timeout)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
-  target_precompile_headers(${name} REUSE_FROM torva2_test_headers)
-  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fpch-preprocess>)
   set_property(GLOBAL APPEND PROPERTY TORVA2_TESTS_${T_LABEL} ${name})
   if(T_ONE_PROCESS)
     add_test(NAME ${name} COMMAND ${name})

@@ -1,2 +1,0 @@
-// The library that owns the tests' precompiled headers (cmake/Torva2.cmake,
-// torva2_test_headers); it has no code of its own.

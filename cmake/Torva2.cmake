@@ -11,6 +11,9 @@ if(TORVA2_SANITIZE)
   # GCC's flow warnings see through the sanitizers' instrumentation poorly and report values
   # the plain build proves set; they stay warnings here (the plain build keeps them errors).
   add_compile_options(-Wno-error=maybe-uninitialized)
+  # Line tables are all the sanitizers' reports need; full debug information makes this build
+  # much slower to compile and link.
+  add_compile_options(-g1)
 endif()
 
 if(TORVA2_FUZZ)
@@ -20,6 +23,8 @@ if(TORVA2_FUZZ)
   # Every library is instrumented for coverage so libFuzzer can steer into it.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Line tables are all a finding's stack needs.
+  add_compile_options(-gline-tables-only)
 endif()
 
 # The environment every test runs in: headless video, silent audio, no blocking boxes.

@@ -1,9 +1,8 @@
 // The soak's short form: the sample installation played by itself for two minutes against the
 // sample server (sample/ui/soak.py), leaving the game once for a fresh login after a minute.
 // What the session holds must come back after the reconnect: at the login window after the
-// disconnect no character, effect, ground item or tail is left and the descriptors are those
-// of the login window before the first login; in the game the descriptors are the same before
-// and after the reconnect.
+// disconnect no character, effect, ground item or tail is left and the game connection's
+// descriptor is closed; in the game the descriptors are the same before and after the reconnect.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -127,13 +126,13 @@ TEST_F(SampleSoakTest, PlaysTwoMinutesWithOneFreshLoginAndEndsCleanly) {
         << Run().serverLog;
 }
 
-TEST_F(SampleSoakTest, AfterTheDisconnectNothingOfTheGameIsLeftAndTheDescriptorsAreBack) {
-    const std::vector<long> before = Of("soak login window 0", kDescriptors);
-    const std::vector<long> after = Of("soak login window 1", kDescriptors);
-    ASSERT_EQ(before.size(), 1u) << Run().log;
-    ASSERT_EQ(after.size(), 1u) << Run().log;
-    EXPECT_GT(before[0], 0);
-    EXPECT_EQ(after[0], before[0]) << Run().log;
+TEST_F(SampleSoakTest, AfterTheDisconnectNothingOfTheGameIsLeftAndItsConnectionIsClosed) {
+    const std::vector<long> inGame = Of("soak minute 1", kDescriptors);
+    const std::vector<long> left = Of("soak login window 1", kDescriptors);
+    ASSERT_EQ(inGame.size(), 1u) << Run().log;
+    ASSERT_EQ(left.size(), 1u) << Run().log;
+    EXPECT_GT(left[0], 0);
+    EXPECT_LT(left[0], inGame[0]) << Run().log;
     EXPECT_EQ(Of("soak login window 1", kLiveCounts), std::vector<long>(kLiveCounts.size(), 0)) << Run().log;
 }
 

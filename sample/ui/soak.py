@@ -22,6 +22,7 @@ import time
 import app
 import net
 import player
+import wndMgr
 
 import autoplay
 
@@ -36,6 +37,8 @@ KEY_LEGS = ((app.DIK_UP, 0.8), (app.DIK_RIGHT, 0.8), (app.DIK_DOWN, 0.8), (app.D
 CLICK_WALK_TIME = 2.5
 QUICK_SLOT_KEYS = (app.DIK_1, app.DIK_2, app.DIK_3, app.DIK_4, app.DIK_5, app.DIK_6, app.DIK_7, app.DIK_8)
 PAUSE_TIME = 1.0
+# Seconds a walk takes to stop once its key is let go.
+STOP_TIME = 0.5
 
 
 def ReadNumber(name, default):
@@ -93,6 +96,7 @@ class GamePlay(object):
         self.steps = []
         self.wait = 0.0
         self.rounds = 0
+        self.clicked = False
 
     def Update(self, now):
         self.wanderer.Update()
@@ -120,11 +124,17 @@ class GamePlay(object):
 
     def Release(self, key):
         player.SetSingleDIKKeyState(key, False)
-        return 0.0
+        return STOP_TIME
 
     def Click(self):
         self.window.OnMouseLeftButtonDown()
         self.window.OnMouseLeftButtonUp()
+        # A click on the ground leaves its marker playing: the first of a stay says whether the
+        # pointer stands on the ground.
+        if not self.clicked:
+            self.clicked = True
+            x, y = wndMgr.GetMousePosition()
+            self.Log('the first click of this stay, at %d, %d: %s' % (x, y, app.GetInfo(1)))
         return CLICK_WALK_TIME
 
     def TurnCamera(self):

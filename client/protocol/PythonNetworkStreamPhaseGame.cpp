@@ -11,8 +11,10 @@
 #include "client/protocol/PythonNetworkStream.h"
 #include "engine/base/Log.h"
 #include "engine/base/Timer.h"
+#include "engine/effect/EffectManager.h"
 #include "engine/script/AbstractApplication.h"
 #include "engine/script/PythonCall.h"
+#include "world/actor/FlyingManager.h"
 
 namespace {
 
@@ -285,6 +287,10 @@ void CPythonNetworkStream::__LeaveGamePhase() {
     m_targetVID = 0;
     if (IAbstractCharacterManager* characters = IAbstractCharacterManager::InstancePtr()) characters->Destroy();
     if (CPythonItem* items = CPythonItem::InstancePtr()) items->Destroy();
+    // Effects still playing (a click's marker, a flying shot) would wait for the next load,
+    // frozen, since only the game updates them.
+    if (CFlyingManager* flying = CFlyingManager::InstancePtr()) flying->DeleteAllInstances();
+    if (CEffectManager* effects = CEffectManager::InstancePtr()) effects->DeleteAllInstances();
 }
 
 // --- Services of the handlers and senders ---

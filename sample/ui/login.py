@@ -294,6 +294,12 @@ class Stream(object):
     def SetGamePhase(self):
         self.Show(game.GameWindow(self), 'game')
 
+    # Leaves the game for the login window, the connection with it. The login window is shown
+    # first, so that the net module's word of the closed connection finds it and not the game.
+    def LeaveGame(self):
+        self.Show(LoginWindow(self), 'login')
+        net.Disconnect()
+
     def Close(self):
         if self.screen:
             self.screen.Close()

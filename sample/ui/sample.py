@@ -11,7 +11,7 @@
 #                             JPEG file whose name starts with this path; with the server, the
 #                             login window as "<path>-login" and the game as "<path>-game"
 #   the server's ports (serverinfo.py), the account to log in with by itself (login.py) and
-#   the play once in the game (autoplay.py)
+#   the play once in the game (autoplay.py), or the long session (soak.py)
 # Progress goes to the error log (syserr.txt), one line per step, each starting "sample:".
 import os
 import sys
@@ -24,6 +24,7 @@ import autoplay
 import firstscreen
 import login
 import serverinfo
+import soak
 import windows
 
 TITLE = 'Torva2 sample'
@@ -76,6 +77,7 @@ class MouseHandler(object):
         self.updates = 0
         self.inGame = False
         self.autoplay = None
+        self.soak = None
         # Called on the next drawn frame, once the game's picture is saved.
         self.onScreenshot = None
 
@@ -85,20 +87,24 @@ class MouseHandler(object):
             self.session.Update()
         if self.autoplay:
             self.autoplay.Update()
+        if self.soak:
+            self.soak.Update()
         # In the game Esc opens the game's system menu instead.
         if app.IsPressed(app.DIK_ESCAPE) and not self.inGame:
             Log('Esc pressed')
             app.Exit()
         # Frames that are never drawn (a window kept minimised) must not keep a timed run alive;
         # the autoplay keeps its own time limits.
-        elif self.frames and not self.autoplay and self.updates >= self.frames * 20:
+        elif self.frames and not self.autoplay and not self.soak and self.updates >= self.frames * 20:
             Log('%d frames updated but only %d drawn' % (self.updates, self.drawn))
             app.Exit()
 
     def OnGameEntered(self):
         self.inGame = True
         self.drawn = 0
-        if autoplay.Enabled():
+        if self.soak:
+            self.soak.OnGameEntered(self.session.screen)
+        elif autoplay.Enabled():
             self.autoplay = autoplay.AutoPlay(Log, self.SaveGameScreenshot)
 
     def SaveGameScreenshot(self, then):
@@ -106,13 +112,15 @@ class MouseHandler(object):
 
     def Render(self):
         self.drawn += 1
+        if self.soak:
+            self.soak.OnRender()
         if self.onScreenshot:
             then, self.onScreenshot = self.onScreenshot, None
             if self.screenshot:
                 SaveScreenshot(self.screenshot + '-game')
             then()
             return
-        if not self.frames or self.drawn != self.frames or self.autoplay:
+        if not self.frames or self.drawn != self.frames or self.autoplay or self.soak:
             return
         if not self.session:
             if self.screenshot:
@@ -157,7 +165,11 @@ def Run():
         screen = login.Stream(server, Log, mouseHandler.OnGameEntered)
         mouseHandler.session = screen
         screen.SetLoginPhase()
-        if not frames:
+        minutes = soak.SoakMinutes()
+        if minutes > 0 and autoplay.Enabled():
+            # The soak logs in by itself once the login window is measured.
+            mouseHandler.soak = soak.Soak(Log, screen, minutes)
+        elif not frames:
             screen.LogInByItself()
     else:
         screen = OpenFirstScreen()

@@ -1,7 +1,7 @@
 // Ground item packets of the Game phase over the ground items' scene: an add lands the item near
 // the local position, the owner's name is bounded whatever the server sends, a delete takes it
-// away, and leaving the Game phase empties the ground. And the drop sounds of the safe box and
-// mall requests.
+// away, and leaving the Game phase empties the ground and ends the effects still playing. And the
+// drop sounds of the safe box and mall requests.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,6 +52,21 @@ TEST_F(GroundItemPacketTest, AddOwnDeleteAndLeave) {
     ASSERT_EQ(m_ground.GetGroundItemCount(), 1u);
     m_stream.SetOffLinePhase();
     EXPECT_EQ(m_ground.GetGroundItemCount(), 0u);
+}
+
+// A click's marker still playing when the game is left (a disconnect, a fresh login) would stay
+// until the next load, and the login window does not update effects: one left over per visit.
+TEST_F(GroundItemPacketTest, LeavingTheGameEndsTheEffectsStillPlaying) {
+    uint32_t id = 0;
+    ASSERT_TRUE(m_effects->RegisterEffect2(actorscene::kEffectFile, &id));
+    m_stream.SetGamePhase();
+    m_effects->CreateEffect(id, D3DXVECTOR3(0.0f, 0.0f, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+    m_effects->CreateEffect(id, D3DXVECTOR3(100.0f, 0.0f, 0.0f), D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+    ASSERT_EQ(m_effects->GetInstanceCount(), 2u);
+    m_stream.SetOffLinePhase();
+    EXPECT_EQ(m_effects->GetInstanceCount(), 0u);
+    // The effect's data stays registered for the next visit.
+    EXPECT_EQ(m_effects->GetEffectDataCount(), 1u);
 }
 
 TEST_F(GroundItemPacketTest, SafeBoxAndMallRequestsPlayTheDropSoundOfTheirItem) {

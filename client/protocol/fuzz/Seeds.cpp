@@ -544,6 +544,8 @@ void WriteSeeds(testsupport::SeedCorpora& seeds) {
     seeds.Add("ServerCommand", "emotions", "slap 1 2"sv);
     seeds.Add("ServerCommand", "unclosed", "messenger_auth \"Ann"sv);
     seeds.Add("ServerCommand", "numbers", "ObserverMode -99999999999"sv);
+    // Numbers past both ends of the int range next to others, as the fuzzer found them.
+    seeds.Add("ServerCommand", "numbers_past_the_ends", "ObserverMode 5999999999 59 -9999999999 -9"sv);
     seeds.Add("ServerCommand", "spaces", "     "sv);
 }
 

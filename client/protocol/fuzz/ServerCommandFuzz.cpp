@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietLog();
     static CPythonNetworkStream* stream = new CPythonNetworkStream;
     const std::string line(reinterpret_cast<const char*>(data), size);
-    int sum = 0;
+    // Wide enough for any count of numbers at either end of the int range.
+    int64_t sum = 0;
     for (const std::string& token : SplitServerCommand(line)) sum += ServerCommandNumber(token);
     (void)sum;
     stream->ServerCommand(line.c_str());  // stops at the first zero byte, as the chat text does

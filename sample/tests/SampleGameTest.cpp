@@ -20,6 +20,7 @@
 
 #include "platform/d3d8/ImageFile.h"
 #include "sample/tests/SampleRunFiles.h"
+#include "sample/tests/SampleServerRun.h"
 #include "tests/support/BackgroundProgram.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
@@ -81,26 +82,20 @@ protected:
         s_run = std::make_unique<SGameRun>();
         const testsupport::TempFolder& folder = *s_folder;
         const fs::path installation = fs::path(folder.Path()) / "sample";
-        fs::copy(TORVA2_SAMPLE_FOLDER, installation, fs::copy_options::recursive);
-        folder.Write("server.cfg", kServerSettings);
         testsupport::BackgroundProgram server;
-        if (!server.Start(TORVA2_SAMPLE_SERVER, {"--settings", folder / "server.cfg"}, folder / "server-log.txt")) {
-            s_run->serverLog = "the sample server did not start: " + folder.Read("server-log.txt");
-            return;
-        }
-        unsigned auth = 0, game = 0, mark = 0;
-        std::sscanf(server.FirstLine().c_str(), "auth %u game %u mark %u", &auth, &game, &mark);
+        std::vector<std::string> environment =
+            sampletest::StartSampleServer(folder, kServerSettings, server, s_run->serverLog);
+        if (environment.empty()) return;
 
         const std::string shots = folder / "shots";
+        environment.insert(environment.end(), {"TORVA2_SAMPLE_ACCOUNT=sample", "TORVA2_SAMPLE_PASSWORD=sample",
+                                               "TORVA2_SAMPLE_FRAMES=" + std::to_string(kFrames),
+                                               "TORVA2_SAMPLE_SCREENSHOT=" + shots + "/sample",
+                                               "TORVA2_SAMPLE_AUTOPLAY=1", "TORVA2_SAMPLE_STAY=1"});
         std::atomic<bool> ended{false};
         std::thread client([&] {
-            s_run->exitCode = testsupport::RunProgramFile(
-                (installation / "torva2").string(), {}, folder / "client-errors.txt",
-                {"TORVA2_SAMPLE_AUTH_PORT=" + std::to_string(auth), "TORVA2_SAMPLE_GAME_PORT=" + std::to_string(game),
-                 "TORVA2_SAMPLE_MARK_PORT=" + std::to_string(mark), "TORVA2_SAMPLE_ACCOUNT=sample",
-                 "TORVA2_SAMPLE_PASSWORD=sample", "TORVA2_SAMPLE_FRAMES=" + std::to_string(kFrames),
-                 "TORVA2_SAMPLE_SCREENSHOT=" + shots + "/sample", "TORVA2_SAMPLE_AUTOPLAY=1", "TORVA2_SAMPLE_STAY=1"},
-                kTimeLimitSeconds);
+            s_run->exitCode = testsupport::RunProgramFile((installation / "torva2").string(), {},
+                                                          folder / "client-errors.txt", environment, kTimeLimitSeconds);
             ended = true;
         });
         // Once the client has played and waits, the server drops every connection.

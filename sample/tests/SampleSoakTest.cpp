@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "sample/tests/SampleRunFiles.h"
+#include "sample/tests/SampleServerRun.h"
 #include "tests/support/BackgroundProgram.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
@@ -71,23 +71,16 @@ protected:
         s_run = std::make_unique<SSoakRun>();
         const testsupport::TempFolder& folder = *s_folder;
         const fs::path installation = fs::path(folder.Path()) / "sample";
-        fs::copy(TORVA2_SAMPLE_FOLDER, installation, fs::copy_options::recursive);
-        folder.Write("server.cfg", kServerSettings);
         testsupport::BackgroundProgram server;
-        if (!server.Start(TORVA2_SAMPLE_SERVER, {"--settings", folder / "server.cfg"}, folder / "server-log.txt")) {
-            s_run->serverLog = "the sample server did not start: " + folder.Read("server-log.txt");
-            return;
-        }
-        unsigned auth = 0, game = 0, mark = 0;
-        std::sscanf(server.FirstLine().c_str(), "auth %u game %u mark %u", &auth, &game, &mark);
-        s_run->exitCode = testsupport::RunProgramFile(
-            (installation / "torva2").string(), {}, folder / "client-errors.txt",
-            {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null", "TORVA2_NO_MESSAGEBOX=1",
-             "TORVA2_SAMPLE_AUTH_PORT=" + std::to_string(auth), "TORVA2_SAMPLE_GAME_PORT=" + std::to_string(game),
-             "TORVA2_SAMPLE_MARK_PORT=" + std::to_string(mark), "TORVA2_SAMPLE_ACCOUNT=sample",
-             "TORVA2_SAMPLE_PASSWORD=sample", "TORVA2_SAMPLE_AUTOPLAY=1", "TORVA2_SAMPLE_SOAK=2",
-             "TORVA2_SAMPLE_SOAK_RELOG=60"},
-            kTimeLimitSeconds);
+        std::vector<std::string> environment =
+            sampletest::StartSampleServer(folder, kServerSettings, server, s_run->serverLog);
+        if (environment.empty()) return;
+        environment.insert(environment.end(),
+                           {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+                            "TORVA2_NO_MESSAGEBOX=1", "TORVA2_SAMPLE_ACCOUNT=sample", "TORVA2_SAMPLE_PASSWORD=sample",
+                            "TORVA2_SAMPLE_AUTOPLAY=1", "TORVA2_SAMPLE_SOAK=2", "TORVA2_SAMPLE_SOAK_RELOG=60"});
+        s_run->exitCode = testsupport::RunProgramFile((installation / "torva2").string(), {},
+                                                      folder / "client-errors.txt", environment, kTimeLimitSeconds);
         s_run->serverExitCode = server.Stop(SIGTERM);
         const sampletest::SRunFiles files = sampletest::ReadRunFiles(installation, folder / "shots");
         s_run->log = files.log;

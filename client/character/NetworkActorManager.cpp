@@ -200,6 +200,12 @@ void CNetworkActorManager::__RemoveCharacterManagerActor(const SNetworkActorReco
 // The connection's calls
 
 void CNetworkActorManager::AppendActor(const SNetworkActorRecord& record) {
+    // A rotation that is no number would turn the character's position and movement into NaN.
+    if (!std::isfinite(record.rotation)) {
+        TraceError("CNetworkActorManager::AppendActor: the rotation is not a number; the character is refused [%u]",
+                   record.vid);
+        return;
+    }
     if (__IsMainActor(record)) {
         CPythonCharacterManager* characters = Characters();
         CInstanceBase* main = characters ? characters->GetInstancePtr(record.vid) : nullptr;
@@ -253,6 +259,10 @@ void CNetworkActorManager::UpdateActor(const SNetworkUpdateActorData& update) {
 }
 
 void CNetworkActorManager::MoveActor(const SNetworkMoveActorData& move) {
+    if (!std::isfinite(move.rotation)) {
+        TraceError("CNetworkActorManager::MoveActor: the rotation is not a number; the move is refused [%u]", move.vid);
+        return;
+    }
     const auto found = m_actors.find(move.vid);
     if (found == m_actors.end()) return;
     SNetworkActorRecord& record = found->second;

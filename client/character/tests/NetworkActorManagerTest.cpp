@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <vector>
 
 #include "client/character/NetworkActorManager.h"
@@ -183,6 +184,31 @@ TEST_F(NetworkActorManagerTest, AReCreatedInstanceContinuesTheRecordsMove) {
     m_actors.Update();
     EXPECT_EQ(record->currentX, 1000);
     EXPECT_EQ(record->currentY, -2000);
+}
+
+// A rotation from the server that is no number would make the character's position and
+// movement NaN in the frames after it.
+TEST_F(NetworkActorManagerTest, ARotationThatIsNoNumberRefusesTheCharacterOrTheMove) {
+    m_actors.SetMainActorVID(kMainVID);
+    AppendMain();
+    m_actors.AppendActor(Record(2, 100, 0));
+    ASSERT_NE(Instance(2), nullptr);
+    const float rotations[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()};
+    for (const float rotation : rotations) {
+        SNetworkActorRecord record = Record(3, 200, 0);
+        record.rotation = rotation;
+        m_actors.AppendActor(record);
+        EXPECT_EQ(m_actors.FindActor(3), nullptr) << rotation;
+        EXPECT_EQ(Instance(3), nullptr) << rotation;
+
+        m_actors.MoveActor({2, 0, 900, 0, rotation, CInstanceBase::FUNC_MOVE, 0, 100});
+        EXPECT_EQ(Instance(2)->GetStateQueueLength(), 0u) << rotation;
+        EXPECT_FLOAT_EQ(m_actors.FindActor(2)->rotation, 0.0f) << rotation;
+    }
+    EXPECT_NE(m_errors.Text().find("CNetworkActorManager::AppendActor: the rotation is not a number"),
+              std::string::npos);
+    EXPECT_NE(m_errors.Text().find("CNetworkActorManager::MoveActor: the rotation is not a number"), std::string::npos);
 }
 
 TEST_F(NetworkActorManagerTest, UnknownVIDsChangeNothing) {

@@ -996,13 +996,14 @@ HRESULT GLDevice::CheckDraw(D3DPRIMITIVETYPE type) const {
     return D3D_OK;
 }
 
-bool GLDevice::CheckStreams(const VertexLayout& layout, uint64_t lastVertex, StreamBinding* streams) const {
+bool GLDevice::CheckStreams(const VertexLayout& layout, uint64_t lastVertex, StreamBinding* streams) {
     for (UINT stream = 0; stream < kDeviceStreamCount; ++stream) {
         const uint32_t extent = layout.StreamExtent(static_cast<uint8_t>(stream));
         if (extent == 0) continue;
-        const auto* buffer = dynamic_cast<const GLVertexBuffer*>(m_state.streams[stream].buffer);
+        auto* buffer = dynamic_cast<GLVertexBuffer*>(m_state.streams[stream].buffer);
         const UINT stride = m_state.streams[stream].stride;
         if (!buffer || stride == 0 || lastVertex * stride + extent > buffer->Length()) return false;
+        buffer->Upload();
         streams[stream] = {buffer->Name(), 0, stride};
     }
     return true;
@@ -1100,6 +1101,8 @@ HRESULT GLDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT, UINT, UINT s
     StreamBinding streams[kDeviceStreamCount];
     if (!CheckStreams(*layout, lastVertex, streams)) return D3DERR_INVALIDCALL;
     if (!PrepareDraw(*layout, streams)) return D3DERR_DRIVERINTERNALERROR;
+    // The indices were checked in our copy; GL must read the same ones.
+    indices->Upload();
     const GLFunctions& gl = Functions();
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->Name());
     gl.DrawElementsBaseVertex(PrimitiveMode(type), static_cast<GLsizei>(count),

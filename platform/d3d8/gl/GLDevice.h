@@ -60,8 +60,9 @@ private:
     void ApplyRasterState();
     void ApplySampler(DWORD stage);
     uint32_t GetProgram(const ProgramKey& key);
-    // False when a stream the layout reads is unbound or too short for vertices 0..lastVertex.
-    bool CheckStreams(const VertexLayout& layout, uint64_t lastVertex, StreamBinding* streams) const;
+    // False when a stream the layout reads is unbound or too short for vertices 0..lastVertex;
+    // otherwise GL's store of each such stream holds the buffer's bytes.
+    bool CheckStreams(const VertexLayout& layout, uint64_t lastVertex, StreamBinding* streams);
     HRESULT DrawUserMemory(D3DPRIMITIVETYPE type, UINT vertexCount, const void* vertices, UINT stride,
                            const void* indices, UINT indexCount, bool wideIndices, UINT minIndex);
 

@@ -361,12 +361,18 @@ GLBuffer<Interface, Desc>* GLBuffer<Interface, Desc>::Create(std::shared_ptr<GLC
                                                              DWORD usage, D3DPOOL pool, D3DFORMAT format, DWORD fvf) {
     if (!context->MakeCurrent()) return nullptr;
     auto* buffer = new GLBuffer(std::move(context), length, usage, pool, format, fvf);
+    if (!buffer->m_bytes) {
+        buffer->Release();
+        return nullptr;
+    }
     const GLFunctions& gl = buffer->m_context->Functions();
     while (gl.GetError() != GL_NO_ERROR) {
     }
     gl.GenBuffers(1, &buffer->m_name);
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, buffer->m_name);
-    gl.BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(length), buffer->m_bytes.data(),
+    // No data: the zeros are given with the first unlock or draw, so a buffer made and never
+    // used is never copied.
+    gl.BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(length), nullptr,
                   (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     if (gl.GetError() != GL_NO_ERROR) {
         buffer->Release();
@@ -399,7 +405,7 @@ HRESULT GLBuffer<Interface, Desc>::Lock(UINT offset, UINT size, BYTE** data, DWO
     }
     if (flags & D3DLOCK_DISCARD) m_discard = true;
     ++m_lockCount;
-    *data = m_bytes.data() + offset;
+    *data = m_bytes.get() + offset;
     return D3D_OK;
 }
 
@@ -409,20 +415,34 @@ HRESULT GLBuffer<Interface, Desc>::Unlock() {
     if (--m_lockCount > 0) return D3D_OK;
     m_maxIndices.clear();
     if (m_dirtyBegin != m_dirtyEnd && m_context->MakeCurrent()) {
-        const GLFunctions& gl = m_context->Functions();
-        gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_name);
-        if (m_discard) {
-            // A fresh store, so a draw still reading the old contents does not hold us up.
-            gl.BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_bytes.size()), m_bytes.data(),
-                          (m_usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        if (m_discard || !m_stored) {
+            // A fresh store, so a draw still reading the old contents does not hold us up; the
+            // first one also brings the bytes no lock has covered yet.
+            StoreAll();
         } else {
+            const GLFunctions& gl = m_context->Functions();
+            gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_name);
             gl.BufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(m_dirtyBegin),
-                             static_cast<GLsizeiptr>(m_dirtyEnd - m_dirtyBegin), m_bytes.data() + m_dirtyBegin);
+                             static_cast<GLsizeiptr>(m_dirtyEnd - m_dirtyBegin), m_bytes.get() + m_dirtyBegin);
         }
     }
     m_dirtyBegin = m_dirtyEnd = 0;
     m_discard = false;
     return D3D_OK;
+}
+
+template <typename Interface, typename Desc>
+void GLBuffer<Interface, Desc>::Upload() {
+    if (!m_stored) StoreAll();
+}
+
+template <typename Interface, typename Desc>
+void GLBuffer<Interface, Desc>::StoreAll() {
+    const GLFunctions& gl = m_context->Functions();
+    gl.BindBuffer(GL_COPY_WRITE_BUFFER, m_name);
+    gl.BufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_length), m_bytes.get(),
+                  (m_usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    m_stored = true;
 }
 
 template <typename Interface, typename Desc>
@@ -445,7 +465,7 @@ DWORD GLBuffer<Interface, Desc>::MaxIndex(UINT first, UINT count) {
     const bool wide = m_format == D3DFMT_INDEX32;
     DWORD largest = 0;
     for (UINT i = 0; i < count; ++i)
-        largest = std::max(largest, ReadIndex(m_bytes.data(), wide, first + static_cast<size_t>(i)));
+        largest = std::max(largest, ReadIndex(m_bytes.get(), wide, first + static_cast<size_t>(i)));
     if (m_maxIndices.size() >= kMaxCachedRanges) m_maxIndices.clear();
     m_maxIndices.emplace(key, largest);
     return largest;

@@ -4,6 +4,7 @@
 // flags said (callers write through read-only locks). GL objects are deleted with the device's
 // context current; when its window is gone they go with the context.
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -135,7 +136,9 @@ public:
     HRESULT GetDesc(Desc* desc) override;
 
     uint32_t Name() const { return m_name; }
-    UINT Length() const { return static_cast<UINT>(m_bytes.size()); }
+    UINT Length() const { return m_length; }
+    // Before a draw reads the buffer: GL's store is given our copy if it has never had it.
+    void Upload();
     D3DFORMAT Format() const { return m_format; }
     // Index buffers: the largest of `count` indices from `first` (the caller checked the range).
     DWORD MaxIndex(UINT first, UINT count);
@@ -143,15 +146,21 @@ public:
 private:
     GLBuffer(std::shared_ptr<GLContext> context, UINT length, DWORD usage, D3DPOOL pool, D3DFORMAT format, DWORD fvf)
         : m_context(std::move(context)),
-          m_bytes(length, 0),
+          m_bytes(static_cast<BYTE*>(std::calloc(length, 1)), &std::free),
+          m_length(length),
           m_usage(usage),
           m_pool(pool),
           m_format(format),
           m_fvf(fvf) {}
     ~GLBuffer() override;
 
+    void StoreAll();
+
     std::shared_ptr<GLContext> m_context;
-    std::vector<BYTE> m_bytes;
+    // What Lock returns, zero when new. calloc leaves memory fresh from the system untouched,
+    // so a pool of buffers made at start costs nothing until it is written.
+    std::unique_ptr<BYTE, decltype(&std::free)> m_bytes;
+    UINT m_length;
     DWORD m_usage;
     D3DPOOL m_pool;
     D3DFORMAT m_format;
@@ -161,6 +170,9 @@ private:
     UINT m_dirtyBegin = 0;
     UINT m_dirtyEnd = 0;
     bool m_discard = false;
+    // GL's store is created without data; until it first gets all of m_bytes, it holds nothing
+    // a draw may read.
+    bool m_stored = false;
     // Largest index per (first, count) range asked for since the last unlock.
     std::map<uint64_t, DWORD> m_maxIndices;
 };

@@ -818,6 +818,59 @@ TEST_F(GLDeviceTest, BuffersDeclarationsAndUserMemoryDraws) {
     EXPECT_EQ(pixels[4 * kSize + 44], kBlack);
 }
 
+// A new buffer reads as zeros wherever no lock wrote, through a draw as through a lock.
+TEST_F(GLDeviceTest, NewBuffersReadAsZerosUntilWritten) {
+    constexpr UINT kColourBytes = 4 * sizeof(D3DCOLOR);
+    constexpr UINT kIndexBytes = 6 * sizeof(WORD);
+    BYTE* data = nullptr;
+    // Positions written; colours in a second stream never locked; the first triangle's indices
+    // written, the second's left as they came.
+    D3DPtr<IDirect3DVertexBuffer8> positions, colours;
+    ASSERT_EQ(m_device->CreateVertexBuffer(4 * 12, 0, 0, D3DPOOL_MANAGED, positions.Receive()), D3D_OK);
+    ASSERT_EQ(m_device->CreateVertexBuffer(kColourBytes, 0, 0, D3DPOOL_MANAGED, colours.Receive()), D3D_OK);
+    D3DPtr<IDirect3DIndexBuffer8> indices;
+    ASSERT_EQ(m_device->CreateIndexBuffer(kIndexBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                          indices.Receive()),
+              D3D_OK);
+    const float xyz[4][3] = {{-0.5f, -0.5f, -0.5f}, {7.5f, -0.5f, -0.5f}, {-0.5f, 7.5f, -0.5f}, {7.5f, 7.5f, -0.5f}};
+    ASSERT_EQ(positions->Lock(0, 0, &data, 0), D3D_OK);
+    std::memcpy(data, xyz, sizeof xyz);
+    ASSERT_EQ(positions->Unlock(), D3D_OK);
+    const WORD first[3] = {0, 1, 2};
+    ASSERT_EQ(indices->Lock(0, sizeof first, &data, 0), D3D_OK);
+    std::memcpy(data, first, sizeof first);
+    ASSERT_EQ(indices->Unlock(), D3D_OK);
+
+    const DWORD declaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(D3DVSDE_POSITION, D3DVSDT_FLOAT3), D3DVSD_STREAM(1),
+                                 D3DVSD_REG(D3DVSDE_DIFFUSE, D3DVSDT_D3DCOLOR), D3DVSD_END()};
+    DWORD handle = 0;
+    ASSERT_EQ(m_device->CreateVertexShader(declaration, nullptr, &handle, 0), D3D_OK);
+    D3DXMATRIX projection;
+    D3DXMatrixOrthoOffCenterRH(&projection, 0.f, static_cast<float>(kSize), static_cast<float>(kSize), 0.f, 0.f, 1.f);
+    m_device->SetTransform(D3DTS_PROJECTION, &projection);
+    // Grey plus the diffuse colour: grey where the colours are zero.
+    m_device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF404040);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    m_device->SetVertexShader(handle);
+    m_device->SetStreamSource(0, positions.Get(), 12);
+    m_device->SetStreamSource(1, colours.Get(), sizeof(D3DCOLOR));
+    m_device->SetIndices(indices.Get(), 0);
+    ASSERT_EQ(m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+    ASSERT_EQ(m_device->EndScene(), D3D_OK);
+    const std::vector<DWORD> pixels = ReadBack();
+    EXPECT_EQ(pixels[1 * kSize + 1], 0xFF404040u);  // the first triangle, its colours zero
+    EXPECT_EQ(pixels[6 * kSize + 6], kBlack);       // the second is three times vertex 0
+
+    ASSERT_EQ(colours->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(std::vector<BYTE>(data, data + kColourBytes), std::vector<BYTE>(kColourBytes, 0));
+    colours->Unlock();
+    ASSERT_EQ(indices->Lock(sizeof first, 0, &data, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(std::vector<BYTE>(data, data + sizeof first), std::vector<BYTE>(sizeof first, 0));
+    indices->Unlock();
+}
+
 TEST_F(GLDeviceTest, PresentShowsTheBackBufferUprightAndKeepsWhatBandsLeaveOut) {
     // A green mark in the back buffer's top-left corner on red.
     ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.f, 0), D3D_OK);

@@ -69,6 +69,13 @@ set(TORVA2_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 function(torva2_unity target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${TORVA2_UNITY}
     UNITY_BUILD_BATCH_SIZE ${TORVA2_UNITY_BATCH})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # In a batch each source is an included file, which GCC's check for headers' classes with
+    # members of file-local types (-Wsubobject-linkage) takes for a header; the files that
+    # compile alone keep the check.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_CODE_BEFORE_INCLUDE
+      "#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"")
+  endif()
 endfunction()
 
 # torva2_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])

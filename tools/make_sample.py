@@ -221,8 +221,12 @@ def WriteNumberImages(folder):
                       % (digit * DIGIT_WIDTH, (digit + 1) * DIGIT_WIDTH, DIGIT_HEIGHT))
 
 
+# The programs go in without their debugging sections, as an installation ships them: both
+# programs hash every byte of every listed file at each start, and the debugging sections are
+# more than nine tenths of the client's bytes. The symbol table stays, so crash reports still
+# name functions.
 def CopyProgram(source, destination):
-    shutil.copyfile(source, destination)
+    subprocess.check_call(['objcopy', '--strip-debug', source, destination])
     os.chmod(destination, 0755)
 
 

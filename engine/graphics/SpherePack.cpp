@@ -1,6 +1,7 @@
 #include "engine/graphics/SpherePack.h"
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -274,7 +275,8 @@ void SpherePackFifo::Compact() {
 // --- Factory ---
 
 SpherePackFactory::SpherePackFactory(uint32_t maxSpheres, float rootSize, float leafSize, float gravy)
-    : m_nodes(new SpherePack[static_cast<size_t>(maxSpheres) * 4]),
+    : m_nodes(static_cast<SpherePack*>(
+          ::operator new (sizeof(SpherePack) * maxSpheres * size_t{4}, std::align_val_t{alignof(SpherePack)}))),
       m_nodeCount(maxSpheres * 4),
       // Every node and the two roots can wait in each queue at once.
       m_integrateFifo(maxSpheres * 4 + 2, &SpherePack::m_integrateSlot),
@@ -282,13 +284,6 @@ SpherePackFactory::SpherePackFactory(uint32_t maxSpheres, float rootSize, float 
       m_rootSize(rootSize),
       m_leafSize(leafSize),
       m_gravy(gravy) {
-    for (uint32_t i = m_nodeCount; i > 0; --i) {
-        SpherePack* node = &m_nodes[i - 1];
-        node->m_factory = this;
-        node->m_next = m_free;
-        if (m_free) m_free->m_prev = node;
-        m_free = node;
-    }
     m_freeCount = m_nodeCount;
 
     const auto makeRoot = [this](SpherePack& root, float radius, uint32_t tree) {
@@ -302,16 +297,25 @@ SpherePackFactory::SpherePackFactory(uint32_t maxSpheres, float rootSize, float 
     makeRoot(m_leafTreeRoot, kLeafTreeRadius, SPHERE_LEAF_TREE);
 }
 
-SpherePackFactory::~SpherePackFactory() = default;
+SpherePackFactory::~SpherePackFactory() {
+    for (uint32_t i = m_madeCount; i > 0; --i) m_nodes[i - 1].~SpherePack();
+    ::operator delete (m_nodes, std::align_val_t{alignof(SpherePack)});
+}
 
+// Released nodes first, most recent first, then the untouched rest in pool order.
 SpherePack* SpherePackFactory::TakeFreeNode() {
     SpherePack* node = m_free;
-    if (!node) return nullptr;
-    m_free = node->m_next;
-    if (m_free) m_free->m_prev = nullptr;
+    if (node) {
+        m_free = node->m_next;
+        if (m_free) m_free->m_prev = nullptr;
+        *node = SpherePack();
+    } else if (m_madeCount < m_nodeCount) {
+        node = new (&m_nodes[m_madeCount++]) SpherePack();
+    } else {
+        return nullptr;
+    }
     --m_freeCount;
 
-    *node = SpherePack();
     node->m_factory = this;
     node->m_inUse = true;
     node->m_next = m_used;

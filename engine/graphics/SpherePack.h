@@ -223,8 +223,11 @@ private:
     SpherePack m_rootTreeRoot;
     SpherePack m_leafTreeRoot;
     SpherePackCallback* m_callback = nullptr;
-    std::unique_ptr<SpherePack[]> m_nodes;
+    // The pool's memory: nodes [0, m_madeCount) are built, the rest are free and untouched
+    // until taken, so a large pool costs nothing at start.
+    SpherePack* m_nodes;
     uint32_t m_nodeCount;
+    uint32_t m_madeCount = 0;
     SpherePack* m_used = nullptr;
     SpherePack* m_free = nullptr;
     uint32_t m_usedCount = 0;

@@ -2,15 +2,8 @@
 // the best audio stream converted to 16-bit samples. FFmpeg reads the bytes through the file it
 // is given (its own input, no protocol), and only the two containers and the codecs of the logo
 // movie are allowed. The decoder runs on the calling thread; FFmpeg's own log is silent
-// (failures are told through the error texts).
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/mem.h>
-#include <libswscale/swscale.h>
-}
-
+// (failures are told through the error texts). The libraries are loaded at the first movie
+// (FFmpegLibrary.h); when they cannot be, the movie cannot be opened and the error says why.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +13,7 @@ extern "C" {
 #include <utility>
 #include <vector>
 
+#include "platform/movie/FFmpegLibrary.h"
 #include "platform/movie/Movie.h"
 
 namespace movie {
@@ -142,35 +136,36 @@ private:
 
 class DecodedMovie final : public IMovie {
 public:
-    explicit DecodedMovie(os::File file) : m_input(std::move(file)) {}
+    DecodedMovie(const FFmpeg& ff, os::File file) : m_ff(ff), m_input(std::move(file)) {}
     ~DecodedMovie() override {
-        for (AVPacket*& waiting : m_waitingPictures) av_packet_free(&waiting);
-        sws_freeContext(m_scale);
-        av_frame_free(&m_frame);
-        av_frame_free(&m_soundFrame);
-        av_packet_free(&m_packet);
-        avcodec_free_context(&m_codec);
-        avcodec_free_context(&m_soundCodec);
-        avformat_close_input(&m_format);
-        if (m_io) av_freep(&m_io->buffer);
-        avio_context_free(&m_io);
+        for (AVPacket*& waiting : m_waitingPictures) m_ff.av_packet_free(&waiting);
+        m_ff.sws_freeContext(m_scale);
+        m_ff.av_frame_free(&m_frame);
+        m_ff.av_frame_free(&m_soundFrame);
+        m_ff.av_packet_free(&m_packet);
+        m_ff.avcodec_free_context(&m_codec);
+        m_ff.avcodec_free_context(&m_soundCodec);
+        m_ff.avformat_close_input(&m_format);
+        if (m_io) m_ff.av_freep(&m_io->buffer);
+        m_ff.avio_context_free(&m_io);
     }
 
     bool Open(Container container, std::string& error) {
         const AVInputFormat* format = nullptr;
         if (container == Container::MpegProgramStream)
-            format = av_find_input_format("mpeg");
+            format = m_ff.av_find_input_format("mpeg");
         else if (container == Container::Avi)
-            format = av_find_input_format("avi");
+            format = m_ff.av_find_input_format("avi");
         if (container != Container::Probe && !format) {
             error = "the decoder does not read this container";
             return false;
         }
-        auto* buffer = static_cast<uint8_t*>(av_malloc(kReadBufferSize));
+        auto* buffer = static_cast<uint8_t*>(m_ff.av_malloc(kReadBufferSize));
         if (buffer)
-            m_io = avio_alloc_context(buffer, kReadBufferSize, 0, &m_input, FileInput::Read, nullptr, FileInput::Seek);
-        if (!m_io) av_free(buffer);
-        m_format = m_io ? avformat_alloc_context() : nullptr;
+            m_io = m_ff.avio_alloc_context(buffer, kReadBufferSize, 0, &m_input, FileInput::Read, nullptr,
+                                           FileInput::Seek);
+        if (!m_io) m_ff.av_free(buffer);
+        m_format = m_io ? m_ff.avformat_alloc_context() : nullptr;
         if (!m_format) {
             error = "out of memory";
             return false;
@@ -180,40 +175,40 @@ public:
         // A probe finds only what the list allows; no protocol is ever opened (the bytes come
         // from the file), and the stream probe opens no other decoder.
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "format_whitelist", kContainers, 0);
-        av_dict_set(&options, "protocol_whitelist", "none", 0);
-        av_dict_set(&options, "codec_whitelist", kDecoders, 0);
-        const int opened = avformat_open_input(&m_format, nullptr, format, &options);
-        av_dict_free(&options);
+        m_ff.av_dict_set(&options, "format_whitelist", kContainers, 0);
+        m_ff.av_dict_set(&options, "protocol_whitelist", "none", 0);
+        m_ff.av_dict_set(&options, "codec_whitelist", kDecoders, 0);
+        const int opened = m_ff.avformat_open_input(&m_format, nullptr, format, &options);
+        m_ff.av_dict_free(&options);
         if (opened < 0) {
             error = "the file cannot be read as a movie";
             return false;
         }
-        if (avformat_find_stream_info(m_format, nullptr) < 0) {
+        if (m_ff.avformat_find_stream_info(m_format, nullptr) < 0) {
             error = "the movie's streams cannot be read";
             return false;
         }
-        m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        m_stream = m_ff.av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         const AVCodecID codecId = m_stream < 0 ? AV_CODEC_ID_NONE : m_format->streams[m_stream]->codecpar->codec_id;
-        const AVCodec* decoder = IsAllowed(kPictureCodecs, codecId) ? avcodec_find_decoder(codecId) : nullptr;
+        const AVCodec* decoder = IsAllowed(kPictureCodecs, codecId) ? m_ff.avcodec_find_decoder(codecId) : nullptr;
         if (!decoder) {
             error = "the movie holds no picture stream the decoder reads";
             return false;
         }
-        m_codec = avcodec_alloc_context3(decoder);
-        m_frame = av_frame_alloc();
-        m_packet = av_packet_alloc();
+        m_codec = m_ff.avcodec_alloc_context3(decoder);
+        m_frame = m_ff.av_frame_alloc();
+        m_packet = m_ff.av_packet_alloc();
         if (!m_codec || !m_frame || !m_packet) {
             error = "out of memory";
             return false;
         }
         const AVStream* stream = m_format->streams[m_stream];
-        if (avcodec_parameters_to_context(m_codec, stream->codecpar) < 0) {
+        if (m_ff.avcodec_parameters_to_context(m_codec, stream->codecpar) < 0) {
             error = "the picture stream's parameters cannot be used";
             return false;
         }
         m_codec->thread_count = 1;  // no decoding threads
-        if (avcodec_open2(m_codec, decoder, nullptr) < 0) {
+        if (m_ff.avcodec_open2(m_codec, decoder, nullptr) < 0) {
             error = "the picture decoder cannot start";
             return false;
         }
@@ -249,10 +244,10 @@ public:
 
     bool ReadPicture(Picture& picture) override {
         while (!m_ended) {
-            const int received = avcodec_receive_frame(m_codec, m_frame);
+            const int received = m_ff.avcodec_receive_frame(m_codec, m_frame);
             if (received == 0) {
                 const bool converted = Convert(picture);
-                av_frame_unref(m_frame);
+                m_ff.av_frame_unref(m_frame);
                 if (converted) return true;
                 continue;
             }
@@ -269,23 +264,23 @@ private:
     // The best audio stream, when the movie has one: a sound that cannot be played leaves the
     // movie silent, with the reason kept.
     void OpenSound() {
-        m_soundStream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, m_stream, nullptr, 0);
+        m_soundStream = m_ff.av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, m_stream, nullptr, 0);
         if (m_soundStream < 0) return;
         const AVCodecParameters* parameters = m_format->streams[m_soundStream]->codecpar;
         const AVCodec* decoder =
-            IsAllowed(kSoundCodecs, parameters->codec_id) ? avcodec_find_decoder(parameters->codec_id) : nullptr;
+            IsAllowed(kSoundCodecs, parameters->codec_id) ? m_ff.avcodec_find_decoder(parameters->codec_id) : nullptr;
         if (!decoder) {
             m_soundError = "the movie's sound is of a kind the decoder does not read";
             return;
         }
-        m_soundCodec = avcodec_alloc_context3(decoder);
-        m_soundFrame = av_frame_alloc();
-        if (!m_soundCodec || !m_soundFrame || avcodec_parameters_to_context(m_soundCodec, parameters) < 0) {
+        m_soundCodec = m_ff.avcodec_alloc_context3(decoder);
+        m_soundFrame = m_ff.av_frame_alloc();
+        if (!m_soundCodec || !m_soundFrame || m_ff.avcodec_parameters_to_context(m_soundCodec, parameters) < 0) {
             m_soundError = "out of memory";
             return;
         }
         m_soundCodec->thread_count = 1;
-        if (avcodec_open2(m_soundCodec, decoder, nullptr) < 0) {
+        if (m_ff.avcodec_open2(m_soundCodec, decoder, nullptr) < 0) {
             m_soundError = "the sound decoder cannot start";
             return;
         }
@@ -309,12 +304,12 @@ private:
         if (m_waitingPictures.empty()) {
             FinishSound();
             m_draining = true;
-            return avcodec_send_packet(m_codec, nullptr) == 0;
+            return m_ff.avcodec_send_packet(m_codec, nullptr) == 0;
         }
         AVPacket* packet = m_waitingPictures.front();
         m_waitingPictures.pop_front();
-        const int sent = avcodec_send_packet(m_codec, packet);
-        av_packet_free(&packet);
+        const int sent = m_ff.avcodec_send_packet(m_codec, packet);
+        m_ff.av_packet_free(&packet);
         // A damaged packet is skipped; the decoder goes on with the next one.
         return sent == 0 || sent == AVERROR_INVALIDDATA;
     }
@@ -323,28 +318,28 @@ private:
     // once. False at the end of the file.
     bool ReadPacket() {
         if (m_fileEnded) return false;
-        if (av_read_frame(m_format, m_packet) < 0) {
+        if (m_ff.av_read_frame(m_format, m_packet) < 0) {
             m_fileEnded = true;
             return false;
         }
         if (m_packet->stream_index == m_stream) {
-            AVPacket* waiting = av_packet_clone(m_packet);
+            AVPacket* waiting = m_ff.av_packet_clone(m_packet);
             if (waiting) m_waitingPictures.push_back(waiting);
         } else if (m_packet->stream_index == m_soundStream && m_soundFormat.rate != 0 && !m_soundEnded) {
-            const int sent = avcodec_send_packet(m_soundCodec, m_packet);
+            const int sent = m_ff.avcodec_send_packet(m_soundCodec, m_packet);
             if (sent == 0 || sent == AVERROR_INVALIDDATA)
                 ReceiveSound();
             else
                 EndSound("the movie's sound cannot be decoded");
         }
-        av_packet_unref(m_packet);
+        m_ff.av_packet_unref(m_packet);
         return true;
     }
 
     // The rest of the sound out of its decoder, once the file has no more.
     void FinishSound() {
         if (m_soundFormat.rate == 0 || m_soundEnded) return;
-        if (avcodec_send_packet(m_soundCodec, nullptr) == 0) ReceiveSound();
+        if (m_ff.avcodec_send_packet(m_soundCodec, nullptr) == 0) ReceiveSound();
         m_soundEnded = true;
     }
 
@@ -354,9 +349,9 @@ private:
     }
 
     void ReceiveSound() {
-        while (!m_soundEnded && avcodec_receive_frame(m_soundCodec, m_soundFrame) == 0) {
+        while (!m_soundEnded && m_ff.avcodec_receive_frame(m_soundCodec, m_soundFrame) == 0) {
             AppendSound();
-            av_frame_unref(m_soundFrame);
+            m_ff.av_frame_unref(m_soundFrame);
         }
     }
 
@@ -385,8 +380,8 @@ private:
             EndSound("the movie's sound runs too far ahead of its pictures");
             return;
         }
-        const bool planar = av_sample_fmt_is_planar(format) != 0;
-        const size_t bytes = static_cast<size_t>(av_get_bytes_per_sample(format));
+        const bool planar = m_ff.av_sample_fmt_is_planar(format) != 0;
+        const size_t bytes = static_cast<size_t>(m_ff.av_get_bytes_per_sample(format));
         for (int i = 0; i < frame->nb_samples; ++i) {
             if (m_skipFrames > 0) {
                 --m_skipFrames;
@@ -406,21 +401,22 @@ private:
     int64_t SoundStartOffset(int64_t stamp) const {
         if (stamp == AV_NOPTS_VALUE) return 0;
         const AVRational perFrame{1, static_cast<int>(m_soundFormat.rate)};
-        const int64_t start = av_rescale_q(stamp, m_soundTimeBase, perFrame);
-        const int64_t movieStart = m_startTime == AV_NOPTS_VALUE ? 0 : av_rescale_q(m_startTime, m_timeBase, perFrame);
+        const int64_t start = m_ff.av_rescale_q(stamp, m_soundTimeBase, perFrame);
+        const int64_t movieStart =
+            m_startTime == AV_NOPTS_VALUE ? 0 : m_ff.av_rescale_q(m_startTime, m_timeBase, perFrame);
         return start - movieStart;
     }
 
     bool Convert(Picture& picture) {
         if (m_frame->width <= 0 || m_frame->height <= 0 || m_frame->format < 0) return false;
-        m_scale =
-            sws_getCachedContext(m_scale, m_frame->width, m_frame->height, static_cast<AVPixelFormat>(m_frame->format),
-                                 static_cast<int>(m_width), static_cast<int>(m_height), AV_PIX_FMT_BGR0, SWS_BILINEAR,
-                                 nullptr, nullptr, nullptr);
+        m_scale = m_ff.sws_getCachedContext(m_scale, m_frame->width, m_frame->height,
+                                            static_cast<AVPixelFormat>(m_frame->format), static_cast<int>(m_width),
+                                            static_cast<int>(m_height), AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr,
+                                            nullptr);
         if (!m_scale) return false;
         uint8_t* planes[4] = {m_pixels.data(), nullptr, nullptr, nullptr};
         int pitches[4] = {static_cast<int>(m_width * 4), 0, 0, 0};
-        if (sws_scale(m_scale, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, pitches) <= 0)
+        if (m_ff.sws_scale(m_scale, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, pitches) <= 0)
             return false;
 
         // A picture without a time of its own (the last ones out of some streams) comes one
@@ -433,7 +429,7 @@ private:
         m_lastStamp = stamp;
         m_hasStamp = true;
         if (m_startTime != AV_NOPTS_VALUE) stamp -= m_startTime;
-        const int64_t milliseconds = stamp > 0 ? av_rescale_q(stamp, m_timeBase, AVRational{1, 1000}) : 0;
+        const int64_t milliseconds = stamp > 0 ? m_ff.av_rescale_q(stamp, m_timeBase, AVRational{1, 1000}) : 0;
         picture.pixels = m_pixels.data();
         picture.width = m_width;
         picture.height = m_height;
@@ -446,10 +442,11 @@ private:
     int64_t PictureDuration() const {
         if (m_frame->pkt_duration > 0) return m_frame->pkt_duration;
         const AVRational rate = m_format->streams[m_stream]->avg_frame_rate;
-        if (rate.num > 0 && rate.den > 0) return av_rescale_q(1, AVRational{rate.den, rate.num}, m_timeBase);
+        if (rate.num > 0 && rate.den > 0) return m_ff.av_rescale_q(1, AVRational{rate.den, rate.num}, m_timeBase);
         return 0;
     }
 
+    const FFmpeg& m_ff;
     FileInput m_input;
     AVIOContext* m_io = nullptr;
     AVFormatContext* m_format = nullptr;
@@ -486,12 +483,17 @@ private:
 }  // namespace
 
 std::unique_ptr<IMovie> OpenDecodedMovie(os::File file, Container container, std::string& error) {
-    av_log_set_level(AV_LOG_QUIET);
-    auto movie = std::make_unique<DecodedMovie>(std::move(file));
+    const FFmpeg* ff = LoadFFmpeg(error);
+    if (!ff) return nullptr;
+    ff->av_log_set_level(AV_LOG_QUIET);
+    auto movie = std::make_unique<DecodedMovie>(*ff, std::move(file));
     if (!movie->Open(container, error)) return nullptr;
     return movie;
 }
 
-bool CanDecodeMovies() { return true; }
+bool CanDecodeMovies() {
+    std::string error;
+    return LoadFFmpeg(error) != nullptr;
+}
 
 }  // namespace movie

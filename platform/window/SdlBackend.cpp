@@ -1,8 +1,12 @@
 #include "platform/window/SdlBackend.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "platform/window/Messages.h"
@@ -342,6 +346,27 @@ public:
     }
 };
 
+// When the X connection breaks, Xlib's own handler ends the process with exit(), whose static
+// destructors then shut SDL's video down over the dead connection and wait for its answer
+// forever. Without its display the program can do nothing more, so it says so and ends at once.
+int OnDisplayLost(void*) {
+    std::fprintf(stderr, "window: the connection to the X display is lost; the program ends\n");
+    std::fflush(nullptr);
+    _exit(1);
+}
+
+// Xlib is SDL's, loaded with its X11 driver; nothing is done for other drivers.
+void HandleLostDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) return;
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(OnDisplayLost);
+    dlclose(xlib);
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> CreateSdlBackend(std::string* error) {
@@ -353,6 +378,7 @@ std::unique_ptr<Backend> CreateSdlBackend(std::string* error) {
         if (error) *error = std::string("SDL video: ") + SDL_GetError();
         return nullptr;
     }
+    HandleLostDisplay();
     return std::make_unique<SdlBackend>();
 }
 

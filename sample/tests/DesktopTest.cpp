@@ -347,4 +347,21 @@ TEST_F(DesktopTest, TheWindowsCloseButtonEndsTheClientCleanly) {
     EXPECT_FALSE(fs::exists(m_installation / "ErrorLog.txt"));
 }
 
+// The display going away under the client (its X server ends, a remote session drops) ends the
+// client at once with a line, rather than leaving it waiting on the dead connection.
+TEST_F(DesktopTest, TheClientEndsWhenItsDisplayGoesAway) {
+    auto own = std::make_unique<sampletest::XServer>();
+    std::string why;
+    ASSERT_TRUE(own->Start(800, 600, *s_folder / "own-xvfb-log.txt", &why)) << why;
+    m_environment[0] = "DISPLAY=" + own->Display();
+    StartClient("torva2");
+    ASSERT_TRUE(WaitUntil([&] { return own->FindWindow("torva2") != 0 || m_client->HasEnded(); })) << Log();
+    ASSERT_TRUE(WaitUntil([&] { return LogHas("the login window is shown"); })) << Log();
+    own.reset();
+    ASSERT_TRUE(WaitUntil([&] { return m_client->HasEnded(); })) << "the client still runs without its display";
+    EXPECT_EQ(m_client->ExitCode(), 1);
+    // The client's standard error is its log.
+    EXPECT_NE(Log().find("the connection to the X display is lost"), std::string::npos) << Log();
+}
+
 }  // namespace

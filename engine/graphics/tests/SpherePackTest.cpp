@@ -341,6 +341,24 @@ TEST(SpherePackPoolTest, ManyReleasedQueueSlotsDoNotOverrunTheQueue) {
     EXPECT_EQ(factory.GetUsedCount(), 4u);
 }
 
+TEST(SpherePackPoolTest, TheWholePoolCanBeTakenAgainOnceReleased) {
+    // Eight nodes: the first round takes untouched ones, the second released ones.
+    SpherePackFactory factory(2, 6400, 1600, 400);
+    int tag = 0;
+    for (int round = 0; round < 2; ++round) {
+        std::set<SpherePack*> taken;
+        for (int i = 0; i < 8; ++i)
+            taken.insert(factory.CreateSphere(D3DXVECTOR3(i * 10000.0f, 0, 0), 10, &tag, SPHERE_LEAF_TREE));
+        EXPECT_EQ(taken.size(), 8u);
+        EXPECT_FALSE(taken.count(nullptr));
+        EXPECT_EQ(factory.GetFreeCount(), 0u);
+        EXPECT_EQ(factory.CreateSphere(D3DXVECTOR3(0, 0, 0), 10, &tag, SPHERE_LEAF_TREE), nullptr);
+        for (SpherePack* node : taken) factory.ReleaseSphere(node);
+        EXPECT_EQ(factory.GetFreeCount(), 8u);
+        EXPECT_EQ(factory.GetUsedCount(), 0u);
+    }
+}
+
 TEST(SpherePackPoolTest, ExhaustionKeepsEverySphereReachableAndLogsOnce) {
     testsupport::ErrorStreamCapture errors;
     SpherePackFactory factory(1, 6400, 1600, 400);

@@ -5,6 +5,7 @@
 // deformed with a rest pose into the model's layout, the device buffers released and made again,
 // every motion read. The input's size picks a buffer failure now and then, so the build's
 // failure paths run too.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -117,7 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         thing.OnDestroyDeviceObjects();
         thing.OnCreateDeviceObjects();
         for (int32_t i = 0; i < thing.GetMotionCount(); ++i)
-            g_sink = g_sink + static_cast<int64_t>(thing.GetMotionPointer(i)->GetDuration());
+            // Any finite duration loads; its bits are summed, since a float beyond the 64-bit
+            // range has no whole-number value.
+            g_sink = g_sink + std::bit_cast<uint32_t>(thing.GetMotionPointer(i)->GetDuration());
     }
     thing.OnClear();
     setup.device->ClearCalls();

@@ -12,6 +12,10 @@ void Write(testsupport::SeedCorpora& seeds) {
     seeds.Add("ModelFile", "character", WriteModelFile(fixtures::CharacterFile()));
     seeds.Add("ModelFile", "hair", WriteModelFile(fixtures::HairFile()));
     seeds.Add("ModelFile", "motion", WriteModelFile(fixtures::MotionFile()));
+    // A motion that loads although its duration is beyond the range of a 64-bit whole number.
+    SModelFile endless = fixtures::MotionFile();
+    endless.animations[0].duration = 1e36f;
+    seeds.Add("ModelFile", "endless_motion", WriteModelFile(endless));
     for (const SCorruptModel& corrupt : MakeCorruptModels())
         seeds.Add("ModelFile", "broken_" + corrupt.name, corrupt.bytes);
 }

@@ -58,6 +58,26 @@ function(torva2_test_timeout label variable)
   set(${variable} ${TORVA2_TEST_TIMEOUT_${label}} PARENT_SCOPE)
 endfunction()
 
+# Unity builds: each library and test program compiles its sources in batches, one compiler run
+# per batch, so the standard, test framework, Python and graphics-layer headers are parsed once a
+# batch instead of once a file. A file that declares for itself a name another file of its batch
+# uses (tools/unity-check, run with the unit tests) is left out of the batches in its folder's
+# CMakeLists.txt with SKIP_UNITY_BUILD_INCLUSION, and compiles alone.
+option(TORVA2_UNITY "Compile the libraries and test programs in batches (unity build)" ON)
+set(TORVA2_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+
+function(torva2_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${TORVA2_UNITY}
+    UNITY_BUILD_BATCH_SIZE ${TORVA2_UNITY_BATCH})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # In a batch each source is an included file, which GCC's check for headers' classes with
+    # members of file-local types (-Wsubobject-linkage) takes for a header; the files that
+    # compile alone keep the check.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_CODE_BEFORE_INCLUDE
+      "#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"")
+  endif()
+endfunction()
+
 # torva2_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per folder; its folder's parent chain is the include root.
 function(torva2_library name)
@@ -65,6 +85,7 @@ function(torva2_library name)
   add_library(${name} STATIC ${L_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
+  torva2_unity(${name})
 endfunction()
 
 # torva2_test(<name> LABEL <unit|script|gl|e2e> [ONE_PROCESS] SOURCES ... [DEPS ...])
@@ -79,6 +100,7 @@ function(torva2_test name)
   torva2_test_timeout(${T_LABEL} timeout)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
+  torva2_unity(${name})
   set_property(GLOBAL APPEND PROPERTY TORVA2_TESTS_${T_LABEL} ${name})
   if(T_ONE_PROCESS)
     add_test(NAME ${name} COMMAND ${name})

@@ -227,8 +227,10 @@ bool CInstanceBase::Create(const SInstanceCreateInfo& info) {
 void CInstanceBase::Destroy() {
     DetachTextTail();
     // A line said while the label was detached (invisible) would outlive the instance and follow
-    // whoever reuses it.
-    if (CPythonTextTail* tails = CPythonTextTail::InstancePtr()) tails->DeleteChatTextTail(m_actor.GetVirtualID());
+    // whoever reuses it. A faded instance's VID may belong to another character by now, so only
+    // a line that follows this one goes.
+    if (CPythonTextTail* tails = CPythonTextTail::InstancePtr())
+        tails->DeleteChatTextTail(m_actor.GetVirtualID(), &m_actor);
     DismountHorse();
     m_commandQueue.clear();
     ClearOnceEffects();

@@ -7,6 +7,7 @@
 
 #include "client/character/ActorInstanceBackground.h"
 #include "client/character/InstanceBase.h"
+#include "client/character/PythonTextTail.h"
 #include "engine/base/Timer.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/StateManager.h"
@@ -139,6 +140,9 @@ void CInstanceBase::DeleteBlendOut() {
     m_actor.SetBlendRenderMode();
     m_actor.SetAlphaValue(1.0f);
     DetachTextTail();
+    // The VID is let go now, not when the fade ends: a line said while the label was detached
+    // (invisible) goes with it, or it would follow whoever takes the VID next.
+    if (CPythonTextTail* tails = CPythonTextTail::InstancePtr()) tails->DeleteChatTextTail(GetVirtualID());
     // The player lets go of the VID if it is its own character's.
     if (IAbstractPlayer* player = IAbstractPlayer::InstancePtr()) player->NotifyCharacterDestroy(GetVirtualID());
 }

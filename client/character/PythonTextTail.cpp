@@ -299,9 +299,10 @@ void CPythonTextTail::DeleteCharacterTextTail(uint32_t vid) {
     DeleteChatTextTail(vid);
 }
 
-void CPythonTextTail::DeleteChatTextTail(uint32_t vid) {
+void CPythonTextTail::DeleteChatTextTail(uint32_t vid, const CGraphicObjectInstance* owner) {
     auto found = m_chatTails.find(vid);
     if (found == m_chatTails.end()) return;
+    if (owner && found->second->owner != owner) return;
     DeleteTextTail(found->second);
     m_chatTails.erase(found);
 }

@@ -79,8 +79,9 @@ public:
     void SetCharacterTextTailColor(uint32_t vid, const D3DXCOLOR& color);
     // Releases the label and the VID's chat line.
     void DeleteCharacterTextTail(uint32_t vid);
-    // Releases the VID's chat or info line, if any (a character instance going away).
-    void DeleteChatTextTail(uint32_t vid);
+    // Releases the VID's chat or info line, if any (a character instance going away); given an
+    // owner, only a line that follows that owner (the VID may have passed to another character).
+    void DeleteChatTextTail(uint32_t vid, const CGraphicObjectInstance* owner = nullptr);
     void DeleteItemTextTail(uint32_t vid);
 
     // Titles, prestige titles and level lines change only while the PK-title switch is on.

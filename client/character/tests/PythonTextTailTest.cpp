@@ -302,6 +302,34 @@ TEST_F(PythonTextTailTest, ALineSaidWhileTheLabelIsDetachedGoesWithTheInstance) 
     m_tails->Render();
 }
 
+// A fading character lets go of its VID at once; its fade ending later must not take the label
+// or the line of a character that took the VID meanwhile, whether its own label was shown or
+// detached (invisible) when it left.
+TEST_F(PythonTextTailTest, AFadeEndingLeavesTheLabelAndLineOfWhoeverTookTheVid) {
+    Player(1, 0.0f, 0.0f, true);
+    for (const bool invisible : {false, true}) {
+        CInstanceBase& leaving = Player(2, 50.0f, 0.0f);
+        if (invisible) leaving.SetAffect(CInstanceBase::AFFECT_INVISIBILITY, true);
+        m_tails->RegisterChatTail(2, "bye");
+        leaving.DeleteBlendOut();
+        EXPECT_FALSE(m_tails->IsChat(2)) << invisible;
+        std::erase(m_instances, &leaving);  // forgotten, as the manager forgets a fading one
+
+        CInstanceBase& successor = Player(2, 80.0f, 0.0f);
+        m_tails->RegisterChatTail(2, "hello");
+        CInstanceBase::Delete(&leaving);  // its fade is over
+        ASSERT_TRUE(m_tails->IsChat(2)) << invisible;
+        EXPECT_EQ(m_tails->FindChatTextTail(2)->owner, &successor.GetGraphicThingInstanceRef()) << invisible;
+        EXPECT_NE(m_tails->FindCharacterTextTail(2), nullptr) << invisible;
+
+        std::erase(m_instances, &successor);
+        CInstanceBase::Delete(&successor);
+        EXPECT_FALSE(m_tails->IsChat(2)) << invisible;
+    }
+    Place();
+    m_tails->Render();
+}
+
 TEST_F(PythonTextTailTest, GuildAndAiMarkerLinesOfTheLabel) {
     SInstanceCreateInfo info = Info(kMonsterRace);
     info.vid = 8;

@@ -33,7 +33,9 @@ TEST(PackedBlocksTest, BlocksStartOnCacheLinesAndHoldTheirBytes) {
 TEST(PackedBlocksTest, FreedBlocksComeBackLowestAddressFirst) {
     if (!os::kBlocksPacked) GTEST_SKIP() << "blocks come from the heap under the address sanitiser";
     constexpr size_t kBytes = 200;  // a size class of its own in this test
-    constexpr size_t kCount = 700;  // more than one chunk
+    // Three whole chunks of 256 blocks: the heap may place a later chunk below an earlier one,
+    // and a part-used chunk there would rightly hand out its never-used blocks first.
+    constexpr size_t kCount = 3 * 256;
     std::vector<void*> first;
     for (size_t i = 0; i < kCount; ++i) first.push_back(os::AllocatePackedBlock(kBytes));
     std::vector<void*> freeing = first;

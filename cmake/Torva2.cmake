@@ -12,8 +12,9 @@ if(TORVA2_SANITIZE)
   # the plain build proves set; they stay warnings here (the plain build keeps them errors).
   add_compile_options(-Wno-error=maybe-uninitialized)
   # Line tables are all the sanitizers' reports need; full debug information makes this build
-  # much slower to compile and link.
-  add_compile_options(-g1)
+  # much slower to compile and link. -O1, as the sanitizers' own guides advise, compiles about a
+  # fifth faster than -O2 and keeps the reports' stacks closer to the source.
+  add_compile_options(-g1 -O1)
 endif()
 
 if(TORVA2_FUZZ)
@@ -23,8 +24,8 @@ if(TORVA2_FUZZ)
   # Every library is instrumented for coverage so libFuzzer can steer into it.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
   add_link_options(-fsanitize=address,undefined)
-  # Line tables are all a finding's stack needs.
-  add_compile_options(-gline-tables-only)
+  # Line tables are all a finding's stack needs; -O1 as for the sanitizer build.
+  add_compile_options(-gline-tables-only -O1)
 endif()
 
 # The environment every test runs in: headless video, silent audio, no blocking boxes.
@@ -88,6 +89,27 @@ function(torva2_library name)
   torva2_unity(${name})
 endfunction()
 
+# The layers whose unit tests, seed generators and corpus replays also carry the label
+# `sanitize`: the ones that handle memory directly (devices, buffers, pools, images, packs,
+# files). CI's sanitizer step runs that label; the layers above run every parser under the
+# sanitizers in its fuzz step, and everything in the plain suite.
+set(TORVA2_SANITIZE_LAYERS platform engine verifier)
+
+# torva2_labels(<label> <variable>): the label, with `sanitize` added for a unit test of a folder
+# in those layers; such a target (the optional third argument) is listed for tests_sanitize.
+function(torva2_labels label variable)
+  set(labels ${label})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" layer "${folder}")
+  if(label STREQUAL "unit" AND layer IN_LIST TORVA2_SANITIZE_LAYERS)
+    list(APPEND labels sanitize)
+    if(ARGC GREATER 2)
+      set_property(GLOBAL APPEND PROPERTY TORVA2_TESTS_sanitize ${ARGV2})
+    endif()
+  endif()
+  set(${variable} "${labels}" PARENT_SCOPE)
+endfunction()
+
 # torva2_test(<name> LABEL <unit|script|gl|e2e> [ONE_PROCESS] SOURCES ... [DEPS ...])
 # A GoogleTest executable whose tests are discovered when ctest runs, each run in a process of
 # its own. ONE_PROCESS registers the executable as one test instead, for suites that share one
@@ -102,9 +124,10 @@ function(torva2_test name)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
   torva2_unity(${name})
   set_property(GLOBAL APPEND PROPERTY TORVA2_TESTS_${T_LABEL} ${name})
+  torva2_labels(${T_LABEL} labels ${name})
   if(T_ONE_PROCESS)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${timeout}
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
       ENVIRONMENT "${TORVA2_TEST_ENVIRONMENT}")
     return()
   endif()
@@ -112,13 +135,14 @@ function(torva2_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     TEST_LIST ${name}_TESTS
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${timeout})
-  # The environment is a list, which the discovery's own properties would split into separate
-  # values; a file included after the discovered tests sets it whole.
+    PROPERTIES TIMEOUT ${timeout})
+  # The environment and the labels are lists, which the discovery's own properties would split
+  # into separate values; a file included after the discovered tests sets them whole.
   set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(WRITE ${environment_file}
     "if(${name}_TESTS)\n"
-    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${TORVA2_TEST_ENVIRONMENT}\")\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${TORVA2_TEST_ENVIRONMENT}\"\n"
+    "    LABELS \"${labels}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()
@@ -144,6 +168,7 @@ function(torva2_fuzz_seeds name)
     VERBATIM)
   add_custom_target(${name}_corpora ALL DEPENDS ${stamp})
   set_property(GLOBAL APPEND PROPERTY TORVA2_TESTS_unit ${name}_corpora)
+  torva2_labels(unit labels ${name}_corpora)
 endfunction()
 
 # torva2_fuzz(<name> SOURCES ... [DEPS ...] CORPUS <corpus>)
@@ -172,6 +197,7 @@ function(torva2_fuzz name)
     set(test_name ${name}_replay)
     set(target ${test_name})
     set_property(GLOBAL APPEND PROPERTY TORVA2_TESTS_unit ${test_name})
+    torva2_labels(unit labels ${test_name})
     add_executable(${test_name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
     target_link_libraries(${test_name} PRIVATE ${F_DEPS})
     set(test_command ${test_name} ${corpus})
@@ -182,7 +208,8 @@ function(torva2_fuzz name)
   if(TORVA2_TESTS)
     add_test(NAME ${test_name} COMMAND ${test_command})
     torva2_test_timeout(unit timeout)
-    set_tests_properties(${test_name} PROPERTIES LABELS unit TIMEOUT ${timeout}
+    torva2_labels(unit labels)
+    set_tests_properties(${test_name} PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
       ENVIRONMENT "${TORVA2_TEST_ENVIRONMENT}")
   endif()
 endfunction()
@@ -190,7 +217,7 @@ endfunction()
 # torva2_label_targets(): one target per label, tests_<label>, that builds what the label's
 # tests run (tools/test builds only that when one label is asked for).
 function(torva2_label_targets)
-  foreach(label unit script gl e2e)
+  foreach(label unit script gl e2e sanitize)
     get_property(targets GLOBAL PROPERTY TORVA2_TESTS_${label})
     add_custom_target(tests_${label})
     if(targets)

@@ -99,9 +99,10 @@ int WinMain(const SClientStartUp& startUp, const std::string& commandLine) {
 
     // The program instance handle has no counterpart: the window layer needs none.
     LocaleService_LoadConfig();
-    // The default font face of the code page is chosen among the fonts the desktop has.
+    // The default font face of the code page is chosen among the fonts the desktop has, when it
+    // is first asked for: the font configuration is read meanwhile.
     text::InstallSystemFontQuery();
-    SetDefaultCodePage(LocaleService_GetCodePage());
+    SetDefaultCodePageFindingFaceLater(LocaleService_GetCodePage());
 
     switch (RunSwitches(commandLine, startUp.programPath)) {
         case ESwitchScan::Informational:

@@ -58,6 +58,7 @@
 #include "engine/script/DebugModule.h"
 #include "engine/script/PythonLauncher.h"
 #include "engine/sound/SoundData.h"
+#include "engine/sound/SoundManager.h"
 #include "engine/sound/SoundModule.h"
 #include "engine/ui/GraphicModules.h"
 #include "engine/ui/PythonIME.h"
@@ -251,6 +252,10 @@ int RunClient(const std::string& commandLine) {
     // has ended, below.
     RegisterGLDirect3D();
     auto application = std::make_unique<CPythonApplication>();
+    // The audio device opens on a worker while the interpreter starts and the scripts reach
+    // app.Create, whose sound manager takes it.
+    if (const CPythonSystem* system = CPythonSystem::InstancePtr(); system && !system->IsNoSoundCard())
+        CSoundManager::PrepareCreate();
 
     bool ran = false;
     {

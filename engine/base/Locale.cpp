@@ -7,6 +7,8 @@
 namespace {
 
 uint32_t g_defaultCodePage = 0;
+// SetDefaultCodePageFindingFaceLater left the default code page's face to find.
+bool g_faceToFind = false;
 
 std::string& DefaultFontFace() {
     static std::string face;
@@ -46,6 +48,7 @@ bool IsFaceInstalled(uint32_t codePage, const char* face) {
 
 bool SetDefaultCodePage(uint32_t codePage) {
     g_defaultCodePage = codePage;
+    g_faceToFind = false;
     const std::string face = FindDefaultFontFace(codePage);
     if (face.empty()) return false;
     SetDefaultFontFace(face);
@@ -54,9 +57,25 @@ bool SetDefaultCodePage(uint32_t codePage) {
 
 uint32_t GetDefaultCodePage() { return g_defaultCodePage; }
 
-void SetDefaultFontFace(std::string_view face) { DefaultFontFace().assign(face); }
+void SetDefaultCodePageFindingFaceLater(uint32_t codePage) {
+    g_defaultCodePage = codePage;
+    g_faceToFind = true;
+}
 
-const std::string& GetDefaultFontFace() { return DefaultFontFace(); }
+void SetDefaultFontFace(std::string_view face) {
+    g_faceToFind = false;
+    DefaultFontFace().assign(face);
+}
+
+const std::string& GetDefaultFontFace() {
+    if (g_faceToFind) {
+        // Cleared first: the search falls back to the stored face, read through here.
+        g_faceToFind = false;
+        const std::string face = FindDefaultFontFace(g_defaultCodePage);
+        if (!face.empty()) DefaultFontFace().assign(face);
+    }
+    return DefaultFontFace();
+}
 
 uint8_t GetCharsetFromCodePage(uint32_t codePage) {
     switch (static_cast<uint16_t>(codePage)) {

@@ -9,6 +9,9 @@
 // Stores the code page and finds a face for it (FindDefaultFontFace); when one is found it
 // becomes the default face and the answer is true, otherwise false.
 bool SetDefaultCodePage(uint32_t codePage);
+// Stores the code page and leaves the face to find (as SetDefaultCodePage finds it) until
+// GetDefaultFontFace first asks, so that start-up does not wait for the font configuration.
+void SetDefaultCodePageFindingFaceLater(uint32_t codePage);
 // 0 until start-up sets it.
 uint32_t GetDefaultCodePage();
 void SetDefaultFontFace(std::string_view face);

@@ -34,6 +34,11 @@ public:
     static int32_t GetStartCount() { return ms_startCount; }
     static size_t GetSoundDataCount() { return ms_soundData.size(); }
 
+    // The one mix every manager opens the driver for.
+    static constexpr uint32_t kMixRate = 44100;
+    static constexpr uint32_t kMixBits = 16;
+    static constexpr uint32_t kMixChannels = 2;
+
 protected:
     static constexpr size_t kMaxProviderCount = 32;
 

@@ -49,6 +49,10 @@ bool CSoundManager::Create() {
     return true;
 }
 
+void CSoundManager::PrepareCreate() {
+    sound::PrepareDigitalDriver(CSoundBase::kMixRate, CSoundBase::kMixBits, CSoundBase::kMixChannels);
+}
+
 void CSoundManager::Destroy() {
     ms_soundManagerStream.Destroy();
     ms_soundManager3D.Destroy();

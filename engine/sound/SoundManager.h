@@ -54,6 +54,10 @@ public:
     // then not started. Sounds of a manager that did not start find no voice and do nothing.
     bool Create();
     void Destroy();
+    // Starts opening the audio device for the Create to come on a worker thread (its mixing
+    // context takes tens of milliseconds to make), so that it opens while the program does
+    // other work.
+    static void PrepareCreate();
 
     // The listener: the centre 3D sounds are placed relative to, and the direction it faces.
     void SetPosition(float x, float y, float z);

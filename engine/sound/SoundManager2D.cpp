@@ -5,7 +5,7 @@
 bool CSoundManager2D::Initialize() {
     CSoundBase::Initialize();
     if (ms_driver) return true;
-    ms_driver = sound::GetSystem().OpenDigitalDriver(44100, 16, 2);
+    ms_driver = sound::GetSystem().OpenDigitalDriver(kMixRate, kMixBits, kMixChannels);
     for (CSoundInstance2D& instance : m_instances) instance.Initialize();
     return true;
 }

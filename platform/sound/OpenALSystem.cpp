@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <deque>
 #include <map>
+#include <thread>
 #include <utility>
 
 #include "platform/os/Clock.h"
@@ -98,6 +99,47 @@ void Detach(ALuint source) {
     alSourcei(source, AL_BUFFER, 0);
 }
 
+bool IsMixFormat(uint32_t rate, uint32_t bits, uint32_t channels) {
+    return bits == 16 && channels == 2 && rate >= detail::kMinRate && rate <= detail::kMaxRate;
+}
+
+// An audio device (OpenAL Soft's loopback device when asked) and a mixing context on it at the
+// rate; the context is null when the device refuses one, the device null when none opens.
+struct OpenedDevice {
+    bool tried = false;
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    LPALCRENDERSAMPLESSOFT render = nullptr;
+};
+
+OpenedDevice OpenDevice(uint32_t rate, bool loopback) {
+    OpenedDevice opened;
+    opened.tried = true;
+    const ALCint rateAttribute = static_cast<ALCint>(rate);
+    std::vector<ALCint> attributes;
+    if (loopback) {
+        auto open =
+            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        opened.render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (open && opened.render) opened.device = open(nullptr);
+        attributes = {ALC_FORMAT_CHANNELS_SOFT,
+                      ALC_STEREO_SOFT,
+                      ALC_FORMAT_TYPE_SOFT,
+                      ALC_SHORT_SOFT,
+                      ALC_FREQUENCY,
+                      rateAttribute,
+                      ALC_HRTF_SOFT,
+                      ALC_FALSE,
+                      0};
+    } else {
+        opened.device = alcOpenDevice(nullptr);
+        attributes = {ALC_FREQUENCY, rateAttribute, 0};
+    }
+    // Making a context starts the mixer: tens of milliseconds, which Prepare spends on a worker.
+    if (opened.device) opened.context = alcCreateContext(opened.device, attributes.data());
+    return opened;
+}
+
 class OpenALSystem final : public System {
 public:
     ~OpenALSystem() override { CloseEverything(); }
@@ -111,6 +153,18 @@ public:
     }
 
     void Startup() override { ++m_starts; }
+
+    void Prepare(uint32_t rate, uint32_t bits, uint32_t channels) {
+        if (m_device || m_preparing.joinable() || m_prepared.tried || !IsMixFormat(rate, bits, channels)) return;
+        const bool loopback = m_loopbackRequested;
+        try {
+            m_preparing = std::thread([this, rate, loopback] { m_prepared = OpenDevice(rate, loopback); });
+        } catch (...) {
+            return;  // no thread to be had: OpenDigitalDriver opens the device itself
+        }
+        m_preparedRate = rate;
+        m_preparedLoopback = loopback;
+    }
 
     void Shutdown() override {
         if (m_starts == 0) return;
@@ -128,36 +182,19 @@ public:
             detail::ReportError("sound::OpenDigitalDriver: a digital driver is already open" + args);
             return {};
         }
-        if (bits != 16 || channels != 2 || rate < detail::kMinRate || rate > detail::kMaxRate) {
+        if (!IsMixFormat(rate, bits, channels)) {
             detail::ReportError("sound::OpenDigitalDriver: the mix is 16-bit stereo at 1000 to 192000 Hz" + args);
             return {};
         }
-        const ALCint rateAttribute = static_cast<ALCint>(rate);
-        ALCdevice* device = nullptr;
-        std::vector<ALCint> attributes;
-        if (m_loopbackRequested) {
-            auto open =
-                reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-            m_render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-            if (open && m_render) device = open(nullptr);
-            attributes = {ALC_FORMAT_CHANNELS_SOFT,
-                          ALC_STEREO_SOFT,
-                          ALC_FORMAT_TYPE_SOFT,
-                          ALC_SHORT_SOFT,
-                          ALC_FREQUENCY,
-                          rateAttribute,
-                          ALC_HRTF_SOFT,
-                          ALC_FALSE,
-                          0};
-        } else {
-            device = alcOpenDevice(nullptr);
-            attributes = {ALC_FREQUENCY, rateAttribute, 0};
-        }
-        if (!device) {
+        OpenedDevice opened = TakePrepared(rate);
+        if (!opened.tried) opened = OpenDevice(rate, m_loopbackRequested);
+        m_render = opened.render;
+        if (!opened.device) {
             detail::ReportError("sound::OpenDigitalDriver: no audio device opens, so no sound plays" + args);
             return {};
         }
-        ALCcontext* context = alcCreateContext(device, attributes.data());
+        ALCdevice* device = opened.device;
+        ALCcontext* context = opened.context;
         if (!context || !alcMakeContextCurrent(context)) {
             if (context) alcDestroyContext(context);
             alcCloseDevice(device);
@@ -741,10 +778,32 @@ private:
 
     void CloseEverything() {
         if (m_driverId) CloseDigitalDriver(Driver{m_driverId});
+        OpenedDevice unused = TakePrepared(m_preparedRate);
+        if (unused.context) alcDestroyContext(unused.context);
+        if (unused.device) alcCloseDevice(unused.device);
+    }
+
+    // What the worker of Prepare opened, once it has finished; nothing tried when it opened for
+    // another rate or output than asked now, which it then closes.
+    OpenedDevice TakePrepared(uint32_t rate) {
+        if (m_preparing.joinable()) m_preparing.join();
+        OpenedDevice prepared = m_prepared;
+        m_prepared = {};
+        if (prepared.tried && (rate != m_preparedRate || m_loopbackRequested != m_preparedLoopback)) {
+            if (prepared.context) alcDestroyContext(prepared.context);
+            if (prepared.device) alcCloseDevice(prepared.device);
+            prepared = {};
+        }
+        return prepared;
     }
 
     int m_starts = 0;
     bool m_loopbackRequested = false;
+    // Prepare's worker and what it opened (read only after it was joined).
+    std::thread m_preparing;
+    OpenedDevice m_prepared;
+    uint32_t m_preparedRate = 0;
+    bool m_preparedLoopback = false;
     ALCdevice* m_device = nullptr;
     ALCcontext* m_context = nullptr;
     bool m_loopbackDevice = false;
@@ -771,6 +830,10 @@ System* g_system = nullptr;
 System& GetSystem() { return g_system ? *g_system : TheOpenALSystem(); }
 
 void SetSystem(System* system) { g_system = system; }
+
+void PrepareDigitalDriver(uint32_t rate, uint32_t bits, uint32_t channels) {
+    if (!g_system) TheOpenALSystem().Prepare(rate, bits, channels);
+}
 
 void SetLoopbackOutput(bool loopback) { TheOpenALSystem().SetLoopback(loopback); }
 

@@ -197,6 +197,14 @@ System& GetSystem();
 // Tests: the system GetSystem answers from now on (not owned); null gives back the OpenAL one.
 void SetSystem(System* system);
 
+// Starts opening the audio device and its mixing context for OpenDigitalDriver(rate, bits,
+// channels) on a worker thread, since a mixing context takes tens of milliseconds to make. The
+// next OpenDigitalDriver waits for the worker and takes what it opened when asked for the same
+// rate and output (else closes it and opens anew); it reports a failure as it would have opening
+// the device itself. Does nothing while a test's system is set, a driver is open, or what an
+// earlier call opened has not been taken.
+void PrepareDigitalDriver(uint32_t rate, uint32_t bits, uint32_t channels);
+
 // The OpenAL system opens its next driver on OpenAL Soft's loopback device instead of the audio
 // device: nothing is heard, and the mix advances only when RenderLoopback asks for it.
 void SetLoopbackOutput(bool loopback);

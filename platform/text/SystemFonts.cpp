@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -46,8 +47,36 @@ FT_Library GetLibrary() {
     return library;
 }
 
+// Reads the font configuration ahead on a worker (InstallSystemFontQuery); whoever starts
+// fontconfig first waits for it, and the process waits for it at exit.
+class ConfigurationReader {
+public:
+    ~ConfigurationReader() { Wait(); }
+    void Start() {
+        if (m_worker.joinable()) return;
+        try {
+            m_worker = std::thread([] { FcInit(); });
+        } catch (...) {
+            // No thread to be had: the first font or query reads the configuration itself.
+        }
+    }
+    void Wait() {
+        if (m_worker.joinable()) m_worker.join();
+    }
+
+private:
+    std::thread m_worker;
+};
+
+ConfigurationReader& GetConfigurationReader() {
+    static ConfigurationReader reader;
+    return reader;
+}
+
 bool StartFontconfig() {
     static const bool started = [] {
+        // Once the worker has read the configuration, FcInit answers at once.
+        GetConfigurationReader().Wait();
         if (FcInit()) return true;
         WriteErrorLine("fontconfig could not start");
         return false;
@@ -350,6 +379,9 @@ const os::IFontQuery& GetSystemFontQuery() {
     return query;
 }
 
-void InstallSystemFontQuery() { os::SetFontQuery(&GetSystemFontQuery()); }
+void InstallSystemFontQuery() {
+    os::SetFontQuery(&GetSystemFontQuery());
+    GetConfigurationReader().Start();
+}
 
 }  // namespace text

@@ -9,7 +9,9 @@ namespace text {
 // Yes when fonts for the character set's language are installed (any font for the default set),
 // whatever the face name: the configuration resolves every name to an installed face.
 const os::IFontQuery& GetSystemFontQuery();
-// Makes it the query the locale helpers use (os::SetFontQuery). Start-up calls it.
+// Makes it the query the locale helpers use (os::SetFontQuery), and starts reading the font
+// configuration on a worker thread (tens of milliseconds), which the first query or font waits
+// for. Start-up calls it.
 void InstallSystemFontQuery();
 
 }  // namespace text

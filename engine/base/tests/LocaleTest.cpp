@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/base/Constants.h"
 #include "engine/base/Locale.h"
@@ -83,6 +86,49 @@ TEST_F(LocaleTest, DefaultFaceFollowsWhatIsInstalled) {
     EXPECT_FALSE(SetDefaultCodePage(1251));
     EXPECT_EQ(GetDefaultCodePage(), 1251u);
     EXPECT_EQ(GetDefaultFontFace(), "");
+}
+
+// Counts the questions it answers from its table.
+class CountingFontQuery final : public os::IFontQuery {
+public:
+    explicit CountingFontQuery(std::vector<std::string> faces) : m_table(std::move(faces)) {}
+    bool IsFontFaceInstalled(std::string_view faceUtf8, uint8_t charset) const override {
+        ++asked;
+        return m_table.IsFontFaceInstalled(faceUtf8, charset);
+    }
+    mutable int asked = 0;
+
+private:
+    os::TableFontQuery m_table;
+};
+
+TEST_F(LocaleTest, AFaceLeftToFindIsFoundWhenFirstAskedFor) {
+    const CountingFontQuery korean({"\xea\xb5\xb4\xeb\xa6\xbc\xec\xb2\xb4"});
+    os::SetFontQuery(&korean);
+    SetDefaultCodePageFindingFaceLater(949);
+    EXPECT_EQ(GetDefaultCodePage(), 949u);
+    EXPECT_EQ(korean.asked, 0);
+    EXPECT_EQ(GetDefaultFontFace(), "\xb1\xbc\xb8\xb2\xc3\xbc");
+    EXPECT_EQ(GetDefaultFontFace(), "\xb1\xbc\xb8\xb2\xc3\xbc");
+    EXPECT_EQ(korean.asked, 1);
+
+    // Nothing installed: the stored face stays, as SetDefaultCodePage keeps it.
+    const CountingFontQuery none({});
+    os::SetFontQuery(&none);
+    SetDefaultCodePageFindingFaceLater(1251);
+    EXPECT_EQ(GetDefaultCodePage(), 1251u);
+    EXPECT_EQ(GetDefaultFontFace(), "\xb1\xbc\xb8\xb2\xc3\xbc");
+
+    // A face set, or a code page set at once, meanwhile is not replaced by the one left to find.
+    os::SetFontQuery(&korean);
+    SetDefaultCodePageFindingFaceLater(949);
+    SetDefaultFontFace("Tahoma");
+    EXPECT_EQ(GetDefaultFontFace(), "Tahoma");
+    SetDefaultCodePageFindingFaceLater(949);
+    os::SetFontQuery(nullptr);
+    EXPECT_TRUE(SetDefaultCodePage(1252));
+    os::SetFontQuery(&korean);
+    EXPECT_EQ(GetDefaultFontFace(), "Arial");
 }
 
 TEST_F(LocaleTest, Base64Alphabet) {

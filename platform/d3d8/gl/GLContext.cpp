@@ -93,27 +93,31 @@ std::shared_ptr<GLContext> GLContext::CreateOn(SDL_Window* sdlWindow, HWND windo
     return made;
 }
 
-bool GLContext::ProbeDriver(DriverInfo* info, std::string* error) {
+std::shared_ptr<GLContext> GLContext::Probe(std::string* error) {
     if (!window::Initialize()) {
         *error = "the window system did not start (" + window::GetLastError() + ")";
-        return false;
+        return nullptr;
     }
     SDL_Window* probe = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!probe) {
         *error = std::string("no OpenGL window can be made (") + SDL_GetError() + ")";
-        return false;
+        return nullptr;
     }
-    bool made = false;
-    {
-        std::shared_ptr<GLContext> context = CreateOn(probe, nullptr, error);
-        if (context) {
-            *info = context->m_info;
-            made = true;
-        }
-    }
+    std::shared_ptr<GLContext> context = CreateOn(probe, nullptr, error);
+    // The window goes; the context, current on nothing once it has gone, stays.
     SDL_DestroyWindow(probe);
-    return made;
+    if (context) context->m_sdlWindow = nullptr;
+    return context;
+}
+
+bool GLContext::MoveTo(HWND window) {
+    SDL_Window* sdlWindow = window::GetSdlWindow(window);
+    if (m_sdlWindow || !sdlWindow || SDL_GL_MakeCurrent(sdlWindow, static_cast<SDL_GLContext>(m_context)) != 0)
+        return false;
+    m_window = window;
+    m_sdlWindow = sdlWindow;
+    return true;
 }
 
 GLContext::~GLContext() {
@@ -121,8 +125,7 @@ GLContext::~GLContext() {
 }
 
 bool GLContext::MakeCurrent() {
-    // A probe context has no window handle; its SDL window lives as long as it does.
-    if (m_window && window::GetSdlWindow(m_window) != m_sdlWindow) return false;
+    if (!m_sdlWindow || window::GetSdlWindow(m_window) != m_sdlWindow) return false;
     return SDL_GL_MakeCurrent(m_sdlWindow, static_cast<SDL_GLContext>(m_context)) == 0;
 }
 

@@ -36,14 +36,22 @@ class GLContext {
 public:
     // A context on the window; null with the reason in *error.
     static std::shared_ptr<GLContext> Create(HWND window, std::string* error);
-    // Learns what the driver offers with a context on a hidden window of its own.
-    static bool ProbeDriver(DriverInfo* info, std::string* error);
+    // Learns what the driver offers (Info) with a context made on a hidden window of its own,
+    // which is gone when this returns: the context is current on no window until MoveTo gives it
+    // one, so that a device can take it instead of making another (tens of milliseconds on a
+    // software rasteriser). Null with the reason in *error.
+    static std::shared_ptr<GLContext> Probe(std::string* error);
 
     ~GLContext();
     GLContext(const GLContext&) = delete;
     GLContext& operator=(const GLContext&) = delete;
 
-    // Current on its own window; false once that window is gone.
+    // Makes a context that has no window (a probe's) the context of a window, current on it;
+    // false, the context left as it was, when it has a window already or the window is gone or
+    // does not take it.
+    bool MoveTo(HWND window);
+
+    // Current on its own window; false once that window is gone, and while it has none.
     bool MakeCurrent();
     // Current on another window of the same desktop (a Present to another window); false when
     // that is not a live window. MakeCurrent returns to the own window.

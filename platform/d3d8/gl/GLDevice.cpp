@@ -233,7 +233,8 @@ GLuint CompileShader(const GLFunctions& gl, GLenum kind, const std::string& sour
 // ---------------------------------------------------------------------------------------------
 // Creation
 
-GLDevice* GLDevice::Create(HWND window, D3DPRESENT_PARAMETERS* parameters, const D3DCAPS8& caps, std::string* error) {
+GLDevice* GLDevice::Create(HWND window, D3DPRESENT_PARAMETERS* parameters, const D3DCAPS8& caps,
+                           std::shared_ptr<GLContext> probe, std::string* error) {
     D3DPRESENT_PARAMETERS& p = *parameters;
     if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0) {
         RECT client{};
@@ -243,7 +244,8 @@ GLDevice* GLDevice::Create(HWND window, D3DPRESENT_PARAMETERS* parameters, const
     }
     if (p.BackBufferFormat == D3DFMT_UNKNOWN) p.BackBufferFormat = D3DFMT_X8R8G8B8;
     if (p.BackBufferCount == 0) p.BackBufferCount = 1;
-    std::shared_ptr<GLContext> context = GLContext::Create(window, error);
+    std::shared_ptr<GLContext> context =
+        probe && probe->MoveTo(window) ? std::move(probe) : GLContext::Create(window, error);
     if (!context) return nullptr;
     GLDevice* device = new (std::nothrow) GLDevice(std::move(context), p, caps);
     if (!device) return nullptr;

@@ -21,7 +21,10 @@ class GLDevice final : public D3DObject<IDirect3DDevice8> {
 public:
     // The device on a window; null with the reason in *error. Zero back-buffer sizes take the
     // window's client size and an unknown format the desktop's, written back into the parameters.
-    static GLDevice* Create(HWND window, D3DPRESENT_PARAMETERS* parameters, const D3DCAPS8& caps, std::string* error);
+    // A context without a window (GLContext::Probe's, may be null) becomes the device's when the
+    // window takes it; else the device makes its own.
+    static GLDevice* Create(HWND window, D3DPRESENT_PARAMETERS* parameters, const D3DCAPS8& caps,
+                            std::shared_ptr<GLContext> probe, std::string* error);
 
     // Test hooks: what TestCooperativeLevel answers (D3D_OK, D3DERR_DEVICELOST or
     // D3DERR_DEVICENOTRESET) and the picture the last Present left in the window (ARGB, top row first).

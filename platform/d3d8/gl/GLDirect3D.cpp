@@ -1,8 +1,10 @@
 #include "platform/d3d8/gl/GLDirect3D.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "platform/d3d8/DeviceState.h"
 #include "platform/d3d8/gl/GLContext.h"
@@ -31,7 +33,7 @@ bool IsCompressedTexture(D3DFORMAT format) {
 
 class GLDirect3D final : public D3DObject<IDirect3D8> {
 public:
-    explicit GLDirect3D(const DriverInfo& info) : m_info(info) {
+    GLDirect3D(const DriverInfo& info, std::shared_ptr<GLContext> probe) : m_info(info), m_probe(std::move(probe)) {
         m_caps = PlatformDeviceCaps(static_cast<UINT>(info.maxTextureSize));
         if (info.maxAnisotropy > 1) {
             if (!info.softwareRasteriser)
@@ -127,7 +129,7 @@ public:
         D3DCAPS8 caps = m_caps;
         caps.DeviceType = type;
         std::string error;
-        GLDevice* made = GLDevice::Create(window, parameters, caps, &error);
+        GLDevice* made = GLDevice::Create(window, parameters, caps, std::move(m_probe), &error);
         if (!made) {
             std::fprintf(stderr, "GLDirect3D::CreateDevice: %s\n", error.c_str());
             std::fflush(stderr);
@@ -141,6 +143,9 @@ private:
     ~GLDirect3D() override = default;
 
     DriverInfo m_info;
+    // The probe's context, for the first device made (null after that, and in the objects made
+    // after the first).
+    std::shared_ptr<GLContext> m_probe;
     D3DCAPS8 m_caps;
     D3DDISPLAYMODE m_desktop;
     std::vector<D3DDISPLAYMODE> m_modes;
@@ -150,17 +155,18 @@ IDirect3D8* CreateGLDirect3D() {
     // The driver is asked once what it offers; a driver without what the device needs gives
     // no Direct3D object, as on a machine without Direct3D.
     static std::optional<DriverInfo> driver;
+    std::shared_ptr<GLContext> probe;
     if (!driver) {
-        DriverInfo info;
         std::string error;
-        if (!GLContext::ProbeDriver(&info, &error)) {
+        probe = GLContext::Probe(&error);
+        if (!probe) {
             std::fprintf(stderr, "GLDirect3D: %s\n", error.c_str());
             std::fflush(stderr);
             return nullptr;
         }
-        driver = info;
+        driver = probe->Info();
     }
-    return new (std::nothrow) GLDirect3D(*driver);
+    return new (std::nothrow) GLDirect3D(*driver, std::move(probe));
 }
 
 }  // namespace

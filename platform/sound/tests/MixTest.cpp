@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/os/Clock.h"
 #include "platform/sound/Sound.h"
@@ -370,6 +371,35 @@ TEST_F(MixTest, NoProviderWithoutTheDriver) {
     EXPECT_FALSE(system.OpenProvider(provider));
     EXPECT_FALSE(system.Allocate3DSample(provider));
     EXPECT_FALSE(system.AllocateSample(driver));
+}
+
+// A driver prepared ahead mixes as one opened at once; one prepared for another rate or for the
+// audio device is closed, and the driver opens on the rate and output asked.
+TEST(PreparedDriverTest, TheDriverMixesAtTheRateAndOnTheOutputAsked) {
+    struct Prepared {
+        uint32_t rate;
+        bool loopback;
+    };
+    for (const Prepared prepared : {Prepared{kRate, true}, Prepared{kRate / 2, true}, Prepared{kRate, false}}) {
+        SCOPED_TRACE(std::to_string(prepared.rate) + (prepared.loopback ? " loopback" : " audio device"));
+        sound::SetLoopbackOutput(prepared.loopback);
+        sound::PrepareDigitalDriver(prepared.rate, 16, 2);
+        sound::SetLoopbackOutput(true);
+        sound::System& system = sound::GetSystem();
+        system.Startup();
+        const sound::Driver driver = system.OpenDigitalDriver(kRate, 16, 2);
+        ASSERT_TRUE(driver) << sound::LastError();
+        const sound::Sample sample = system.AllocateSample(driver);
+        const std::vector<uint8_t> wav = SquareWav(kRate);
+        ASSERT_TRUE(system.SetSampleImage(sample, wav.data(), static_cast<uint32_t>(wav.size())));
+        system.StartSample(sample);
+        std::vector<int16_t> mix(static_cast<size_t>(kRate / 10) * 2);
+        ASSERT_TRUE(sound::RenderLoopback(mix.data(), kRate / 10));
+        // The 100-frame periods of the wave come at the mix's own rate.
+        EXPECT_NEAR(static_cast<double>(Periods(mix, 0, kRate / 10)), kRate / 10 / 100, 1.0);
+        system.Shutdown();
+    }
+    sound::SetLoopbackOutput(false);
 }
 
 class StreamMixTest : public MixTest {

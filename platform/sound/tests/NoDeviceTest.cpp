@@ -31,4 +31,19 @@ TEST(NoDeviceTest, TheDriverDoesNotOpenAndNothingPlays) {
     system.Shutdown();
 }
 
+// Prepared ahead, the device that does not open is reported when the driver is asked for.
+TEST(NoDeviceTest, APreparedDriverFailsAsOneOpenedAtOnce) {
+    ::setenv("ALSOFT_DRIVERS", "none", 1);
+    sound::PrepareDigitalDriver(44100, 16, 2);
+    sound::System& system = sound::GetSystem();
+    system.Startup();
+    {
+        testsupport::ErrorStreamCapture capture;
+        EXPECT_FALSE(system.OpenDigitalDriver(44100, 16, 2));
+        EXPECT_NE(capture.Text().find("sound::OpenDigitalDriver: no audio device opens"), std::string::npos);
+    }
+    EXPECT_NE(std::string(sound::LastError()).find("no audio device"), std::string::npos);
+    system.Shutdown();
+}
+
 }  // namespace

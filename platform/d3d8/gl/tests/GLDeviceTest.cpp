@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/d3d8/gl/GLContext.h"
+#include "platform/d3d8/gl/GLDevice.h"
 #include "platform/d3d8/gl/tests/GLDeviceFixture.h"
 #include "tests/support/PngWriter.h"
 
@@ -88,6 +90,35 @@ TEST_F(GLDeviceTest, DescribesOneAdapterAsTheDetectorNeedsIt) {
     EXPECT_EQ(parameters.BackBufferWidth, kSize);
     EXPECT_EQ(parameters.BackBufferHeight, kSize);
     EXPECT_EQ(parameters.BackBufferFormat, D3DFMT_X8R8G8B8);
+}
+
+// The context the driver is probed with has no window until a device's window takes it; the
+// device then draws with it. A window that is gone does not take it, and a context that has a
+// window already stays there: the next device makes its own.
+TEST_F(GLDeviceTest, ADeviceTakesTheProbeContextAndDrawsWithIt) {
+    std::string error;
+    const std::shared_ptr<gl::GLContext> probe = gl::GLContext::Probe(&error);
+    ASSERT_TRUE(probe) << error;
+    EXPECT_GE(probe->Info().maxTextureSize, 2048);
+    EXPECT_FALSE(probe->MakeCurrent());
+    const HWND gone = window::CreateWindow("gl-device-test", "gone", WS_CAPTION);
+    window::DestroyWindow(gone);
+    EXPECT_FALSE(probe->MoveTo(gone));
+
+    D3DCAPS8 caps;
+    ASSERT_EQ(m_direct3D->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    m_device.Reset();
+    for (const bool takes : {true, false}) {
+        SCOPED_TRACE(takes ? "the probe's context" : "a context of its own");
+        D3DPRESENT_PARAMETERS parameters = Parameters(kSize, kSize);
+        m_device.Reset(gl::GLDevice::Create(m_window, &parameters, caps, probe, &error));
+        ASSERT_TRUE(m_device) << error;
+        EXPECT_EQ(probe->Window(), m_window);
+        // The device and its surfaces share their context.
+        EXPECT_EQ(probe.use_count() > 1, takes);
+        ASSERT_EQ(m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.f, 0), D3D_OK);
+        EXPECT_EQ(Pixel(3, 5), 0xFF00FF00u);
+    }
 }
 
 TEST_F(GLDeviceTest, TexturedQuadDrawnOneToOneReadsBackExactTexels) {

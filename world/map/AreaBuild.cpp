@@ -138,7 +138,7 @@ void CArea::SetBuilding(const SObjectData& data, const CProperty& property, SObj
     CResourceManager& resources = CResourceManager::Instance();
     const std::string base = RemoveFileExtension(record.fileName);
     for (int level = 1; level <= kMaxLevelOfDetail; ++level) {
-        char suffix[16];
+        char suffix[32];  // room for any int, so the compiler can prove no truncation
         std::snprintf(suffix, sizeof(suffix), "_lod_%.2d.gr2", level);
         const std::string lodName = base + suffix;
         if (!resources.IsFileExist(lodName.c_str())) break;

@@ -54,6 +54,10 @@ TURN_TIME = 0.2
 # pair. When the way out could not be walked, the way back is left out.
 CLICK_WALK_LEAST = 30.0
 CLICK_TRIES = 2
+# Drawn offscreen there is no pointer (it reads 0, 0): a click would pick whatever ground lies
+# under the window's corner, far off, which the turned view does not find to walk back to. The
+# clicks are left out there.
+NO_POINTER = (0, 0)
 # Seconds in the game before the first round: the camera is placed behind the character.
 SETTLE_TIME = 0.5
 QUICK_SLOT_KEYS = (app.DIK_1, app.DIK_2, app.DIK_3, app.DIK_4, app.DIK_5, app.DIK_6, app.DIK_7, app.DIK_8)
@@ -191,6 +195,9 @@ class GamePlay(object):
 
     def ClickOut(self):
         self.clickFrom = self.clickTo = Place()
+        if tuple(wndMgr.GetMousePosition()) == NO_POINTER:
+            self.tries = CLICK_TRIES
+            return 0.0
         self.tries = 0
         return self.Click()
 

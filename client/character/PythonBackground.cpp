@@ -102,6 +102,9 @@ void CPythonBackground::Initialize() {
         s_propertiesInitialized = true;
         GetPropertyManager().Initialize(kPropertyPack);
     }
+    // A new or cleared map draws no shadows, so the level is applied to it afresh: kept from the
+    // last map, the same level would be taken as set and every later map drawn without them.
+    m_shadowLevel = SHADOW_NONE;
     CreateMap();
     m_snow.Create();
 }

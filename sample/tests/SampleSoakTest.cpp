@@ -3,6 +3,8 @@
 // What the session holds must come back after the reconnect: at the login window after the
 // disconnect no character, effect, ground item or tail is left and the game connection's
 // descriptor is closed; in the game the descriptors are the same before and after the reconnect.
+// The rounds of play bring the main character back to where the stay began, so that the frame
+// time of a long soak compares the same scene throughout.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -23,6 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kTimeLimitSeconds = 240;
+// Map units: a key's leg walks about 300, and the start of a round may differ from the first by
+// the steps of a frame or two.
+constexpr long kMostStrayed = 150;
 // The server plays as for the demo: the wanderer comes into view and leaves every few seconds.
 constexpr const char* kServerSettings =
     "character Ayla 0 1 17600 12800\n"
@@ -135,6 +140,14 @@ TEST_F(SampleSoakTest, InTheGameTheDescriptorsAreTheSameBeforeAndAfterTheReconne
     ASSERT_EQ(before.size(), 1u) << Run().log;
     ASSERT_EQ(after.size(), 1u) << Run().log;
     EXPECT_EQ(after[0], before[0]) << Run().log;
+}
+
+TEST_F(SampleSoakTest, EachRoundOfPlayBeginsWhereTheStayBegan) {
+    for (const char* minute : {"soak minute 1", "soak minute 2"}) {
+        const std::vector<long> strayed = Of(minute, {R"(strayed (\d+))"});
+        ASSERT_EQ(strayed.size(), 1u) << Run().log;
+        EXPECT_LE(strayed[0], kMostStrayed) << minute << "\n" << Run().log;
+    }
 }
 
 }  // namespace

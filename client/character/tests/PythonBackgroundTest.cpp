@@ -200,6 +200,23 @@ TEST_F(PythonBackgroundTest, AWarpLoadsTheMapTakesItsBaseNameAndTheSettingsShado
     EXPECT_EQ(m_background->GetShadowLevel(), 1);
 }
 
+// A fresh login destroys the map and makes it again; a warp in the game clears it. Either way the
+// next map draws the shadows of the settings' level.
+TEST_F(PythonBackgroundTest, EachMapMadeAgainGetsTheShadowLevel) {
+    testsupport::TempFolder folder;
+    testsupport::ScopedCurrentFolder current(folder.Path());
+    CPythonSystem system;
+    system.SetShadowLevel(Background::SHADOW_ALL);
+    for (bool destroyed : {true, false, true}) {
+        if (destroyed) m_background->Destroy();
+        WarpTo(100, 100);
+        ASSERT_TRUE(m_background->IsMapReady());
+        EXPECT_TRUE(Map().IsDrawShadow()) << destroyed;
+        EXPECT_TRUE(Map().IsDrawCharacterShadow()) << destroyed;
+        EXPECT_EQ(m_background->GetShadowLevel(), Background::SHADOW_ALL);
+    }
+}
+
 TEST_F(PythonBackgroundTest, ADungeonMapTurnsTheDungeonAndPortalFlagsOn) {
     m_background->RegisterDungeonMapName(kDungeonMap);
     WarpTo(kDungeonBaseX + 100, 100);

@@ -24,8 +24,8 @@ if(TORVA2_FUZZ)
   # Every library is instrumented for coverage so libFuzzer can steer into it.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
   add_link_options(-fsanitize=address,undefined)
-  # Line tables are all a finding's stack needs; -O1 as for the sanitizer build.
-  add_compile_options(-gline-tables-only -O1)
+  # Line tables are all a finding's stack needs. (-O1 did not make clang's build of it faster.)
+  add_compile_options(-gline-tables-only)
 endif()
 
 # The environment every test runs in: headless video, silent audio, no blocking boxes.

@@ -24,6 +24,24 @@ constexpr UINT kMaxResourceBytes = 256u << 20;
 constexpr UINT kMaxDeclarationTokens = 256;
 constexpr GLuint kBlockBinding = 0;
 
+// The window's picture, drawn into the window turned over by one triangle that covers it. A
+// draw, not a flipped blit: Mesa's software rasteriser takes a flipped or format-changing blit
+// through its general blitter, whose first use costs some 30 ms of shader compiling.
+constexpr char kWindowImageVertexShader[] = R"(#version 330 core
+void main() {
+    gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.0, 1.0);
+}
+)";
+constexpr char kWindowImageFragmentShader[] = R"(#version 330 core
+uniform sampler2D uImage;
+out vec4 color;
+void main() {
+    ivec2 size = textureSize(uImage, 0);
+    ivec2 pixel = ivec2(gl_FragCoord.xy);
+    color = vec4(texelFetch(uImage, ivec2(pixel.x, size.y - 1 - pixel.y), 0).rgb, 1.0);
+}
+)";
+
 GLenum PrimitiveMode(D3DPRIMITIVETYPE type) {
     switch (type) {
         case D3DPT_POINTLIST:
@@ -277,6 +295,7 @@ GLDevice::~GLDevice() {
     const GLuint framebuffers[] = {m_frameBuffer, m_backBufferFrameBuffer, m_windowFrameBuffer};
     gl.DeleteFramebuffers(3, framebuffers);
     if (m_windowImage) gl.DeleteTextures(1, &m_windowImage);
+    if (m_windowImageProgram) gl.DeleteProgram(m_windowImageProgram);
     const GLuint buffers[] = {m_streamVertexBuffer, m_streamIndexBuffer, m_uniformBuffer};
     gl.DeleteBuffers(3, buffers);
     gl.DeleteSamplers(D3DSTAGE_COUNT, m_samplers);
@@ -460,6 +479,56 @@ bool GLDevice::EnsureWindowImage(int width, int height) {
     return true;
 }
 
+bool GLDevice::DrawWindowImage(int width, int height) {
+    const GLFunctions& gl = Functions();
+    if (!m_windowImageProgramTried) {
+        m_windowImageProgramTried = true;
+        std::string log;
+        const GLuint vertex = CompileShader(gl, GL_VERTEX_SHADER, kWindowImageVertexShader, &log);
+        const GLuint fragment = vertex ? CompileShader(gl, GL_FRAGMENT_SHADER, kWindowImageFragmentShader, &log) : 0;
+        if (vertex && fragment) {
+            const GLuint program = gl.CreateProgram();
+            gl.AttachShader(program, vertex);
+            gl.AttachShader(program, fragment);
+            gl.LinkProgram(program);
+            GLint linked = GL_FALSE;
+            gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+            if (linked) {
+                gl.UseProgram(program);
+                gl.Uniform1i(gl.GetUniformLocation(program, "uImage"), 0);
+                m_windowImageProgram = program;
+            } else {
+                char message[1024] = {};
+                gl.GetProgramInfoLog(program, sizeof message, nullptr, message);
+                log = message;
+                gl.DeleteProgram(program);
+            }
+        }
+        if (vertex) gl.DeleteShader(vertex);
+        if (fragment) gl.DeleteShader(fragment);
+        if (!m_windowImageProgram) ReportDeviceError("GLDevice::Present: the picture is blitted [%s]", log.c_str());
+    }
+    if (!m_windowImageProgram) return false;
+
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl.Viewport(0, 0, width, height);
+    gl.Disable(GL_DEPTH_TEST);
+    gl.Disable(GL_STENCIL_TEST);
+    gl.Disable(GL_BLEND);
+    gl.Disable(GL_CULL_FACE);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    for (DWORD i = 0; i < kClipPlaneCount; ++i) gl.Disable(GL_CLIP_DISTANCE0 + i);
+    gl.UseProgram(m_windowImageProgram);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, m_windowImage);
+    gl.DrawArrays(GL_TRIANGLES, 0, 3);
+    // The next draw sets the device's own program and states again.
+    m_currentProgram = 0;
+    m_rasterDirty = true;
+    return true;
+}
+
 HRESULT GLDevice::Present(const RECT* source, const RECT* destination, HWND window, const void*) {
     if (m_lostState != D3D_OK) return D3DERR_DEVICELOST;
     if (!m_context->MakeCurrent()) return D3DERR_INVALIDCALL;
@@ -488,9 +557,11 @@ HRESULT GLDevice::Present(const RECT* source, const RECT* destination, HWND wind
         gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_windowFrameBuffer);
         gl.BlitFramebuffer(from.left, from.top, from.right, from.bottom, to.left, to.top, to.right, to.bottom,
                            GL_COLOR_BUFFER_BIT, filter);
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_windowFrameBuffer);
-        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        gl.BlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (!DrawWindowImage(width, height)) {
+            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m_windowFrameBuffer);
+            gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            gl.BlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
         m_context->Swap(target);
     } else {
         // Another window gets the rectangle straight away.

@@ -71,6 +71,9 @@ private:
 
     // Presentation.
     bool EnsureWindowImage(int width, int height);
+    // Draws the window's picture into the window turned over; false when the program that
+    // does it did not build (the caller then blits).
+    bool DrawWindowImage(int width, int height);
 
     std::shared_ptr<GLContext> m_context;
     D3DPRESENT_PARAMETERS m_parameters;
@@ -95,6 +98,8 @@ private:
     uint32_t m_windowImage = 0;
     int m_windowImageWidth = 0;
     int m_windowImageHeight = 0;
+    uint32_t m_windowImageProgram = 0;
+    bool m_windowImageProgramTried = false;
     uint32_t m_streamVertexBuffer = 0;  // vertices and indices of draws from user memory
     uint32_t m_streamIndexBuffer = 0;
     uint32_t m_uniformBuffer = 0;

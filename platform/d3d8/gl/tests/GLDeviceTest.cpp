@@ -932,6 +932,35 @@ TEST_F(GLDeviceTest, PresentShowsTheBackBufferUprightAndKeepsWhatBandsLeaveOut) 
     }
 }
 
+TEST_F(GLDeviceTest, TheDrawAfterAPresentHasTheDeviceStates) {
+    // Present draws the picture into the window with a program and states of its own; the
+    // device's next draw blends, and stays inside the viewport, again.
+    m_device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    m_device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    m_device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    m_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    const D3DVIEWPORT8 half{0, 0, kSize / 2, kSize / 2, 0.f, 1.f};
+    ASSERT_EQ(m_device->SetViewport(&half), D3D_OK);
+    // Frames of half white over what the last left, from black: 128, 191, 223. The first
+    // Present also makes the window's picture, which sets every state again by itself.
+    const int expected[] = {128, 191, 223};
+    for (int frame = 0; frame < 3; ++frame) {
+        if (frame > 0) {
+            ASSERT_EQ(m_device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+            ASSERT_EQ(m_device->BeginScene(), D3D_OK);
+        }
+        ASSERT_EQ(DrawScreenRect(8, 8, 16, 16, 0x80FFFFFF), D3D_OK);
+        ASSERT_EQ(DrawScreenRect(40, 40, 48, 48, 0xFFFFFFFF), D3D_OK);
+        ASSERT_EQ(m_device->EndScene(), D3D_OK);
+        const int grey = expected[frame];
+        EXPECT_TRUE(Near(Pixel(10, 10), Rgb(grey, grey, grey), 2)) << "frame " << frame;
+        EXPECT_EQ(Pixel(44, 44), kBlack) << "frame " << frame;
+    }
+}
+
 TEST_F(GLDeviceTest, ForcedLostDeviceRunsTheRestorePath) {
     m_device->SetRenderState(D3DRS_FOGENABLE, TRUE);
     ASSERT_EQ(m_device->EndScene(), D3D_OK);

@@ -20,12 +20,13 @@ import app
 import grp
 import wndMgr
 
-import autoplay
 import firstscreen
-import login
 import serverinfo
-import soak
 import windows
+
+# The login flow and the play in the game (login, autoplay, soak and the game's windows) are
+# imported only when a server is named: the first screen is shown without compiling them.
+autoplay = None
 
 TITLE = 'Torva2 sample'
 WIDTH, HEIGHT = 800, 600
@@ -147,7 +148,7 @@ mouseHandler = None
 
 
 def Run():
-    global mouseHandler
+    global mouseHandler, autoplay
     frames = ReadFrameCount()
     mouseHandler = MouseHandler(frames, os.environ.get('TORVA2_SAMPLE_SCREENSHOT', ''))
     app.SetMouseHandler(mouseHandler)
@@ -160,6 +161,9 @@ def Run():
     for problem in problems:
         Log(problem)
     if server['named']:
+        import autoplay
+        import login
+        import soak
         Log('the server is %(address)s, auth port %(auth)d, game port %(game)d, mark port %(mark)d' % server)
         wndMgr.SetScreenSize(WIDTH, HEIGHT)
         screen = login.Stream(server, Log, mouseHandler.OnGameEntered)

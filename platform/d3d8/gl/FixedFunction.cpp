@@ -40,6 +40,13 @@ uint8_t Argument(DWORD op, int index, DWORD value) {
     return static_cast<uint8_t>(selector | (value & (D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)));
 }
 
+// On the first stage the current colour is the diffuse colour, so an argument that selects one
+// is written as the other: equal programs get equal keys.
+uint8_t FirstStageArgument(uint8_t argument) {
+    if ((argument & D3DTA_SELECTMASK) != D3DTA_CURRENT) return argument;
+    return static_cast<uint8_t>((argument & ~D3DTA_SELECTMASK) | D3DTA_DIFFUSE);
+}
+
 uint8_t MaterialSource(const DWORD* rs, D3DRENDERSTATETYPE state, bool vertexDiffuse, bool vertexSpecular) {
     if (!rs[D3DRS_COLORVERTEX]) return 0;
     if (rs[state] == D3DMCS_COLOR1 && vertexDiffuse) return 1;
@@ -468,6 +475,11 @@ ProgramKey MakeProgramKey(const DeviceState& state, const VertexLayout& layout, 
             stage.alphaArg0 = Argument(alphaOp, 0, ss[D3DTSS_ALPHAARG0]);
             stage.alphaArg1 = Argument(alphaOp, 1, alphaArg1);
             stage.alphaArg2 = Argument(alphaOp, 2, ss[D3DTSS_ALPHAARG2]);
+        }
+        if (i == 0) {
+            for (uint8_t* argument : {&stage.colorArg0, &stage.colorArg1, &stage.colorArg2, &stage.alphaArg0,
+                                      &stage.alphaArg1, &stage.alphaArg2})
+                *argument = FirstStageArgument(*argument);
         }
         stage.resultTemp = (ss[D3DTSS_RESULTARG] & D3DTA_SELECTMASK) == D3DTA_TEMP;
         stage.textured = (textured >> i) & 1;

@@ -139,6 +139,22 @@ TEST(FixedFunctionTest, KeysIgnoreStatesThatDoNotChangeTheProgram) {
     same.renderStates[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
     same.renderStates[D3DRS_ALPHATESTENABLE] = TRUE;
     EXPECT_TRUE(gl::MakeProgramKey(same, layout, 1) == base);
+    // The first stage's current colour is its diffuse colour, modifiers and all; on later stages
+    // the two differ.
+    DeviceState current = state;
+    current.stageStates[0][D3DTSS_COLORARG2] = D3DTA_CURRENT;
+    current.stageStates[0][D3DTSS_ALPHAARG1] = D3DTA_CURRENT | D3DTA_COMPLEMENT;
+    DeviceState diffuse = state;
+    diffuse.stageStates[0][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
+    diffuse.stageStates[0][D3DTSS_ALPHAARG1] = D3DTA_DIFFUSE | D3DTA_COMPLEMENT;
+    EXPECT_TRUE(gl::MakeProgramKey(current, layout, 1) == gl::MakeProgramKey(diffuse, layout, 1));
+    for (DeviceState* second : {&current, &diffuse}) {
+        second->stageStates[1][D3DTSS_COLOROP] = D3DTOP_MODULATE;
+        second->stageStates[1][D3DTSS_COLORARG1] = D3DTA_TFACTOR;
+    }
+    current.stageStates[1][D3DTSS_COLORARG2] = D3DTA_CURRENT;
+    diffuse.stageStates[1][D3DTSS_COLORARG2] = D3DTA_DIFFUSE;
+    EXPECT_FALSE(gl::MakeProgramKey(current, layout, 1) == gl::MakeProgramKey(diffuse, layout, 1));
     // Values the programs read from their block (colours, matrices, distances) never enter the key.
     same.renderStates[D3DRS_TEXTUREFACTOR] = 0x12345678;
     same.renderStates[D3DRS_ALPHAREF] = 77;
